@@ -1,0 +1,82 @@
+#include "cli/commands.h"
+
+#include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/version.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+
+namespace kv8m::cli {
+
+std::vector<Command>& registry() {
+    static std::vector<Command> commands;
+    return commands;
+}
+
+void out_line(const QString& text) {
+    const QByteArray b = text.toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+void err_line(const QString& text) {
+    const QByteArray b = text.toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
+    std::fputc('\n', stderr);
+}
+
+int fail(const QString& message) {
+    err_line(QStringLiteral("error: ") + message);
+    return EXIT_FAILURE_;
+}
+
+int usage_error(const QString& message) {
+    err_line(QStringLiteral("usage error: ") + message);
+    err_line(QStringLiteral("Run 'kv8m --help' for the list of commands."));
+    return EXIT_USAGE;
+}
+
+}  // namespace kv8m::cli
+
+using namespace kv8m::cli;
+
+static void print_help() {
+    auto commands = registry();
+    std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
+    out_line(QStringLiteral("kv8m %1 - KV-8M codeplug and radio tool").arg(kv8m::VERSION));
+    out_line(QString());
+    out_line(QStringLiteral("Commands:"));
+    for (const Command& c : commands) out_line(QStringLiteral("  kv8m ") + c.usage);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("kv8m");
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        print_help();
+        return EXIT_USAGE;
+    }
+    const QString name = args.takeFirst();
+    if (name == "--help" || name == "-h" || name == "help") {
+        print_help();
+        return EXIT_OK;
+    }
+    if (name == "--version") {
+        out_line(QString::fromLatin1(kv8m::VERSION));
+        return EXIT_OK;
+    }
+    for (const Command& c : registry()) {
+        if (c.name == name) {
+            try {
+                return c.run(args);
+            } catch (const kv8m::Error& e) {
+                return fail(e.message());
+            } catch (const std::exception& e) {
+                return fail(QString::fromLocal8Bit(e.what()));
+            }
+        }
+    }
+    return usage_error(QStringLiteral("unknown command '%1'").arg(name));
+}

@@ -1,0 +1,1 @@
+// Prompt service: every message box, question, text input and file dialog.

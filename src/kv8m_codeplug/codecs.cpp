@@ -1,0 +1,146 @@
+#include "kv8m_codeplug/codecs.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <cstring>
+#include <memory>
+
+namespace kv8m {
+namespace {
+
+// ICU converters are not thread-safe; each thread keeps its own pair.
+struct GbkConverters {
+    UConverter* decoder = nullptr;  // skips invalid input
+    UConverter* encoder = nullptr;  // stops on unencodable characters
+    GbkConverters() {
+        UErrorCode err = U_ZERO_ERROR;
+        decoder = ucnv_open("GBK", &err);
+        if (U_SUCCESS(err))
+            ucnv_setToUCallBack(decoder, UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
+        err = U_ZERO_ERROR;
+        encoder = ucnv_open("GBK", &err);
+        if (U_SUCCESS(err))
+            ucnv_setFromUCallBack(encoder, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    }
+    ~GbkConverters() {
+        if (decoder) ucnv_close(decoder);
+        if (encoder) ucnv_close(encoder);
+    }
+};
+
+GbkConverters& converters() {
+    thread_local GbkConverters c;
+    return c;
+}
+
+bool is_ascii(const char* data, qsizetype size) {
+    for (qsizetype i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
+    return true;
+}
+
+bool is_ascii(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+QString gbk_decode(const char* data, qsizetype size) {
+    if (size <= 0) return QString();
+    if (is_ascii(data, size)) return QString::fromLatin1(data, size);
+    UConverter* cnv = converters().decoder;
+    ucnv_reset(cnv);
+    QString out(size, Qt::Uninitialized);
+    UChar* target = reinterpret_cast<UChar*>(out.data());
+    UChar* const target_start = target;
+    const char* source = data;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_toUnicode(cnv, &target, target + size, &source, data + size, nullptr, true, &err);
+    out.resize(target - target_start);
+    return out;
+}
+
+bool gbk_encode(const QString& text, QByteArray& out) {
+    if (is_ascii(text)) {
+        out = text.toLatin1();
+        return true;
+    }
+    UConverter* cnv = converters().encoder;
+    ucnv_reset(cnv);
+    out.resize(text.size() * 2 + 4);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(cnv, out.data(), int32_t(out.size()),
+                                      reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &err);
+    if (U_FAILURE(err)) return false;
+    out.resize(n);
+    return true;
+}
+
+QByteArray gbk_or_latin1(const QString& text, char latin1_replacement) {
+    QByteArray out;
+    if (gbk_encode(text, out)) return out;
+    out.clear();
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c.unicode() <= 0xFF)
+            out.append(char(c.unicode()));
+        else if (latin1_replacement)
+            out.append(latin1_replacement);
+    }
+    return out;
+}
+
+QString decode_fixed_text(const char* data, qsizetype width) {
+    QByteArray kept;
+    kept.reserve(width);
+    for (qsizetype i = 0; i < width; ++i)
+        if (data[i] != EMPTY_BYTE_CHAR) kept.append(data[i]);
+    return gbk_decode(kept).trimmed();
+}
+
+void write_fixed_text(char* dest, const QString& text, qsizetype width) {
+    const QByteArray bytes = gbk_or_latin1(text);
+    const qsizetype n = qMin(width, bytes.size());
+    std::memcpy(dest, bytes.constData(), size_t(n));
+    std::memset(dest + n, 0xFF, size_t(width - n));
+}
+
+QByteArray encode_fixed_text(const QString& text, qsizetype width) {
+    QByteArray out(width, EMPTY_BYTE_CHAR);
+    write_fixed_text(out.data(), text, width);
+    return out;
+}
+
+quint32 decode_bcd(const char* data) {
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    if (b[0] == 0xFF && b[1] == 0xFF && b[2] == 0xFF && b[3] == 0xFF) return 0;
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i) {
+        int hi = b[i] >> 4;
+        int lo = b[i] & 0x0F;
+        if (hi == 0xF) hi = 0;
+        if (lo == 0xF) lo = 0;
+        if (hi > 9 || lo > 9) return 0;
+        value = value * 100 + quint32(hi * 10 + lo);
+    }
+    return value;
+}
+
+void encode_bcd(quint64 value, char* dest) {
+    for (int i = 0; i < 4; ++i) {
+        const int pair = int(value % 100);
+        value /= 100;
+        dest[i] = char(((pair / 10) << 4) | (pair % 10));
+    }
+}
+
+QByteArray encode_bcd(quint64 value) {
+    QByteArray out(4, '\0');
+    encode_bcd(value, out.data());
+    return out;
+}
+
+}  // namespace kv8m

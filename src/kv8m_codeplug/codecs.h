@@ -1,0 +1,39 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+// Text and number encodings shared by every record of the codeplug image,
+// the configuration block, the FM block, the message regions and the address book.
+namespace kv8m {
+
+inline constexpr char EMPTY_BYTE_CHAR = char(0xFF);
+
+// GBK (code page 936). Decoding drops every byte sequence that is not valid GBK.
+QString gbk_decode(const char* data, qsizetype size);
+inline QString gbk_decode(const QByteArray& bytes) { return gbk_decode(bytes.constData(), bytes.size()); }
+
+// Encodes as GBK. Returns false (and leaves `out` unspecified) when any character
+// has no GBK form.
+bool gbk_encode(const QString& text, QByteArray& out);
+
+// GBK when every character has a GBK form, otherwise ISO 8859-1 with the characters
+// outside it dropped (`latin1_replacement` 0) or replaced by that byte (e.g. '?').
+QByteArray gbk_or_latin1(const QString& text, char latin1_replacement = 0);
+
+// Fixed-width text field: read = drop every 0xFF byte, decode GBK, trim white space.
+QString decode_fixed_text(const char* data, qsizetype width);
+inline QString decode_fixed_text(const QByteArray& field) { return decode_fixed_text(field.constData(), field.size()); }
+
+// Fixed-width text field: write = GBK (or Latin-1 fallback), cut to width, 0xFF fill.
+QByteArray encode_fixed_text(const QString& text, qsizetype width);
+// Same, written in place at `dest` (exactly `width` bytes).
+void write_fixed_text(char* dest, const QString& text, qsizetype width);
+
+// Four-byte BCD number, least significant digit pair first.
+quint32 decode_bcd(const char* data);
+inline quint32 decode_bcd(const QByteArray& bytes) { return bytes.size() >= 4 ? decode_bcd(bytes.constData()) : 0; }
+void encode_bcd(quint64 value, char* dest);
+QByteArray encode_bcd(quint64 value);
+
+}  // namespace kv8m

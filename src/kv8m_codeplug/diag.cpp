@@ -1,0 +1,56 @@
+#include "kv8m_codeplug/diag.h"
+
+#include <QStringList>
+#include <atomic>
+#include <mutex>
+
+namespace kv8m {
+namespace {
+std::atomic<std::FILE*> g_stream{nullptr};
+std::mutex g_mutex;
+QStringList* g_capture = nullptr;
+}  // namespace
+
+void set_diag_stream(std::FILE* stream) { g_stream = stream; }
+
+std::FILE* diag_stream() {
+    std::FILE* s = g_stream.load();
+    return s ? s : stdout;
+}
+
+void diag_line(const QString& line) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_capture) {
+        g_capture->append(line);
+        return;
+    }
+    std::FILE* s = diag_stream();
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), s);
+    std::fputc('\n', s);
+    std::fflush(s);
+}
+
+DiagCapture::DiagCapture() : _lines(new QStringList) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    _previous = g_capture;
+    g_capture = _lines;
+}
+
+DiagCapture::~DiagCapture() {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_capture = _previous;
+    }
+    delete _lines;
+}
+
+const QStringList& DiagCapture::lines() const { return *_lines; }
+
+bool DiagCapture::contains(const QString& fragment) const {
+    for (const QString& l : *_lines)
+        if (l.contains(fragment)) return true;
+    return false;
+}
+
+}  // namespace kv8m

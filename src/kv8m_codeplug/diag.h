@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <cstdio>
+
+namespace kv8m {
+
+// Progress and warning lines of the readers, importers and the serial link.
+// They go to standard output by default; tools that print data on standard
+// output (such as `kv8m dump`) redirect them to standard error.
+void diag_line(const QString& line);
+void set_diag_stream(std::FILE* stream);
+std::FILE* diag_stream();
+
+// Captures diagnostic lines for tests while it lives (not thread-safe by design:
+// tests that capture run the code under test on the capturing thread).
+class DiagCapture {
+public:
+    DiagCapture();
+    ~DiagCapture();
+    DiagCapture(const DiagCapture&) = delete;
+    DiagCapture& operator=(const DiagCapture&) = delete;
+    const QStringList& lines() const;
+    bool contains(const QString& fragment) const;
+
+private:
+    QStringList* _lines;
+    QStringList* _previous;
+};
+
+}  // namespace kv8m

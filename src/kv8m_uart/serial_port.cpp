@@ -1,0 +1,1 @@
+#include "kv8m_uart/serial_port.h"

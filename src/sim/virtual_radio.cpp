@@ -1,0 +1,1 @@
+// The virtual radio library; its protocol state machines live beside this file.
