@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <termios.h>
 #include <thread>
@@ -182,6 +183,13 @@ int main(int argc, char** argv) {
             if (!write_all(master, answer)) break;
         }
         if (radio.dropped()) {
+            // Let the host take the last answer first: closing the master flushes
+            // whatever still waits in the terminal.
+            for (int i = 0; i < 200 && !g_stop; ++i) {
+                int pending = 0;
+                if (::ioctl(slave, FIONREAD, &pending) != 0 || pending == 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             std::fprintf(stderr, "kv8m-radio-sim: port dropped after %d frames\n", radio.frame_count());
             break;
         }

@@ -37,7 +37,10 @@ void SimPort::write(const QByteArray& data) {
     _rx.push_back({std::move(answer), ready});
 }
 
-void SimPort::flush() { _check_usable(); }
+void SimPort::flush() {
+    // The frame is already with the radio; a drop shows on the next write or read.
+    if (!_open) throw SerialPortError(QStringLiteral("Port is not open"));
+}
 
 qsizetype SimPort::_ready_bytes(LinePacer::Clock::time_point now) const {
     qsizetype n = 0;
