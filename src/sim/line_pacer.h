@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace kv8m {
 
@@ -29,6 +30,14 @@ public:
     Clock::time_point send(Clock::time_point ready, qsizetype n) {
         _tx_free = std::max(ready, _tx_free) + byte_time(n);
         return _tx_free;
+    }
+
+    // Waits until `t` on the dot: a plain sleep may wake late on a busy machine,
+    // and that lateness would be charged to the host being measured.
+    static void wait_until(Clock::time_point t) {
+        const auto coarse = t - std::chrono::milliseconds(1);
+        if (Clock::now() < coarse) std::this_thread::sleep_until(coarse);
+        while (Clock::now() < t) std::this_thread::yield();
     }
 
 private:

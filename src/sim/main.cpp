@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         const auto arrived = pacer.receive(now, got);
         const QByteArray answer = radio.feed(QByteArrayView(buf, got));
         if (!answer.isEmpty()) {
-            if (radio.pacing()) std::this_thread::sleep_until(pacer.send(arrived, answer.size()));
+            if (radio.pacing()) kv8m::LinePacer::wait_until(pacer.send(arrived, answer.size()));
             if (!write_all(master, answer)) break;
         }
         if (radio.dropped()) {

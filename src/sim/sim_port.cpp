@@ -59,7 +59,7 @@ QByteArray SimPort::read(qsizetype n) {
         if (c.ready > LinePacer::Clock::now()) {
             // Only paced answers lie in the future: wait as a real line would make us.
             if (c.ready > deadline) break;
-            std::this_thread::sleep_until(c.ready);
+            LinePacer::wait_until(c.ready);
         }
         const qsizetype take = std::min<qsizetype>(n - out.size(), c.bytes.size());
         out += c.bytes.left(take);
