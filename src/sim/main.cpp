@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <poll.h>
 #include <termios.h>
 #include <thread>
@@ -70,7 +69,7 @@ int main(int argc, char** argv) {
                                          QStringLiteral("Spoil the checksum of block read answer <n> (from 1)."),
                                          QStringLiteral("n"));
     const QCommandLineOption drop_opt(QStringLiteral("drop-after"),
-                                      QStringLiteral("Close the terminal once <n> frames were answered."),
+                                      QStringLiteral("Vanish (close the terminal) once <n> frames were answered."),
                                       QStringLiteral("n"));
     const QCommandLineOption flaky_opt(QStringLiteral("flaky-handshake"),
                                        QStringLiteral("Answer the bootloader handshake only on every second attempt."));
@@ -172,6 +171,12 @@ int main(int argc, char** argv) {
             if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EIO)) continue;
             break;
         }
+        if (radio.dropped()) {
+            // The device vanishes when the host next talks to it, so the last
+            // answer is sure to have been taken (closing the master would flush it).
+            std::fprintf(stderr, "kv8m-radio-sim: port dropped after %d frames\n", radio.frame_count());
+            break;
+        }
         const auto now = kv8m::LinePacer::Clock::now();
         const int baud = kv8m::pty_line_baud(master);
         radio.set_line_baud(baud);
@@ -181,17 +186,6 @@ int main(int argc, char** argv) {
         if (!answer.isEmpty()) {
             if (radio.pacing()) kv8m::LinePacer::wait_until(pacer.send(arrived, answer.size()));
             if (!write_all(master, answer)) break;
-        }
-        if (radio.dropped()) {
-            // Let the host take the last answer first: closing the master flushes
-            // whatever still waits in the terminal.
-            for (int i = 0; i < 200 && !g_stop; ++i) {
-                int pending = 0;
-                if (::ioctl(slave, FIONREAD, &pending) != 0 || pending == 0) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            std::fprintf(stderr, "kv8m-radio-sim: port dropped after %d frames\n", radio.frame_count());
-            break;
         }
     }
     radio.save_if_dirty();

@@ -109,13 +109,8 @@ TEST(RealPort, VanishedDeviceIsAPortError) {
     uart.open(sim.path);
     EXPECT_TRUE(uart.command_notify());
     EXPECT_TRUE(uart.command_read_spi(0));
-    ASSERT_TRUE(sim.finished(5000));
-    EXPECT_THROW(
-        {
-            uart.command_read_spi(1);
-            uart.command_read_spi(2);
-        },
-        SerialPortError);
+    EXPECT_THROW(uart.command_read_spi(1), SerialPortError);
+    EXPECT_TRUE(sim.finished(5000));
 }
 
 TEST(RealPort, BootloaderUpdateStartsOverThePty) {
