@@ -112,7 +112,10 @@ QByteArray VirtualRadio::feed(QByteArrayView bytes) {
     QByteArray out;
     if (_dropped || _faults.silent) return out;
     // At a rate it does not listen at, the radio sees only noise.
-    if (!hears_line_rate()) return out;
+    if (!hears_line_rate()) {
+        _in.clear();
+        return out;
+    }
     _in.append(bytes);
     qsizetype pos = 0;
     while (pos < _in.size() && !_dropped) {

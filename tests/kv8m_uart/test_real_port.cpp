@@ -187,3 +187,15 @@ TEST(RealPortOpen, MissingDeviceIsAPortError) {
     EXPECT_FALSE(r.success);
     EXPECT_TRUE(r.message.startsWith("Error opening port: could not open port /dev/pts/no-such-terminal")) << r.message.toStdString();
 }
+
+TEST_F(BarePty, WriteTimesOutWhenNobodyTakesTheBytes) {
+    QtSerialPort port;
+    port.open(_path, 115200, 200, 200);
+    // Nobody reads the other end: the terminal fills up and the write cannot finish.
+    try {
+        port.write(QByteArray(4 << 20, 'w'));
+        FAIL() << "the write did not time out";
+    } catch (const SerialPortError& e) {
+        EXPECT_EQ(e.message(), "Write timeout");
+    }
+}
