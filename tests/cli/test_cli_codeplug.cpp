@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "qt_printers.h"
 
 using namespace kv8m;
 using kv8m::test::ImageBuilder;

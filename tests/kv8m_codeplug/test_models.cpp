@@ -2,6 +2,7 @@
 #include "kv8m_codeplug/models.h"
 
 #include <gtest/gtest.h>
+#include "qt_printers.h"
 
 #include <functional>
 

@@ -1,6 +1,7 @@
 #include "kv8m_codeplug/tones.h"
 
 #include <gtest/gtest.h>
+#include "qt_printers.h"
 
 using namespace kv8m;
 
