@@ -1,8 +1,10 @@
 // `kv8m info FILE` and `kv8m dump FILE`: read a codeplug file and show what it holds.
 #include "cli/commands.h"
 #include "cli/json_codeplug.h"
+#include "cli/json_fm.h"
 
 #include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/fm_radio.h"
 #include "kv8m_codeplug/parser.h"
 
 #include <QJsonDocument>
@@ -52,6 +54,7 @@ int run_dump(const QStringList& args) {
     QJsonObject root = records_to_json(l.codeplug);
     root.insert("layout", layout_name(l.current_layout));
     root.insert("size", qint64(l.size));
+    root.insert("fm", fm_to_json(FMParser::parse(l.codeplug.fm_data)));
     const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     return std::fflush(stdout) == 0 ? EXIT_OK : fail(QStringLiteral("could not write the dump"));
