@@ -1,5 +1,4 @@
-// The CLI has no library of its own; its FM JSON helpers are compiled straight into this test.
-#include "cli/json_fm.cpp"
+#include "cli/json_fm.h"
 
 #include "kv8m_codeplug/errors.h"
 
