@@ -1,5 +1,12 @@
+#include "image_builder.h"
+
+#include "kv8m_codeplug/byte_io.h"
+#include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/serializer.h"
 
 #include <gtest/gtest.h>
@@ -480,4 +487,219 @@ TEST(ToFile, ReadOnlyDirectoryLeavesTheFileUnchanged) {
     add_channel(other, "B", 1);
     EXPECT_THROW(CodeplugSerializer::to_file(other, path), Error);
     EXPECT_EQ(read_file(path), saved);
+}
+
+// ---- Write, then read back with the reader ----
+
+namespace {
+
+Codeplug read_back(const QByteArray& image) {
+    DiagCapture quiet;
+    return CodeplugParser(image).parse();
+}
+
+}  // namespace
+
+TEST(RoundTrip, EveryRecordKindSurvivesWriteAndRead) {
+    Codeplug cp;
+    cp.settings = CodeplugParser::parse_settings(QByteArray(SIZE_CFG, char(0xFF)));
+    cp.settings->radio_name = "Base";
+    cp.settings->radio_id = 3100001;
+    cp.settings->vfo_a_offset = -600000;
+    cp.settings->dtmf_codes[16] = "*123#";
+    cp.settings->dtmf_names[15] = "Last";
+    cp.fm_data[0] = 0x42;
+
+    auto group = add_contact(cp, "Group", 91);
+    Contact all;
+    all.name = "All";
+    all.contact_type = ContactType::ALL_CALL;
+    all.dmr_id = 16777215;
+    auto all_call = cp.add_contact(all);
+    GroupList gl;
+    gl.name = "RX";
+    gl.contacts = {all_call->uuid, group->uuid};
+    auto rx = cp.add_group_list(gl);
+    EncryptionKey key;
+    key.alias = "AES";
+    key.enc_type = EncryptionType::AES_256;
+    key.value = QString("0123456789ABCDEF").repeated(4);
+    auto aes = cp.add_encryption_key(key);
+
+    Channel d;
+    d.name = "DMR";
+    d.position = 7;
+    d.rx_freq = 43912500;
+    d.tx_freq = 43312500;
+    d.mode = ChannelMode::DIGITAL;
+    d.power = PowerLevel::LOW;
+    d.scan = ScanMode::REMOVE;
+    d.rx_tx = 1;
+    d.dmr_time_slot = 1;
+    d.dmr_color_code = 9;
+    d.dmr_mode = 1;
+    d.dmr_monitor = 1;
+    d.dmr_busy_lock = 2;
+    d.tot = 12;
+    d.use_radio_id = false;
+    d.dmr_id = 3100002;
+    d.contact_uuid = group->uuid;
+    d.group_list_uuid = rx->uuid;
+    d.encrypt_uuid = aes->uuid;
+    auto dmr = cp.add_channel(d);
+    Channel a;
+    a.name = "FM";
+    a.position = 0;  // placed by the writer at 1
+    a.rx_freq = 14652000;
+    a.tx_freq = 14652000;
+    a.rx_ctcss = "67.0";
+    a.tx_ctcss = "D023I";
+    a.scramble = 4;
+    a.analog_modulation = AnalogModulation::AM;
+    a.bandwidth = 1;
+    a.ana_busy_lock = 1;
+    a.ctdcs_select = 3;
+    a.tail_tone = 5;
+    a.mute_code = 0xDEADBEEF;
+    a.tot = 4;
+    auto fm = cp.add_channel(a);
+    Zone z;
+    z.name = "Home";
+    z.channels = {fm->uuid, dmr->uuid};
+    z.scan_list = {false, true};
+    z.cur_ch = {1, 0};
+    cp.add_zone(z);
+
+    const QByteArray image = CodeplugSerializer::serialize(cp);
+    const Codeplug back = read_back(image);
+
+    ASSERT_TRUE(back.settings.has_value());
+    EXPECT_EQ(*back.settings, *cp.settings);
+    EXPECT_EQ(back.fm_data, cp.fm_data);
+
+    ASSERT_EQ(back.channels.size(), 2u);
+    const Channel& fm_back = *back.channels[0];
+    const Channel& dmr_back = *back.channels[1];
+    EXPECT_EQ(fm_back.position, 1);
+    EXPECT_EQ(fm_back.name, "FM");
+    EXPECT_EQ(fm_back.mode, ChannelMode::ANALOG);
+    EXPECT_EQ(fm_back.rx_ctcss, std::optional<QString>("67.0"));
+    EXPECT_EQ(fm_back.tx_ctcss, std::optional<QString>("D023I"));
+    EXPECT_EQ(fm_back.scramble, 4);
+    EXPECT_EQ(fm_back.analog_modulation, AnalogModulation::AM);
+    EXPECT_EQ(fm_back.bandwidth, 1);
+    EXPECT_EQ(fm_back.ana_busy_lock, 1);
+    EXPECT_EQ(fm_back.ctdcs_select, 3);
+    EXPECT_EQ(fm_back.tail_tone, 5);
+    EXPECT_EQ(fm_back.mute_code, 0xDEADBEEF);
+    EXPECT_EQ(fm_back.tot, 4);
+    EXPECT_TRUE(fm_back.use_radio_id);
+    EXPECT_TRUE(fm_back.contact_uuid.isEmpty());
+
+    EXPECT_EQ(dmr_back.position, 7);
+    EXPECT_EQ(dmr_back.rx_freq, 43912500);
+    EXPECT_EQ(dmr_back.tx_freq, 43312500);
+    EXPECT_EQ(dmr_back.mode, ChannelMode::DIGITAL);
+    EXPECT_EQ(dmr_back.power, PowerLevel::LOW);
+    EXPECT_EQ(dmr_back.scan, ScanMode::REMOVE);
+    EXPECT_EQ(dmr_back.rx_tx, 1);
+    EXPECT_EQ(dmr_back.dmr_time_slot, 1);
+    EXPECT_EQ(dmr_back.dmr_color_code, 9);
+    EXPECT_EQ(dmr_back.dmr_mode, 1);
+    EXPECT_EQ(dmr_back.dmr_monitor, 1);
+    EXPECT_EQ(dmr_back.dmr_busy_lock, 2);
+    EXPECT_EQ(dmr_back.tot, 12);
+    EXPECT_FALSE(dmr_back.use_radio_id);
+    EXPECT_EQ(dmr_back.dmr_id, 3100002);
+
+    ASSERT_EQ(back.contacts.size(), 2u);
+    EXPECT_EQ(back.contacts[1]->contact_type, ContactType::ALL_CALL);
+    EXPECT_EQ(back.contacts[1]->dmr_id, 16777215);
+    EXPECT_EQ(dmr_back.contact_uuid, back.contacts[0]->uuid);
+    ASSERT_EQ(back.group_lists.size(), 1u);
+    EXPECT_EQ(dmr_back.group_list_uuid, back.group_lists[0]->uuid);
+    EXPECT_EQ(back.group_lists[0]->contacts, QStringList({back.contacts[1]->uuid, back.contacts[0]->uuid}));
+    ASSERT_EQ(back.encryption_keys.size(), 1u);
+    EXPECT_EQ(dmr_back.encrypt_uuid, back.encryption_keys[0]->uuid);
+    EXPECT_EQ(back.encryption_keys[0]->value, key.value);
+    EXPECT_EQ(back.encryption_keys[0]->enc_type, EncryptionType::AES_256);
+
+    ASSERT_EQ(back.zones.size(), 1u);
+    EXPECT_EQ(back.zones[0]->channels, QStringList({fm_back.uuid, dmr_back.uuid}));
+    EXPECT_EQ(back.zones[0]->scan_list, QList<bool>({false, true}));
+    EXPECT_EQ((back.zones[0]->cur_ch), (std::array<int, 2>{1, 0}));
+
+    // Reading and writing again gives the same image.
+    Codeplug again = read_back(image);
+    EXPECT_EQ(CodeplugSerializer::serialize(again), image);
+}
+
+TEST(RoundTrip, LegacyImageIsConvertedToTheCurrentLayout) {
+    namespace lm = legacy_channel_map;
+    // A legacy image of the older size: no layout marker, no DTMF names block.
+    test::ImageBuilder b(false, TOTAL_SIZE_LEGACY);
+    QList<uint16_t> all_contacts;
+    for (int i = 0; i < 40; ++i) {
+        b.put_contact(i, CONTACT_TYPE_GROUP, uint32_t(1000 + i), QString("C%1").arg(i));
+        all_contacts << uint16_t(i);
+    }
+    b.put_group_list(0, "All40", all_contacts, GROUP_LIST_SIZE_LEGACY);
+
+    char* d = b.put_legacy_channel(2, CHANNEL_MODE_DIGITAL, "Legacy D", 43912500, 43312500);
+    write_u8(d, lm::ID_SELECT, 1);  // own ID
+    write_u8(d, lm::TIME_SLOT, 1);
+    write_u8(d, lm::COLOR_CODE, 7);
+    write_u8(d, lm::POWER, 1);
+    write_u8(d, lm::DMR_BUSY_LOCK, 1);
+    write_u8(d, lm::TOT, 3);
+    write_u8(d, lm::ALARM, 1);  // not kept by the current layout
+    write_u16(d, lm::GROUP_LIST, 1);
+    write_u16(d, lm::CONTACT, 5);
+    encode_bcd(3100003, d + lm::DMR_ID);
+
+    char* a = b.put_legacy_channel(3, CHANNEL_MODE_ANALOG, "Legacy A", 14652000, 14652000);
+    write_u8(a, lm::ANALOG_OPTIONS, (1 << 6) | (2 << 1));  // narrow, sub-tone kind 2
+    write_u8(a, lm::POWER, 1);                              // also the high byte of the TX tone word
+    write_u8(a, lm::TOT_ANALOG, 9);
+    write_u8(a, lm::TAIL_SCRAMBLE, 0x12);  // tail tone 1, scrambler 2, scan remove
+    const QByteArray image = b.data;
+
+    Codeplug cp = read_back(image);
+    ASSERT_EQ(cp.channels.size(), 2u);
+    ASSERT_EQ(cp.group_lists.size(), 1u);
+    ASSERT_EQ(cp.group_lists[0]->contacts.size(), 40);
+
+    const QByteArray out = CodeplugSerializer::serialize(cp);
+    ASSERT_EQ(out.size(), TOTAL_SIZE);
+    EXPECT_EQ(out.mid(BETA41_MAGIC_OFFSET, 4), "QMRB");
+    EXPECT_EQ(out.mid(OFFSET_DTMF_NAMES), ff(SIZE_DTMF_NAMES));
+    // Current channel record: flags byte carries own ID and time slot 2.
+    EXPECT_EQ(channel_slot(out, 2).left(3), hex("0A 70 43"));
+    EXPECT_EQ(channel_slot(out, 3)[2], char(0x49));  // tot_analog 9 in the time-out bits, high power
+    // An 80-byte group list with the first 32 references.
+    EXPECT_EQ(group_list_slot(out, 0).mid(2, 5), "All40");
+    EXPECT_EQ(group_list_slot(out, 0).mid(78, 2), hex("1F00"));
+    EXPECT_EQ(out.mid(OFFSET_GROUPLISTS + GROUP_LIST_SIZE, GROUP_LIST_SIZE), ff(GROUP_LIST_SIZE));
+
+    const Codeplug back = read_back(out);
+    ASSERT_EQ(back.channels.size(), 2u);
+    const Channel& dig = *back.channels[0];
+    EXPECT_EQ(dig.name, "Legacy D");
+    EXPECT_EQ(dig.position, 3);
+    EXPECT_EQ(dig.dmr_time_slot, 1);
+    EXPECT_EQ(dig.dmr_color_code, 7);
+    EXPECT_EQ(dig.tot, 3);
+    EXPECT_EQ(dig.alarm, 0);
+    EXPECT_FALSE(dig.use_radio_id);
+    EXPECT_EQ(dig.dmr_id, 3100003);
+    EXPECT_EQ(dig.contact_uuid, back.contacts[5]->uuid);
+    EXPECT_EQ(dig.group_list_uuid, back.group_lists[0]->uuid);
+    const Channel& ana = *back.channels[1];
+    EXPECT_EQ(ana.tot, 9);
+    EXPECT_EQ(ana.tail_tone, 1);
+    EXPECT_EQ(ana.scramble, 2);
+    EXPECT_EQ(ana.scan, ScanMode::REMOVE);
+    EXPECT_EQ(ana.bandwidth, 1);
+    EXPECT_EQ(ana.ctdcs_select, 2);
+    EXPECT_EQ(back.group_lists[0]->contacts.size(), 32);
 }
