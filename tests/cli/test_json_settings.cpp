@@ -1,7 +1,7 @@
-// The CLI's sources are not built as a library, so the unit under test is compiled in here.
-#include "cli/json_settings.cpp"
+#include "cli/json_settings.h"
 
 #include "kv8m_codeplug/config_block.h"
+#include "kv8m_codeplug/errors.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
