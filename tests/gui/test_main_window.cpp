@@ -2,6 +2,7 @@
 #include "gui_fixture.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/serializer.h"
 
@@ -372,6 +373,39 @@ TEST_F(MainWindowTest, CloseWithFailedSaveStaysOpen) {
 
     prompter.answer_button(QMessageBox::Discard);
     EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindowTest, FileReadFromRadio) {
+    const QString home = write_codeplug("home.8kvcp");
+    open(home);
+    const CodeplugPtr before = window->codeplug();
+
+    // A full flash dump is only reported.
+    EXPECT_FALSE(window->load_backup_file(path("dump.bin"), true));
+    EXPECT_EQ(window->status_bar->currentMessage(), "Full SPI backup saved to dump.bin");
+    EXPECT_EQ(window->codeplug(), before);
+    EXPECT_EQ(window->current_file(), home);
+
+    // An image that does not parse leaves everything in place and is logged.
+    {
+        DiagCapture diag;
+        QFile bad(path("radio.8kvcp"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(10, char(0xFF)));
+        bad.close();
+        EXPECT_FALSE(window->load_backup_file(bad.fileName(), false));
+        EXPECT_TRUE(diag.contains("Invalid file size: 10"));
+        EXPECT_EQ(window->codeplug(), before);
+        EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
+    }
+
+    emit dynamic_cast<DoubleTab*>(window->zone_widget)->data_modified();
+    const QString read = write_codeplug("radio.8kvcp");
+    EXPECT_TRUE(window->load_backup_file(read, false));
+    EXPECT_NE(window->codeplug(), before);
+    EXPECT_EQ(window->current_file(), read);
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - radio.8kvcp");
+    EXPECT_EQ(window->status_bar->currentMessage(), "Loaded backup from radio");
 }
 
 TEST_F(MainWindowTest, WriteToRadioWithoutCodeplugWarns) {
