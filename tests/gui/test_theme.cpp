@@ -53,6 +53,11 @@ TEST_F(ThemeTest, UnknownModeResolvesLikeSystem) {
     apply_theme(app(), "dark");
     apply_theme(app(), "blue");
     EXPECT_EQ(is_dark_palette_active(), system_prefers_dark());
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0) && !defined(Q_OS_WIN)
+    // Neither the toolkit nor a registry can tell here: "system" means light.
+    EXPECT_FALSE(system_prefers_dark());
+    EXPECT_FALSE(is_dark_palette_active());
+#endif
 }
 
 TEST_F(ThemeTest, PalettesCarryDisabledTextColours) {
