@@ -1,4 +1,5 @@
 #include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_codeplug/fm_radio.h"
 
 #include <gtest/gtest.h>
 
@@ -32,4 +33,6 @@ TEST(DemoCodeplug, HoldsBothModesAndConsistentReferences) {
     EXPECT_EQ(cp.get_active_contacts().size(), cp.contacts.size());
     EXPECT_EQ(cp.get_active_encryption_keys().size(), cp.encryption_keys.size());
     ASSERT_TRUE(cp.settings.has_value());
+    ASSERT_EQ(cp.fm_data.size(), SIZE_FM);
+    EXPECT_EQ(FMParser::parse(cp.fm_data).presets[0].name, "Home");
 }
