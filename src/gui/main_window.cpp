@@ -26,7 +26,10 @@ static void init_kv8m_resources() { Q_INIT_RESOURCE(resources); }
 
 namespace kv8m {
 
-void init_gui_resources() { init_kv8m_resources(); }
+void init_gui_resources() {
+    static const bool done = (init_kv8m_resources(), true);
+    (void)done;
+}
 
 namespace {
 
