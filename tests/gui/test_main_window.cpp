@@ -408,11 +408,21 @@ TEST_F(MainWindowTest, FileReadFromRadio) {
     EXPECT_EQ(window->status_bar->currentMessage(), "Loaded backup from radio");
 }
 
-TEST_F(MainWindowTest, WriteToRadioWithoutCodeplugWarns) {
+TEST_F(MainWindowTest, WriteToRadioHandsOverFmBlockOrWarns) {
     window->flash_to_radio();
     EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
     EXPECT_EQ(prompter.last().title, "Warning");
     EXPECT_EQ(prompter.last().text, "No codeplug loaded");
+
+    // With a codeplug the FM block is handed over first; the title stays as it was.
+    open(write_codeplug("home.8kvcp"));
+    emit dynamic_cast<DoubleTab*>(window->contact_widget)->data_modified();
+    factory.log.clear();
+    window->flash_to_radio();
+    EXPECT_EQ(factory.log, QStringList({"channels.save_to_codeplug", "fm.get_fm_data"}));
+    EXPECT_EQ(window->codeplug()->fm_data, QByteArray(SIZE_FM, char(0x5A)));
+    EXPECT_TRUE(window->is_modified());
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp *");
 }
 
 TEST_F(MainWindowTest, ImportCsvAsksModeAndReportsOutcome) {
