@@ -3,6 +3,7 @@
 #include "gui/channel_table.h"
 
 #include "gui/options_dialog.h"
+#include "gui/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,6 +89,11 @@ void ChannelTableWidget::create_details_panel() {
     auto* title = new QLabel("<b>Channel Details</b>", details_content);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
+    details_hint = new QLabel("Select a channel in the table to edit its settings.", details_content);
+    details_hint->setAlignment(Qt::AlignCenter);
+    details_hint->setWordWrap(true);
+    details_hint->setStyleSheet(QStringLiteral("color: %1;").arg(hint_color()));
+    layout->addWidget(details_hint);
 
     auto make_group = [&](const QString& text) {
         auto* group = new QGroupBox(text, details_content);
@@ -224,7 +230,10 @@ QList<QWidget*> ChannelTableWidget::_detail_controls() const {
             tot_analog_combo,   ctdcs_select_combo, tail_tone_combo,   mute_code_edit};
 }
 
-void ChannelTableWidget::set_details_enabled(bool enabled) { details_content->setEnabled(enabled); }
+void ChannelTableWidget::set_details_enabled(bool enabled) {
+    details_content->setEnabled(enabled);
+    details_hint->setVisible(!enabled);
+}
 
 bool ChannelTableWidget::details_enabled() const { return details_content->isEnabled(); }
 

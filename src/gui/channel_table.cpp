@@ -4,6 +4,7 @@
 #include "gui/prompts.h"
 #include "kv8m_codeplug/errors.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -125,8 +126,10 @@ void ChannelTableWidget::_build_ui() {
     delete_button = new QPushButton("Delete Channel", left);
     import_button = new QPushButton("Import CSV", left);
     export_button = new QPushButton("Export CSV", left);
-    add_button->setToolTip("Add a channel after the selected one");
+    add_button->setToolTip("Add a channel at the first free position after the selected one");
     delete_button->setToolTip("Delete the selected channels (Del)");
+    import_button->setToolTip("Import channels from a CSV file");
+    export_button->setToolTip("Export the channels to a CSV file");
     row1->addWidget(add_button);
     row1->addWidget(delete_button);
     row1->addStretch();
@@ -145,6 +148,11 @@ void ChannelTableWidget::_build_ui() {
     sort_name_button = new QPushButton("Sort: Name", left);
     sort_rx_button = new QPushButton("Sort: RX Freq", left);
     sort_tx_button = new QPushButton("Sort: TX Freq", left);
+    move_up_button->setToolTip("Swap the selected channel with the one above");
+    move_down_button->setToolTip("Swap the selected channel with the one below");
+    sort_name_button->setToolTip("Renumber all channels in order of their names");
+    sort_rx_button->setToolTip("Renumber all channels in order of their RX frequencies");
+    sort_tx_button->setToolTip("Renumber all channels in order of their TX frequencies");
     row2->addWidget(move_up_button);
     row2->addWidget(move_down_button);
     row2->addStretch();
@@ -171,6 +179,7 @@ void ChannelTableWidget::_build_ui() {
     header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
     header->setHighlightSections(false);
     left_layout->addWidget(table);
+    _add_context_menu();
 
     create_details_panel();
     details_panel->setParent(splitter);
@@ -209,6 +218,39 @@ void ChannelTableWidget::_build_ui() {
             [this](int row, int, int previous_row, int) {
                 if (row != previous_row) on_selection_changed();
             });
+}
+
+void ChannelTableWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Read-only cells carry the palette's colour of the moment: a theme change
+    // repaints them (the rebuild keeps the current row).
+    if (event->type() == QEvent::PaletteChange && _codeplug) refresh_table();
+}
+
+void ChannelTableWidget::_add_context_menu() {
+    // The table's keys, also reachable with the mouse. The key texts are only
+    // shown: the table itself handles the keys.
+    table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto action = [this](const QString& text, QKeySequence::StandardKey key, auto slot) {
+        QString label = text;
+        if (key != QKeySequence::UnknownKey)
+            label += "\t" + QKeySequence(key).toString(QKeySequence::NativeText);
+        auto* a = new QAction(label, table);
+        connect(a, &QAction::triggered, this, slot);
+        table->addAction(a);
+        return a;
+    };
+    action("Add Channel", QKeySequence::UnknownKey, [this] { add_channel(); });
+    action("Copy", QKeySequence::Copy, [this] {
+        if (table->currentRow() >= 0) on_copy_channel(table->currentRow());
+    });
+    action("Paste", QKeySequence::Paste, [this] { on_paste_channel(table->currentRow()); });
+    action("Delete", QKeySequence::Delete, [this] { delete_channel(); });
+    auto* separator = new QAction(table);
+    separator->setSeparator(true);
+    table->addAction(separator);
+    action("Move Up", QKeySequence::UnknownKey, [this] { move_channel_up(); });
+    action("Move Down", QKeySequence::UnknownKey, [this] { move_channel_down(); });
 }
 
 // ---- contract ------------------------------------------------------------------------
@@ -381,8 +423,10 @@ void ChannelTableWidget::populate_row(int row, const Channel& channel) {
     cell(COL_MODE, digital ? "Digital" : "Analog", true, false);
     cell(COL_POWER, channel.power == PowerLevel::HIGH ? "High" : "Low", true, false);
     cell(COL_SCAN, channel.scan == ScanMode::ADD ? "Add" : "Remove", true, false);
-    cell(COL_COLOR_CODE, digital ? QString::number(channel.dmr_color_code) : QString(), digital, !digital);
-    cell(COL_TIME_SLOT, digital ? QString::number(channel.dmr_time_slot + 1) : QString(), digital, !digital);
+    cell(COL_COLOR_CODE, digital ? QString::number(channel.dmr_color_code) : QString(), digital, !digital)
+        ->setTextAlignment(Qt::AlignCenter);
+    cell(COL_TIME_SLOT, digital ? QString::number(channel.dmr_time_slot + 1) : QString(), digital, !digital)
+        ->setTextAlignment(Qt::AlignCenter);
     cell(COL_TX_TONE, digital ? QString() : channel.tx_ctcss.value_or("None"), false, digital);
 }
 

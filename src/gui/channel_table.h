@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -160,6 +161,7 @@ public:
 
     QScrollArea* details_panel = nullptr;
     QWidget* details_content = nullptr;
+    QLabel* details_hint = nullptr;  // shown while no channel is being edited
     QGroupBox* basic_group = nullptr;
     QGroupBox* dmr_group = nullptr;
     QGroupBox* analog_group = nullptr;
@@ -226,8 +228,12 @@ public slots:
     void on_use_radio_id_changed();
     void on_detail_changed();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _build_ui();
+    void _add_context_menu();
     QString _current_uuid() const;
     // Selects the row of the channel (when shown), making it current.
     void _select_channel(const QString& uuid);
