@@ -455,6 +455,7 @@ void ChannelTableWidget::refresh_table() {
         table->setUpdatesEnabled(true);
     }
     table->restore_scroll(scroll);
+    if (const QTableWidgetItem* current = table->item(table->currentRow(), COL_POS)) table->scrollToItem(current);
     _sync_details_with_current_row();
 }
 

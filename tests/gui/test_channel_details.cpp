@@ -267,3 +267,84 @@ TEST(ChannelTabInWindow, LoadChangeAndCopy) {
     EXPECT_TRUE(window.windowTitle().endsWith(" *"));
     EXPECT_EQ(window.codeplug()->get_channel(tab->details_uuid())->name, "Edited");
 }
+
+namespace {
+
+// Stand-ins for the tabs that depend on the channel list or feed its reference lists.
+class ZoneDouble : public QWidget, public ZoneEditorTab {
+public:
+    using QWidget::QWidget;
+    void load_codeplug(const CodeplugPtr&) override {}
+    void refresh_table() override { ++table_refreshes; }
+    void refresh_details() override { ++detail_refreshes; }
+    int table_refreshes = 0;
+    int detail_refreshes = 0;
+};
+
+class ContactsDouble : public QWidget, public CodeplugEditorTab {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    void load_codeplug(const CodeplugPtr& codeplug) override { _codeplug = codeplug; }
+    void delete_first_contact() {
+        _codeplug->contacts.erase(_codeplug->contacts.begin());
+        emit data_modified();
+    }
+signals:
+    void data_modified();
+
+private:
+    CodeplugPtr _codeplug;
+};
+
+class DoublesFactory : public TabFactory {
+public:
+    QWidget* create_tab(TabId id, QWidget* parent) override {
+        switch (id) {
+            case TabId::ZONES: return zones = new ZoneDouble(parent);
+            case TabId::CONTACTS: return contacts = new ContactsDouble(parent);
+            default: return default_tab_factory().create_tab(id, parent);
+        }
+    }
+    ZoneDouble* zones = nullptr;
+    ContactsDouble* contacts = nullptr;
+};
+
+}  // namespace
+
+// A channel edit refreshes the zones; a contact change refills the channel panel's
+// list and reloads the current channel.
+TEST(ChannelTabInWindow, DependentTabsFollowEachOther) {
+    ScriptedPrompter prompter;
+    DoublesFactory factory;
+    MainWindow window(nullptr, &factory);
+    auto* tab = qobject_cast<ChannelTableWidget*>(window.channel_widget);
+    ASSERT_NE(tab, nullptr);
+    Codeplug cp;
+    Contact contact;
+    contact.index = 1;
+    contact.name = "Gone";
+    contact.dmr_id = 5;
+    const QString contact_uuid = cp.add_contact(contact)->uuid;
+    Channel channel;
+    channel.position = 1;
+    channel.name = "DMR";
+    channel.rx_freq = 43900000;
+    channel.mode = ChannelMode::DIGITAL;
+    channel.contact_uuid = contact_uuid;
+    cp.add_channel(std::move(channel));
+    window.load_codeplug(std::move(cp), "loaded");
+
+    tab->table->setCurrentCell(0, 0);
+    EXPECT_EQ(tab->contact_combo->currentText(), "1: Gone (GROUP) [5]");
+    tab->power_combo->setCurrentText("Low");
+    EXPECT_EQ(factory.zones->table_refreshes, 1);
+    EXPECT_EQ(factory.zones->detail_refreshes, 1);
+
+    factory.contacts->delete_first_contact();
+    EXPECT_EQ(tab->contact_combo->count(), 1);
+    EXPECT_EQ(tab->contact_combo->currentText(), "None");
+    EXPECT_TRUE(tab->details_enabled());
+}
+
+#include "test_channel_details.moc"
