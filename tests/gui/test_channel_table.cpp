@@ -2,6 +2,7 @@
 // the filter, cell edits and the key handling of the table.
 #include "channel_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -377,13 +378,34 @@ TEST_F(ChannelTabTest, PosCellRefusesBadPositions) {
     }
     EXPECT_EQ(modified->count(), 0);
 
-    // An accepted position moves the row to its place.
+    // An accepted position moves the row to its place; typed into the cell's own
+    // editor, as the user does, the rebuild happens while the editor commits.
     prompter.clear();
-    tab->table->item(0, ChannelTableWidget::COL_POS)->setText("5");
+    tab->show();
+    select_position(1);
+    QTableWidgetItem* pos = tab->table->item(0, ChannelTableWidget::COL_POS);
+    auto open_editor = [&](QTableWidgetItem* item) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // editors closed before
+        tab->table->editItem(item);
+        return tab->table->viewport()->findChild<QLineEdit*>();
+    };
+    auto* editor = open_editor(pos);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits on the next turn of the loop
     EXPECT_TRUE(prompter.records.isEmpty());
     EXPECT_EQ(by_name("A")->position, 5);
     EXPECT_EQ(shown_names(), QStringList({"B", "A"}));
     EXPECT_EQ(modified->count(), 1);
+    EXPECT_EQ(tab->details_uuid(), by_name("A")->uuid);
+    EXPECT_EQ(tab->table->currentRow(), 1);  // the edited channel stays current
+
+    // The name editor takes at most 16 characters.
+    editor = open_editor(tab->table->item(0, ChannelTableWidget::COL_NAME));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), 16);
 }
 
 TEST_F(ChannelTabTest, TextCellsSetTheRecord) {
