@@ -231,11 +231,12 @@ QList<QWidget*> ChannelTableWidget::_detail_controls() const {
 }
 
 void ChannelTableWidget::set_details_enabled(bool enabled) {
+    _details_enabled = enabled;
     details_content->setEnabled(enabled);
     details_hint->setVisible(!enabled);
 }
 
-bool ChannelTableWidget::details_enabled() const { return details_content->isEnabled(); }
+bool ChannelTableWidget::details_enabled() const { return _details_enabled; }
 
 void ChannelTableWidget::_show_mode_group(bool digital) {
     dmr_group->setVisible(digital);

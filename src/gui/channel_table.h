@@ -21,12 +21,22 @@ class QScrollArea;
 class QSpinBox;
 
 // The Channels tab: the channel table with its buttons on the left and the details
-// panel of the current channel on the right. The tab keeps no copy of the channel
-// list: every action edits the Channel records of the shared codeplug in place,
-// rebuilds the rows from them and emits data_modified.
+// panel of the current channel on the right. The table and the panel live in
+// channel_table.cpp and channel_details.cpp; the channel CSV exchange in
+// channel_csv.cpp.
 //
-// The table and the panel live in channel_table.cpp and channel_details.cpp; the
-// channel CSV exchange in channel_csv.cpp.
+// How the tab works (the other editor tabs follow the same pattern):
+// - It keeps the shared codeplug pointer and no copy of any list: every action edits
+//   the records in place, rebuilds the rows from them and emits data_modified once.
+// - Each row carries its record's uuid in the first cell (Qt::UserRole); actions find
+//   their record by that uuid, never by row number.
+// - A rebuild blocks the table's signals (filling cells is no user edit), keeps the
+//   current record current when it is still shown and keeps the scroll position.
+// - The panel edits the record it was loaded from and nothing else: it is disabled
+//   while no row is current, and a write goes nowhere unless the current row's
+//   record is the one the panel shows.
+// - Every box and question goes through prompts(), so tests drive the tab headless
+//   with a ScriptedPrompter.
 namespace kv8m {
 
 // The channel table: rows are dragged within the table only, and the view never
@@ -263,6 +273,7 @@ private:
     std::optional<Channel> _copied_channel;
     bool _tx_manually_edited = false;
     QString _details_uuid;
+    bool _details_enabled = false;
 };
 
 // The tab's debug log on standard error: "{timestamp} - {message}".
