@@ -2,7 +2,9 @@
 
 #include "gui/options_dialog.h"
 #include "gui/prompts.h"
+#include "gui/radio_dialog.h"
 #include "gui/update_checker.h"
+#include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
@@ -386,9 +388,18 @@ void MainWindow::export_csv() {
 // ---- radio actions ----------------------------------------------------------------
 
 void MainWindow::backup_from_radio() {
-    // The read dialog reports the file it wrote; the window then loads it with
-    // load_file() and shows "Loaded backup from radio", or only reports a full dump.
-    _not_available("Read from radio", "Reading the codeplug from the radio");
+    RadioBackupDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::optional<QString> file = dialog.get_backup_file();
+    if (!file) return;
+    if (dialog.is_full_backup()) {
+        status_bar->showMessage(QStringLiteral("Full SPI backup saved to %1").arg(QFileInfo(*file).fileName()));
+        return;
+    }
+    if (load_file(*file))
+        status_bar->showMessage("Loaded backup from radio");
+    else
+        diag_line(QStringLiteral("Could not load the codeplug read from the radio: %1").arg(*file));
 }
 
 void MainWindow::flash_to_radio() {
@@ -397,10 +408,14 @@ void MainWindow::flash_to_radio() {
         return;
     }
     _collect_tab_data();
-    _not_available("Write to Radio", "Writing the codeplug to the radio");
+    RadioFlashDialog dialog(this, _codeplug.get());
+    dialog.exec();
 }
 
-void MainWindow::flash_firmware() { _not_available("Flash Firmware", "Flashing the radio firmware"); }
+void MainWindow::flash_firmware() {
+    FirmwareFlashDialog dialog(this);
+    dialog.exec();
+}
 
 void MainWindow::_not_available(const QString& title, const QString& what) {
     prompts().information(this, title, QStringLiteral("%1 is not available yet in this version.").arg(what));
