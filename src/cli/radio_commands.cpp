@@ -84,9 +84,8 @@ int run_worker(Worker& worker) {
         message = m;
     });
     worker.execute();
-    if (!success) return fail(message);
     out_line(message);
-    return EXIT_OK;
+    return success ? EXIT_OK : EXIT_FAILURE_;
 }
 
 int run_ports(const QStringList& args) {
