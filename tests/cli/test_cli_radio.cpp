@@ -111,7 +111,10 @@ TEST(CliRadio, WriteThenReadGivesTheSameCodeplug) {
     ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(last_line(r.out), "Backup saved to " + back);
     EXPECT_TRUE(r.err.contains("[ 90%] Writing file...")) << r.err.toStdString();
-    EXPECT_EQ(dump(back), dump(original));
+    const QJsonValue expected = dump(original);
+    for (const char* list : {"channels", "contacts", "zones"})
+        EXPECT_FALSE(expected[QLatin1String(list)].toArray().isEmpty()) << list;  // a round trip worth making
+    EXPECT_EQ(dump(back), expected);
 }
 
 TEST(CliRadio, VanishingRadioEndsWithThePortMessage) {
