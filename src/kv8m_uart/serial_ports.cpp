@@ -21,8 +21,14 @@ bool& linux_order() {
 
 QList<PortInfo> system_ports() {
     QList<PortInfo> out;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        // "COM3" rather than the "\\.\COM3" device path.
+        out.append({info.portName(), info.description()});
+#else
         out.append({info.systemLocation(), info.description()});
+#endif
+    }
     return out;
 }
 
