@@ -1,6 +1,7 @@
 // The radio transfer dialogs driven headless: the prompt service answers the
 // boxes and file dialogs, the virtual radio stands in for the port.
 #include "gui/main_window.h"
+#include "gui_fixture.h"
 #include "gui/preferences.h"
 #include "gui/prompts.h"
 #include "gui/radio_dialog.h"
@@ -55,10 +56,12 @@ void finish(QPointer<Worker> worker) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-class RadioDialogs : public ::testing::Test {
+// A preference store of its own (GuiTest), two ports, and the virtual radio
+// behind every port the dialogs open.
+class RadioDialogs : public GuiTest {
 protected:
     void SetUp() override {
-        Preferences().remove(KEY_LAST_SERIAL_PORT);
+        GuiTest::SetUp();
         set_port_lister([this] { return ports; });
         set_port_order_linux(true);
         set_transfer_link_hooks(sim_port_factory(radio), [](double) {});
@@ -66,13 +69,11 @@ protected:
     void TearDown() override {
         set_transfer_link_hooks({});
         set_port_lister({});
-        Preferences().remove(KEY_LAST_SERIAL_PORT);
     }
     QString temp(const QString& name) const { return dir.filePath(name); }
 
     QList<PortInfo> ports = TWO_PORTS;
     std::shared_ptr<VirtualRadio> radio = std::make_shared<VirtualRadio>();
-    ScriptedPrompter prompter;
     QTemporaryDir dir;
     DiagCapture quiet;
 };
