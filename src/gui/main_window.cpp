@@ -2,6 +2,7 @@
 
 #include "gui/options_dialog.h"
 #include "gui/prompts.h"
+#include "gui/radio_dialog.h"
 #include "gui/update_checker.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
@@ -411,8 +412,10 @@ void MainWindow::export_csv() {
 // ---- radio actions ----------------------------------------------------------------
 
 void MainWindow::backup_from_radio() {
-    // The read dialog, once accepted, hands its file to load_backup_file().
-    _not_available("Read from radio", "Reading the codeplug from the radio");
+    RadioBackupDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (const std::optional<QString> file = dialog.get_backup_file())
+        load_backup_file(*file, dialog.is_full_backup());
 }
 
 void MainWindow::flash_to_radio() {
@@ -421,10 +424,14 @@ void MainWindow::flash_to_radio() {
         return;
     }
     _collect_tab_data();
-    _not_available("Write to Radio", "Writing the codeplug to the radio");
+    RadioFlashDialog dialog(this, _codeplug.get());
+    dialog.exec();
 }
 
-void MainWindow::flash_firmware() { _not_available("Flash Firmware", "Flashing the radio firmware"); }
+void MainWindow::flash_firmware() {
+    FirmwareFlashDialog dialog(this);
+    dialog.exec();
+}
 
 void MainWindow::_not_available(const QString& title, const QString& what) {
     prompts().information(this, title, QStringLiteral("%1 is not available yet in this version.").arg(what));

@@ -2,6 +2,7 @@
 #include "gui/prompts.h"
 
 #include <QFileDialog>
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QPushButton>
 
@@ -82,6 +83,19 @@ int QtPrompter::choice(QWidget* parent, const QString& title, const QString& tex
     return int(added.indexOf(box.clickedButton()));
 }
 
+CheckedAnswer QtPrompter::confirm_with_check(QWidget* parent, const QString& title, const QString& text,
+                                             const QString& informative_text, const QString& check_text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton default_button) {
+    QMessageBox box(QMessageBox::Warning, title, text, buttons, parent);
+    box.setInformativeText(informative_text);
+    auto* check = new QCheckBox(check_text, &box);
+    box.setCheckBox(check);
+    if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
+    const int result = box.exec();
+    return {QMessageBox::StandardButton(result), check->isChecked()};
+}
+
 std::optional<QString> QtPrompter::get_text(QWidget* parent, const QString& title, const QString& label,
                                             const QString& text, QLineEdit::EchoMode echo) {
     bool ok = false;
@@ -138,6 +152,10 @@ void ScriptedPrompter::answer_button(QMessageBox::StandardButton button) {
 }
 
 void ScriptedPrompter::answer_choice(int index) { _answers.append({AnswerKind::CHOICE, QVariant(index)}); }
+
+void ScriptedPrompter::answer_checked(QMessageBox::StandardButton button, bool checked) {
+    _answers.append({AnswerKind::CHECKED, QVariant(QList<QVariant>{int(button), checked})});
+}
 
 void ScriptedPrompter::answer_text(const std::optional<QString>& text) {
     _answers.append({AnswerKind::TEXT, text ? QVariant(*text) : QVariant()});
@@ -219,6 +237,22 @@ int ScriptedPrompter::choice(QWidget*, const QString& title, const QString& text
     if (!a) return -1;
     const int index = a->value.toInt();
     return index >= 0 && index < buttons.size() ? index : -1;
+}
+
+CheckedAnswer ScriptedPrompter::confirm_with_check(QWidget*, const QString& title, const QString& text,
+                                                   const QString& informative_text, const QString&,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton) {
+    record(PromptKind::QUESTION, title, text, informative_text);
+    const auto a = take(AnswerKind::CHECKED, records.last());
+    if (!a) return {escape_button(buttons), false};
+    const QList<QVariant> pair = a->value.toList();
+    const auto button = QMessageBox::StandardButton(pair.value(0).toInt());
+    if (!buttons.testFlag(button)) {
+        problems.append(QStringLiteral("question \"%1\" does not offer the queued button").arg(title));
+        return {escape_button(buttons), false};
+    }
+    return {button, pair.value(1).toBool()};
 }
 
 std::optional<QString> ScriptedPrompter::get_text(QWidget*, const QString& title, const QString& label,

@@ -39,6 +39,12 @@ struct PromptButton {
     QMessageBox::ButtonRole role = QMessageBox::ActionRole;
 };
 
+// The answer of a confirmation box with a check box.
+struct CheckedAnswer {
+    QMessageBox::StandardButton button = QMessageBox::NoButton;
+    bool checked = false;
+};
+
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -61,6 +67,14 @@ public:
     virtual int choice(QWidget* parent, const QString& title, const QString& text,
                        const QList<PromptButton>& buttons,
                        QMessageBox::Icon icon = QMessageBox::Question) = 0;
+
+    // A warning box with an informative text and a check box the user must tick;
+    // returns the button pressed and whether the box was ticked. Dismissing the box
+    // gives its Escape button, unticked.
+    virtual CheckedAnswer confirm_with_check(QWidget* parent, const QString& title, const QString& text,
+                                             const QString& informative_text, const QString& check_text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton default_button) = 0;
 
     // Input boxes: an absent result means the user cancelled.
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
@@ -94,6 +108,10 @@ public:
                                          QMessageBox::StandardButton default_button) override;
     int choice(QWidget* parent, const QString& title, const QString& text, const QList<PromptButton>& buttons,
                QMessageBox::Icon icon) override;
+    CheckedAnswer confirm_with_check(QWidget* parent, const QString& title, const QString& text,
+                                     const QString& informative_text, const QString& check_text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton default_button) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                     const QString& text, QLineEdit::EchoMode echo) override;
     std::optional<QString> get_item(QWidget* parent, const QString& title, const QString& label,
@@ -138,6 +156,7 @@ public:
 
     void answer_button(QMessageBox::StandardButton button);  // QUESTION
     void answer_choice(int index);                             // CHOICE (-1: closed)
+    void answer_checked(QMessageBox::StandardButton button, bool checked);  // confirm_with_check
     void answer_text(const std::optional<QString>& text);      // TEXT, ITEM (nullopt: cancel)
     void answer_int(const std::optional<int>& value);          // INTEGER
     void answer_file(const QString& path);                     // OPEN_FILE, SAVE_FILE, DIRECTORY ("" cancels)
@@ -162,6 +181,11 @@ public:
                                          QMessageBox::StandardButton default_button = QMessageBox::NoButton) override;
     int choice(QWidget* parent, const QString& title, const QString& text, const QList<PromptButton>& buttons,
                QMessageBox::Icon icon = QMessageBox::Question) override;
+    // Recorded as a QUESTION whose detail is the informative text.
+    CheckedAnswer confirm_with_check(QWidget* parent, const QString& title, const QString& text,
+                                     const QString& informative_text, const QString& check_text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton default_button) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                     const QString& text = QString(),
                                     QLineEdit::EchoMode echo = QLineEdit::Normal) override;
@@ -178,7 +202,7 @@ public:
     QString existing_directory(QWidget* parent, const QString& caption, const QString& dir = QString()) override;
 
 private:
-    enum class AnswerKind { BUTTON, CHOICE, TEXT, INTEGER, FILE, FILES };
+    enum class AnswerKind { BUTTON, CHOICE, TEXT, INTEGER, FILE, FILES, CHECKED };
     struct Answer {
         AnswerKind kind;
         QVariant value;  // invalid QVariant: cancelled

@@ -7,10 +7,12 @@
 #include "kv8m_codeplug/serializer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace kv8m;
 
@@ -418,6 +420,10 @@ TEST_F(MainWindowTest, WriteToRadioHandsOverFmBlockOrWarns) {
     open(write_codeplug("home.8kvcp"));
     emit dynamic_cast<DoubleTab*>(window->contact_widget)->data_modified();
     factory.log.clear();
+    // The write dialog opens modal: close it unused.
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    });
     window->flash_to_radio();
     EXPECT_EQ(factory.log, QStringList({"channels.save_to_codeplug", "fm.get_fm_data"}));
     EXPECT_EQ(window->codeplug()->fm_data, QByteArray(SIZE_FM, char(0x5A)));

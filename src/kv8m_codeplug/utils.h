@@ -1,0 +1,73 @@
+#pragma once
+// Where each radio flash region lives in the codeplug image, and the two rules
+// that find the live copy of the configuration block and of each zone page on
+// radios whose ZELK firmware keeps two copies.
+//
+// The rules read through any device that offers
+//   std::optional<QByteArray> read_spi_region(qint64 address, qint64 size)
+// (the serial link, or a stand-in in tests), so this module needs no serial port.
+#include "kv8m_codeplug/flash_map.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace kv8m {
+
+inline constexpr const char* BETA41_MAGIC_TEXT = "QMRB";
+
+// The image area a region is read into and written from.
+struct ImageArea {
+    int offset;
+    int length;
+};
+
+// The codeplug image area of a flash region, or nothing for regions that hold no
+// part of the codeplug (calibration, call log, messages, schedules) and unknown names.
+std::optional<ImageArea> region_image_area(const QString& name);
+
+// The regions written when no list is given: the FM block and the DTMF names excluded.
+QStringList default_write_regions();
+
+// The eight regions a codeplug read or write offers, in their order:
+// main_settings, channels, contacts, groups, dmr_keys, zones, fm_settings, dtmf_names.
+QStringList codeplug_regions();
+
+// Flash address of the live configuration block and whether its marker was found.
+// Bank 0 wins when both carry the marker (bank 1 is then not read); a failed read
+// counts as a missing marker.
+template <class Device>
+std::pair<std::uint32_t, bool> detect_settings_bank(Device& uart_device) {
+    const QByteArray magic(BETA41_MAGIC_TEXT);
+    const std::optional<QByteArray> bank0 = uart_device.read_spi_region(BANK0_MAGIC_OFFSET, 4);
+    if (bank0 && *bank0 == magic) return {SETTINGS_BANK0_ADDR, true};
+    const std::optional<QByteArray> bank1 = uart_device.read_spi_region(BANK1_MAGIC_OFFSET, 4);
+    if (bank1 && *bank1 == magic) return {SETTINGS_BANK1_ADDR, true};
+    return {SETTINGS_BANK0_ADDR, false};
+}
+
+// Which copy of a zone page to read, from its two markers (B absent when its read failed).
+bool zone_page_uses_b(const std::optional<QByteArray>& marker_a, const std::optional<QByteArray>& marker_b);
+
+// The zone region with each 4 KiB page taken from its live copy, or nothing when a
+// read failed.
+template <class Device>
+std::optional<QByteArray> read_zone_region_ab(Device& uart_device, std::uint32_t base_address, std::uint32_t size) {
+    QByteArray out;
+    out.reserve(size);
+    for (std::uint32_t a = base_address; a < base_address + size; a += ZONE_PAGE_SIZE) {
+        const std::optional<QByteArray> marker_a = uart_device.read_spi_region(a + ZONE_AB_MARKER_OFFSET, 8);
+        const std::optional<QByteArray> marker_b =
+            uart_device.read_spi_region(a + ZONE_AB_BANK_OFFSET + ZONE_AB_MARKER_OFFSET, 8);
+        const std::uint32_t page = zone_page_uses_b(marker_a, marker_b) ? a + ZONE_AB_BANK_OFFSET : a;
+        const std::optional<QByteArray> data = uart_device.read_spi_region(page, ZONE_PAGE_SIZE);
+        if (!data) return std::nullopt;
+        out += *data;
+    }
+    return out;
+}
+
+}  // namespace kv8m

@@ -1,0 +1,159 @@
+// Radio transfers of the kv8m tool over a pseudo-terminal to kv8m-radio-sim.
+#include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_codeplug/serializer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Starts the simulator and learns its terminal from the first line it prints.
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList& args = {}) {
+        _proc.setProgram(QStringLiteral(KV8M_SIM_PATH));
+        _proc.setArguments(args);
+        _proc.start();
+        if (!_proc.waitForStarted(5000)) return;
+        while (!_proc.canReadLine() && _proc.waitForReadyRead(5000)) {
+        }
+        path = QString::fromUtf8(_proc.readLine()).trimmed();
+    }
+    ~SimProcess() {
+        if (_proc.state() == QProcess::NotRunning) return;
+        _proc.terminate();
+        _proc.waitForFinished(5000);
+    }
+    QString path;
+
+private:
+    QProcess _proc;
+};
+
+struct Result {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Result run_kv8m(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(KV8M_CLI_PATH), args);
+    Result r;
+    if (!p.waitForFinished(120000)) return r;
+    r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString last_line(const QString& text) { return text.trimmed().split(u'\n').last(); }
+
+// Record uuids are made afresh on every read: name them by first appearance so
+// two dumps of the same codeplug compare equal.
+QJsonValue normalise(const QJsonValue& v, QMap<QString, QString>& names) {
+    if (v.isObject()) {
+        QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (it.key() == QLatin1String("uuid") || it.key().endsWith(QLatin1String("_uuid"))) {
+                const QString id = it.value().toString();
+                if (!id.isEmpty() && !names.contains(id)) names.insert(id, QStringLiteral("#%1").arg(names.size()));
+                *it = id.isEmpty() ? QString() : names.value(id);
+            } else {
+                *it = normalise(it.value(), names);
+            }
+        }
+        return o;
+    }
+    if (v.isArray()) {
+        QJsonArray a = v.toArray();
+        for (auto it = a.begin(); it != a.end(); ++it) *it = normalise(*it, names);
+        return a;
+    }
+    if (v.isString()) {
+        // Lists of references (group list members) hold bare uuids.
+        const QString s = v.toString();
+        if (names.contains(s)) return names.value(s);
+    }
+    return v;
+}
+
+QJsonValue dump(const QString& file) {
+    const Result r = run_kv8m({"dump", file});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    QMap<QString, QString> names;
+    return normalise(QJsonDocument::fromJson(r.out.toUtf8()).object(), names);
+}
+
+}  // namespace
+
+TEST(CliRadio, WriteThenReadGivesTheSameCodeplug) {
+    QTemporaryDir dir;
+    const QString original = dir.filePath("demo.8kvcp");
+    kv8m::Codeplug cp = kv8m::make_demo_codeplug();
+    kv8m::CodeplugSerializer::to_file(cp, original);
+
+    SimProcess sim;
+    ASSERT_FALSE(sim.path.isEmpty());
+    const Result w = run_kv8m({"radio", "write", "--port", sim.path, original});
+    ASSERT_EQ(w.code, 0) << w.out.toStdString() << w.err.toStdString();
+    EXPECT_EQ(last_line(w.out), "Flashing complete!");
+    EXPECT_TRUE(w.err.contains("[ 80%] Flashing dtmf_names...")) << w.err.toStdString();
+
+    const QString back = dir.filePath("back.8kvcp");
+    const Result r = run_kv8m({"radio", "read", "--port", sim.path, "-o", back});
+    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(last_line(r.out), "Backup saved to " + back);
+    EXPECT_TRUE(r.err.contains("[ 90%] Writing file...")) << r.err.toStdString();
+    const QJsonValue expected = dump(original);
+    for (const char* list : {"channels", "contacts", "zones"})
+        EXPECT_FALSE(expected[QLatin1String(list)].toArray().isEmpty()) << list;  // a round trip worth making
+    EXPECT_EQ(dump(back), expected);
+}
+
+TEST(CliRadio, VanishingRadioEndsWithThePortMessage) {
+    SimProcess sim({"--drop-after", "5"});
+    QTemporaryDir dir;
+    const Result r = run_kv8m({"radio", "read", "--port", sim.path, "-o", dir.filePath("x.8kvcp")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.startsWith("Could not open " + sim.path +
+                                 ". Check the COM port and ensure the radio is connected.\n\n"))
+        << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.8kvcp")));
+}
+
+TEST(CliRadio, FirmwareFlashNeedsYesAndSendsEveryChunk) {
+    QTemporaryDir dir;
+    const QString fw = dir.filePath("fw.bin");
+    {
+        QFile f(fw);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, char(0x5A)));
+    }
+    SimProcess sim({"--bootloader"});
+    const Result refused = run_kv8m({"firmware", "flash", "--port", sim.path, fw});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("--yes"));
+
+    const Result r = run_kv8m({"firmware", "flash", "--port", sim.path, fw, "--yes"});
+    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Firmware flashed successfully!"));
+    EXPECT_TRUE(r.err.contains("[ 95%] Writing firmware: 246/246")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("[100%] Complete"));
+}
+
+TEST(CliRadio, ArgumentsAreChecked) {
+    EXPECT_EQ(run_kv8m({"ports"}).code, 0);
+    EXPECT_EQ(run_kv8m({"radio"}).code, 2);
+    EXPECT_EQ(run_kv8m({"radio", "read", "--port", "/dev/null"}).code, 2);                         // no -o
+    EXPECT_EQ(run_kv8m({"radio", "read", "--port", "p", "-o", "x", "--regions", "calibration"}).code, 2);
+    EXPECT_EQ(run_kv8m({"radio", "read", "--port", "p", "-o", "x", "--full", "--regions", "zones"}).code, 2);
+    EXPECT_EQ(run_kv8m({"radio", "write", "--port", "p"}).code, 2);  // no FILE
+    EXPECT_EQ(run_kv8m({"firmware", "erase"}).code, 2);
+}

@@ -1,0 +1,351 @@
+// The radio transfer dialogs driven headless: the prompt service answers the
+// boxes and file dialogs, the virtual radio stands in for the port.
+#include "gui/main_window.h"
+#include "gui_fixture.h"
+#include "gui/preferences.h"
+#include "gui/prompts.h"
+#include "gui/radio_dialog.h"
+#include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/models.h"
+#include "kv8m_uart/serial_ports.h"
+#include "sim/sim_port.h"
+#include "sim/virtual_radio.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv8m;
+
+namespace {
+
+const QList<PortInfo> TWO_PORTS{{"/dev/ttyS0", "ttyS0"}, {"/dev/ttyUSB0", "USB-Serial Controller"}};
+
+// A port whose first read waits until the test opens the gate: the transfer is
+// then surely still running while the test closes the dialog.
+class GatedPort : public SimPort {
+public:
+    GatedPort(std::shared_ptr<VirtualRadio> radio, QSemaphore* gate) : SimPort(std::move(radio)), _gate(gate) {}
+    QByteArray read(qsizetype n) override {
+        if (_gate) {
+            _gate->acquire();
+            _gate = nullptr;
+        }
+        return SimPort::read(n);
+    }
+
+private:
+    QSemaphore* _gate;
+};
+
+// Joins the worker thread (no polling), then delivers its queued signals and
+// lets it delete itself.
+template <class Worker>
+void finish(QPointer<Worker> worker) {
+    if (worker) worker->wait();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A preference store of its own (GuiTest), two ports, and the virtual radio
+// behind every port the dialogs open.
+class RadioDialogs : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        set_port_lister([this] { return ports; });
+        set_port_order_linux(true);
+        set_transfer_link_hooks(sim_port_factory(radio), [](double) {});
+    }
+    void TearDown() override {
+        set_transfer_link_hooks({});
+        set_port_lister({});
+    }
+    QString temp(const QString& name) const { return dir.filePath(name); }
+
+    QList<PortInfo> ports = TWO_PORTS;
+    std::shared_ptr<VirtualRadio> radio = std::make_shared<VirtualRadio>();
+    QTemporaryDir dir;
+    DiagCapture quiet;
+};
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(RadioDialogs, PortListPutsUsbFirstOnLinuxOnly) {
+    QComboBox combo;
+    _populate_port_combo(&combo);
+    ASSERT_EQ(combo.count(), 2);
+    EXPECT_EQ(combo.itemText(0), "/dev/ttyUSB0 - USB-Serial Controller");
+    EXPECT_EQ(combo.itemData(0).toString(), "/dev/ttyUSB0");
+    EXPECT_EQ(combo.itemText(1), "/dev/ttyS0 - ttyS0");
+
+    set_port_order_linux(false);
+    _populate_port_combo(&combo);
+    ASSERT_EQ(combo.count(), 2);  // refilled, not appended
+    EXPECT_EQ(combo.itemData(0).toString(), "/dev/ttyS0");
+}
+
+TEST_F(RadioDialogs, StoredPortIsPreselectedWhenPresent) {
+    _save_last_port("/dev/ttyS0");
+    RadioBackupDialog backup;
+    RadioFlashDialog flash(nullptr, nullptr);
+    EXPECT_EQ(backup.port_combo->currentData().toString(), "/dev/ttyS0");
+    EXPECT_EQ(flash.port_combo->currentData().toString(), "/dev/ttyS0");
+    FirmwareFlashDialog firmware;  // never preselects
+    EXPECT_EQ(firmware.port_combo->currentIndex(), 0);
+    EXPECT_EQ(firmware.port_combo->currentData().toString(), "/dev/ttyUSB0");
+
+    _save_last_port("/dev/ttyACM7");  // gone
+    RadioBackupDialog again;
+    EXPECT_EQ(again.port_combo->currentIndex(), 0);
+}
+
+TEST_F(RadioDialogs, BackupRefusesMissingInputBeforeAnyPort) {
+    RadioBackupDialog d;
+    d.start_backup();
+    EXPECT_EQ(prompter.last().text, "Please select a file to save to");
+    EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
+    EXPECT_EQ(prompter.last().title, "Error");
+
+    prompter.answer_file(temp("a.8kvcp"));
+    d.browse_file();
+    for (QCheckBox* box : d.region_checks) box->setChecked(false);
+    d.start_backup();
+    EXPECT_EQ(prompter.last().text, "No regions selected");
+
+    ports.clear();
+    d.refresh_ports();
+    d.start_backup();
+    EXPECT_EQ(prompter.last().text, "No serial port selected");
+    EXPECT_EQ(d.worker(), nullptr);
+    EXPECT_TRUE(radio->frames().isEmpty());
+}
+
+TEST_F(RadioDialogs, FullBackupFiltersAndALaterTickedFullDump) {
+    RadioBackupDialog d;
+    EXPECT_EQ(d.file_label->text(), "(not selected)");
+    prompter.answer_file(temp("cp.8kvcp"));
+    d.browse_file();
+    EXPECT_EQ(prompter.last().text, "KV-8M Codeplug (*.8kvcp);;Binary Files (*.bin);;All Files (*)");
+    EXPECT_EQ(prompter.last().title, "Save Backup");
+    EXPECT_EQ(d.file_label->text(), "cp.8kvcp");
+
+    d.full_backup_check->setChecked(true);
+    for (QCheckBox* box : d.region_checks) {
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_TRUE(box->isChecked());
+    }
+    prompter.answer_file(QString());  // cancelled: the earlier choice stays
+    d.browse_file();
+    EXPECT_EQ(prompter.last().text, "Binary Files (*.bin);;All Files (*)");
+    EXPECT_EQ(d.get_backup_file(), temp("cp.8kvcp"));
+
+    radio->set_record_frames(false);
+    d.start_backup();
+    EXPECT_EQ(d.status_label->text(), "Connecting to radio...");
+    EXPECT_FALSE(d.start_button->isEnabled());
+    finish(QPointer(d.worker()));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.is_full_backup());
+    EXPECT_EQ(read_file(temp("cp.8kvcp")).size(), 4 * 1024 * 1024);
+    EXPECT_EQ(d.progress_bar->value(), 100);
+}
+
+TEST_F(RadioDialogs, FailedReadStaysOpenAndTheNextTrySucceeds) {
+    radio->set_mode(VirtualRadio::Mode::Bootloader);
+    RadioBackupDialog d;
+    prompter.answer_file(temp("cp.8kvcp"));
+    d.browse_file();
+    d.start_backup();
+    QPointer<RadioWorker> first = d.worker();
+    finish(first);
+    EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+    EXPECT_EQ(prompter.last().text, "Radio is in bootloader mode, not normal mode!");
+    EXPECT_EQ(d.status_label->text(), "Radio is in bootloader mode, not normal mode!");
+    EXPECT_EQ(d.progress_bar->value(), 0);
+    EXPECT_TRUE(d.start_button->isEnabled());
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(first.isNull());  // the worker deleted itself
+    EXPECT_EQ(_get_last_port(), "");
+
+    radio->set_mode(VirtualRadio::Mode::Normal);
+    d.start_backup();
+    finish(QPointer(d.worker()));
+    EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
+    EXPECT_EQ(prompter.last().text, "Backup saved to " + temp("cp.8kvcp"));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(d.is_full_backup());
+    EXPECT_EQ(read_file(temp("cp.8kvcp")).size(), 275712);
+    EXPECT_EQ(_get_last_port(), "/dev/ttyUSB0");
+}
+
+TEST_F(RadioDialogs, WriteAsksFirstAndSendsAllEightRegions) {
+    Codeplug cp;
+    RadioFlashDialog d(nullptr, &cp);
+    EXPECT_EQ(d.windowTitle(), "Flash to Radio");
+    prompter.answer_button(QMessageBox::No);
+    d.start_flash();
+    EXPECT_EQ(prompter.last().title, "Confirm Flash");
+    EXPECT_EQ(d.worker(), nullptr);
+    EXPECT_TRUE(radio->frames().isEmpty());
+
+    for (QCheckBox* box : d.region_checks) box->setChecked(false);
+    prompter.answer_button(QMessageBox::Yes);
+    d.start_flash();
+    EXPECT_EQ(prompter.last().text, "No regions selected");
+    EXPECT_TRUE(radio->frames().isEmpty());
+
+    for (QCheckBox* box : d.region_checks) box->setChecked(true);
+    prompter.answer_button(QMessageBox::Yes);
+    d.start_flash();
+    finish(QPointer(d.worker()));
+    EXPECT_EQ(prompter.last().text, "Flashing complete!");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    QSet<int> regions;
+    for (const QByteArray& f : radio->frames())
+        if (f.size() == 1028) regions.insert(std::uint8_t(f[0]));
+    EXPECT_EQ(regions, (QSet<int>{0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x99, 0x80}));
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+TEST_F(RadioDialogs, ClosingWhileRunningLetsTheTransferEndQuietly) {
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "dialog destroyed" : "dialog rejected");
+        QSemaphore gate;
+        set_transfer_link_hooks([this, &gate]() -> std::unique_ptr<SerialPort> {
+            return std::make_unique<GatedPort>(radio, &gate);
+        });
+        radio->clear_frames();
+        prompter.clear();
+        auto* d = new RadioBackupDialog;
+        prompter.answer_file(temp("late.8kvcp"));
+        d->browse_file();
+        d->start_backup();
+        QPointer<RadioWorker> worker = d->worker();
+        ASSERT_TRUE(worker);
+        QPointer<RadioBackupDialog> alive(d);
+        if (destroy) {
+            delete d;
+        } else {
+            d->reject();
+            EXPECT_EQ(d->result(), QDialog::Rejected);
+        }
+        gate.release();
+        finish(worker);
+        EXPECT_TRUE(worker.isNull());
+        EXPECT_TRUE(prompter.of_kind(PromptKind::INFORMATION).isEmpty());
+        EXPECT_TRUE(prompter.of_kind(PromptKind::CRITICAL).isEmpty());
+        EXPECT_EQ(read_file(temp("late.8kvcp")).size(), 275712);  // the transfer ran to its end
+        EXPECT_EQ(radio->frames().last(), QByteArray::fromHex("345205ee79"));
+        if (alive) {
+            EXPECT_EQ(alive->result(), QDialog::Rejected);
+        }
+        delete alive.data();
+    }
+}
+
+TEST_F(RadioDialogs, FirmwareFileValidation) {
+    FirmwareFlashDialog d;
+    EXPECT_FALSE(d.flash_button->isEnabled());
+    struct Case {
+        qsizetype size;
+        QString label;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {100, "Valid firmware file (100 bytes)", true},
+        {251904, "Valid firmware file (251904 bytes)", true},
+        {251905, "File is too large (251905 bytes). Maximum allowed is 251904 bytes (246 KB)", false},
+        {0, "File is empty", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString path = temp(QStringLiteral("fw%1.bin").arg(c.size));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(c.size, 'x'));
+        f.close();
+        prompter.answer_file(path);
+        d.browse_file();
+        EXPECT_EQ(prompter.last().title, "Select Firmware File");
+        EXPECT_EQ(d.validation_label->text(), c.label);
+        EXPECT_EQ(d.flash_button->isEnabled(), c.enabled);
+        EXPECT_EQ(d.file_label->text(), QFileInfo(path).fileName());
+    }
+}
+
+TEST_F(RadioDialogs, FirmwareNeedsTheTickedConfirmation) {
+    radio->set_mode(VirtualRadio::Mode::Bootloader);
+    FirmwareFlashDialog d;
+    d.start_flash();
+    EXPECT_EQ(prompter.last().text, "No firmware file selected");
+
+    const QString path = temp("fw.bin");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100, 'x'));
+    f.close();
+    prompter.answer_file(path);
+    d.browse_file();
+
+    prompter.answer_checked(QMessageBox::Yes, false);
+    d.start_flash();
+    EXPECT_EQ(prompter.last().title, "Confirm Firmware Flash");
+    EXPECT_TRUE(prompter.last().detail.contains("Firmware file: fw.bin\n\nThe radio MUST be in bootloader mode."));
+    prompter.answer_checked(QMessageBox::No, true);
+    d.start_flash();
+    EXPECT_EQ(d.worker(), nullptr);
+    EXPECT_EQ(radio->firmware_chunks_written(), 0);
+
+    prompter.answer_checked(QMessageBox::Yes, true);
+    d.start_flash();
+    EXPECT_FALSE(d.flash_button->isEnabled());
+    EXPECT_FALSE(d.cancel_button->isEnabled());
+    d.reject();  // refused while the update runs
+    finish(QPointer(d.worker()));
+    EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.status_label->text(), "Complete");
+    EXPECT_EQ(radio->firmware_chunks_written(), 246);
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+TEST_F(RadioDialogs, WindowReportsAFullDumpAndLoadsACodeplugRead) {
+    MainWindow window;
+    radio->set_record_frames(false);
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full dump" : "codeplug");
+        const QString path = temp(full ? "flash.bin" : "read.8kvcp");
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<RadioBackupDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->full_backup_check->setChecked(full);
+            prompter.answer_file(path);
+            d->browse_file();
+            d->start_backup();  // the dialog closes itself when the worker reports
+        });
+        window.backup_from_radio();
+        if (full) {
+            EXPECT_EQ(window.status_bar->currentMessage(), "Full SPI backup saved to flash.bin");
+            EXPECT_EQ(window.codeplug(), nullptr);
+        } else {
+            EXPECT_EQ(window.status_bar->currentMessage(), "Loaded backup from radio");
+            EXPECT_NE(window.codeplug(), nullptr);
+            EXPECT_EQ(window.current_file(), path);
+        }
+    }
+}
