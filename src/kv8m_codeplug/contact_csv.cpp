@@ -458,6 +458,13 @@ QByteArray GlobalContactCSVParser::export_for_radio(const GlobalContactDatabase&
                 } else {
                     encoded = latin1_encode(text, '?');
                 }
+                if (encoded.size() > fields[f].size()) {
+                    // never expected (both encodings are at most as long as UTF-8),
+                    // but the buffer is filled through a raw pointer: make room
+                    const qsizetype at = p - out.data();
+                    out.resize(out.size() + encoded.size());
+                    p = out.data() + at;
+                }
                 p = put_bytes(p, encoded);
             }
             if (failed) break;
