@@ -1,1 +1,275 @@
 // Prompt service: every message box, question, text input and file dialog.
+#include "gui/prompts.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPushButton>
+
+namespace kv8m {
+
+namespace {
+
+QtPrompter& qt_prompter() {
+    static QtPrompter instance;
+    return instance;
+}
+
+Prompter* g_prompter = nullptr;
+
+// The button a dismissed box answers with, as QMessageBox picks its Escape button.
+QMessageBox::StandardButton escape_button(QMessageBox::StandardButtons buttons) {
+    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort,
+                                          QMessageBox::Close, QMessageBox::Ignore, QMessageBox::Ok})
+        if (buttons.testFlag(b)) return b;
+    return QMessageBox::NoButton;
+}
+
+QString kind_name(PromptKind kind) {
+    switch (kind) {
+        case PromptKind::INFORMATION: return "information";
+        case PromptKind::WARNING: return "warning";
+        case PromptKind::CRITICAL: return "critical";
+        case PromptKind::ABOUT: return "about";
+        case PromptKind::QUESTION: return "question";
+        case PromptKind::CHOICE: return "choice";
+        case PromptKind::TEXT: return "text";
+        case PromptKind::ITEM: return "item";
+        case PromptKind::INTEGER: return "integer";
+        case PromptKind::OPEN_FILE: return "open file";
+        case PromptKind::OPEN_FILES: return "open files";
+        case PromptKind::SAVE_FILE: return "save file";
+        case PromptKind::DIRECTORY: return "directory";
+    }
+    return "prompt";
+}
+
+}  // namespace
+
+Prompter& prompts() { return g_prompter ? *g_prompter : qt_prompter(); }
+
+void set_prompter(Prompter* prompter) { g_prompter = prompter; }
+
+// ---- Qt dialogs ---------------------------------------------------------------
+
+void QtPrompter::information(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
+}
+
+void QtPrompter::warning(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
+void QtPrompter::critical(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+}
+
+void QtPrompter::about(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::about(parent, title, text);
+}
+
+QMessageBox::StandardButton QtPrompter::question(QWidget* parent, const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton default_button) {
+    return QMessageBox::question(parent, title, text, buttons, default_button);
+}
+
+int QtPrompter::choice(QWidget* parent, const QString& title, const QString& text,
+                       const QList<PromptButton>& buttons, QMessageBox::Icon icon) {
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> added;
+    for (const PromptButton& b : buttons) added.append(box.addButton(b.text, b.role));
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
+}
+
+std::optional<QString> QtPrompter::get_text(QWidget* parent, const QString& title, const QString& label,
+                                            const QString& text, QLineEdit::EchoMode echo) {
+    bool ok = false;
+    const QString result = QInputDialog::getText(parent, title, label, echo, text, &ok);
+    if (!ok) return std::nullopt;
+    return result;
+}
+
+std::optional<QString> QtPrompter::get_item(QWidget* parent, const QString& title, const QString& label,
+                                            const QStringList& items, int current, bool editable) {
+    bool ok = false;
+    const QString result = QInputDialog::getItem(parent, title, label, items, current, editable, &ok);
+    if (!ok) return std::nullopt;
+    return result;
+}
+
+std::optional<int> QtPrompter::get_int(QWidget* parent, const QString& title, const QString& label, int value,
+                                       int minimum, int maximum, int step) {
+    bool ok = false;
+    const int result = QInputDialog::getInt(parent, title, label, value, minimum, maximum, step, &ok);
+    if (!ok) return std::nullopt;
+    return result;
+}
+
+QString QtPrompter::open_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QStringList QtPrompter::open_file_names(QWidget* parent, const QString& caption, const QString& dir,
+                                        const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
+QString QtPrompter::save_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString QtPrompter::existing_directory(QWidget* parent, const QString& caption, const QString& dir) {
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+// ---- scripted answers for tests ---------------------------------------------------
+
+ScriptedPrompter::ScriptedPrompter() : _previous(g_prompter) { set_prompter(this); }
+
+ScriptedPrompter::~ScriptedPrompter() {
+    if (g_prompter == this) set_prompter(_previous);
+}
+
+void ScriptedPrompter::answer_button(QMessageBox::StandardButton button) {
+    _answers.append({AnswerKind::BUTTON, QVariant::fromValue(int(button))});
+}
+
+void ScriptedPrompter::answer_choice(int index) { _answers.append({AnswerKind::CHOICE, QVariant(index)}); }
+
+void ScriptedPrompter::answer_text(const std::optional<QString>& text) {
+    _answers.append({AnswerKind::TEXT, text ? QVariant(*text) : QVariant()});
+}
+
+void ScriptedPrompter::answer_int(const std::optional<int>& value) {
+    _answers.append({AnswerKind::INTEGER, value ? QVariant(*value) : QVariant()});
+}
+
+void ScriptedPrompter::answer_file(const QString& path) { _answers.append({AnswerKind::FILE, QVariant(path)}); }
+
+void ScriptedPrompter::answer_files(const QStringList& paths) {
+    _answers.append({AnswerKind::FILES, QVariant(paths)});
+}
+
+QList<PromptRecord> ScriptedPrompter::of_kind(PromptKind kind) const {
+    QList<PromptRecord> out;
+    for (const PromptRecord& r : records)
+        if (r.kind == kind) out.append(r);
+    return out;
+}
+
+PromptRecord ScriptedPrompter::last() const {
+    return records.isEmpty() ? PromptRecord{PromptKind::INFORMATION, {}, {}, {}} : records.last();
+}
+
+void ScriptedPrompter::record(PromptKind kind, const QString& title, const QString& text, const QString& detail) {
+    records.append({kind, title, text, detail});
+}
+
+std::optional<ScriptedPrompter::Answer> ScriptedPrompter::take(AnswerKind kind, const PromptRecord& r) {
+    if (_answers.isEmpty()) {
+        problems.append(QStringLiteral("no answer queued for %1 \"%2\"").arg(kind_name(r.kind), r.title));
+        return std::nullopt;
+    }
+    if (_answers.first().kind != kind) {
+        problems.append(QStringLiteral("answer of another kind queued for %1 \"%2\"").arg(kind_name(r.kind), r.title));
+        return std::nullopt;
+    }
+    return _answers.takeFirst();
+}
+
+void ScriptedPrompter::information(QWidget*, const QString& title, const QString& text) {
+    record(PromptKind::INFORMATION, title, text);
+}
+
+void ScriptedPrompter::warning(QWidget*, const QString& title, const QString& text) {
+    record(PromptKind::WARNING, title, text);
+}
+
+void ScriptedPrompter::critical(QWidget*, const QString& title, const QString& text) {
+    record(PromptKind::CRITICAL, title, text);
+}
+
+void ScriptedPrompter::about(QWidget*, const QString& title, const QString& text) {
+    record(PromptKind::ABOUT, title, text);
+}
+
+QMessageBox::StandardButton ScriptedPrompter::question(QWidget*, const QString& title, const QString& text,
+                                                       QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::StandardButton) {
+    record(PromptKind::QUESTION, title, text);
+    const auto a = take(AnswerKind::BUTTON, records.last());
+    if (!a) return escape_button(buttons);
+    const auto button = QMessageBox::StandardButton(a->value.toInt());
+    if (!buttons.testFlag(button)) {
+        problems.append(QStringLiteral("question \"%1\" does not offer the queued button").arg(title));
+        return escape_button(buttons);
+    }
+    return button;
+}
+
+int ScriptedPrompter::choice(QWidget*, const QString& title, const QString& text,
+                             const QList<PromptButton>& buttons, QMessageBox::Icon) {
+    QStringList texts;
+    for (const PromptButton& b : buttons) texts.append(b.text);
+    record(PromptKind::CHOICE, title, text, texts.join('|'));
+    const auto a = take(AnswerKind::CHOICE, records.last());
+    if (!a) return -1;
+    const int index = a->value.toInt();
+    return index >= 0 && index < buttons.size() ? index : -1;
+}
+
+std::optional<QString> ScriptedPrompter::get_text(QWidget*, const QString& title, const QString& label,
+                                                  const QString& text, QLineEdit::EchoMode) {
+    record(PromptKind::TEXT, title, label, text);
+    const auto a = take(AnswerKind::TEXT, records.last());
+    if (!a || !a->value.isValid()) return std::nullopt;
+    return a->value.toString();
+}
+
+std::optional<QString> ScriptedPrompter::get_item(QWidget*, const QString& title, const QString& label,
+                                                  const QStringList& items, int, bool) {
+    record(PromptKind::ITEM, title, label, items.join('|'));
+    const auto a = take(AnswerKind::TEXT, records.last());
+    if (!a || !a->value.isValid()) return std::nullopt;
+    return a->value.toString();
+}
+
+std::optional<int> ScriptedPrompter::get_int(QWidget*, const QString& title, const QString& label, int value,
+                                             int, int, int) {
+    record(PromptKind::INTEGER, title, label, QString::number(value));
+    const auto a = take(AnswerKind::INTEGER, records.last());
+    if (!a || !a->value.isValid()) return std::nullopt;
+    return a->value.toInt();
+}
+
+QString ScriptedPrompter::open_file_name(QWidget*, const QString& caption, const QString& dir,
+                                         const QString& filter) {
+    record(PromptKind::OPEN_FILE, caption, filter, dir);
+    const auto a = take(AnswerKind::FILE, records.last());
+    return a ? a->value.toString() : QString();
+}
+
+QStringList ScriptedPrompter::open_file_names(QWidget*, const QString& caption, const QString& dir,
+                                              const QString& filter) {
+    record(PromptKind::OPEN_FILES, caption, filter, dir);
+    const auto a = take(AnswerKind::FILES, records.last());
+    return a ? a->value.toStringList() : QStringList();
+}
+
+QString ScriptedPrompter::save_file_name(QWidget*, const QString& caption, const QString& dir,
+                                         const QString& filter) {
+    record(PromptKind::SAVE_FILE, caption, filter, dir);
+    const auto a = take(AnswerKind::FILE, records.last());
+    return a ? a->value.toString() : QString();
+}
+
+QString ScriptedPrompter::existing_directory(QWidget*, const QString& caption, const QString& dir) {
+    record(PromptKind::DIRECTORY, caption, QString(), dir);
+    const auto a = take(AnswerKind::FILE, records.last());
+    return a ? a->value.toString() : QString();
+}
+
+}  // namespace kv8m

@@ -52,6 +52,15 @@ bool parse_name(const QString& name, E& out) {
     return false;
 }
 
+// Cuts `text` to `max_chars` characters (code points, so a character outside the
+// basic plane is never split into half a surrogate pair).
+void cut_chars(QString& text, int max_chars) {
+    qsizetype units = 0;
+    for (int n = 0; n < max_chars && units < text.size(); ++n)
+        units += (text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate()) ? 2 : 1;
+    text.truncate(units);
+}
+
 bool is_hex(const QString& s) {
     for (QChar c : s)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
@@ -109,12 +118,12 @@ Channel Channel::make(Channel c) {
     if (c.tx_freq < 0 || c.tx_freq > MAX_FREQ) throw Error(QStringLiteral("Invalid TX frequency: %1").arg(c.tx_freq));
     if (c.dmr_color_code < 0 || c.dmr_color_code > 15)
         throw Error(QStringLiteral("Invalid color code: %1").arg(c.dmr_color_code));
-    c.name.truncate(16);
+    cut_chars(c.name, 16);
     return c;
 }
 
 Contact Contact::make(Contact c) {
-    c.name.truncate(16);
+    cut_chars(c.name, 16);
     if (c.dmr_id < 0 || c.dmr_id > 16777215) throw Error(QStringLiteral("Invalid DMR ID: %1").arg(c.dmr_id));
     if (c.contact_type == ContactType::ALL_CALL) c.dmr_id = 16777215;
     return c;
@@ -127,7 +136,7 @@ bool Contact::is_empty() const {
 }
 
 EncryptionKey EncryptionKey::make(EncryptionKey k) {
-    k.alias.truncate(14);
+    cut_chars(k.alias, 14);
     if (!k.value.isEmpty() && !is_hex(k.value)) throw Error(QStringLiteral("Invalid hex value: %1").arg(k.value));
     k.value.truncate(k.get_expected_length());
     return k;
@@ -143,7 +152,7 @@ int EncryptionKey::get_expected_length() const {
 }
 
 GroupList GroupList::make(GroupList g) {
-    g.name.truncate(14);
+    cut_chars(g.name, 14);
     return g;
 }
 
@@ -154,7 +163,7 @@ void GroupList::add_contact(const QString& contact_uuid, int max_contacts) {
 void GroupList::remove_contact(const QString& contact_uuid) { contacts.removeOne(contact_uuid); }
 
 Zone Zone::make(Zone z) {
-    z.name.truncate(16);
+    cut_chars(z.name, 16);
     return z;
 }
 

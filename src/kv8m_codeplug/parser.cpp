@@ -1,22 +1,97 @@
 #include "kv8m_codeplug/parser.h"
 
+#include "kv8m_codeplug/byte_io.h"
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/legacy.h"
+#include "kv8m_codeplug/record_layout.h"
+#include "kv8m_codeplug/tones.h"
 
 #include <QFile>
+#include <QHash>
+#include <cstring>
 
 namespace kv8m {
+namespace {
 
-// Placeholder until the record readers land.
+constexpr uint32_t ERASED_U32 = 0xFFFFFFFF;
+constexpr uint16_t NO_CONTACT = 0xFFFF;
+
+QString invalid_size_message(qint64 size) {
+    return QStringLiteral("Invalid file size: %1 (expected %2 or %3)").arg(size).arg(TOTAL_SIZE).arg(TOTAL_SIZE_LEGACY);
+}
+
+QString reason_of(const std::exception& e) {
+    if (const auto* err = dynamic_cast<const Error*>(&e)) return err->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+void warn(const char* what, int index, const std::exception& e) {
+    diag_line(QStringLiteral("Warning: Error parsing %1 %2: %3").arg(QLatin1String(what)).arg(index).arg(reason_of(e)));
+}
+
+bool all_erased(const char* p, int size) {
+    for (int i = 0; i < size; ++i)
+        if (read_u8(p, i) != EMPTY_BYTE) return false;
+    return true;
+}
+
+// Start of record `index` of an area, or nullptr when it does not lie inside the
+// area and the image.
+const char* record_at(const QByteArray& data, int area_offset, int area_size, int record_size, int index) {
+    if (index < 0 || record_size <= 0) return nullptr;
+    const qint64 start = qint64(index) * record_size;
+    if (start + record_size > area_size || area_offset + start + record_size > data.size()) return nullptr;
+    return data.constData() + area_offset + start;
+}
+
+AnalogModulation modulation_of(int bits_value) {
+    switch (bits_value) {
+        case 1: return AnalogModulation::AM;
+        case 2: return AnalogModulation::SSB;
+        default: return AnalogModulation::FM;  // 3 is not a modulation; it reads as FM
+    }
+}
+
+ToneText tone_at(const char* rec, int offset) { return decode_subaudio(read_u16(rec, offset)); }
+
+ContactType contact_type_of(uint8_t b) {
+    switch (b) {
+        case CONTACT_TYPE_PRIVATE: return ContactType::PRIVATE;
+        case CONTACT_TYPE_ALL_CALL: return ContactType::ALL_CALL;
+        default: return ContactType::GROUP;
+    }
+}
+
+EncryptionType enc_type_of(uint8_t b) {
+    switch (b) {
+        case 1: return EncryptionType::AES_128;
+        case 2: return EncryptionType::AES_256;
+        default: return EncryptionType::ARC;
+    }
+}
+
+}  // namespace
+
+// Shared with the legacy reader.
+AnalogModulation analog_modulation_from_options(uint8_t options) {
+    return modulation_of(bits(options, channel_map::MODULATION_SHIFT, channel_map::MODULATION_MASK));
+}
+
 CodeplugParser::CodeplugParser(QByteArray bytes) : data(std::move(bytes)) {
-    if (data.size() != TOTAL_SIZE && data.size() != TOTAL_SIZE_LEGACY)
-        throw Error(QStringLiteral("Invalid file size: %1 (expected 275712 or 275456)").arg(data.size()));
+    if (data.size() != TOTAL_SIZE && data.size() != TOTAL_SIZE_LEGACY) throw Error(invalid_size_message(data.size()));
 }
 
 CodeplugParser CodeplugParser::from_file(const QString& filename) {
     QFile f(filename);
     if (!f.open(QIODevice::ReadOnly)) throw Error(f.errorString());
-    return CodeplugParser(f.readAll());
+    // Refuse a regular file of the wrong size before reading it whole: it may be huge.
+    if (!f.isSequential() && f.size() != TOTAL_SIZE && f.size() != TOTAL_SIZE_LEGACY)
+        throw Error(invalid_size_message(f.size()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) throw Error(f.errorString());
+    return CodeplugParser(bytes);
 }
 
 Codeplug CodeplugParser::parse() {
@@ -24,11 +99,281 @@ Codeplug CodeplugParser::parse() {
     cp.cfg_data = data.mid(OFFSET_CFG, SIZE_CFG);
     cp.fm_data = data.mid(OFFSET_FM, SIZE_FM);
     if (data.size() == TOTAL_SIZE) cp.dtmf_names_data = data.mid(OFFSET_DTMF_NAMES, SIZE_DTMF_NAMES);
-    cp.settings = parse_settings(cp.cfg_data);
+
+    diag_line(QStringLiteral("Parsing radio settings..."));
+    try {
+        cp.settings = parse_settings(cp.cfg_data);
+    } catch (const std::exception& e) {
+        // A broken configuration block must not cost the user the records.
+        diag_line(QStringLiteral("Warning: Error parsing radio settings: %1").arg(reason_of(e)));
+        cp.settings = RadioSettings{};
+    }
+
+    _beta41_layout = std::memcmp(cp.cfg_data.constData() + BETA41_MAGIC_OFFSET, BETA41_MAGIC, 4) == 0;
+    diag_line(QStringLiteral("Detected beta41+ layout: %1").arg(_beta41_layout ? "True" : "False"));
+
+    cp.settings->dtmf_names = parse_dtmf_names(cp.dtmf_names_data);
+
+    // Image-side numbers of the records kept, for the reference resolution below.
+    std::vector<ParsedChannel> channels;
+    std::vector<ParsedGroupList> group_lists;
+    std::vector<ParsedZone> zones;
+
+    diag_line(QStringLiteral("Parsing channels..."));
+    for (int slot = 0; slot < MAX_CHANNELS; ++slot) {
+        std::optional<ParsedChannel> ch = _beta41_layout ? parse_channel(slot) : parse_channel_legacy(data, slot);
+        if (ch && !ch->channel.is_empty()) channels.push_back(std::move(*ch));
+    }
+    diag_line(QStringLiteral("Parsed %1 channels").arg(channels.size()));
+
+    diag_line(QStringLiteral("Parsing contacts..."));
+    for (int slot = 0; slot < MAX_CONTACTS; ++slot) {
+        std::optional<Contact> c = parse_contact(slot);
+        if (c && !c->is_empty()) cp.add_contact(std::move(*c));
+    }
+    diag_line(QStringLiteral("Parsed %1 contacts").arg(cp.contacts.size()));
+
+    diag_line(QStringLiteral("Parsing group lists..."));
+    const int max_lists = _beta41_layout ? MAX_GROUP_LISTS : LEGACY_MAX_GROUP_LISTS;
+    const int list_size = _beta41_layout ? GROUP_LIST_SIZE : LEGACY_GROUP_LIST_SIZE;
+    const int list_ids = _beta41_layout ? MAX_GROUP_LIST_IDS : LEGACY_MAX_GROUP_LIST_IDS;
+    for (int slot = 0; slot < max_lists; ++slot) {
+        std::optional<ParsedGroupList> g = parse_group_list(slot, max_lists, list_size, list_ids);
+        if (g && !g->group_list.is_empty()) group_lists.push_back(std::move(*g));
+    }
+    diag_line(QStringLiteral("Parsed %1 group lists").arg(group_lists.size()));
+
+    diag_line(QStringLiteral("Parsing zones..."));
+    for (int slot = 0; slot < MAX_ZONES; ++slot) {
+        std::optional<ParsedZone> z = parse_zone(slot);
+        if (z && !z->zone.is_empty()) zones.push_back(std::move(*z));
+    }
+    diag_line(QStringLiteral("Parsed %1 zones").arg(zones.size()));
+
+    diag_line(QStringLiteral("Parsing encryption keys..."));
+    for (int slot = 0; slot < MAX_ENCRYPT_KEYS; ++slot) {
+        std::optional<EncryptionKey> k = parse_encryption_key(slot);
+        if (k && !k->is_empty()) cp.add_encryption_key(std::move(*k));
+    }
+    diag_line(QStringLiteral("Parsed %1 encryption keys").arg(cp.encryption_keys.size()));
+
+    diag_line(QStringLiteral("Resolving UUID references..."));
+    QHash<int, QString> contact_uuids, group_list_uuids, key_uuids, channel_uuids;
+    for (const ContactPtr& c : cp.contacts) contact_uuids.insert(c->index, c->uuid);
+    for (const ParsedGroupList& g : group_lists) group_list_uuids.insert(g.group_list.index, g.group_list.uuid);
+    for (const EncryptionKeyPtr& k : cp.encryption_keys) key_uuids.insert(k->index + 1, k->uuid);
+    for (const ParsedChannel& c : channels) channel_uuids.insert(c.channel.position, c.channel.uuid);
+
+    for (ParsedChannel& pc : channels) {
+        Channel& ch = pc.channel;
+        if (pc.contact_number) ch.contact_uuid = contact_uuids.value(pc.contact_number);
+        if (pc.group_list_number) ch.group_list_uuid = group_list_uuids.value(pc.group_list_number);
+        if (pc.encrypt_number) ch.encrypt_uuid = key_uuids.value(pc.encrypt_number);
+        cp.add_channel(std::move(ch));
+    }
+    for (ParsedZone& pz : zones) {
+        Zone& z = pz.zone;
+        z.channels.clear();
+        z.scan_list.clear();
+        for (qsizetype i = 0; i < pz.channel_slots.size(); ++i) {
+            const auto it = channel_uuids.constFind(pz.channel_slots[i] + 1);
+            if (it == channel_uuids.constEnd()) continue;
+            z.channels.append(*it);
+            z.scan_list.append(i < pz.scan_flags.size() ? pz.scan_flags[i] : true);
+        }
+        cp.add_zone(std::move(z));
+    }
+    for (ParsedGroupList& pg : group_lists) {
+        GroupList& g = pg.group_list;
+        g.contacts.clear();
+        for (int number : pg.contact_numbers) {
+            const auto it = contact_uuids.constFind(number);
+            if (it != contact_uuids.constEnd()) g.contacts.append(*it);
+        }
+        cp.add_group_list(std::move(g));
+    }
     return cp;
 }
 
-QStringList CodeplugParser::parse_dtmf_names(const QByteArray&) { return QStringList(MAX_DTMF_NAMES, QString()); }
+std::optional<ParsedChannel> CodeplugParser::parse_channel(int index) const {
+    namespace m = channel_map;
+    const char* rec = record_at(data, OFFSET_CHANNELS, SIZE_CHANNELS, m::SIZE, index);
+    if (!rec || all_erased(rec, m::SIZE)) return std::nullopt;
+    try {
+        const uint32_t raw_rx = read_u32(rec, m::RX_FREQ);
+        const uint32_t raw_tx = read_u32(rec, m::TX_FREQ);
+        const auto unset = [](uint32_t f) { return f == 0 || f == ERASED_U32; };
+        const bool has_name = !all_erased(rec + m::NAME, m::NAME_SIZE);
+        if (!has_name && unset(raw_rx) && unset(raw_tx)) return std::nullopt;
+
+        const uint8_t flags = read_u8(rec, m::FLAGS);
+        const uint8_t scramble_color = read_u8(rec, m::SCRAMBLE_COLOR);
+        const uint8_t tot_power = read_u8(rec, m::TOT_POWER);
+        const uint8_t prio_scan = read_u8(rec, m::PRIORITY_SCAN);
+        const uint8_t options = read_u8(rec, m::ANALOG_OPTIONS);
+
+        Channel fields;
+        fields.position = index + 1;
+        fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
+        fields.rx_freq = raw_rx == ERASED_U32 ? 0 : raw_rx;
+        fields.tx_freq = raw_tx == ERASED_U32 ? 0 : raw_tx;
+        fields.mode = bits(flags, m::ANALOG_SHIFT, m::ANALOG_MASK) ? ChannelMode::ANALOG : ChannelMode::DIGITAL;
+        fields.power = bits(tot_power, m::HIGH_POWER_SHIFT, m::HIGH_POWER_MASK) ? PowerLevel::HIGH : PowerLevel::LOW;
+        fields.scan = bits(prio_scan, m::SCAN_REMOVE_SHIFT, m::SCAN_REMOVE_MASK) ? ScanMode::REMOVE : ScanMode::ADD;
+
+        ParsedChannel out{Channel::make(std::move(fields))};
+        Channel& ch = out.channel;
+        ch.dmr_monitor = bits(flags, m::MONITOR_SHIFT, m::MONITOR_MASK);
+        ch.dmr_time_slot = bits(flags, m::TIME_SLOT_SHIFT, m::TIME_SLOT_MASK);
+        ch.dmr_mode = bits(flags, m::DMR_MODE_SHIFT, m::DMR_MODE_MASK);
+        ch.use_radio_id = !bits(flags, m::OWN_ID_SHIFT, m::OWN_ID_MASK);
+        ch.rx_tx = bits(flags, m::RX_TX_SHIFT, m::RX_TX_MASK);
+        ch.scramble = bits(scramble_color, m::SCRAMBLE_SHIFT, m::SCRAMBLE_MASK);
+        ch.dmr_color_code = bits(scramble_color, m::COLOR_CODE_SHIFT, m::COLOR_CODE_MASK);
+        ch.tot = bits(tot_power, m::TOT_SHIFT, m::TOT_MASK);
+        ch.tail_tone = bits(prio_scan, m::TAIL_TONE_SHIFT, m::TAIL_TONE_MASK);
+        ch.ana_busy_lock = bits(prio_scan, m::ANA_BUSY_LOCK_SHIFT, m::ANA_BUSY_LOCK_MASK);
+        ch.dmr_busy_lock = bits(prio_scan, m::DMR_BUSY_LOCK_SHIFT, m::DMR_BUSY_LOCK_MASK);
+        ch.ctdcs_select = bits(options, m::CTDCS_SELECT_SHIFT, m::CTDCS_SELECT_MASK);
+        ch.analog_modulation = analog_modulation_from_options(options);
+        ch.bandwidth = bits(options, m::BANDWIDTH_SHIFT, m::BANDWIDTH_MASK);
+        ch.rx_ctcss = tone_at(rec, m::RX_CTCSS);
+        ch.tx_ctcss = tone_at(rec, m::TX_CTCSS);
+        ch.dmr_id = decode_bcd(rec + m::DMR_ID);
+        ch.mute_code = read_u32(rec, m::MUTE_CODE);
+
+        const uint16_t contact = read_u16(rec, m::CONTACT);
+        out.contact_number = contact == NO_CONTACT ? 0 : contact + 1;
+        out.group_list_number = read_u8(rec, m::GROUP_LIST);
+        out.encrypt_number = read_u16(rec, m::ENCRYPT);
+        return out;
+    } catch (const std::exception& e) {
+        warn("channel", index, e);
+        return std::nullopt;
+    }
+}
+
+std::optional<Contact> CodeplugParser::parse_contact(int index) const {
+    namespace m = contact_map;
+    const char* rec = record_at(data, OFFSET_CONTACTS, SIZE_CONTACTS, m::SIZE, index);
+    if (!rec) return std::nullopt;
+    const uint8_t type = read_u8(rec, m::TYPE);
+    if (type > CONTACT_TYPE_ALL_CALL) return std::nullopt;
+    try {
+        Contact fields;
+        fields.index = index + 1;
+        fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
+        fields.contact_type = contact_type_of(type);
+        fields.dmr_id = decode_bcd(rec + m::DMR_ID);
+        return Contact::make(std::move(fields));
+    } catch (const std::exception& e) {
+        warn("contact", index, e);
+        return std::nullopt;
+    }
+}
+
+std::optional<ParsedGroupList> CodeplugParser::parse_group_list(int index, int /*maxlist*/, int datasize,
+                                                                int listsize) const {
+    namespace m = group_list_map;
+    if (listsize < 0 || qint64(m::CONTACTS) + 2 * qint64(listsize) > datasize) return std::nullopt;
+    const char* rec = record_at(data, OFFSET_GROUPLISTS, SIZE_GROUPLISTS, datasize, index);
+    if (!rec || read_u8(rec, m::IN_USE) != m::IN_USE_MARK) return std::nullopt;
+    try {
+        GroupList fields;
+        fields.index = index + 1;
+        fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
+        if (fields.name.isEmpty()) return std::nullopt;
+        ParsedGroupList out{GroupList::make(std::move(fields)), {}};
+        for (int i = 0; i < listsize; ++i) {
+            const uint16_t slot = read_u16(rec, m::CONTACTS + 2 * i);
+            if (slot != m::NO_ENTRY && slot < MAX_CONTACTS) out.contact_numbers.append(slot + 1);
+        }
+        return out;
+    } catch (const std::exception& e) {
+        warn("group list", index, e);
+        return std::nullopt;
+    }
+}
+
+std::optional<ParsedZone> CodeplugParser::parse_zone(int index) const {
+    namespace m = zone_map;
+    const char* rec = record_at(data, OFFSET_ZONES, SIZE_ZONES, m::SIZE, index);
+    if (!rec || read_u8(rec, m::COUNT) == EMPTY_BYTE) return std::nullopt;
+    try {
+        Zone fields;
+        fields.index = index;
+        fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
+        if (fields.name.isEmpty()) return std::nullopt;
+        ParsedZone out{Zone::make(std::move(fields)), {}, {}};
+
+        const int limit = qMin<int>(read_u16(rec, m::COUNT), m::CHANNEL_SLOTS);
+        for (int i = 0; i < m::CHANNEL_SLOTS && out.channel_slots.size() < limit; ++i) {
+            const uint16_t slot = read_u16(rec, m::CHANNELS + 2 * i);
+            if (slot != m::NO_ENTRY && slot < MAX_CHANNELS) out.channel_slots.append(slot);
+        }
+
+        const char* bitmap = rec + m::SCAN_BITMAP;
+        const bool all_in_scan = all_erased(bitmap, m::SCAN_BITMAP_SIZE);
+        for (qsizetype k = 0; k < out.channel_slots.size(); ++k)
+            out.scan_flags.append(all_in_scan || bits(read_u8(bitmap, int(k / 8)), int(k % 8), 1));
+
+        const auto current = [&](int offset) {
+            const uint8_t v = read_u8(rec, offset);
+            return (v == m::NO_CUR_CH || v >= out.channel_slots.size()) ? 0 : int(v);
+        };
+        out.zone.cur_ch = {current(m::CUR_CH_A), current(m::CUR_CH_B)};
+        return out;
+    } catch (const std::exception& e) {
+        warn("zone", index, e);
+        return std::nullopt;
+    }
+}
+
+std::optional<EncryptionKey> CodeplugParser::parse_encryption_key(int index) const {
+    namespace m = key_map;
+    const char* rec = record_at(data, OFFSET_ENCRYPT, SIZE_ENCRYPT, m::SIZE, index);
+    if (!rec) return std::nullopt;
+    const uint8_t number = read_u8(rec, m::NUMBER);
+    const uint8_t type = read_u8(rec, m::TYPE);
+    if (number == 0x00 || number == EMPTY_BYTE || type > 2) return std::nullopt;
+    try {
+        EncryptionKey fields;
+        fields.index = index;
+        fields.enc_type = enc_type_of(type);
+        fields.alias = decode_fixed_text(rec + m::ALIAS, m::ALIAS_SIZE);
+        if (fields.alias.isEmpty()) return std::nullopt;
+        static const char HEX[] = "0123456789ABCDEF";
+        QString value;
+        for (int i = 0; i < m::VALUE_SIZE; ++i) {
+            const uint8_t b = read_u8(rec, m::VALUE + i);
+            if (b == EMPTY_BYTE) break;
+            value += QChar(HEX[b >> 4]);
+            value += QChar(HEX[b & 0xF]);
+        }
+        value.truncate(fields.get_expected_length());
+        fields.value = value;
+        return EncryptionKey::make(std::move(fields));
+    } catch (const std::exception& e) {
+        warn("encryption key", index, e);
+        return std::nullopt;
+    }
+}
+
+QStringList CodeplugParser::parse_dtmf_names(const QByteArray& block) {
+    namespace m = dtmf_names_map;
+    QStringList names;
+    for (int i = 0; i < m::COUNT; ++i) {
+        QString name;
+        const qsizetype start = qsizetype(i) * m::NAME_SIZE;
+        for (qsizetype j = start; j < start + m::NAME_SIZE && j < block.size(); ++j) {
+            const uint8_t b = static_cast<uint8_t>(block[j]);
+            if (b == 0x00 || b >= 0x80) continue;  // 0xFF fill, NUL padding and non-ASCII are dropped
+            name += QChar(b);
+        }
+        names << name.trimmed();
+    }
+    return names;
+}
 
 quint32 CodeplugParser::_parse_bcd(const QByteArray& bcd_bytes) { return decode_bcd(bcd_bytes); }
 

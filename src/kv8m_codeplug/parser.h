@@ -2,12 +2,35 @@
 #include "kv8m_codeplug/models.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace kv8m {
 
+// A record read from one slot, still carrying the image-side references as the
+// numbers stored in the image. `CodeplugParser::parse` turns them into uuids.
+struct ParsedChannel {
+    Channel channel;
+    int contact_number = 0;     // contact slot + 1; 0 none
+    int group_list_number = 0;  // group list slot + 1; 0 none
+    int encrypt_number = 0;     // key slot + 1; 0 none
+};
+
+struct ParsedGroupList {
+    GroupList group_list;
+    QList<int> contact_numbers;  // contact slot + 1, in list order
+};
+
+struct ParsedZone {
+    Zone zone;
+    QList<int> channel_slots;  // channel slot (position - 1), in zone order
+    QList<bool> scan_flags;    // parallel to channel_slots
+};
+
 // Reads a codeplug image (either size, either record layout) into a Codeplug.
+// Bad records never stop a read: they are skipped with a warning line.
 class CodeplugParser {
 public:
     // Fails with "Invalid file size: ..." unless the image has one of the two sizes.
@@ -16,13 +39,23 @@ public:
 
     Codeplug parse();
 
+    // Single records; absent for an empty slot, a slot outside the area, or a
+    // record that fails its construction checks (which also writes a warning line).
+    std::optional<ParsedChannel> parse_channel(int index) const;
+    std::optional<Contact> parse_contact(int index) const;
+    // `maxlist` is the number of lists of the layout; reading one record does not use it.
+    // `datasize` is the record size and `listsize` the number of contact references.
+    std::optional<ParsedGroupList> parse_group_list(int index, int maxlist, int datasize, int listsize) const;
+    std::optional<ParsedZone> parse_zone(int index) const;
+    std::optional<EncryptionKey> parse_encryption_key(int index) const;
+
     // Configuration block decoder (implemented beside the configuration block map).
     static RadioSettings parse_settings(const QByteArray& cfg_data);
     static QStringList parse_dtmf_names(const QByteArray& data);
     static quint32 _parse_bcd(const QByteArray& bcd_bytes);
 
     QByteArray data;
-    bool _beta41_layout = false;
+    bool _beta41_layout = false;  // true for the current layout, set by parse()
 };
 
 }  // namespace kv8m

@@ -1,0 +1,506 @@
+#include "gui/main_window.h"
+
+#include "gui/options_dialog.h"
+#include "gui/prompts.h"
+#include "gui/update_checker.h"
+#include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/serializer.h"
+#include "kv8m_codeplug/version.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+
+// Outside any namespace, as Qt's resource macro requires.
+static void init_kv8m_resources() { Q_INIT_RESOURCE(resources); }
+
+namespace kv8m {
+
+void init_gui_resources() { init_kv8m_resources(); }
+
+namespace {
+
+const char* const CODEPLUG_FILTER = "KV-8M Codeplug (*.8kvcp);;All Files (*)";
+const char* const CSV_FILTER = "CSV Files (*.csv);;All Files (*)";
+
+QString version_text() { return QString::fromLatin1(VERSION); }
+
+// The message of any failure that reaches an action.
+QString reason_of(const std::exception& e) {
+    if (const auto* error = dynamic_cast<const Error*>(&e)) return error->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent, TabFactory* factory) : QMainWindow(parent) {
+    init_gui_resources();
+    setWindowTitle(QStringLiteral("KV-8M Editor v%1").arg(version_text()));
+    setGeometry(100, 100, 1200, 700);
+    _create_menus();
+    _create_toolbar();
+    _create_tabs(factory);
+    status_bar = statusBar();
+    status_bar->showMessage("No file loaded");
+}
+
+MainWindow::~MainWindow() = default;
+
+// ---- construction ---------------------------------------------------------------
+
+void MainWindow::_create_menus() {
+    QStyle* st = style();
+    auto make = [this](const QString& text) { return new QAction(text, this); };
+
+    action_open = make("&Open...");
+    action_open->setShortcut(QKeySequence("Ctrl+O"));
+    action_open->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    action_open->setToolTip("Open codeplug file (Ctrl+O)");
+    action_open->setStatusTip("Open a .8kvcp codeplug file");
+    connect(action_open, &QAction::triggered, this, &MainWindow::open_file);
+
+    action_save = make("&Save");
+    action_save->setShortcut(QKeySequence("Ctrl+S"));
+    action_save->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    action_save->setToolTip("Save codeplug file (Ctrl+S)");
+    action_save->setStatusTip("Save changes to the current file");
+    connect(action_save, &QAction::triggered, this, &MainWindow::save_file);
+
+    action_save_as = make("Save &As...");
+    action_save_as->setShortcut(QKeySequence("Ctrl+Shift+S"));
+    connect(action_save_as, &QAction::triggered, this, &MainWindow::save_file_as);
+
+    action_import_csv = make("&Import CSV...");
+    connect(action_import_csv, &QAction::triggered, this, &MainWindow::import_csv);
+
+    action_export_csv = make("&Export CSV...");
+    connect(action_export_csv, &QAction::triggered, this, &MainWindow::export_csv);
+
+    action_exit = make("E&xit");
+    action_exit->setShortcut(QKeySequence("Ctrl+Q"));
+    connect(action_exit, &QAction::triggered, this, &QWidget::close);
+
+    action_backup = make("&Read from radio...");
+    action_backup->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
+    action_backup->setToolTip("Read codeplug from radio");
+    action_backup->setStatusTip("Read codeplug data from connected radio via serial");
+    connect(action_backup, &QAction::triggered, this, &MainWindow::backup_from_radio);
+
+    action_flash = make("&Write to Radio...");
+    action_flash->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
+    action_flash->setToolTip("Flash codeplug to radio");
+    action_flash->setStatusTip("Write codeplug data to connected radio via serial");
+    connect(action_flash, &QAction::triggered, this, &MainWindow::flash_to_radio);
+
+    action_flash_firmware = make("Flash &Firmware...");
+    action_flash_firmware->setIcon(st->standardIcon(QStyle::SP_DialogApplyButton));
+    action_flash_firmware->setToolTip("Flash device firmware");
+    action_flash_firmware->setStatusTip("Update radio firmware via bootloader");
+    connect(action_flash_firmware, &QAction::triggered, this, &MainWindow::flash_firmware);
+
+    action_preferences = make("&Preferences...");
+    action_preferences->setToolTip("Configure application options");
+    action_preferences->setStatusTip("Configure repeater frequency shifts and other options");
+    connect(action_preferences, &QAction::triggered, this, &MainWindow::show_options);
+
+    action_check_updates = make("Check for &Updates...");
+    connect(action_check_updates, &QAction::triggered, this, &MainWindow::check_for_updates);
+
+    action_about = make("&About");
+    connect(action_about, &QAction::triggered, this, &MainWindow::show_about);
+
+    QMenu* file_menu = menuBar()->addMenu("&File");
+    file_menu->addAction(action_open);
+    file_menu->addAction(action_save);
+    file_menu->addAction(action_save_as);
+    file_menu->addSeparator();
+    file_menu->addAction(action_import_csv);
+    file_menu->addAction(action_export_csv);
+    file_menu->addSeparator();
+    file_menu->addAction(action_exit);
+
+    QMenu* radio_menu = menuBar()->addMenu("&Radio");
+    radio_menu->addAction(action_backup);
+    radio_menu->addAction(action_flash);
+    radio_menu->addSeparator();
+    radio_menu->addAction(action_flash_firmware);
+
+    QMenu* options_menu = menuBar()->addMenu("&Options");
+    options_menu->addAction(action_preferences);
+
+    QMenu* help_menu = menuBar()->addMenu("&Help");
+    help_menu->addAction(action_check_updates);
+    help_menu->addSeparator();
+    help_menu->addAction(action_about);
+
+    enable_actions(false);
+}
+
+void MainWindow::_create_toolbar() {
+    QToolBar* toolbar = addToolBar("Main Toolbar");
+    toolbar->setObjectName("main_toolbar");
+    toolbar->setMovable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->setIconSize(QSize(24, 24));
+    toolbar->addAction(action_open);
+    toolbar->addAction(action_save);
+    toolbar->addSeparator();
+    toolbar->addAction(action_backup);
+    toolbar->addAction(action_flash);
+}
+
+QWidget* MainWindow::_add_tab(TabFactory& factory, TabId id, const QString& title) {
+    QWidget* widget = factory.create_tab(id, tabs);
+    if (!widget) widget = new QWidget(tabs);
+    tabs->addTab(widget, title);
+    return widget;
+}
+
+void MainWindow::_create_tabs(TabFactory* factory) {
+    TabFactory& f = factory ? *factory : default_tab_factory();
+    tabs = new QTabWidget(this);
+    setCentralWidget(tabs);
+
+    channel_widget = _add_tab(f, TabId::CHANNELS, "Channels");
+    contact_widget = _add_tab(f, TabId::CONTACTS, "Contacts");
+    grouplist_widget = _add_tab(f, TabId::GROUP_LISTS, "Group Lists");
+    zone_widget = _add_tab(f, TabId::ZONES, "Zones");
+    encryption_widget = _add_tab(f, TabId::ENCRYPTION, "Encryption");
+    dtmf_widget = _add_tab(f, TabId::DTMF, "DTMF");
+    addressbook_widget = _add_tab(f, TabId::ADDRESS_BOOK, "Address Book");
+    message_widget = _add_tab(f, TabId::MESSAGES, "Messages");
+    fm_widget = _add_tab(f, TabId::FM_RADIO, "FM Radio");
+    settings_widget = _add_tab(f, TabId::SETTINGS, "Settings");
+
+    _channel_tab = dynamic_cast<ChannelEditorTab*>(channel_widget);
+    _contact_tab = dynamic_cast<CodeplugEditorTab*>(contact_widget);
+    _grouplist_tab = dynamic_cast<CodeplugEditorTab*>(grouplist_widget);
+    _zone_tab = dynamic_cast<ZoneEditorTab*>(zone_widget);
+    _encryption_tab = dynamic_cast<CodeplugEditorTab*>(encryption_widget);
+    _dtmf_tab = dynamic_cast<DtmfEditorTab*>(dtmf_widget);
+    _fm_tab = dynamic_cast<FmEditorTab*>(fm_widget);
+    _settings_tab = dynamic_cast<SettingsEditorTab*>(settings_widget);
+
+    _connect_change_signal(channel_widget, "data_modified()", "on_channels_modified()");
+    _connect_change_signal(contact_widget, "data_modified()", "on_contacts_modified()");
+    _connect_change_signal(grouplist_widget, "data_modified()", "on_grouplists_modified()");
+    _connect_change_signal(zone_widget, "data_modified()", "on_zones_modified()");
+    _connect_change_signal(encryption_widget, "data_modified()", "on_encryption_modified()");
+    _connect_change_signal(dtmf_widget, "settings_changed()", nullptr);
+    _connect_change_signal(addressbook_widget, "modified()", nullptr);
+    _connect_change_signal(fm_widget, "data_modified()", nullptr);
+    _connect_change_signal(settings_widget, "data_modified()", nullptr);
+}
+
+// Connects a tab's change signal, when the tab has it, to on_data_modified and
+// then to the tab's own dependent-refresh handler.
+void MainWindow::_connect_change_signal(QWidget* tab, const char* signal, const char* extra_handler) {
+    const QMetaObject* meta = tab->metaObject();
+    const int signal_index = meta->indexOfSignal(QMetaObject::normalizedSignature(signal).constData());
+    if (signal_index < 0) return;
+    const QMetaMethod source = meta->method(signal_index);
+    const QMetaObject* own = metaObject();
+    connect(tab, source, this, own->method(own->indexOfSlot("on_data_modified()")));
+    if (extra_handler) connect(tab, source, this, own->method(own->indexOfSlot(extra_handler)));
+}
+
+// ---- state -----------------------------------------------------------------------
+
+void MainWindow::update_title() {
+    QString title = QStringLiteral("KV-8M Editor v%1").arg(version_text());
+    if (_current_file) title += " - " + QFileInfo(*_current_file).fileName();
+    if (_modified) title += " *";
+    setWindowTitle(title);
+}
+
+void MainWindow::enable_actions(bool enabled) {
+    for (QAction* action : {action_save, action_save_as, action_import_csv, action_export_csv, action_flash})
+        action->setEnabled(enabled);
+}
+
+void MainWindow::_load_tabs() {
+    Codeplug& cp = *_codeplug;
+    if (_channel_tab) _channel_tab->load_codeplug(_codeplug);
+    if (_contact_tab) _contact_tab->load_codeplug(_codeplug);
+    if (_grouplist_tab) _grouplist_tab->load_codeplug(_codeplug);
+    if (_zone_tab) _zone_tab->load_codeplug(_codeplug);
+    if (_encryption_tab) _encryption_tab->load_codeplug(_codeplug);
+    // Every codeplug read from an image has its settings record; one made
+    // elsewhere gets the defaults so that the settings tabs have a record to edit.
+    if (!cp.settings && (_dtmf_tab || _settings_tab)) cp.settings = RadioSettings{};
+    if (_dtmf_tab) _dtmf_tab->load_settings(*cp.settings);
+    if (_settings_tab) {
+        _settings_tab->load_codeplug(_codeplug);
+        _settings_tab->load_settings(*cp.settings);
+    }
+    if (_fm_tab) _fm_tab->load_fm_data(cp.fm_data);
+}
+
+void MainWindow::_collect_tab_data() {
+    if (!_codeplug) return;
+    if (_channel_tab) _channel_tab->save_to_codeplug(*_codeplug);
+    if (_fm_tab) _codeplug->fm_data = _fm_tab->get_fm_data();
+}
+
+bool MainWindow::load_file(const QString& path) {
+    status_bar->showMessage(QStringLiteral("Loading %1...").arg(path));
+    const CodeplugPtr previous = _codeplug;
+    const std::optional<QString> previous_file = _current_file;
+    const bool previous_modified = _modified;
+    bool committed = false;
+    try {
+        auto loaded = std::make_shared<Codeplug>(CodeplugParser::from_file(path).parse());
+        _codeplug = loaded;
+        _current_file = path;
+        _modified = false;
+        committed = true;
+        _load_tabs();
+        update_title();
+        enable_actions(true);
+        status_bar->showMessage(QStringLiteral("Loaded %1").arg(path));
+        return true;
+    } catch (const std::exception& e) {
+        // A tab that refused the new codeplug must not leave the window pointing at
+        // a half-loaded one: go back to what was there.
+        if (committed) {
+            _codeplug = previous;
+            _current_file = previous_file;
+            _modified = previous_modified;
+            if (_codeplug) {
+                try {
+                    _load_tabs();
+                } catch (const std::exception&) {
+                }
+            }
+            update_title();
+        }
+        prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
+        status_bar->showMessage("Failed to load file");
+        return false;
+    }
+}
+
+void MainWindow::load_codeplug(Codeplug codeplug, const QString& status) {
+    _codeplug = std::make_shared<Codeplug>(std::move(codeplug));
+    _current_file.reset();
+    _modified = false;
+    _load_tabs();
+    update_title();
+    enable_actions(true);
+    status_bar->showMessage(status);
+}
+
+// ---- file actions ----------------------------------------------------------------
+
+void MainWindow::open_file() {
+    const QString path = prompts().open_file_name(this, "Open Codeplug File", QString(), CODEPLUG_FILTER);
+    if (path.isEmpty()) return;
+    load_file(path);
+}
+
+void MainWindow::save_to_file(const QString& path) {
+    status_bar->showMessage(QStringLiteral("Saving %1...").arg(path));
+    if (!_codeplug) throw Error("No codeplug loaded");
+    _collect_tab_data();
+    CodeplugSerializer::to_file(*_codeplug, path);
+    _modified = false;
+    update_title();
+    status_bar->showMessage(QStringLiteral("Saved %1").arg(path));
+}
+
+bool MainWindow::_save_and_report(const QString& path) {
+    try {
+        save_to_file(path);
+        return true;
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Error", "Failed to save file:\n" + reason_of(e));
+        return false;
+    }
+}
+
+bool MainWindow::save_file() {
+    if (!_current_file) return save_file_as();
+    return _save_and_report(*_current_file);
+}
+
+bool MainWindow::save_file_as() {
+    const QString path = prompts().save_file_name(this, "Save Codeplug File", QString(), CODEPLUG_FILTER);
+    if (path.isEmpty()) return false;
+    if (!_save_and_report(path)) return false;
+    _current_file = path;
+    update_title();
+    return true;
+}
+
+void MainWindow::import_csv() {
+    if (!_channel_tab) {
+        _not_available("Import CSV", "Importing channels from CSV");
+        return;
+    }
+    const QString path = prompts().open_file_name(this, "Import CSV", QString(), CSV_FILTER);
+    if (path.isEmpty()) return;
+    const int answer = prompts().choice(this, "Import CSV", "How would you like to import channels?",
+                                        {{"Replace existing", QMessageBox::AcceptRole},
+                                         {"Append to end", QMessageBox::ActionRole},
+                                         {"Cancel", QMessageBox::RejectRole}});
+    QString mode;
+    if (answer == 0)
+        mode = "replace";
+    else if (answer == 1)
+        mode = "append";
+    else
+        return;
+    try {
+        _channel_tab->import_csv(path, mode);
+        on_data_modified();
+        prompts().information(this, "Success", "CSV imported successfully");
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Error", "Failed to import CSV:\n" + reason_of(e));
+    }
+}
+
+void MainWindow::export_csv() {
+    if (!_channel_tab) {
+        _not_available("Export CSV", "Exporting channels to CSV");
+        return;
+    }
+    const QString path = prompts().save_file_name(this, "Export CSV", QString(), CSV_FILTER);
+    if (path.isEmpty()) return;
+    try {
+        _channel_tab->export_csv(path);
+        prompts().information(this, "Success", QStringLiteral("Exported to %1").arg(path));
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Error", "Failed to export CSV:\n" + reason_of(e));
+    }
+}
+
+// ---- radio actions ----------------------------------------------------------------
+
+void MainWindow::backup_from_radio() {
+    // The read dialog reports the file it wrote; the window then loads it with
+    // load_file() and shows "Loaded backup from radio", or only reports a full dump.
+    _not_available("Read from radio", "Reading the codeplug from the radio");
+}
+
+void MainWindow::flash_to_radio() {
+    if (!_codeplug) {
+        prompts().warning(this, "Warning", "No codeplug loaded");
+        return;
+    }
+    _collect_tab_data();
+    _not_available("Write to Radio", "Writing the codeplug to the radio");
+}
+
+void MainWindow::flash_firmware() { _not_available("Flash Firmware", "Flashing the radio firmware"); }
+
+void MainWindow::_not_available(const QString& title, const QString& what) {
+    prompts().information(this, title, QStringLiteral("%1 is not available yet in this version.").arg(what));
+}
+
+// ---- options, about, release check ---------------------------------------------------
+
+void MainWindow::show_options() {
+    OptionsDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::show_about() {
+    prompts().about(this, "About KV-8M Editor",
+                    QStringLiteral("KV-8M Channel Editor & Flasher\n"
+                                   "Version %1\n"
+                                   "\n"
+                                   "A desktop application for editing KV-8M zelk codeplugs.\n"
+                                   "\n"
+                                   "Thanks to the author of the ZELK custom firmware, whose work\n"
+                                   "this editor's codeplug format follows.\n"
+                                   "Written by the KV-8M Editor developers.")
+                        .arg(version_text()));
+}
+
+void MainWindow::check_for_updates() { _start_update_check(true); }
+
+void MainWindow::_start_update_check(bool manual) {
+    _update_manual = manual;
+    // The release check worker is not part of this build yet: an automatic check
+    // stays silent, as it would when the check fails.
+    if (manual) _not_available("Check for Updates", "Checking for updates");
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (_first_show) {
+        _first_show = false;
+        if (is_update_check_enabled()) _start_update_check(false);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!_modified) {
+        event->accept();
+        return;
+    }
+    const auto answer = prompts().question(this, "Unsaved Changes",
+                                           "You have unsaved changes. Do you want to save before closing?",
+                                           QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                           QMessageBox::Save);
+    if (answer == QMessageBox::Save) {
+        // A failed or cancelled save keeps the window open so that the changes are
+        // not lost; the failure has shown its own box.
+        if (save_file())
+            event->accept();
+        else
+            event->ignore();
+    } else if (answer == QMessageBox::Discard) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+// ---- change signals ------------------------------------------------------------------
+
+void MainWindow::on_data_modified() {
+    _modified = true;
+    update_title();
+}
+
+void MainWindow::on_channels_modified() {
+    if (_zone_tab) {
+        _zone_tab->refresh_table();
+        _zone_tab->refresh_details();
+    }
+    if (_settings_tab) _settings_tab->refresh_channel_combos();
+}
+
+void MainWindow::on_contacts_modified() {
+    if (!_channel_tab) return;
+    _channel_tab->populate_contact_dropdown();
+    _channel_tab->reload_current_channel_details();
+}
+
+void MainWindow::on_grouplists_modified() {
+    if (!_channel_tab) return;
+    _channel_tab->populate_group_list_dropdown();
+    _channel_tab->reload_current_channel_details();
+}
+
+void MainWindow::on_encryption_modified() {
+    if (!_channel_tab) return;
+    _channel_tab->populate_encryption_dropdown();
+    _channel_tab->reload_current_channel_details();
+}
+
+void MainWindow::on_zones_modified() {
+    if (_settings_tab) _settings_tab->refresh_zone_combos();
+}
+
+}  // namespace kv8m

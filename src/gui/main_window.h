@@ -1,0 +1,130 @@
+#pragma once
+#include "gui/editor_tabs.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <optional>
+
+class QAction;
+class QCloseEvent;
+class QShowEvent;
+class QStatusBar;
+class QTabWidget;
+
+namespace kv8m {
+
+// The editor's one window: owns the codeplug being edited, the file it belongs to
+// and the modified flag; hosts the ten tabs and runs the file and radio actions.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // `factory` makes the tab widgets (not owned; only used during construction);
+    // nullptr builds the real tabs.
+    explicit MainWindow(QWidget* parent = nullptr, TabFactory* factory = nullptr);
+    ~MainWindow() override;
+
+    // State, for the tabs and dialogs that need it.
+    CodeplugPtr codeplug() const { return _codeplug; }
+    std::optional<QString> current_file() const { return _current_file; }
+    bool is_modified() const { return _modified; }
+
+    // Loads a codeplug file as Open does after its dialog; true when it was loaded.
+    bool load_file(const QString& path);
+    // Makes a codeplug made elsewhere (the demo) the window's codeplug, with no file.
+    void load_codeplug(Codeplug codeplug, const QString& status);
+
+    void update_title();
+    void enable_actions(bool enabled);
+
+    QTabWidget* tabs = nullptr;
+    QStatusBar* status_bar = nullptr;
+
+    QAction* action_open = nullptr;
+    QAction* action_save = nullptr;
+    QAction* action_save_as = nullptr;
+    QAction* action_import_csv = nullptr;
+    QAction* action_export_csv = nullptr;
+    QAction* action_exit = nullptr;
+    QAction* action_backup = nullptr;
+    QAction* action_flash = nullptr;
+    QAction* action_flash_firmware = nullptr;
+    QAction* action_preferences = nullptr;
+    QAction* action_check_updates = nullptr;
+    QAction* action_about = nullptr;
+
+    QWidget* channel_widget = nullptr;
+    QWidget* contact_widget = nullptr;
+    QWidget* grouplist_widget = nullptr;
+    QWidget* zone_widget = nullptr;
+    QWidget* encryption_widget = nullptr;
+    QWidget* dtmf_widget = nullptr;
+    QWidget* addressbook_widget = nullptr;
+    QWidget* message_widget = nullptr;
+    QWidget* fm_widget = nullptr;
+    QWidget* settings_widget = nullptr;
+
+public slots:
+    void open_file();
+    // Both give true when the codeplug was written.
+    bool save_file();
+    bool save_file_as();
+    void import_csv();
+    void export_csv();
+    void backup_from_radio();
+    void flash_to_radio();
+    void flash_firmware();
+    void show_options();
+    void show_about();
+    void check_for_updates();
+
+    void on_data_modified();
+    void on_channels_modified();
+    void on_contacts_modified();
+    void on_grouplists_modified();
+    void on_zones_modified();
+    void on_encryption_modified();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void _create_menus();
+    void _create_toolbar();
+    void _create_tabs(TabFactory* factory);
+    QWidget* _add_tab(TabFactory& factory, TabId id, const QString& title);
+    void _connect_change_signal(QWidget* tab, const char* signal, const char* extra_handler);
+
+    // Gives the codeplug to every codeplug tab, in the contract's order.
+    void _load_tabs();
+    // Hands the FM block and the channel tab's last edits to the codeplug.
+    void _collect_tab_data();
+    // Saves to a path; failures reach the caller as exceptions.
+    void save_to_file(const QString& path);
+    // Saves to a path and shows a failure; true on success.
+    bool _save_and_report(const QString& path);
+    void _start_update_check(bool manual);
+    void _not_available(const QString& title, const QString& what);
+
+    CodeplugPtr _codeplug;
+    std::optional<QString> _current_file;
+    bool _modified = false;
+    bool _first_show = true;
+    bool _update_manual = false;
+
+    // Contract views of the tabs (null while a tab is still a plain widget).
+    ChannelEditorTab* _channel_tab = nullptr;
+    CodeplugEditorTab* _contact_tab = nullptr;
+    CodeplugEditorTab* _grouplist_tab = nullptr;
+    ZoneEditorTab* _zone_tab = nullptr;
+    CodeplugEditorTab* _encryption_tab = nullptr;
+    DtmfEditorTab* _dtmf_tab = nullptr;
+    FmEditorTab* _fm_tab = nullptr;
+    SettingsEditorTab* _settings_tab = nullptr;
+};
+
+// Makes the Qt resources of the editor library (the icon) available; the
+// executable and tests call it once before building windows.
+void init_gui_resources();
+
+}  // namespace kv8m

@@ -1,0 +1,27 @@
+#include "gui/editor_tabs.h"
+
+#include <QWidget>
+
+namespace kv8m {
+
+namespace {
+
+class DefaultTabFactory : public TabFactory {
+public:
+    QWidget* create_tab(TabId id, QWidget* parent) override {
+        switch (id) {
+            // Each editor takes its place here as it arrives, e.g.
+            // case TabId::CHANNELS: return new ChannelTableWidget(parent);
+            default: return new QWidget(parent);
+        }
+    }
+};
+
+}  // namespace
+
+TabFactory& default_tab_factory() {
+    static DefaultTabFactory factory;
+    return factory;
+}
+
+}  // namespace kv8m

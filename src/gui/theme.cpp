@@ -1,0 +1,128 @@
+#include "gui/theme.h"
+
+#include "gui/preferences.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QtGlobal>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+#include <QStyleHints>
+#endif
+
+namespace kv8m {
+
+namespace {
+
+struct RoleColour {
+    QPalette::ColorRole role;
+    QColor dark;
+    QColor light;
+};
+
+const RoleColour ROLE_COLOURS[] = {
+    {QPalette::Window, {43, 43, 43}, {240, 240, 240}},
+    {QPalette::WindowText, {224, 224, 224}, {0, 0, 0}},
+    {QPalette::Base, {30, 30, 30}, {255, 255, 255}},
+    {QPalette::AlternateBase, {50, 50, 50}, {233, 231, 227}},
+    {QPalette::Text, {224, 224, 224}, {0, 0, 0}},
+    {QPalette::BrightText, {255, 255, 255}, {255, 255, 255}},
+    {QPalette::PlaceholderText, {128, 128, 128}, {128, 128, 128}},
+    {QPalette::Button, {58, 58, 58}, {240, 240, 240}},
+    {QPalette::ButtonText, {224, 224, 224}, {0, 0, 0}},
+    {QPalette::ToolTipBase, {60, 60, 60}, {255, 255, 220}},
+    {QPalette::ToolTipText, {224, 224, 224}, {0, 0, 0}},
+    {QPalette::Highlight, {0, 120, 212}, {48, 140, 198}},
+    {QPalette::HighlightedText, {255, 255, 255}, {255, 255, 255}},
+    {QPalette::Link, {86, 156, 214}, {0, 0, 255}},
+    {QPalette::LinkVisited, {165, 130, 210}, {255, 0, 255}},
+    {QPalette::Light, {70, 70, 70}, {255, 255, 255}},
+    {QPalette::Midlight, {55, 55, 55}, {202, 202, 202}},
+    {QPalette::Mid, {45, 45, 45}, {160, 160, 160}},
+    {QPalette::Dark, {35, 35, 35}, {120, 120, 120}},
+    {QPalette::Shadow, {20, 20, 20}, {80, 80, 80}},
+};
+
+const QPalette::ColorRole DISABLED_TEXT_ROLES[] = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
+
+QPalette build_palette(bool dark) {
+    QPalette p;
+    for (const RoleColour& rc : ROLE_COLOURS) p.setColor(rc.role, dark ? rc.dark : rc.light);
+    const QColor disabled = dark ? QColor(128, 128, 128) : QColor(120, 120, 120);
+    for (QPalette::ColorRole role : DISABLED_TEXT_ROLES) p.setColor(QPalette::Disabled, role, disabled);
+    return p;
+}
+
+#ifdef Q_OS_WIN
+// Per-user Windows setting: AppsUseLightTheme 0 means dark. Missing means light.
+bool windows_registry_prefers_dark() {
+    QSettings personalize(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QSettings::NativeFormat);
+    const QVariant v = personalize.value(QStringLiteral("AppsUseLightTheme"));
+    if (!v.isValid()) return false;
+    bool ok = false;
+    const int value = v.toInt(&ok);
+    return ok && value == 0;
+}
+#endif
+
+}  // namespace
+
+QString get_saved_theme() { return Preferences().value(KEY_THEME, QString(THEME_SYSTEM)).toString(); }
+
+void save_theme(const QString& mode) { Preferences().setValue(KEY_THEME, mode); }
+
+bool system_prefers_dark() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    if (qGuiApp) {
+        switch (QGuiApplication::styleHints()->colorScheme()) {
+            case Qt::ColorScheme::Dark: return true;
+            case Qt::ColorScheme::Light: return false;
+            default: break;
+        }
+    }
+#endif
+#ifdef Q_OS_WIN
+    return windows_registry_prefers_dark();
+#else
+    return false;
+#endif
+}
+
+bool resolve_dark(const QString& mode) {
+    if (mode == QLatin1String(THEME_DARK)) return true;
+    if (mode == QLatin1String(THEME_LIGHT)) return false;
+    return system_prefers_dark();
+}
+
+QPalette dark_palette() { return build_palette(true); }
+
+QPalette light_palette() { return build_palette(false); }
+
+void apply_theme(QApplication* app, const QString& mode) {
+    if (!app) return;
+    app->setPalette(resolve_dark(mode) ? dark_palette() : light_palette());
+}
+
+bool is_dark_palette_active() {
+    if (!qApp) return false;
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+QString hint_color() { return is_dark_palette_active() ? "#999" : "#666"; }
+
+QString error_color() { return is_dark_palette_active() ? "#ff6b6b" : "#cc0000"; }
+
+QString success_color() { return is_dark_palette_active() ? "#66cc66" : "#008800"; }
+
+QString info_color() { return is_dark_palette_active() ? "#66aaff" : "#0066cc"; }
+
+QString warning_style() {
+    return is_dark_palette_active()
+               ? "QLabel { background-color: #4a3c00; color: #ffd866; border: 1px solid #7a6a20; padding: 10px; "
+                 "border-radius: 4px; }"
+               : "QLabel { background-color: #fff3cd; color: #856404; border: 1px solid #ffc107; padding: 10px; "
+                 "border-radius: 4px; }";
+}
+
+}  // namespace kv8m
