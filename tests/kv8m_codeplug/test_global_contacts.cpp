@@ -24,7 +24,7 @@ std::vector<quint32> ids_of(const ContactList& list) {
 // Entries that match none of the test queries, to push a book past the trie limit.
 void add_filler(GlobalContactDatabase& book, int count) {
     for (int i = 0; i < count; ++i)
-        book.add_contact(entry(9000000 + i, QStringLiteral("ZZ%1").arg(i), QStringLiteral("Filler Person")), false);
+        book.add_contact(entry(9000000 + i, QStringLiteral("ZZ%1").arg(i), QStringLiteral("Filler%1").arg(i)), false);
 }
 
 }  // namespace
