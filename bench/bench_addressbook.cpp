@@ -2,7 +2,10 @@
 // times import, index build, searches and the radio image in one run, next to
 // `wc -l` on the same file, and reports the import's peak memory (VmHWM).
 //
-//   bench_addressbook [--rows N] [--file PATH] [--keep] [--reuse]
+//   bench_addressbook [--rows N] [--repeat N] [--file PATH] [--keep] [--reuse]
+//
+// Each phase runs --repeat times (3 by default) within the run; the best and
+// the median are shown, as wall time and as CPU time (the machine may be shared).
 #include "kv8m_codeplug/global_contacts.h"
 
 #include <QCoreApplication>
@@ -15,6 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -174,87 +181,186 @@ void generate(const QString& path, int rows) {
 
 }  // namespace
 
+// Wall time of running a program to its end, standard output discarded.
+double run_ms(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = ms_since(t0);
+    posix_spawn_file_actions_destroy(&actions);
+    return ms;
+}
+
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+template <typename F>
+Timing measure(F&& work) {
+    const double c0 = cpu_ms();
+    const auto t0 = Clock::now();
+    work();
+    return Timing{ms_since(t0), cpu_ms() - c0};
+}
+
+// Best and median of the repeats.
+struct Stats {
+    std::vector<Timing> runs;
+    Timing best() const {
+        Timing b{1e18, 1e18};
+        for (const Timing& t : runs) b = {std::min(b.wall, t.wall), std::min(b.cpu, t.cpu)};
+        return b;
+    }
+    Timing median() const {
+        std::vector<double> w, c;
+        for (const Timing& t : runs) {
+            w.push_back(t.wall);
+            c.push_back(t.cpu);
+        }
+        std::sort(w.begin(), w.end());
+        std::sort(c.begin(), c.end());
+        return {w[w.size() / 2], c[c.size() / 2]};
+    }
+};
+
+void print_row(const char* what, const Stats& s, const char* note = "") {
+    const Timing b = s.best(), m = s.median();
+    std::printf("%-24s %9.1f %9.1f %9.1f %9.1f  %s\n", what, b.wall, b.cpu, m.wall, m.cpu, note);
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int rows = 500000;
+    int repeat = 3;
     QString path = QStringLiteral("/tmp/kv8m_bench_addressbook.csv");
     bool keep = false;
     bool reuse = false;  // take the file left by an earlier --keep run
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--rows" && i + 1 < args.size()) rows = args[++i].toInt();
+        else if (args[i] == "--repeat" && i + 1 < args.size()) repeat = std::max(1, args[++i].toInt());
         else if (args[i] == "--file" && i + 1 < args.size()) path = args[++i];
         else if (args[i] == "--keep") keep = true;
         else if (args[i] == "--reuse") reuse = true;
     }
-
     if (!reuse || !QFile::exists(path)) generate(path, rows);
     const double mb = double(QFile(path).size()) / 1e6;
+    const std::string file = path.toStdString();
 
-    struct Timing {
-        double wall = 0, cpu = 0;
-    };
-    auto measure = [](auto&& work) {
-        const double c0 = cpu_ms();
-        const auto t0 = Clock::now();
-        work();
-        return Timing{ms_since(t0), cpu_ms() - c0};
-    };
-
-    // Baseline: counting the file's lines, on the same (warm) file; wc runs in a
-    // child, so only its wall time counts.
-    const QByteArray wc_cmd = QByteArray("wc -l < '") + path.toLocal8Bit() + "' > /dev/null";
-    const Timing wc = measure([&] {
-        if (std::system(wc_cmd.constData()) != 0) std::fprintf(stderr, "wc failed\n");
-    });
-
-    reset_peak();
-    const long rss_before = status_kb("VmRSS:");
-    GlobalContactDatabase book;
-    const Timing import = measure([&] { book = GlobalContactCSVParser::parse_csv(path, 500000); });
-    const long import_hwm = status_kb("VmHWM:");
-
-    const Timing index = measure([&] { book.rebuild_index(); });
-    const long index_hwm = status_kb("VmHWM:");
-
+    Stats wc, spawn, import, index, radio, csv, search_worst;
+    long import_hwm = 0, index_hwm = 0, radio_hwm = 0, rss_before = 0;
+    qsizetype entries = 0, image_size = 0;
     const char* queries[] = {"1", "31", "3106", "1234567", "007", "w1", "dl1", "bg7", "john", "j",
                              "a", "müller", "иван", "王", "smith", "zz9", " w1", "s"};
-    Timing search_max, search_total;
-    std::printf("%-12s %9s %9s %9s\n", "query", "results", "wall ms", "cpu ms");
-    for (const char* q : queries) {
-        const QString query = QString::fromUtf8(q);
-        size_t n = 0;
-        const Timing t = measure([&] { n = book.search(query).size(); });
-        search_max.wall = std::max(search_max.wall, t.wall);
-        search_max.cpu = std::max(search_max.cpu, t.cpu);
-        search_total.wall += t.wall;
-        search_total.cpu += t.cpu;
-        std::printf("%-12s %9zu %9.2f %9.2f\n", ("'" + std::string(q) + "'").c_str(), n, t.wall, t.cpu);
+    constexpr size_t QUERIES = std::size(queries);
+    std::vector<Stats> per_query(QUERIES);
+    std::vector<size_t> hits(QUERIES);
+    const QString out_csv = path + QStringLiteral(".out.csv");
+
+    // What one repetition reports back to the parent.
+    struct Result {
+        Timing import, index, radio, csv, worst;
+        Timing query[QUERIES];
+        size_t hits[QUERIES];
+        long rss_before, import_hwm, index_hwm, radio_hwm;
+        qsizetype entries, image_size;
+    };
+
+    for (int r = 0; r < repeat; ++r) {
+        // Baseline: `wc -l` on the same (warm) file, and the cost of starting a
+        // program at all, to read the wc figure against.
+        wc.runs.push_back({run_ms({"wc", "-l", file}), 0});
+        spawn.runs.push_back({run_ms({"true"}), 0});
+
+        // Each repetition runs in a fresh child, so that none profits from memory
+        // an earlier one left mapped and each peak figure is its own.
+        int fds[2];
+        if (pipe(fds) != 0) return 1;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            Result res{};
+            reset_peak();
+            res.rss_before = status_kb("VmRSS:");
+            GlobalContactDatabase book;
+            res.import = measure([&] { book = GlobalContactCSVParser::parse_csv(path, 500000); });
+            res.import_hwm = status_kb("VmHWM:");
+            res.entries = book.size();
+            res.index = measure([&] { book.rebuild_index(); });
+            res.index_hwm = status_kb("VmHWM:");
+            for (size_t q = 0; q < QUERIES; ++q) {
+                const QString query = QString::fromUtf8(queries[q]);
+                res.query[q] = measure([&] { res.hits[q] = book.search(query).size(); });
+                res.worst = {std::max(res.worst.wall, res.query[q].wall), std::max(res.worst.cpu, res.query[q].cpu)};
+            }
+            QByteArray image;
+            res.radio = measure([&] { image = GlobalContactCSVParser::export_for_radio(book); });
+            res.radio_hwm = status_kb("VmHWM:");
+            res.image_size = image.size();
+            res.csv = measure([&] { GlobalContactCSVParser::export_csv(book, out_csv); });
+            const bool sent = write(fds[1], &res, sizeof res) == ssize_t(sizeof res);
+            _exit(sent ? 0 : 1);
+        }
+        close(fds[1]);
+        Result res{};
+        size_t got = 0;
+        while (got < sizeof res) {
+            const ssize_t n = read(fds[0], reinterpret_cast<char*>(&res) + got, sizeof res - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (got != sizeof res) {
+            std::fprintf(stderr, "repetition %d failed\n", r + 1);
+            return 1;
+        }
+        import.runs.push_back(res.import);
+        index.runs.push_back(res.index);
+        radio.runs.push_back(res.radio);
+        csv.runs.push_back(res.csv);
+        search_worst.runs.push_back(res.worst);
+        for (size_t q = 0; q < QUERIES; ++q) {
+            per_query[q].runs.push_back(res.query[q]);
+            hits[q] = res.hits[q];
+        }
+        rss_before = res.rss_before;
+        import_hwm = std::max(import_hwm, res.import_hwm);
+        index_hwm = std::max(index_hwm, res.index_hwm);
+        radio_hwm = std::max(radio_hwm, res.radio_hwm);
+        entries = res.entries;
+        image_size = res.image_size;
     }
 
-    QByteArray image;
-    const Timing radio = measure([&] { image = GlobalContactCSVParser::export_for_radio(book); });
-    const long radio_hwm = status_kb("VmHWM:");
-
-    const QString out_csv = path + QStringLiteral(".out.csv");
-    const Timing csv = measure([&] { GlobalContactCSVParser::export_csv(book, out_csv); });
-
-    std::printf("\nfile: %d rows, %.1f MB, %lld entries imported\n", rows, mb, (long long)book.size());
-    std::printf("%-26s %10s %10s\n", "", "wall ms", "cpu ms");
-    std::printf("%-26s %10.1f %10s\n", "wc -l (same file)", wc.wall, "-");
-    std::printf("%-26s %10.1f %10.1f   (wall %.1fx wc -l)\n", "import (parse + sort)", import.wall, import.cpu,
-                import.wall / wc.wall);
-    std::printf("%-26s %10.1f %10.1f\n", "index build (hash form)", index.wall, index.cpu);
-    std::printf("%-26s %10.2f %10.2f   (mean %.2f / %.2f)\n", "search, slowest", search_max.wall, search_max.cpu,
-                search_total.wall / std::size(queries), search_total.cpu / std::size(queries));
-    std::printf("%-26s %10.1f %10.1f   (%lld bytes)\n", "radio image", radio.wall, radio.cpu, (long long)image.size());
-    std::printf("%-26s %10.1f %10.1f\n", "CSV export", csv.wall, csv.cpu);
-    std::printf("peak memory (VmHWM): %.1f MB after import (RSS before it %.1f MB), %.1f MB after index build, "
+    std::printf("%d rows, %.1f MB, %lld entries imported, %d repeats; times in ms\n\n", rows, mb, (long long)entries,
+                repeat);
+    std::printf("%-24s %9s %9s %9s %9s\n", "", "best wall", "best cpu", "med wall", "med cpu");
+    print_row("wc -l (same file)", wc, "(child process, wall only)");
+    print_row("  starting `true`", spawn, "(process start-up alone)");
+    print_row("import (parse + sort)", import);
+    print_row("index build (hash form)", index);
+    print_row("search, slowest query", search_worst);
+    print_row("radio image", radio);
+    print_row("CSV export", csv);
+    std::printf("\nradio image %lld bytes\n", (long long)image_size);
+    std::printf("peak memory (VmHWM, highest of the repeats): %.1f MB after import (RSS before it %.1f MB), %.1f MB after index build, "
                 "%.1f MB after radio image\n",
                 import_hwm / 1024.0, rss_before / 1024.0, index_hwm / 1024.0, radio_hwm / 1024.0);
-    if (!keep) {
-        QFile::remove(path);
-    }
+    std::printf("\n%-12s %9s %9s %9s\n", "query", "results", "best wall", "best cpu");
+    for (size_t q = 0; q < QUERIES; ++q)
+        std::printf("%-12s %9zu %9.2f %9.2f\n", QStringLiteral("'%1'").arg(QString::fromUtf8(queries[q]), -10).toUtf8().constData(),
+                    hits[q], per_query[q].best().wall, per_query[q].best().cpu);
+
+    if (!keep) QFile::remove(path);
     QFile::remove(out_csv);
     return 0;
 }

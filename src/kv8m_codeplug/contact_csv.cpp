@@ -341,8 +341,10 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
         char* const end = begin + data.size();
         if (data.startsWith("\xEF\xBB\xBF")) begin += 3;
 
-        // Rows are rarely shorter than 24 bytes; capacity not used costs no memory.
-        database._contacts.reserve(size_t(end - begin) / 24 + 16);
+        // A record takes at least one line, so the line count bounds the entries.
+        size_t lines = 1;
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p) ++lines;
+        abook::reserve_populated(database._contacts, lines);
         CsvRecordReader reader(begin, end);
         std::vector<QByteArrayView> cells;
         if (!reader.next(cells) || cells.empty()) throw Error(QStringLiteral("Empty CSV file"));

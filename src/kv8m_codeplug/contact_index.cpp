@@ -53,6 +53,8 @@ private:
     size_t slot_of(quint32 key) const { return size_t((quint64(key) * 0x9E3779B97F4A7C15ull) >> (64 - _bits)); }
     void rehash(size_t cap) {
         std::vector<Slot> old = std::move(_slots);
+        _slots = {};
+        abook::reserve_populated(_slots, cap);
         _slots.assign(cap, Slot{FREE, 0});
         _bits = 0;
         while ((size_t(1) << _bits) < cap) ++_bits;
@@ -233,7 +235,10 @@ void ContactIndex::Data::build_hash() {
     // Call sign list, sorted by lower-case call sign; equal keys keep list order.
     callsign_text.clear();
     callsign_list.clear();
-    callsign_list.reserve(n);
+    size_t callsign_bytes = 0;
+    for (const GlobalContact* c : entries) callsign_bytes += size_t(c->utf8(GlobalContact::CALLSIGN).size());
+    abook::reserve_populated(callsign_text, callsign_bytes + callsign_bytes / 8);
+    abook::reserve_populated(callsign_list, n);
     for (size_t pos = 0; pos < n; ++pos) {
         const QByteArrayView cs = entries[pos]->utf8(GlobalContact::CALLSIGN);
         if (cs.isEmpty()) continue;
@@ -261,7 +266,7 @@ void ContactIndex::Data::build_hash() {
     word_text.clear();
     words.clear();
     std::vector<std::pair<quint32, quint32>> tokens;  // (word, entry) in list order
-    tokens.reserve(n * 2);
+    abook::reserve_populated(tokens, n * 2);
     std::vector<quint32> table(1024, 0);                // word index + 1, 0 = free
     std::vector<quint32> table_hash(1024, 0);
     auto word_of = [&](const char* p, size_t len) -> quint32 {
@@ -319,6 +324,7 @@ void ContactIndex::Data::build_hash() {
     posting_start.assign(words.size() + 1, 0);
     for (const auto& t : tokens) ++posting_start[t.first + 1];
     for (size_t i = 1; i < posting_start.size(); ++i) posting_start[i] += posting_start[i - 1];
+    abook::reserve_populated(postings, tokens.size());
     postings.resize(tokens.size());
     std::vector<quint32> fill(posting_start.begin(), posting_start.end() - 1);
     for (const auto& t : tokens) postings[fill[t.first]++] = t.second;
@@ -388,8 +394,11 @@ void ContactIndex::clear() { _d = std::make_unique<Data>(); }
 void ContactIndex::rebuild(const ContactList& contacts) {
     clear();
     Data& d = *_d;
-    d.entries = contacts;
+    abook::reserve_populated(d.entries, contacts.size());
+    d.entries.assign(contacts.begin(), contacts.end());
     d.id_lookup.reserve(contacts.size());
+    abook::reserve_populated(d.map_ids, contacts.size());
+    abook::reserve_populated(d.map_entries, contacts.size());
     d.use_hash_index = qsizetype(contacts.size()) > LARGE_DATASET_THRESHOLD;
     for (quint32 pos = 0; pos < quint32(contacts.size()); ++pos) d.put_id(pos);
     if (d.use_hash_index) {

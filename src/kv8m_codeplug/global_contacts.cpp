@@ -82,22 +82,40 @@ const GlobalContact* GlobalContactDatabase::add_contact(const GlobalContact& con
 
 void GlobalContactDatabase::_relayout() {
     GlobalContactDatabase fresh;
-    fresh._contacts.reserve(_contacts.size());
-    std::array<QByteArrayView, GlobalContact::FIELD_COUNT> fields;
+    const size_t n = _contacts.size();
+    size_t text_total = 0;
+    for (const auto& chunk : _entry_chunks)
+        for (size_t i = 0; i < chunk->used; ++i) text_total += size_t(chunk->entries[i].text_size());
+    // One chunk and one text block of exactly the size needed.
+    fresh._entry_chunks.push_back(std::make_unique<EntryChunk>(std::max<size_t>(n, 1)));
+    fresh._text_capacity = std::max<size_t>(text_total, 1);
+    fresh._text_blocks.push_back(std::unique_ptr<char[]>(new char[fresh._text_capacity]));
+    abook::prefault(fresh._text_blocks.back().get(), fresh._text_capacity);
+    abook::reserve_populated(fresh._contacts, n);
+    EntryChunk& chunk = *fresh._entry_chunks.back();
+    char* text = fresh._text_blocks.back().get();
+
     // The entries are read in an order unrelated to where they lie, so each one
     // would stall on memory; fetching a few ahead (the entry first, its text
     // once the entry is in) overlaps those waits.
     constexpr size_t AHEAD = 16;
-    const size_t n = _contacts.size();
     for (size_t i = 0; i < n; ++i) {
 #if defined(__GNUC__)
         if (i + 2 * AHEAD < n) __builtin_prefetch(_contacts[i + 2 * AHEAD]);
         if (i + AHEAD < n) __builtin_prefetch(_contacts[i + AHEAD]->_text);
 #endif
-        const GlobalContact* c = _contacts[i];
-        for (int f = 0; f < GlobalContact::FIELD_COUNT; ++f) fields[f] = c->utf8(GlobalContact::Field(f));
-        fresh._store(c->dmr_id(), fields);
+        const GlobalContact& from = *_contacts[i];
+        GlobalContact& to = *new (chunk.entries + chunk.used++) GlobalContact;
+        const auto size = size_t(from.text_size());
+        if (size) std::memcpy(text, from._text, size);
+        to._text = text;
+        to._dmr_id = from._dmr_id;
+        to._len = from._len;
+        to._ascii = from._ascii;
+        text += size;
+        fresh._contacts.push_back(&to);
     }
+    fresh._text_used = text_total;
     *this = std::move(fresh);
 }
 
@@ -140,7 +158,18 @@ void GlobalContactDatabase::sort_by_id() {
     std::vector<quint64> keys;
     abook::reserve_populated(keys, n);
     for (size_t i = 0; i < n; ++i) keys.push_back((quint64(_contacts[i]->dmr_id()) << 32) | quint64(i));
-    std::sort(keys.begin(), keys.end());
+    // LSD radix sort on the three ID bytes: stable, so equal IDs keep their order.
+    std::vector<quint64> spare;
+    abook::reserve_populated(spare, n);
+    spare.resize(n);
+    for (int shift = 32; shift < 56; shift += 8) {
+        size_t start[257] = {};
+        for (quint64 k : keys) ++start[((k >> shift) & 0xFF) + 1];
+        if (start[((keys[0] >> shift) & 0xFF) + 1] == n) continue;  // one value: order stays
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (quint64 k : keys) spare[start[(k >> shift) & 0xFF]++] = k;
+        keys.swap(spare);
+    }
     ContactList sorted;
     abook::reserve_populated(sorted, n);
     for (size_t i = 0; i < n; ++i) sorted.push_back(_contacts[size_t(keys[i] & 0xFFFFFFFFu)]);

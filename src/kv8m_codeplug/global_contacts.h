@@ -59,7 +59,8 @@ private:
     friend class GlobalContactCSVParser;
     void _ensure_index_built();
     // Stores the entries anew in list order (stale index), so that walking the
-    // list walks memory in order. Entry addresses change.
+    // list walks memory in order. Entry addresses change. The list must hold
+    // each stored entry once (as after an import).
     void _relayout();
     // Stores an entry from UTF-8 fields already cut to their limits.
     const GlobalContact* _store(quint32 dmr_id, const std::array<QByteArrayView, GlobalContact::FIELD_COUNT>& fields);
