@@ -118,16 +118,26 @@ quint32 hash_bytes(const char* p, size_t n) {
 // Calls f(word) for each maximal run of non-white-space characters.
 template <typename F>
 void for_each_word(const QString& text, F&& f) {
-    const QList<uint> cps = text.toUcs4();
     qsizetype start = -1;
-    for (qsizetype i = 0; i <= cps.size(); ++i) {
-        const bool space = i == cps.size() || abook::is_space(char32_t(cps[i]));
+    qsizetype i = 0;
+    while (i <= text.size()) {
+        char32_t c = U' ';
+        qsizetype width = 1;
+        if (i < text.size()) {
+            c = text.at(i).unicode();
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                width = 2;
+            }
+        }
+        const bool space = abook::is_space(c);
         if (space && start >= 0) {
-            f(QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()) + start, i - start));
+            f(text.mid(start, i - start));
             start = -1;
         } else if (!space && start < 0) {
             start = i;
         }
+        i += width;
     }
 }
 

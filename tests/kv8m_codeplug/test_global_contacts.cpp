@@ -153,6 +153,7 @@ TEST(ContactIndex, TextQueries) {
         book.add_contact(entry(3, "W1AW", "Hiram"), false);
         book.add_contact(entry(4, "K4Y", "W1xyz Club"), false);
         book.add_contact(entry(10, "K5Z"), false);
+        book.add_contact(entry(11, QString::fromUtf8("ÖK1"), QString::fromUtf8("Zoë\u3000Ünal")), false);
         if (large) add_filler(book, 10001);
         EXPECT_EQ(ids_of(book.search("AB")), (std::vector<quint32>{1, 2}));  // call sign, then name word
         EXPECT_TRUE(book.search("bob ab").empty());        // words never contain blanks
@@ -160,6 +161,10 @@ TEST(ContactIndex, TextQueries) {
         EXPECT_TRUE(book.search("").empty());
         EXPECT_TRUE(book.search("   ").empty());
         EXPECT_TRUE(book.search("nomatch").empty());
+        // Unicode case mapping and white space
+        EXPECT_EQ(ids_of(book.search(QString::fromUtf8("üN"))), (std::vector<quint32>{11}));
+        EXPECT_EQ(ids_of(book.search(QString::fromUtf8("ök"))), (std::vector<quint32>{11}));
+        EXPECT_TRUE(book.search(QString::fromUtf8("zoë ü")).empty());
     }
 }
 
