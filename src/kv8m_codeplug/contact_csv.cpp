@@ -342,9 +342,12 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
         if (data.startsWith("\xEF\xBB\xBF")) begin += 3;
 
         // A record takes at least one line, so the line count bounds the entries.
-        size_t lines = 1;
-        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p) ++lines;
-        abook::reserve_populated(database._contacts, lines);
+        // Room for the list: the line count of the first 256 KiB, scaled to the
+        // file, with a margin (growing later only costs a copy).
+        const size_t sample = std::min<size_t>(size_t(end - begin), size_t(256) << 10);
+        const size_t sample_lines = size_t(std::count(begin, begin + sample, '\n')) + 1;
+        const size_t expected = size_t(double(sample_lines) * double(end - begin) / double(std::max<size_t>(sample, 1)));
+        abook::reserve_populated(database._contacts, expected + expected / 8 + 16);
         CsvRecordReader reader(begin, end);
         std::vector<QByteArrayView> cells;
         if (!reader.next(cells) || cells.empty()) throw Error(QStringLiteral("Empty CSV file"));
