@@ -31,6 +31,18 @@ void diag_line(const QString& line) {
     std::fflush(s);
 }
 
+void diag_text(const QString& text) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_capture) {
+        g_capture->append(text);
+        return;
+    }
+    std::FILE* s = diag_stream();
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), s);
+    std::fflush(s);
+}
+
 DiagCapture::DiagCapture() : _lines(new QStringList) {
     std::lock_guard<std::mutex> lock(g_mutex);
     _previous = g_capture;

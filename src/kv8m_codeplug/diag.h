@@ -8,6 +8,9 @@ namespace kv8m {
 // They go to standard output by default; tools that print data on standard
 // output (such as `kv8m dump`) redirect them to standard error.
 void diag_line(const QString& line);
+// The same without the line end (progress shown in place with a leading "\r");
+// flushed at once. A capture records it as one entry.
+void diag_text(const QString& text);
 void set_diag_stream(std::FILE* stream);
 std::FILE* diag_stream();
 

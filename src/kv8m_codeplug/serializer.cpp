@@ -1,30 +1,300 @@
 #include "kv8m_codeplug/serializer.h"
 
+#include "kv8m_codeplug/byte_io.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/record_layout.h"
+#include "kv8m_codeplug/tones.h"
 
 #include <QSaveFile>
+#include <QSet>
+#include <algorithm>
+#include <cstring>
 
 namespace kv8m {
+namespace {
 
-// Placeholder until the record writers land.
+namespace ch = channel_map;
+namespace ct = contact_map;
+namespace gl = group_list_map;
+namespace zn = zone_map;
+namespace ek = key_map;
+
+constexpr quint16 NO_CONTACT = 0xFFFF;
+constexpr int KEY_VALUE_NIBBLES = 2 * ek::VALUE_SIZE;
+// The key number byte holds slot + 1; the reader takes 0x00 and 0xFF as an empty
+// slot, so only numbers 1..254 survive a write and a read.
+constexpr int MAX_WRITABLE_KEYS = 254;
+
+// Places `value` (masked to `mask`) at bit `shift`.
+constexpr quint8 field(int value, int shift, int mask) { return quint8((value & mask) << shift); }
+
+// Copies a raw block into its area, never past the area's end.
+void put_block(QByteArray& image, int offset, int size, const QByteArray& block) {
+    const int n = int(std::min<qsizetype>(size, block.size()));
+    std::memcpy(image.data() + offset, block.constData(), size_t(n));
+}
+
+int hex_nibble(QChar c) {
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return 0xF;
+}
+
+QString key_number_error(const EncryptionKey& key, int number) {
+    return QStringLiteral("Too many encryption keys: key '%1' would be number %2, but at most %3 keys can be written")
+        .arg(key.alias)
+        .arg(number)
+        .arg(MAX_WRITABLE_KEYS);
+}
+
+template <typename List>
+void check_list_length(const List& list, const char* what, int limit) {
+    if (qsizetype(list.size()) > limit)
+        throw Error(QStringLiteral("Too many %1: %2 (the codeplug holds at most %3)")
+                        .arg(QLatin1String(what))
+                        .arg(qsizetype(list.size()))
+                        .arg(limit));
+}
+
+// Refuses, before anything is changed, a codeplug whose lists do not fit their areas.
+void check_limits(const Codeplug& cp) {
+    check_list_length(cp.contacts, "contacts", MAX_CONTACTS);
+    check_list_length(cp.group_lists, "group lists", MAX_GROUP_LISTS);
+    check_list_length(cp.zones, "zones", MAX_ZONES);
+    check_list_length(cp.encryption_keys, "encryption keys", MAX_ENCRYPT_KEYS);
+    for (size_t place = MAX_WRITABLE_KEYS; place < cp.encryption_keys.size(); ++place) {
+        const EncryptionKey& key = *cp.encryption_keys[place];
+        if (!key.is_empty()) throw Error(key_number_error(key, int(place) + 1));
+    }
+}
+
+void place_unplaced_channels(Codeplug& cp) {
+    QSet<int> used = cp.get_used_positions();
+    int next = 1;
+    for (const ChannelPtr& c : cp.channels) {
+        if (c->is_empty() || c->position != 0) continue;
+        while (used.contains(next)) ++next;
+        if (next > MAX_CHANNELS) throw Error(QStringLiteral("No available channel positions"));
+        c->position = next;
+        used.insert(next);
+    }
+}
+
+}  // namespace
+
 QByteArray CodeplugSerializer::serialize(Codeplug& codeplug) {
+    check_limits(codeplug);
+
     QByteArray image(TOTAL_SIZE, char(EMPTY_BYTE));
-    image.replace(OFFSET_CFG, SIZE_CFG, codeplug.cfg_data);
-    image.replace(OFFSET_FM, SIZE_FM, codeplug.fm_data);
-    image.replace(OFFSET_DTMF_NAMES, SIZE_DTMF_NAMES, codeplug.dtmf_names_data);
+
+    place_unplaced_channels(codeplug);
+    const QStringList errors = codeplug.validate_channel_positions();
+    if (!errors.isEmpty()) throw Error(QStringLiteral("Channel position errors: ") + errors.join(QStringLiteral("; ")));
+
+    for (size_t i = 0; i < codeplug.contacts.size(); ++i) codeplug.contacts[i]->index = int(i) + 1;
+    for (size_t i = 0; i < codeplug.group_lists.size(); ++i) codeplug.group_lists[i]->index = int(i) + 1;
+    for (size_t i = 0; i < codeplug.zones.size(); ++i) codeplug.zones[i]->index = int(i);
+    for (size_t i = 0; i < codeplug.encryption_keys.size(); ++i) codeplug.encryption_keys[i]->index = int(i);
+
+    IndexMap contact_idx, group_list_idx, key_idx, channel_idx;
+    for (const ContactPtr& c : codeplug.contacts) contact_idx.insert(c->uuid, c->index);
+    for (const GroupListPtr& g : codeplug.group_lists) group_list_idx.insert(g->uuid, g->index);
+    for (const EncryptionKeyPtr& k : codeplug.encryption_keys) key_idx.insert(k->uuid, k->index + 1);
+    // Only channels that get written own their slot: an empty channel may still carry a
+    // position that a non-empty channel has since taken, so a zone must not point there.
+    for (const ChannelPtr& c : codeplug.channels)
+        if (!c->is_empty()) channel_idx.insert(c->uuid, c->position - 1);
+
+    if (codeplug.settings) codeplug.cfg_data = serialize_settings(*codeplug.settings, codeplug.cfg_data);
+    put_block(image, OFFSET_CFG, SIZE_CFG, codeplug.cfg_data);
+
+    // Empty channels are not written: their slot stays erased, or holds the
+    // non-empty channel that has taken their position.
+    for (const ChannelPtr& c : codeplug.channels) {
+        if (c->is_empty()) continue;
+        image.replace(OFFSET_CHANNELS + (c->position - 1) * CHANNEL_SIZE, CHANNEL_SIZE,
+                      serialize_channel(*c, contact_idx, group_list_idx, key_idx));
+    }
+    for (const ContactPtr& c : codeplug.contacts)
+        image.replace(OFFSET_CONTACTS + (c->index - 1) * CONTACT_SIZE, CONTACT_SIZE, serialize_contact(*c));
+    for (const ZonePtr& z : codeplug.zones)
+        image.replace(OFFSET_ZONES + z->index * ZONE_SIZE, ZONE_SIZE, serialize_zone(*z, channel_idx));
+    for (const GroupListPtr& g : codeplug.group_lists)
+        image.replace(OFFSET_GROUPLISTS + (g->index - 1) * GROUP_LIST_SIZE, GROUP_LIST_SIZE,
+                      serialize_group_list(*g, contact_idx, GROUP_LIST_SIZE, MAX_GROUP_LIST_IDS));
+    for (const EncryptionKeyPtr& k : codeplug.encryption_keys)
+        image.replace(OFFSET_ENCRYPT + k->index * ENCRYPT_KEY_SIZE, ENCRYPT_KEY_SIZE, serialize_encryption_key(*k));
+
+    put_block(image, OFFSET_FM, SIZE_FM, codeplug.fm_data);
+
+    if (codeplug.settings) codeplug.dtmf_names_data = serialize_dtmf_names(codeplug.settings->dtmf_names);
+    put_block(image, OFFSET_DTMF_NAMES, SIZE_DTMF_NAMES, codeplug.dtmf_names_data);
     return image;
 }
 
 void CodeplugSerializer::to_file(Codeplug& codeplug, const QString& filename) {
+    // Serialize first: a refused codeplug never touches the file. QSaveFile writes a
+    // temporary file and renames it over the target only once everything is written.
     const QByteArray image = serialize(codeplug);
     QSaveFile f(filename);
-    if (!f.open(QIODevice::WriteOnly)) throw Error(f.errorString());
-    if (f.write(image) != image.size() || !f.commit()) throw Error(f.errorString());
+    if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("%1: %2").arg(filename, f.errorString()));
+    if (f.write(image) != image.size()) {
+        const QString reason = f.errorString();
+        f.cancelWriting();
+        throw Error(QStringLiteral("%1: %2").arg(filename, reason));
+    }
+    if (!f.commit()) throw Error(QStringLiteral("%1: %2").arg(filename, f.errorString()));
 }
 
-QByteArray CodeplugSerializer::serialize_dtmf_names(const QStringList&) {
-    return QByteArray(SIZE_DTMF_NAMES, char(EMPTY_BYTE));
+QByteArray CodeplugSerializer::serialize_channel(const Channel& channel, const IndexMap& contact_idx_map,
+                                                 const IndexMap& group_list_idx_map, const IndexMap& encrypt_idx_map) {
+    QByteArray rec(ch::SIZE, char(EMPTY_BYTE));
+    if (channel.is_empty()) return rec;
+    char* p = rec.data();
+    const bool digital = channel.mode == ChannelMode::DIGITAL;
+
+    write_u8(p, ch::FLAGS,
+             field(channel.dmr_monitor, ch::MONITOR_SHIFT, ch::MONITOR_MASK) |
+                 field(channel.dmr_time_slot, ch::TIME_SLOT_SHIFT, ch::TIME_SLOT_MASK) |
+                 field(channel.dmr_mode, ch::DMR_MODE_SHIFT, ch::DMR_MODE_MASK) |
+                 field(channel.use_radio_id ? 0 : 1, ch::OWN_ID_SHIFT, ch::OWN_ID_MASK) |
+                 field(channel.rx_tx, ch::RX_TX_SHIFT, ch::RX_TX_MASK) |
+                 field(digital ? 0 : 1, ch::ANALOG_SHIFT, ch::ANALOG_MASK));
+
+    write_u8(p, ch::SCRAMBLE_COLOR,
+             field(channel.scramble, ch::SCRAMBLE_SHIFT, ch::SCRAMBLE_MASK) |
+                 field(channel.dmr_color_code, ch::COLOR_CODE_SHIFT, ch::COLOR_CODE_MASK));
+
+    // Analog channels carry their own time-out when one is set; the record has one field.
+    const int timeout = (digital || channel.tot_analog == 0) ? channel.tot : channel.tot_analog;
+    write_u8(p, ch::TOT_POWER,
+             field(timeout, ch::TOT_SHIFT, ch::TOT_MASK) |
+                 field(channel.power == PowerLevel::HIGH ? 1 : 0, ch::HIGH_POWER_SHIFT, ch::HIGH_POWER_MASK));
+
+    write_u8(p, ch::PRIORITY_SCAN,
+             field(channel.tail_tone, ch::TAIL_TONE_SHIFT, ch::TAIL_TONE_MASK) |
+                 field(channel.ana_busy_lock, ch::ANA_BUSY_LOCK_SHIFT, ch::ANA_BUSY_LOCK_MASK) |
+                 field(channel.dmr_busy_lock, ch::DMR_BUSY_LOCK_SHIFT, ch::DMR_BUSY_LOCK_MASK) |
+                 field(channel.scan == ScanMode::REMOVE ? 1 : 0, ch::SCAN_REMOVE_SHIFT, ch::SCAN_REMOVE_MASK));
+
+    write_u8(p, ch::ANALOG_OPTIONS,
+             field(channel.ctdcs_select, ch::CTDCS_SELECT_SHIFT, ch::CTDCS_SELECT_MASK) |
+                 field(int(channel.analog_modulation), ch::MODULATION_SHIFT, ch::MODULATION_MASK) |
+                 field(channel.bandwidth, ch::BANDWIDTH_SHIFT, ch::BANDWIDTH_MASK));
+
+    write_u32(p, ch::RX_FREQ, uint32_t(channel.rx_freq));
+    write_u32(p, ch::TX_FREQ, uint32_t(channel.tx_freq));
+    std::memcpy(p + ch::RX_CTCSS, encode_subaudio_bytes(channel.rx_ctcss).constData(), 2);
+    std::memcpy(p + ch::TX_CTCSS, encode_subaudio_bytes(channel.tx_ctcss).constData(), 2);
+
+    const int contact = channel.contact_uuid.isEmpty() ? 0 : contact_idx_map.value(channel.contact_uuid, 0);
+    write_u16(p, ch::CONTACT, contact == 0 ? NO_CONTACT : uint16_t(contact - 1));
+    const int group_list = channel.group_list_uuid.isEmpty() ? 0 : group_list_idx_map.value(channel.group_list_uuid, 0);
+    write_u8(p, ch::GROUP_LIST, uint8_t(group_list));
+    const int key = channel.encrypt_uuid.isEmpty() ? 0 : encrypt_idx_map.value(channel.encrypt_uuid, 0);
+    write_u16(p, ch::ENCRYPT, uint16_t(key));
+
+    encode_bcd(channel.use_radio_id ? 0 : quint64(channel.dmr_id), p + ch::DMR_ID);
+    write_u32(p, ch::MUTE_CODE, uint32_t(channel.mute_code));
+    // The reserved pair stays 0xFF.
+    write_fixed_text(p + ch::NAME, channel.name, ch::NAME_SIZE);
+    return rec;
+}
+
+QByteArray CodeplugSerializer::serialize_contact(const Contact& contact) {
+    QByteArray rec(ct::SIZE, char(EMPTY_BYTE));
+    if (contact.is_empty()) return rec;
+    char* p = rec.data();
+    write_u8(p, ct::RESERVED_0, 0x00);
+    write_u8(p, ct::TYPE, uint8_t(contact.contact_type));
+    encode_bcd(quint64(contact.dmr_id), p + ct::DMR_ID);
+    write_fixed_text(p + ct::NAME, contact.name, ct::NAME_SIZE);
+    return rec;
+}
+
+QByteArray CodeplugSerializer::serialize_group_list(const GroupList& group_list, const IndexMap& contact_idx_map,
+                                                    int group_list_size, int max_contacts) {
+    QByteArray rec(group_list_size, char(EMPTY_BYTE));
+    if (group_list.is_empty()) return rec;
+    char* p = rec.data();
+    write_u8(p, gl::RESERVED_0, 0x00);
+    write_u8(p, gl::IN_USE, gl::IN_USE_MARK);
+    write_fixed_text(p + gl::NAME, group_list.name, gl::NAME_SIZE);
+    // Never write references past the record, whatever the caller passes.
+    const int places = std::min(max_contacts, (group_list_size - gl::CONTACTS) / 2);
+    int written = 0;
+    for (const QString& uuid : group_list.contacts) {
+        if (written >= places) break;
+        const auto it = contact_idx_map.constFind(uuid);
+        if (it == contact_idx_map.constEnd()) continue;
+        write_u16(p, gl::CONTACTS + 2 * written, uint16_t(it.value() - 1));
+        ++written;
+    }
+    return rec;
+}
+
+QByteArray CodeplugSerializer::serialize_zone(const Zone& zone, const IndexMap& channel_idx_map) {
+    QByteArray rec(zn::SIZE, char(EMPTY_BYTE));
+    if (zone.is_empty()) return rec;
+    char* p = rec.data();
+    write_fixed_text(p + zn::NAME, zone.name, zn::NAME_SIZE);
+
+    // Channels that are not in the map are left out together with their scan flag.
+    QList<int> kept_slots;
+    QList<bool> flags;
+    for (qsizetype i = 0; i < zone.channels.size(); ++i) {
+        const auto it = channel_idx_map.constFind(zone.channels[i]);
+        if (it == channel_idx_map.constEnd()) continue;
+        kept_slots << it.value();
+        flags << (i < zone.scan_list.size() ? zone.scan_list[i] : true);
+    }
+    const int count = int(std::min<qsizetype>(kept_slots.size(), zn::CHANNEL_SLOTS));
+    write_u16(p, zn::COUNT, uint16_t(count));
+    const int last = count > 0 ? count - 1 : 0;
+    write_u8(p, zn::CUR_CH_A, uint8_t(std::clamp(zone.cur_ch[0], 0, last)));
+    write_u8(p, zn::CUR_CH_B, uint8_t(std::clamp(zone.cur_ch[1], 0, last)));
+    for (int k = 0; k < count; ++k) write_u16(p, zn::CHANNELS + 2 * k, uint16_t(kept_slots[k]));
+
+    // Always written explicitly, so an all-0xFF bitmap ("all in scan") never appears.
+    char* bitmap = p + zn::SCAN_BITMAP;
+    std::memset(bitmap, 0x00, zn::SCAN_BITMAP_SIZE);
+    for (int k = 0; k < count; ++k)
+        if (flags[k]) bitmap[k / 8] = char(quint8(bitmap[k / 8]) | (1u << (k % 8)));
+    // The reserved tail stays 0xFF.
+    return rec;
+}
+
+QByteArray CodeplugSerializer::serialize_encryption_key(const EncryptionKey& key) {
+    QByteArray rec(ek::SIZE, char(EMPTY_BYTE));
+    if (key.is_empty()) return rec;
+    const int number = key.index + 1;
+    // A number of 0 or 255 would read back as an empty slot and 256 does not fit.
+    if (number < 1 || number > MAX_WRITABLE_KEYS) throw Error(key_number_error(key, number));
+    char* p = rec.data();
+    write_u8(p, ek::NUMBER, uint8_t(number));
+    write_u8(p, ek::TYPE, uint8_t(key.enc_type));
+    write_fixed_text(p + ek::ALIAS, key.alias, ek::ALIAS_SIZE);
+
+    // Missing digits are filled with nibble 0xF, so a short value ends in 0xFF bytes.
+    const QString digits = key.value.toUpper();
+    for (int i = 0; i < KEY_VALUE_NIBBLES; i += 2) {
+        const int hi = i < digits.size() ? hex_nibble(digits[i]) : 0xF;
+        const int lo = i + 1 < digits.size() ? hex_nibble(digits[i + 1]) : 0xF;
+        write_u8(p, ek::VALUE + i / 2, uint8_t((hi << 4) | lo));
+    }
+    return rec;
+}
+
+QByteArray CodeplugSerializer::serialize_dtmf_names(const QStringList& names) {
+    QByteArray block(SIZE_DTMF_NAMES, char(EMPTY_BYTE));
+    for (int i = 0; i < dtmf_names_map::COUNT && i < names.size(); ++i) {
+        int n = 0;
+        for (QChar c : names[i].left(dtmf_names_map::NAME_SIZE))
+            if (c.unicode() < 0x80) block[i * dtmf_names_map::NAME_SIZE + n++] = char(c.unicode());
+    }
+    return block;
 }
 
 QByteArray CodeplugSerializer::_to_bcd(qint64 value) { return encode_bcd(quint64(value)); }

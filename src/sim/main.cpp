@@ -1,6 +1,195 @@
-#include <cstdio>
+// kv8m-radio-sim: a virtual KV-8M on a pseudo-terminal. Prints the terminal's
+// path on its first line, then serves the radio until SIGTERM or SIGINT.
+#include "kv8m_codeplug/flash_map.h"
+#include "sim/line_pacer.h"
+#include "sim/pty_baud.h"
+#include "sim/virtual_radio.h"
 
-int main() {
-    std::fprintf(stderr, "kv8m-radio-sim: not available in this build\n");
-    return 1;
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <pty.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void on_signal(int) { g_stop = 1; }
+
+bool write_all(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        if (g_stop) return false;
+    }
+    return true;
+}
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "kv8m-radio-sim: %s\n", qPrintable(message));
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kv8m-radio-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A virtual KV-8M radio on a pseudo-terminal. The terminal's path is printed on the first line."));
+    parser.addHelpOption();
+    const QCommandLineOption flash_opt(QStringLiteral("flash"),
+                                       QStringLiteral("Keep the 4 MiB flash in <file> (loaded if present, saved on change)."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption boot_opt(QStringLiteral("bootloader"), QStringLiteral("Start in bootloader mode (PTT held)."));
+    const QCommandLineOption fast_opt(QStringLiteral("high-speed"),
+                                      QStringLiteral("Start in high-speed mode (# held): also answer at 256000 baud."));
+    const QCommandLineOption pace_opt(QStringLiteral("pace"),
+                                      QStringLiteral("Delay answers by the time the bytes take on a real line."));
+    const QCommandLineOption silent_opt(QStringLiteral("silent"), QStringLiteral("Never answer."));
+    const QCommandLineOption refuse_opt(QStringLiteral("refuse-frame"), QStringLiteral("Refuse frame <n> (from 1)."),
+                                        QStringLiteral("n"));
+    const QCommandLineOption corrupt_opt(QStringLiteral("corrupt-read"),
+                                         QStringLiteral("Spoil the checksum of block read answer <n> (from 1)."),
+                                         QStringLiteral("n"));
+    const QCommandLineOption drop_opt(QStringLiteral("drop-after"),
+                                      QStringLiteral("Vanish (close the terminal) once <n> frames were answered."),
+                                      QStringLiteral("n"));
+    const QCommandLineOption flaky_opt(QStringLiteral("flaky-handshake"),
+                                       QStringLiteral("Answer the bootloader handshake only on every second attempt."));
+    const QCommandLineOption capacity_opt(QStringLiteral("addressbook-capacity"),
+                                          QStringLiteral("Address book capacity in payload bytes."),
+                                          QStringLiteral("bytes"));
+    const QCommandLineOption mismatch_opt(QStringLiteral("flash-mismatch"),
+                                          QStringLiteral("Report a flash chip capacity mismatch to address book frames."));
+    const QCommandLineOption bank_opt(QStringLiteral("settings-bank"),
+                                      QStringLiteral("Put the configuration block into bank <n> (0 or 1) with its marker."),
+                                      QStringLiteral("n"));
+    const QCommandLineOption zone_b_opt(QStringLiteral("zone-b-pages"),
+                                        QStringLiteral("Copy the zone pages to their B twins, \"marked\" or \"unmarked\"."),
+                                        QStringLiteral("kind"));
+    parser.addOptions({flash_opt, boot_opt, fast_opt, pace_opt, silent_opt, refuse_opt, corrupt_opt, drop_opt, flaky_opt,
+                       capacity_opt, mismatch_opt, bank_opt, zone_b_opt});
+    parser.process(app);
+
+    kv8m::VirtualRadio radio;
+    auto number = [&](const QCommandLineOption& opt, qint64* out) {
+        bool ok = false;
+        *out = parser.value(opt).toLongLong(&ok);
+        return ok && *out >= 0;
+    };
+    qint64 n = 0;
+    if (parser.isSet(flash_opt)) {
+        QString error;
+        if (!radio.attach_flash_file(parser.value(flash_opt), &error)) return fail(error);
+    }
+    if (parser.isSet(bank_opt)) {
+        if (!number(bank_opt, &n) || n > 1) return fail(QStringLiteral("--settings-bank takes 0 or 1"));
+        radio.place_settings_block(int(n), radio.flash().mid(kv8m::SETTINGS_BANK0_ADDR, 4096), true);
+    }
+    if (parser.isSet(zone_b_opt)) {
+        const QString kind = parser.value(zone_b_opt);
+        if (kind != QLatin1String("marked") && kind != QLatin1String("unmarked"))
+            return fail(QStringLiteral("--zone-b-pages takes marked or unmarked"));
+        radio.copy_zone_pages_to_b(kind == QLatin1String("marked"));
+    }
+    radio.set_mode(parser.isSet(boot_opt) ? kv8m::VirtualRadio::Mode::Bootloader : kv8m::VirtualRadio::Mode::Normal);
+    radio.set_high_speed(parser.isSet(fast_opt));
+    radio.set_pacing(parser.isSet(pace_opt));
+    radio.set_flash_chip_mismatch(parser.isSet(mismatch_opt));
+    kv8m::RadioFaults& faults = radio.faults();
+    faults.silent = parser.isSet(silent_opt);
+    faults.flaky_handshake = parser.isSet(flaky_opt);
+    const std::pair<const QCommandLineOption*, int*> counters[] = {
+        {&refuse_opt, &faults.refuse_frame}, {&corrupt_opt, &faults.corrupt_read}, {&drop_opt, &faults.drop_after}};
+    for (const auto& [opt, field] : counters) {
+        if (!parser.isSet(*opt)) continue;
+        if (!number(*opt, &n)) return fail(QStringLiteral("--%1 takes a number").arg(opt->names().first()));
+        *field = int(n);
+    }
+    if (parser.isSet(capacity_opt)) {
+        if (!number(capacity_opt, &n)) return fail(QStringLiteral("--addressbook-capacity takes a number"));
+        radio.set_addressbook_capacity(n);
+    }
+    radio.set_record_frames(false);
+
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return fail(QStringLiteral("openpty failed"));
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B115200);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    // The slave stays open here too, so the master does not see a hang-up
+    // between the host's sessions.
+
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::printf("%s\n", name);
+    std::fflush(stdout);
+
+    kv8m::LinePacer pacer;
+    char buf[8192];
+    int rc = 0;
+    while (!g_stop) {
+        pollfd p{master, POLLIN, 0};
+        const int r = ::poll(&p, 1, 200);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            rc = 1;
+            break;
+        }
+        if (r == 0) {
+            radio.save_if_dirty();  // quiet line: keep the flash file current
+            continue;
+        }
+        const ssize_t got = ::read(master, buf, sizeof buf);
+        if (got <= 0) {
+            if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EIO)) continue;
+            break;
+        }
+        if (radio.dropped()) {
+            // The device vanishes when the host next talks to it, so the last
+            // answer is sure to have been taken (closing the master would flush it).
+            std::fprintf(stderr, "kv8m-radio-sim: port dropped after %d frames\n", radio.frame_count());
+            break;
+        }
+        const auto now = kv8m::LinePacer::Clock::now();
+        const int baud = kv8m::pty_line_baud(master);
+        radio.set_line_baud(baud);
+        pacer.set_baud(baud);
+        const auto arrived = pacer.receive(now, got);
+        const QByteArray answer = radio.feed(QByteArrayView(buf, got));
+        if (!answer.isEmpty()) {
+            if (radio.pacing()) kv8m::LinePacer::wait_until(pacer.send(arrived, answer.size()));
+            if (!write_all(master, answer)) break;
+        }
+    }
+    radio.save_if_dirty();
+    ::close(master);
+    ::close(slave);
+    return rc;
 }

@@ -1,0 +1,482 @@
+#include "kv8m_uart/kv8m_uart.h"
+
+#include "kv8m_codeplug/diag.h"
+#include "kv8m_uart/qserial_port.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+
+namespace kv8m {
+namespace {
+
+QString hex(qint64 value, int width) {
+    return QStringLiteral("%1").arg(value, width, 16, QChar(u'0')).toUpper();
+}
+
+QString commas(qint64 n) {
+    QString digits = QString::number(n < 0 ? -n : n);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, u',');
+    return n < 0 ? u'-' + digits : digits;
+}
+
+void put_u16(QByteArray& frame, int pos, int value) {
+    frame[pos] = char((value >> 8) & 0xFF);
+    frame[pos + 1] = char(value & 0xFF);
+}
+
+int ms(double seconds) { return int(std::max(0.0, seconds) * 1000.0 + 0.5); }
+
+}  // namespace
+
+QString error_text(const std::exception& e) {
+    if (auto* p = dynamic_cast<const SerialPortError*>(&e)) return p->message();
+    if (auto* p = dynamic_cast<const Error*>(&e)) return p->message();
+    return QString::fromUtf8(e.what());
+}
+
+KV8MUART::KV8MUART() : KV8MUART(PortFactory([] { return std::unique_ptr<SerialPort>(new QtSerialPort); })) {}
+
+KV8MUART::KV8MUART(PortFactory factory)
+    : _factory(std::move(factory)), _delay([](double s) { QThread::msleep(ulong(ms(s))); }) {}
+
+KV8MUART::~KV8MUART() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+SerialPort& KV8MUART::_open_port() {
+    if (!_port || !_port->is_open()) throw SerialPortError(QStringLiteral("Port is not open"));
+    return *_port;
+}
+
+void KV8MUART::_send(const QByteArray& frame) {
+    SerialPort& p = _open_port();
+    p.write(frame);
+    p.flush();
+}
+
+void KV8MUART::open(const QString& port_name, int baudrate) {
+    // A port left open would otherwise stay open behind the new one.
+    close();
+    std::unique_ptr<SerialPort> port = _factory();
+    port->open(port_name, baudrate, ms(read_timeout), ms(write_timeout));
+    if (!port->is_open()) throw LinkError(QStringLiteral("Failed to open port %1").arg(port_name));
+    _port = std::move(port);
+    actual_baudrate = baudrate;
+}
+
+KV8MUART::FallbackResult KV8MUART::open_with_fallback(const QString& port_name, int baudrate) {
+    try {
+        open(port_name, baudrate);
+        if (command_notify())
+            return {true, baudrate, QStringLiteral("Connected at %1 baud").arg(baudrate)};
+        close();
+        if (baudrate > DEFAULT_BAUDRATE) {
+            diag_line(QStringLiteral("Connection failed at %1 baud, trying 115200...").arg(baudrate));
+            diag_line(QStringLiteral("Note: High-speed mode (256000) requires holding # during radio boot"));
+            try {
+                open(port_name, DEFAULT_BAUDRATE);
+                if (command_notify())
+                    return {true, DEFAULT_BAUDRATE,
+                            QStringLiteral("Fallback: Connected at 115200 baud (requested %1 failed)").arg(baudrate)};
+                close();
+                return {false, 0, QStringLiteral("Connection failed at both %1 and 115200 baud").arg(baudrate)};
+            } catch (const std::exception& e) {
+                close();
+                return {false, 0, QStringLiteral("Fallback connection error: %1").arg(error_text(e))};
+            }
+        }
+        return {false, 0, QStringLiteral("Connection test failed at %1 baud").arg(baudrate)};
+    } catch (const std::exception& e) {
+        close();
+        return {false, 0, QStringLiteral("Error opening port: %1").arg(error_text(e))};
+    }
+}
+
+void KV8MUART::close() {
+    if (!_port) return;
+    std::unique_ptr<SerialPort> port = std::move(_port);
+    if (port->is_open()) port->close();
+}
+
+bool KV8MUART::command_notify() {
+    _send(notify_frame());  // a port error here propagates
+    try {
+        const QByteArray answer = _open_port().read(1);
+        if (answer.isEmpty()) {
+            diag_line(QStringLiteral("Timeout waiting for notify response"));
+            return false;
+        }
+        if (std::uint8_t(answer[0]) != ANSWER_ACK) {
+            diag_line(QStringLiteral("Unexpected notify response: 0x%1").arg(hex(std::uint8_t(answer[0]), 2)));
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        diag_line(QStringLiteral("Error in command_notify: %1").arg(error_text(e)));
+        return false;
+    }
+}
+
+bool KV8MUART::command_close() {
+    try {
+        _send(close_frame());
+        return true;
+    } catch (const std::exception& e) {
+        diag_line(QStringLiteral("Error closing connection: %1").arg(error_text(e)));
+        return false;
+    }
+}
+
+std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
+    _send(read_request(offset));
+    SerialPort& p = _open_port();
+    QByteArray answer;
+    answer.reserve(FRAME_SIZE);
+    while (answer.size() < FRAME_SIZE) {
+        // Ask for the whole missing rest each time, not byte by byte.
+        const QByteArray chunk = p.read(FRAME_SIZE - answer.size());
+        if (chunk.isEmpty()) {
+            diag_line(QStringLiteral("Timeout reading SPI block at offset 0x%1").arg(hex(offset, 4)));
+            return std::nullopt;
+        }
+        answer += chunk;
+    }
+    if (std::uint8_t(answer[0]) == READ_REFUSED) return std::nullopt;
+    if (!checksum_valid(answer)) {
+        diag_line(QStringLiteral("Checksum error reading SPI block at 0x%1").arg(hex(offset, 4)));
+        return std::nullopt;
+    }
+    return answer.mid(FRAME_DATA_OFFSET, FRAME_DATA_SIZE);
+}
+
+bool KV8MUART::command_write_spi(const QByteArray& data, std::uint8_t region, qsizetype start, qsizetype size) {
+    // One buffer for all frames: a short last chunk keeps the tail of the frame before.
+    QByteArray frame(FRAME_SIZE, '\0');
+    frame[0] = char(region);
+    for (qsizetype i = 0; i < size; i += FRAME_DATA_SIZE) {
+        put_u16(frame, 1, int(i / FRAME_DATA_SIZE));
+        const qsizetype n = std::min<qsizetype>(FRAME_DATA_SIZE, size - i);
+        const qsizetype from = start + i;
+        const qsizetype avail = std::clamp<qsizetype>(data.size() - from, 0, n);
+        std::copy_n(data.constData() + from, avail, frame.data() + FRAME_DATA_OFFSET);
+        seal_frame(frame);
+        _send(frame);  // a port error here propagates
+        try {
+            const QByteArray answer = _open_port().read(1);
+            if (answer.isEmpty()) {
+                diag_line(QStringLiteral("Timeout waiting for write ACK at offset %1").arg(i));
+                return false;
+            }
+            if (std::uint8_t(answer[0]) != ANSWER_ACK) {
+                diag_line(QStringLiteral("Unexpected write response: 0x%1").arg(hex(std::uint8_t(answer[0]), 2)));
+                return false;
+            }
+        } catch (const std::exception& e) {
+            diag_line(QStringLiteral("Error writing SPI: %1").arg(error_text(e)));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KV8MUART::is_bootloader_mode() {
+    if (command_read_spi(0)) return false;
+    // Drop what the bootloader may have sent in answer to the read request.
+    SerialPort& p = _open_port();
+    for (int i = 0; i < 8; ++i) {
+        if (p.bytes_waiting() <= 0) break;
+        p.read(1);
+    }
+    return true;
+}
+
+bool KV8MUART::read_spi_dump(const QString& output_file, const ProgressCallback& progress_callback) {
+    diag_line(QStringLiteral("Reading SPI flash..."));
+    QFile file(output_file);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw LinkError(QStringLiteral("Cannot write %1: %2").arg(output_file, file.errorString()));
+    const int total = int(SPI_BLOCK_COUNT);
+    for (int i = 0; i < total; ++i) {
+        diag_text(QStringLiteral("\rReading SPI flash: %1%").arg(double(i) / total * 100.0, 0, 'f', 1));
+        if (progress_callback) progress_callback(i, total);
+        const std::optional<QByteArray> block = command_read_spi(i);
+        if (!block) {
+            diag_line(QStringLiteral("\nFailed to read SPI flash at 0x%1").arg(hex(i, 4)));
+            return false;
+        }
+        if (file.write(*block) != block->size())
+            throw LinkError(QStringLiteral("Cannot write %1: %2").arg(output_file, file.errorString()));
+    }
+    file.close();
+    diag_line(QStringLiteral("\rReading complete") + QString(30, u' '));
+    if (progress_callback) progress_callback(total, total);
+    return true;
+}
+
+std::optional<QByteArray> KV8MUART::read_spi_region(qint64 address, qint64 size) {
+    const qint64 first = address / FRAME_DATA_SIZE;
+    const qint64 skip = address % FRAME_DATA_SIZE;
+    const qint64 count = (skip + size + FRAME_DATA_SIZE - 1) / FRAME_DATA_SIZE;
+    QByteArray joined;
+    joined.reserve(count * FRAME_DATA_SIZE);
+    for (qint64 b = first; b < first + count; ++b) {
+        const std::optional<QByteArray> block = command_read_spi(int(b));
+        if (!block) {
+            diag_line(QStringLiteral("\nFailed to read SPI block at 0x%1").arg(hex(b, 4)));
+            return std::nullopt;
+        }
+        joined += *block;
+    }
+    return joined.mid(skip, size);
+}
+
+bool KV8MUART::write_spi_region(const QByteArray& data, const QString& region_name) {
+    const SpiRegion* region = find_spi_region(region_name);
+    if (!region) {
+        diag_line(QStringLiteral("Unknown region: %1").arg(region_name));
+        return false;
+    }
+    if (data.size() > qsizetype(region->size)) {
+        diag_line(QStringLiteral("Data too large for region %1: %2 > %3").arg(region_name).arg(data.size()).arg(region->size));
+        return false;
+    }
+    diag_line(QStringLiteral("Writing %1 bytes to %2...").arg(data.size()).arg(region_name));
+    return command_write_spi(data, region->region_id, 0, data.size());
+}
+
+bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressCallback& progress_callback) {
+    const qsizetype length = std::min<qsizetype>(data.size(), ADDRESSBOOK_MAX_DATA);
+    const qsizetype total = length + 4;
+    const int frames = int((total + FRAME_DATA_SIZE - 1) / FRAME_DATA_SIZE);
+    diag_line(QStringLiteral("Writing %1 bytes (%2 blocks) to address book...").arg(commas(data.size())).arg(frames));
+
+    // The payload is the 4-byte big-endian total followed by the data; frames are
+    // cut from it on the fly rather than copying up to 28 MiB.
+    char prefix[4] = {char((total >> 24) & 0xFF), char((total >> 16) & 0xFF), char((total >> 8) & 0xFF),
+                      char(total & 0xFF)};
+    auto payload_at = [&](qsizetype pos) -> char { return pos < 4 ? prefix[pos] : data[pos - 4]; };
+
+    QByteArray frame(FRAME_SIZE, '\0');
+    frame[0] = char(CMD_ADDRESSBOOK);
+    for (int b = 0; b < frames; ++b) {
+        put_u16(frame, 1, b);
+        const qsizetype base = qsizetype(b) * FRAME_DATA_SIZE;
+        char* out = frame.data() + FRAME_DATA_OFFSET;
+        if (base >= 4 && base + FRAME_DATA_SIZE <= total) {
+            std::copy_n(data.constData() + (base - 4), FRAME_DATA_SIZE, out);
+        } else {
+            for (int k = 0; k < FRAME_DATA_SIZE; ++k)
+                out[k] = base + k < total ? payload_at(base + k) : char(0xFF);
+        }
+        seal_frame(frame);
+        try {
+            _send(frame);
+        } catch (const std::exception& e) {
+            diag_line(QStringLiteral("\nError writing block %1: %2").arg(b).arg(error_text(e)));
+            return false;
+        }
+        QByteArray answer;
+        try {
+            answer = _open_port().read(1);
+        } catch (const std::exception& e) {
+            diag_line(QStringLiteral("\nError reading response at block %1: %2").arg(b).arg(error_text(e)));
+            return false;
+        }
+        if (answer.isEmpty()) {
+            diag_line(QStringLiteral("\nTimeout waiting for ACK at block %1").arg(b));
+            return false;
+        }
+        const std::uint8_t a = std::uint8_t(answer[0]);
+        if (a == ANSWER_ACK) {
+            if (progress_callback) progress_callback(b + 1, frames);
+            continue;
+        }
+        if (a == ADDRESSBOOK_CAPACITY_MISMATCH)
+            diag_line(QStringLiteral("\nFlash IC capacity mismatch!"));
+        else if (a == ADDRESSBOOK_CAPACITY_FULL)
+            diag_line(QStringLiteral("\nFlash IC capacity limit reached!"));
+        else
+            diag_line(QStringLiteral("\nUnexpected response: 0x%1").arg(hex(a, 2)));
+        return false;
+    }
+    diag_line(QStringLiteral("\nAddress book write complete!"));
+    return true;
+}
+
+std::optional<QByteArray> KV8MUART::read_messages(const QString& region_name,
+                                                  const ProgressCallback& progress_callback) {
+    const MessageRegion* region = find_message_region(region_name);
+    if (!region) {
+        diag_line(QStringLiteral("Unknown message region: %1").arg(region_name));
+        return std::nullopt;
+    }
+    diag_line(QStringLiteral("Reading %1 messages from 0x%2...").arg(region_name, hex(region->address, 6)));
+    const int count = int((region->size + FRAME_DATA_SIZE - 1) / FRAME_DATA_SIZE);
+    const int first = int(region->address / FRAME_DATA_SIZE);
+    QByteArray out;
+    out.reserve(qsizetype(count) * FRAME_DATA_SIZE);
+    for (int i = 0; i < count; ++i) {
+        if (progress_callback) progress_callback(i, count);
+        const std::optional<QByteArray> block = command_read_spi(first + i);
+        if (!block) {
+            diag_line(QStringLiteral("\nFailed to read message block at 0x%1")
+                          .arg(hex(qint64(first + i) * FRAME_DATA_SIZE, 6)));
+            return std::nullopt;
+        }
+        out += *block;
+    }
+    if (progress_callback) progress_callback(count, count);
+    return out.left(region->size);
+}
+
+bool KV8MUART::write_messages(const QString& region_name, const QByteArray& data,
+                              const ProgressCallback& progress_callback) {
+    const MessageRegion* region = find_message_region(region_name);
+    if (!region) {
+        diag_line(QStringLiteral("Unknown message region: %1").arg(region_name));
+        return false;
+    }
+    if (data.size() > qsizetype(region->size)) {
+        diag_line(QStringLiteral("Data too large for region %1: %2 > %3").arg(region_name).arg(data.size()).arg(region->size));
+        return false;
+    }
+    diag_line(QStringLiteral("Writing %1 bytes to %2 at 0x%3...").arg(data.size()).arg(region_name, hex(region->address, 6)));
+    QByteArray image = data;
+    image.append(qsizetype(region->size) - data.size(), char(0xFF));
+    const int count = int((region->size + FRAME_DATA_SIZE - 1) / FRAME_DATA_SIZE);
+    QByteArray frame(FRAME_SIZE, '\0');
+    frame[0] = char(MESSAGE_REGION_ID);
+    for (int i = 0; i < count; ++i) {
+        if (progress_callback) progress_callback(i, count);
+        try {
+            put_u16(frame, 1, i);
+            std::copy_n(image.constData() + qsizetype(i) * FRAME_DATA_SIZE, FRAME_DATA_SIZE,
+                        frame.data() + FRAME_DATA_OFFSET);
+            seal_frame(frame);
+            _send(frame);
+            const QByteArray answer = _open_port().read(1);
+            if (answer.isEmpty()) {
+                diag_line(QStringLiteral("\nTimeout waiting for write ACK at block %1").arg(i));
+                return false;
+            }
+            if (std::uint8_t(answer[0]) != ANSWER_ACK) {
+                diag_line(QStringLiteral("\nUnexpected write response: 0x%1 at block %2")
+                              .arg(hex(std::uint8_t(answer[0]), 2))
+                              .arg(i));
+                return false;
+            }
+        } catch (const std::exception& e) {
+            diag_line(QStringLiteral("\nError writing message block %1: %2").arg(i).arg(error_text(e)));
+            return false;
+        }
+    }
+    if (progress_callback) progress_callback(count, count);
+    diag_line(QStringLiteral("\n%1 write complete!").arg(region_name));
+    return true;
+}
+
+// --- bootloader ---------------------------------------------------------------
+
+bool KV8MUART::_attempt(const QByteArray& frame, std::uint8_t expected) {
+    try {
+        SerialPort& p = _open_port();
+        p.reset_input_buffer();
+        p.write(frame);
+        p.flush();
+        if (_delay) _delay(RETRY_DELAY);
+        const QByteArray answer = p.read(1);
+        return answer.size() == 1 && std::uint8_t(answer[0]) == expected;
+    } catch (const SerialPortError&) {
+        // A port failure only costs this attempt.
+        return false;
+    }
+}
+
+bool KV8MUART::probe_bootloader(int max_attempts) {
+    const QByteArray probe = probe_frame();
+    for (int i = 0; i < max_attempts; ++i)
+        if (_attempt(probe, RESP_ERROR)) return true;
+    throw LinkError(QStringLiteral("Bootloader did not respond after %1 attempts").arg(max_attempts));
+}
+
+bool KV8MUART::command_handshake(int max_retries) {
+    const QByteArray frame = handshake_frame();
+    for (int step = 1; step <= HANDSHAKE_STEPS; ++step) {
+        bool done = false;
+        for (int i = 0; i < max_retries && !done; ++i) done = _attempt(frame, RESP_ACK);
+        if (!done) throw LinkError(QStringLiteral("Handshake step %1/%2 failed").arg(step).arg(HANDSHAKE_STEPS));
+    }
+    return true;
+}
+
+bool KV8MUART::command_trigger_erase(int max_retries) {
+    const QByteArray frame = erase_frame();
+    for (int i = 0; i < max_retries; ++i)
+        if (_attempt(frame, RESP_ACK)) return true;
+    throw LinkError(QStringLiteral("Erase trigger failed after %1 retries").arg(max_retries));
+}
+
+QByteArray firmware_frame(int offset, const QByteArray& chunk) {
+    QByteArray frame(FRAME_SIZE, '\0');
+    frame[0] = char(CMD_WRITE_FW);
+    // The low 16 bits of the byte offset, not a KiB index.
+    put_u16(frame, 1, offset & 0xFFFF);
+    std::copy_n(chunk.constData(), std::min<qsizetype>(chunk.size(), FIRMWARE_CHUNK_SIZE),
+                frame.data() + FRAME_DATA_OFFSET);
+    seal_frame(frame, FW_CHECKSUM_BASE);
+    return frame;
+}
+
+bool KV8MUART::command_write_firmware(int offset, const QByteArray& data, int max_retries) {
+    if (data.size() != FIRMWARE_CHUNK_SIZE)
+        throw LinkValueError(QStringLiteral("Data must be exactly %1 bytes, got %2").arg(FIRMWARE_CHUNK_SIZE).arg(data.size()));
+    const QByteArray frame = firmware_frame(offset, data);
+    for (int i = 0; i < max_retries; ++i)
+        if (_attempt(frame, RESP_ACK)) return true;
+    throw LinkError(QStringLiteral("Firmware write failed at offset 0x%1 after %2 retries").arg(hex(offset, 6)).arg(max_retries));
+}
+
+// --- firmware files -----------------------------------------------------------
+
+FirmwareValidation validate_firmware_file(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) return {false, QStringLiteral("File does not exist"), 0};
+    const qint64 size = info.size();
+    if (size == 0) return {false, QStringLiteral("File is empty"), 0};
+    if (size > FIRMWARE_SIZE)
+        return {false,
+                QStringLiteral("File is too large (%1 bytes). Maximum allowed is %2 bytes (%3 KB)")
+                    .arg(size)
+                    .arg(FIRMWARE_SIZE)
+                    .arg(FIRMWARE_SIZE / 1024),
+                size};
+    QFile file(path);
+    char byte = 0;
+    if (!file.open(QIODevice::ReadOnly) || file.read(&byte, 1) != 1)
+        return {false, QStringLiteral("Cannot read file: %1").arg(file.errorString()), size};
+    return {true, std::nullopt, size};
+}
+
+QByteArray prepare_firmware_data(const QString& path) {
+    const FirmwareValidation v = validate_firmware_file(path);
+    if (!v.valid) throw LinkValueError(QStringLiteral("Invalid firmware file: %1").arg(v.message.value_or(QString())));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw LinkValueError(QStringLiteral("Invalid firmware file: Cannot read file: %1").arg(file.errorString()));
+    QByteArray image = file.readAll();
+    // The file may have grown since it was checked; never send more than the image holds.
+    if (image.size() > FIRMWARE_SIZE)
+        throw LinkValueError(QStringLiteral("Invalid firmware file: File is too large (%1 bytes). Maximum allowed is %2 bytes (%3 KB)")
+                                 .arg(image.size())
+                                 .arg(FIRMWARE_SIZE)
+                                 .arg(FIRMWARE_SIZE / 1024));
+    image.append(FIRMWARE_SIZE - image.size(), '\0');
+    return image;
+}
+
+}  // namespace kv8m

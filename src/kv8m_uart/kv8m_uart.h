@@ -1,0 +1,123 @@
+#pragma once
+// The serial link to the radio: normal-mode frames (connect test, close,
+// 1 KiB block reads, region writes, address book and message frames) and the
+// bootloader frames of a firmware update. Everything blocks on the calling
+// thread; one object belongs to the one worker thread that created it.
+#include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/flash_map.h"
+#include "kv8m_uart/frames.h"
+#include "kv8m_uart/serial_port.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kv8m {
+
+// An I/O failure of the link that is not a port failure ("Failed to open port",
+// a bootloader step that ran out of attempts).
+class LinkError : public Error {
+public:
+    using Error::Error;
+};
+
+// A caller handed the link a value it cannot use (a firmware chunk of the wrong size).
+class LinkValueError : public Error {
+public:
+    using Error::Error;
+};
+
+inline constexpr int DEFAULT_BAUDRATE = 115200;
+inline constexpr int HIGH_SPEED_BAUDRATE = 256000;
+
+// Bootloader retry policy.
+inline constexpr int PROBE_MAX_ATTEMPTS = 50;
+inline constexpr int HANDSHAKE_MAX_RETRIES = 10;
+inline constexpr int HANDSHAKE_STEPS = 3;
+inline constexpr int ERASE_TRIGGER_MAX_RETRIES = 10;
+inline constexpr int WRITE_MAX_RETRIES = 100;
+inline constexpr double RETRY_DELAY = 0.05;  // seconds between a frame and reading its answer
+
+class KV8MUART {
+public:
+    using PortFactory = std::function<std::unique_ptr<SerialPort>()>;
+    using ProgressCallback = std::function<void(int current, int total)>;
+    using DelayFunction = std::function<void(double seconds)>;
+
+    struct FallbackResult {
+        bool success = false;
+        int baudrate = 0;
+        QString message;
+    };
+
+    // The real serial port (QSerialPort), created on the thread that calls `open`.
+    KV8MUART();
+    // Any port, e.g. the virtual radio in tests; the factory runs on each `open`.
+    explicit KV8MUART(PortFactory factory);
+    ~KV8MUART();
+    KV8MUART(const KV8MUART&) = delete;
+    KV8MUART& operator=(const KV8MUART&) = delete;
+
+    double read_timeout = 10.0;  // seconds
+    double write_timeout = 2.0;  // seconds
+    int actual_baudrate = 0;
+
+    // The open port, or null.
+    SerialPort* port() const { return _port.get(); }
+    // Replaces the pause of the bootloader attempts (tests skip it).
+    void set_delay_function(DelayFunction delay) { _delay = std::move(delay); }
+
+    void open(const QString& port_name, int baudrate = DEFAULT_BAUDRATE);
+    FallbackResult open_with_fallback(const QString& port_name, int baudrate = DEFAULT_BAUDRATE);
+    void close();
+
+    bool command_notify();
+    bool command_close();
+    std::optional<QByteArray> command_read_spi(int offset);
+    bool command_write_spi(const QByteArray& data, std::uint8_t region, qsizetype start, qsizetype size);
+    bool is_bootloader_mode();
+    bool read_spi_dump(const QString& output_file, const ProgressCallback& progress_callback = {});
+    std::optional<QByteArray> read_spi_region(qint64 address, qint64 size);
+    bool write_spi_region(const QByteArray& data, const QString& region_name);
+    bool command_write_addressbook(const QByteArray& data, const ProgressCallback& progress_callback = {});
+    std::optional<QByteArray> read_messages(const QString& region_name,
+                                            const ProgressCallback& progress_callback = {});
+    bool write_messages(const QString& region_name, const QByteArray& data,
+                        const ProgressCallback& progress_callback = {});
+
+    // Bootloader: each returns true or throws LinkError / LinkValueError.
+    bool probe_bootloader(int max_attempts = PROBE_MAX_ATTEMPTS);
+    bool command_handshake(int max_retries = HANDSHAKE_MAX_RETRIES);
+    bool command_trigger_erase(int max_retries = ERASE_TRIGGER_MAX_RETRIES);
+    bool command_write_firmware(int offset, const QByteArray& data, int max_retries = WRITE_MAX_RETRIES);
+
+private:
+    SerialPort& _open_port();
+    void _send(const QByteArray& frame);
+    bool _attempt(const QByteArray& frame, std::uint8_t expected);
+
+    PortFactory _factory;
+    std::unique_ptr<SerialPort> _port;
+    DelayFunction _delay;
+};
+
+// Firmware files: a raw image of at most FIRMWARE_SIZE bytes.
+struct FirmwareValidation {
+    bool valid = false;
+    std::optional<QString> message;
+    qint64 file_size = 0;
+};
+
+FirmwareValidation validate_firmware_file(const QString& path);
+// The image padded with 0x00 to FIRMWARE_SIZE; throws LinkValueError when invalid.
+QByteArray prepare_firmware_data(const QString& path);
+
+// The bootloader's 1,028-byte write frame for the chunk at `offset` bytes.
+QByteArray firmware_frame(int offset, const QByteArray& chunk);
+
+// The message text of any exception the link may meet.
+QString error_text(const std::exception& e);
+
+}  // namespace kv8m

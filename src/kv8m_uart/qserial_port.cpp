@@ -1,0 +1,105 @@
+#include "kv8m_uart/qserial_port.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+
+namespace kv8m {
+
+QtSerialPort::QtSerialPort() = default;
+
+QtSerialPort::~QtSerialPort() { close(); }
+
+void QtSerialPort::_fail(const QString& what) {
+    const QString reason = _port ? _port->errorString() : QString();
+    if (_port) _port->clearError();
+    throw SerialPortError(reason.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, reason));
+}
+
+// Anything but a time-out or "no error" means the device is gone or broken.
+void QtSerialPort::_check_error() {
+    const QSerialPort::SerialPortError e = _port->error();
+    if (e == QSerialPort::NoError) return;
+    if (e == QSerialPort::TimeoutError) {
+        _port->clearError();
+        return;
+    }
+    _fail(QStringLiteral("Serial port error"));
+}
+
+void QtSerialPort::open(const QString& port_name, int baud_rate, int read_timeout_ms, int write_timeout_ms) {
+    close();
+    _read_timeout_ms = read_timeout_ms;
+    _write_timeout_ms = write_timeout_ms;
+    _port = std::make_unique<QSerialPort>();
+    _port->setPortName(port_name);
+    if (!_port->open(QIODevice::ReadWrite)) {
+        const QString reason = _port->errorString();
+        _port.reset();
+        throw SerialPortError(QStringLiteral("could not open port %1: %2").arg(port_name, reason));
+    }
+    const bool ok = _port->setBaudRate(baud_rate) && _port->setDataBits(QSerialPort::Data8) &&
+                    _port->setParity(QSerialPort::NoParity) && _port->setStopBits(QSerialPort::OneStop) &&
+                    _port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        const QString reason = _port->errorString();
+        _port->close();
+        _port.reset();
+        throw SerialPortError(QStringLiteral("could not configure port %1: %2").arg(port_name, reason));
+    }
+}
+
+void QtSerialPort::close() {
+    if (!_port) return;
+    if (_port->isOpen()) _port->close();
+    _port.reset();
+}
+
+bool QtSerialPort::is_open() const { return _port && _port->isOpen(); }
+
+void QtSerialPort::write(const QByteArray& data) {
+    if (!is_open()) throw SerialPortError(QStringLiteral("Port is not open"));
+    if (_port->write(data) != data.size()) _fail(QStringLiteral("Write failed"));
+    flush();
+}
+
+void QtSerialPort::flush() {
+    if (!is_open()) throw SerialPortError(QStringLiteral("Port is not open"));
+    QDeadlineTimer deadline(_write_timeout_ms);
+    while (_port->bytesToWrite() > 0) {
+        if (deadline.hasExpired()) throw SerialPortError(QStringLiteral("Write timeout"));
+        if (!_port->waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())))) _check_error();
+    }
+}
+
+QByteArray QtSerialPort::read(qsizetype n) {
+    if (!is_open()) throw SerialPortError(QStringLiteral("Port is not open"));
+    QDeadlineTimer deadline(_read_timeout_ms);
+    // What already sits in the buffer counts before any wait.
+    QByteArray out = _port->read(n);
+    while (out.size() < n) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0) break;
+        // A wait that ends early (a signal, a partial chunk) just goes round again
+        // until n bytes are in or the deadline has passed.
+        if (!_port->waitForReadyRead(int(left))) _check_error();
+        out += _port->read(n - out.size());
+    }
+    return out;
+}
+
+qsizetype QtSerialPort::bytes_waiting() {
+    if (!is_open()) throw SerialPortError(QStringLiteral("Port is not open"));
+    // Pick up what the driver holds without waiting for it.
+    _port->waitForReadyRead(0);
+    _check_error();
+    return _port->bytesAvailable();
+}
+
+void QtSerialPort::reset_input_buffer() {
+    if (!is_open()) throw SerialPortError(QStringLiteral("Port is not open"));
+    _port->clear(QSerialPort::Input);
+    _port->readAll();
+    _check_error();
+}
+
+}  // namespace kv8m

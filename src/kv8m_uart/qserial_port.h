@@ -1,0 +1,37 @@
+#pragma once
+// The real serial port: QSerialPort used in blocking mode on the calling
+// thread. Create, open, use and close it on the thread that runs the transfer.
+#include "kv8m_uart/serial_port.h"
+
+#include <memory>
+
+class QSerialPort;
+
+namespace kv8m {
+
+class QtSerialPort : public SerialPort {
+public:
+    QtSerialPort();
+    ~QtSerialPort() override;
+
+    // `port_name` is a device name from the port list ("ttyUSB0", "COM3") or a
+    // full path, which is used as it stands (pseudo-terminals are not listed).
+    void open(const QString& port_name, int baud_rate, int read_timeout_ms, int write_timeout_ms) override;
+    void close() override;
+    bool is_open() const override;
+    void write(const QByteArray& data) override;
+    void flush() override;
+    QByteArray read(qsizetype n) override;
+    qsizetype bytes_waiting() override;
+    void reset_input_buffer() override;
+
+private:
+    [[noreturn]] void _fail(const QString& what);
+    void _check_error();
+
+    std::unique_ptr<QSerialPort> _port;
+    int _read_timeout_ms = 10000;
+    int _write_timeout_ms = 2000;
+};
+
+}  // namespace kv8m
