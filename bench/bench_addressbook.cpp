@@ -2,7 +2,7 @@
 // times import, index build, searches and the radio image in one run, next to
 // `wc -l` on the same file, and reports the import's peak memory (VmHWM).
 //
-//   bench_addressbook [--rows N] [--repeat N] [--file PATH] [--keep] [--reuse]
+//   bench_addressbook [--rows N] [--repeat N] [--sorted] [--file PATH] [--keep] [--reuse]
 //
 // Each phase runs --repeat times (3 by default) within the run; the best and
 // the median are shown, as wall time and as CPU time (the machine may be shared).
@@ -125,17 +125,18 @@ std::vector<Region> regions() {
     };
 }
 
-void generate(const QString& path, int rows) {
+void generate(const QString& path, int rows, bool sorted) {
     std::mt19937_64 rng(20260101);
     const std::vector<Region> all = regions();
     std::vector<int> weights;
     for (const Region& r : all) weights.push_back(r.weight);
     std::discrete_distribution<int> pick_region(weights.begin(), weights.end());
     auto pick = [&](const std::vector<const char*>& v) { return v[rng() % v.size()]; };
-    // Unique IDs in shuffled order, as an unsorted export would give.
+    // Unique IDs, shuffled (an unsorted export, the harder case) unless --sorted
+    // asks for ID order (as the common user database exports come).
     std::vector<quint32> ids(static_cast<size_t>(rows), 0u);
     for (int i = 0; i < rows; ++i) ids[size_t(i)] = 1000000u + quint32(i) * 13u + quint32(rng() % 13);
-    std::shuffle(ids.begin(), ids.end(), rng);
+    if (!sorted) std::shuffle(ids.begin(), ids.end(), rng);
     const char* remarks[] = {"", "", "", "", "", "", "Hotspot", "DMR", "Repeater op", "MMDVM, Pi-Star"};
     std::string out;
     out.reserve(size_t(rows) * 70);
@@ -243,6 +244,7 @@ int main(int argc, char** argv) {
     QString path = QStringLiteral("/tmp/kv8m_bench_addressbook.csv");
     bool keep = false;
     bool reuse = false;  // take the file left by an earlier --keep run
+    bool sorted = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--rows" && i + 1 < args.size()) rows = args[++i].toInt();
@@ -250,8 +252,9 @@ int main(int argc, char** argv) {
         else if (args[i] == "--file" && i + 1 < args.size()) path = args[++i];
         else if (args[i] == "--keep") keep = true;
         else if (args[i] == "--reuse") reuse = true;
+        else if (args[i] == "--sorted") sorted = true;
     }
-    if (!reuse || !QFile::exists(path)) generate(path, rows);
+    if (!reuse || !QFile::exists(path)) generate(path, rows, sorted);
     const double mb = double(QFile(path).size()) / 1e6;
     const std::string file = path.toStdString();
 
@@ -341,8 +344,8 @@ int main(int argc, char** argv) {
         image_size = res.image_size;
     }
 
-    std::printf("%d rows, %.1f MB, %lld entries imported, %d repeats; times in ms\n\n", rows, mb, (long long)entries,
-                repeat);
+    std::printf("%d rows (%s), %.1f MB, %lld entries imported, %d repeats; times in ms\n\n", rows,
+                sorted ? "in ID order" : "shuffled", mb, (long long)entries, repeat);
     std::printf("%-24s %9s %9s %9s %9s\n", "", "best wall", "best cpu", "med wall", "med cpu");
     print_row("wc -l (same file)", wc, "(child process, wall only)");
     print_row("  starting `true`", spawn, "(process start-up alone)");

@@ -9,7 +9,7 @@
 namespace kv8m::abook {
 
 // White space as the address book understands it: Unicode white space plus the
-// ASCII information separators 0x1C-0x1F (which Python-style strip() also removes).
+// ASCII information separators 0x1C-0x1F (which common strip functions also remove).
 bool is_space(char32_t c);
 inline bool is_ascii_space(unsigned char c) {
     return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
