@@ -1,11 +1,15 @@
-// `kv8m info FILE` and `kv8m dump FILE`: read a codeplug file and show what it holds.
+// `kv8m info`, `dump`, `build` and `convert`: read a codeplug file and show what it
+// holds, build one from a JSON document, or write one again in the current layout.
 #include "cli/commands.h"
 #include "cli/json_codeplug.h"
-#include "cli/json_fm.h"
+#include "cli/json_document.h"
 
 #include "kv8m_codeplug/diag.h"
-#include "kv8m_codeplug/fm_radio.h"
+#include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/serializer.h"
+
+#include <QFile>
 
 #include <QJsonDocument>
 #include <cstdio>
@@ -51,17 +55,69 @@ int run_info(const QStringList& args) {
 int run_dump(const QStringList& args) {
     if (args.size() != 1) return usage_error(QStringLiteral("dump takes exactly one FILE"));
     const LoadedCodeplug l = load(args[0]);
-    QJsonObject root = records_to_json(l.codeplug);
+    QJsonObject root = codeplug_to_json(l.codeplug);
     root.insert("layout", layout_name(l.current_layout));
     root.insert("size", qint64(l.size));
-    root.insert("fm", fm_to_json(FMParser::parse(l.codeplug.fm_data)));
     const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     return std::fflush(stdout) == 0 ? EXIT_OK : fail(QStringLiteral("could not write the dump"));
 }
 
+// Splits "IN -o OUT" (the option may come first); false when the words are off.
+bool input_and_output(const QStringList& args, QString& in, QString& out) {
+    QStringList rest;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" || args[i] == "--output") {
+            if (i + 1 >= args.size() || !out.isEmpty()) return false;
+            out = args[++i];
+        } else {
+            rest << args[i];
+        }
+    }
+    if (rest.size() != 1 || out.isEmpty()) return false;
+    in = rest[0];
+    return true;
+}
+
+int run_build(const QStringList& args) {
+    QString in, out;
+    if (!input_and_output(args, in, out)) return usage_error(QStringLiteral("build takes JSON -o FILE"));
+    set_diag_stream(stderr);
+    QFile f(in);
+    if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("%1: %2").arg(in, f.errorString()));
+    QJsonParseError parse_error;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse_error);
+    if (parse_error.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("%1: invalid JSON at offset %2: %3")
+                        .arg(in)
+                        .arg(parse_error.offset)
+                        .arg(parse_error.errorString()));
+    if (!doc.isObject()) return fail(QStringLiteral("%1: the document must be a JSON object").arg(in));
+    Codeplug cp = codeplug_from_json(doc.object());
+    CodeplugSerializer::to_file(cp, out);
+    out_line(QStringLiteral("Wrote %1 (%2 channels, %3 contacts, %4 group lists, %5 zones, %6 encryption keys)")
+                 .arg(out)
+                 .arg(cp.get_active_channels().size())
+                 .arg(cp.get_active_contacts().size())
+                 .arg(cp.get_active_group_lists().size())
+                 .arg(cp.get_active_zones().size())
+                 .arg(cp.get_active_encryption_keys().size()));
+    return EXIT_OK;
+}
+
+int run_convert(const QStringList& args) {
+    QString in, out;
+    if (!input_and_output(args, in, out)) return usage_error(QStringLiteral("convert takes IN -o OUT"));
+    LoadedCodeplug l = load(in);
+    CodeplugSerializer::to_file(l.codeplug, out);
+    out_line(QStringLiteral("Wrote %1 (%2 layout read, current layout written)").arg(out, layout_name(l.current_layout)));
+    return EXIT_OK;
+}
+
 const Registrar info_cmd("info", "info FILE        size, layout and record counts of a codeplug file", run_info);
 const Registrar dump_cmd("dump", "dump FILE        the whole codeplug as one JSON object", run_dump);
+const Registrar build_cmd("build", "build JSON -o FILE   write a codeplug file from a JSON document like dump's", run_build);
+const Registrar convert_cmd("convert", "convert IN -o OUT    read a codeplug and write it in the current layout", run_convert);
 
 }  // namespace
 }  // namespace kv8m::cli

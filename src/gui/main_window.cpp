@@ -3,6 +3,7 @@
 #include "gui/options_dialog.h"
 #include "gui/prompts.h"
 #include "gui/update_checker.h"
+#include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
@@ -25,7 +26,10 @@ static void init_kv8m_resources() { Q_INIT_RESOURCE(resources); }
 
 namespace kv8m {
 
-void init_gui_resources() { init_kv8m_resources(); }
+void init_gui_resources() {
+    static const bool done = (init_kv8m_resources(), true);
+    (void)done;
+}
 
 namespace {
 
@@ -251,42 +255,63 @@ void MainWindow::_collect_tab_data() {
     if (_fm_tab) _codeplug->fm_data = _fm_tab->get_fm_data();
 }
 
-bool MainWindow::load_file(const QString& path) {
-    status_bar->showMessage(QStringLiteral("Loading %1...").arg(path));
+void MainWindow::_load_from_path(const QString& path) {
+    auto loaded = std::make_shared<Codeplug>(CodeplugParser::from_file(path).parse());
     const CodeplugPtr previous = _codeplug;
     const std::optional<QString> previous_file = _current_file;
     const bool previous_modified = _modified;
-    bool committed = false;
+    _codeplug = loaded;
+    _current_file = path;
+    _modified = false;
     try {
-        auto loaded = std::make_shared<Codeplug>(CodeplugParser::from_file(path).parse());
-        _codeplug = loaded;
-        _current_file = path;
-        _modified = false;
-        committed = true;
         _load_tabs();
-        update_title();
-        enable_actions(true);
-        status_bar->showMessage(QStringLiteral("Loaded %1").arg(path));
-        return true;
-    } catch (const std::exception& e) {
+    } catch (...) {
         // A tab that refused the new codeplug must not leave the window pointing at
         // a half-loaded one: go back to what was there.
-        if (committed) {
-            _codeplug = previous;
-            _current_file = previous_file;
-            _modified = previous_modified;
-            if (_codeplug) {
-                try {
-                    _load_tabs();
-                } catch (const std::exception&) {
-                }
+        _codeplug = previous;
+        _current_file = previous_file;
+        _modified = previous_modified;
+        if (_codeplug) {
+            try {
+                _load_tabs();
+            } catch (const std::exception&) {
             }
-            update_title();
         }
+        throw;
+    }
+    update_title();
+    enable_actions(true);
+}
+
+bool MainWindow::load_file(const QString& path) {
+    status_bar->showMessage(QStringLiteral("Loading %1...").arg(path));
+    try {
+        _load_from_path(path);
+    } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
         status_bar->showMessage("Failed to load file");
         return false;
     }
+    status_bar->showMessage(QStringLiteral("Loaded %1").arg(path));
+    return true;
+}
+
+bool MainWindow::load_backup_file(const QString& path, bool is_full_backup) {
+    if (is_full_backup) {
+        status_bar->showMessage(QStringLiteral("Full SPI backup saved to %1").arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    try {
+        _load_from_path(path);
+    } catch (const std::exception& e) {
+        // The transfer itself succeeded and the file is on disk; say why it could
+        // not be opened, in the log and to the user.
+        diag_line(QStringLiteral("Failed to load backup file %1: %2").arg(path, reason_of(e)));
+        prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
+        return false;
+    }
+    status_bar->showMessage("Loaded backup from radio");
+    return true;
 }
 
 void MainWindow::load_codeplug(Codeplug codeplug, const QString& status) {
@@ -386,8 +411,7 @@ void MainWindow::export_csv() {
 // ---- radio actions ----------------------------------------------------------------
 
 void MainWindow::backup_from_radio() {
-    // The read dialog reports the file it wrote; the window then loads it with
-    // load_file() and shows "Loaded backup from radio", or only reports a full dump.
+    // The read dialog, once accepted, hands its file to load_backup_file().
     _not_available("Read from radio", "Reading the codeplug from the radio");
 }
 

@@ -30,6 +30,9 @@ public:
 
     // Loads a codeplug file as Open does after its dialog; true when it was loaded.
     bool load_file(const QString& path);
+    // Takes the file a read from the radio wrote: a full flash dump is only
+    // reported, a codeplug image is loaded as Open does. True when loaded.
+    bool load_backup_file(const QString& path, bool is_full_backup);
     // Makes a codeplug made elsewhere (the demo) the window's codeplug, with no file.
     void load_codeplug(Codeplug codeplug, const QString& status);
 
@@ -95,6 +98,9 @@ private:
     QWidget* _add_tab(TabFactory& factory, TabId id, const QString& title);
     void _connect_change_signal(QWidget* tab, const char* signal, const char* extra_handler);
 
+    // Parses a file and makes it the window's codeplug; throws on failure and then
+    // leaves the window as it was.
+    void _load_from_path(const QString& path);
     // Gives the codeplug to every codeplug tab, in the contract's order.
     void _load_tabs();
     // Hands the FM block and the channel tab's last edits to the codeplug.

@@ -1,3 +1,4 @@
+#include "gui/channel_table.h"
 #include "gui/editor_tabs.h"
 
 #include <QWidget>
@@ -10,8 +11,8 @@ class DefaultTabFactory : public TabFactory {
 public:
     QWidget* create_tab(TabId id, QWidget* parent) override {
         switch (id) {
-            // Each editor takes its place here as it arrives, e.g.
-            // case TabId::CHANNELS: return new ChannelTableWidget(parent);
+            // Each editor takes its place here as it arrives.
+            case TabId::CHANNELS: return new ChannelTableWidget(parent);
             default: return new QWidget(parent);
         }
     }

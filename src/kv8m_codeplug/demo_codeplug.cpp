@@ -1,5 +1,7 @@
 #include "kv8m_codeplug/demo_codeplug.h"
 
+#include "kv8m_codeplug/fm_radio.h"
+
 #include <QHash>
 
 namespace kv8m {
@@ -179,6 +181,12 @@ Codeplug make_demo_codeplug() {
     settings.radio_name = "KV-8M Demo";
     settings.radio_id = 2351234;
     cp.settings = settings;
+
+    FMSettings fm;
+    fm.mode = 1;
+    fm.presets[0] = FMPreset::make({0, "Home", {88.1, 91.3, 94.9, 99.5, 102.7, 105.8}});
+    fm.presets[1] = FMPreset::make({1, "Car", {89.7, 96.4, 100.0, 104.2}});
+    cp.fm_data = FMSerializer::serialize(FMSettings::make(fm));
     return cp;
 }
 

@@ -1,0 +1,525 @@
+// The details panel of the Channels tab: every field of the current row's channel,
+// written back into the record on each change.
+#include "gui/channel_table.h"
+
+#include "gui/options_dialog.h"
+#include "gui/theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+namespace kv8m {
+
+namespace {
+
+QString encryption_type_text(EncryptionType type) {
+    switch (type) {
+        case EncryptionType::ARC: return "ARC";
+        case EncryptionType::AES_128: return "AES-128";
+        case EncryptionType::AES_256: return "AES-256";
+    }
+    return "ARC";
+}
+
+QString short_uuid(const QString& uuid) { return uuid.left(8); }
+
+QString mhz_text(double mhz) { return QString::number(mhz, 'f', 5); }
+
+// Records sorted by their stored index, equal indices in list order.
+template <typename P>
+std::vector<P> by_index(std::vector<P> records) {
+    std::stable_sort(records.begin(), records.end(), [](const P& a, const P& b) { return a->index < b->index; });
+    return records;
+}
+
+QDoubleSpinBox* make_freq_spin(QWidget* parent) {
+    auto* spin = new QDoubleSpinBox(parent);
+    spin->setRange(0.0, 1000.0);
+    spin->setDecimals(5);
+    spin->setSuffix(" MHz");
+    spin->setSingleStep(0.0125);
+    spin->setAccelerated(true);
+    return spin;
+}
+
+}  // namespace
+
+// ---- building ------------------------------------------------------------------------
+
+void ChannelTableWidget::_fill_option_combo(QComboBox* combo, const OptionTable& table) {
+    for (const auto& entry : table) combo->addItem(entry.first, entry.second);
+}
+
+void ChannelTableWidget::_select_data(QComboBox* combo, const QVariant& data) {
+    // A value that no entry has leaves the box where it was.
+    const int index = combo->findData(data);
+    if (index >= 0) combo->setCurrentIndex(index);
+}
+
+void ChannelTableWidget::_make_searchable(QComboBox* combo) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    QCompleter* completer = combo->completer();
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+}
+
+void ChannelTableWidget::create_details_panel() {
+    details_panel = new QScrollArea(this);
+    details_panel->setWidgetResizable(true);
+    details_panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    details_panel->setFrameShape(QFrame::NoFrame);
+    details_content = new QWidget(details_panel);
+    auto* layout = new QVBoxLayout(details_content);
+
+    auto* title = new QLabel("<b>Channel Details</b>", details_content);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    details_hint = new QLabel("Select a channel in the table to edit its settings.", details_content);
+    details_hint->setAlignment(Qt::AlignCenter);
+    details_hint->setWordWrap(true);
+    details_hint->setStyleSheet(QStringLiteral("color: %1;").arg(hint_color()));
+    layout->addWidget(details_hint);
+
+    auto make_group = [&](const QString& text) {
+        auto* group = new QGroupBox(text, details_content);
+        auto* form = new QFormLayout(group);
+        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(group);
+        return std::make_pair(group, form);
+    };
+    auto combo_of = [](QWidget* parent, const OptionTable& table) {
+        auto* combo = new QComboBox(parent);
+        _fill_option_combo(combo, table);
+        return combo;
+    };
+    auto texts_combo = [](QWidget* parent, const QStringList& texts) {
+        auto* combo = new QComboBox(parent);
+        combo->addItems(texts);
+        return combo;
+    };
+
+    // Basic settings.
+    auto [basic, basic_form] = make_group("Basic Settings");
+    basic_group = basic;
+    name_edit = new QLineEdit(basic);
+    name_edit->setMaxLength(NAME_MAX_LENGTH);
+    rx_freq_spin = make_freq_spin(basic);
+    tx_freq_spin = make_freq_spin(basic);
+    mode_combo = texts_combo(basic, {"Analog", "Digital"});
+    power_combo = texts_combo(basic, {"High", "Low"});
+    scan_combo = texts_combo(basic, {"Add", "Remove"});
+    rx_tx_combo = combo_of(basic, RX_TX_VALUES());
+    basic_form->addRow("Name:", name_edit);
+    basic_form->addRow("RX Frequency:", rx_freq_spin);
+    basic_form->addRow("TX Frequency:", tx_freq_spin);
+    basic_form->addRow("Mode:", mode_combo);
+    basic_form->addRow("Power:", power_combo);
+    basic_form->addRow("Scan:", scan_combo);
+    basic_form->addRow("RX/TX Permission:", rx_tx_combo);
+
+    // DMR settings.
+    auto [dmr, dmr_form] = make_group("Digital (DMR) Settings");
+    dmr_group = dmr;
+    time_slot_combo = texts_combo(dmr, {"Slot 1", "Slot 2"});
+    color_code_spin = new QSpinBox(dmr);
+    color_code_spin->setRange(0, 15);
+    dmr_mode_combo = combo_of(dmr, DMR_MODE_VALUES());
+    dmr_monitor_combo = combo_of(dmr, DMR_MONITOR_VALUES());
+    contact_combo = new QComboBox(dmr);
+    group_list_combo = new QComboBox(dmr);
+    encryption_combo = new QComboBox(dmr);
+    dmr_busy_lock_combo = combo_of(dmr, TX_PRIORITY_VALUES());
+    tot_combo = combo_of(dmr, TOT_VALUES());
+    _make_searchable(tot_combo);
+    alarm_combo = combo_of(dmr, ALARM_VALUES());
+    dmr_id_spin = new QSpinBox(dmr);
+    dmr_id_spin->setRange(0, 16777215);
+    use_radio_id_check = new QCheckBox("Use Radio DMR ID", dmr);
+    dmr_form->addRow("Time Slot:", time_slot_combo);
+    dmr_form->addRow("Color Code:", color_code_spin);
+    dmr_form->addRow("DCDM:", dmr_mode_combo);
+    dmr_form->addRow("Monitor (Promiscuous):", dmr_monitor_combo);
+    dmr_form->addRow("Contact:", contact_combo);
+    dmr_form->addRow("Group List:", group_list_combo);
+    dmr_form->addRow("Encryption:", encryption_combo);
+    dmr_form->addRow("TX Priority:", dmr_busy_lock_combo);
+    dmr_form->addRow("Timeout (TOT):", tot_combo);
+    dmr_form->addRow("Alarm:", alarm_combo);
+    dmr_form->addRow("DMR ID:", dmr_id_spin);
+    dmr_form->addRow(QString(), use_radio_id_check);
+
+    // Analog settings.
+    auto [analog, analog_form] = make_group("Analog (FM) Settings");
+    analog_group = analog;
+    rx_ctcss_combo = texts_combo(analog, CTCSS_DCS_VALUES());
+    _make_searchable(rx_ctcss_combo);
+    tx_ctcss_combo = texts_combo(analog, CTCSS_DCS_VALUES());
+    _make_searchable(tx_ctcss_combo);
+    scramble_combo = combo_of(analog, SCRAMBLER_VALUES());
+    modulation_combo = combo_of(analog, ANALOG_MODULATION_VALUES());
+    bandwidth_combo = combo_of(analog, BANDWIDTH_VALUES());
+    ana_busy_lock_combo = combo_of(analog, TX_PRIORITY_VALUES());
+    tot_analog_combo = combo_of(analog, TOT_VALUES());
+    _make_searchable(tot_analog_combo);
+    ctdcs_select_combo = combo_of(analog, CTDCS_SELECT_VALUES());
+    tail_tone_combo = combo_of(analog, TAIL_TONE_VALUES());
+    mute_code_edit = new QLineEdit(analog);
+    mute_code_edit->setMaxLength(8);
+    mute_code_edit->setPlaceholderText("00000000");
+    mute_code_edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,8}"), mute_code_edit));
+    analog_form->addRow("RX CTCSS/DCS:", rx_ctcss_combo);
+    analog_form->addRow("TX CTCSS/DCS:", tx_ctcss_combo);
+    analog_form->addRow("Scrambler:", scramble_combo);
+    analog_form->addRow("Modulation:", modulation_combo);
+    analog_form->addRow("Bandwidth:", bandwidth_combo);
+    analog_form->addRow("TX Priority:", ana_busy_lock_combo);
+    analog_form->addRow("TOT:", tot_analog_combo);
+    analog_form->addRow("CT/DCS Select:", ctdcs_select_combo);
+    analog_form->addRow("Tail Tone:", tail_tone_combo);
+    analog_form->addRow("Mute Code:", mute_code_edit);
+
+    layout->addStretch();
+    details_panel->setWidget(details_content);
+
+    // Reference lists hold only "None" until a codeplug is loaded.
+    for (QComboBox* combo : {contact_combo, group_list_combo, encryption_combo}) combo->addItem("None", QString());
+
+    // Every control writes the whole panel; the four with rules of their own first
+    // apply them.
+    connect(name_edit, &QLineEdit::textChanged, this, &ChannelTableWidget::on_detail_changed);
+    connect(rx_freq_spin, &QDoubleSpinBox::valueChanged, this, &ChannelTableWidget::on_rx_freq_changed);
+    connect(tx_freq_spin, &QDoubleSpinBox::valueChanged, this, &ChannelTableWidget::on_tx_freq_changed);
+    connect(mode_combo, &QComboBox::currentIndexChanged, this, &ChannelTableWidget::on_mode_changed);
+    connect(use_radio_id_check, &QCheckBox::toggled, this, &ChannelTableWidget::on_use_radio_id_changed);
+    connect(color_code_spin, &QSpinBox::valueChanged, this, &ChannelTableWidget::on_detail_changed);
+    connect(dmr_id_spin, &QSpinBox::valueChanged, this, &ChannelTableWidget::on_detail_changed);
+    connect(mute_code_edit, &QLineEdit::textChanged, this, &ChannelTableWidget::on_detail_changed);
+    for (QComboBox* combo :
+         {power_combo, scan_combo, rx_tx_combo, time_slot_combo, dmr_mode_combo, dmr_monitor_combo, contact_combo,
+          group_list_combo, encryption_combo, dmr_busy_lock_combo, tot_combo, alarm_combo, rx_ctcss_combo,
+          tx_ctcss_combo, scramble_combo, modulation_combo, bandwidth_combo, ana_busy_lock_combo, tot_analog_combo,
+          ctdcs_select_combo, tail_tone_combo})
+        connect(combo, &QComboBox::currentIndexChanged, this, &ChannelTableWidget::on_detail_changed);
+
+    set_details_enabled(false);
+}
+
+QList<QWidget*> ChannelTableWidget::_detail_controls() const {
+    return {name_edit,          rx_freq_spin,       tx_freq_spin,      mode_combo,          power_combo,
+            scan_combo,         rx_tx_combo,        time_slot_combo,   color_code_spin,     dmr_mode_combo,
+            dmr_monitor_combo,  contact_combo,      group_list_combo,  encryption_combo,    dmr_busy_lock_combo,
+            tot_combo,          alarm_combo,        dmr_id_spin,       use_radio_id_check,  rx_ctcss_combo,
+            tx_ctcss_combo,     scramble_combo,     modulation_combo,  bandwidth_combo,     ana_busy_lock_combo,
+            tot_analog_combo,   ctdcs_select_combo, tail_tone_combo,   mute_code_edit};
+}
+
+void ChannelTableWidget::set_details_enabled(bool enabled) {
+    _details_enabled = enabled;
+    details_content->setEnabled(enabled);
+    details_hint->setVisible(!enabled);
+}
+
+bool ChannelTableWidget::details_enabled() const { return _details_enabled; }
+
+void ChannelTableWidget::_show_mode_group(bool digital) {
+    dmr_group->setVisible(digital);
+    analog_group->setVisible(!digital);
+}
+
+// ---- reference lists -----------------------------------------------------------------
+
+void ChannelTableWidget::populate_contact_dropdown() {
+    const QSignalBlocker blocker(contact_combo);
+    contact_combo->clear();
+    contact_combo->addItem("None", QString());
+    if (!_codeplug) return;
+    for (const ContactPtr& c : by_index(_codeplug->get_active_contacts()))
+        contact_combo->addItem(QStringLiteral("%1: %2 (%3) [%4]")
+                                   .arg(c->index)
+                                   .arg(c->name, enum_name(c->contact_type))
+                                   .arg(c->dmr_id),
+                               c->uuid);
+}
+
+void ChannelTableWidget::populate_group_list_dropdown() {
+    const QSignalBlocker blocker(group_list_combo);
+    group_list_combo->clear();
+    group_list_combo->addItem("None", QString());
+    if (!_codeplug) return;
+    for (const GroupListPtr& g : by_index(_codeplug->get_active_group_lists()))
+        group_list_combo->addItem(
+            QStringLiteral("%1: %2 [%3 contacts]").arg(g->index).arg(g->name).arg(g->contacts.size()), g->uuid);
+}
+
+void ChannelTableWidget::populate_encryption_dropdown() {
+    const QSignalBlocker blocker(encryption_combo);
+    encryption_combo->clear();
+    encryption_combo->addItem("None", QString());
+    if (!_codeplug) return;
+    for (const EncryptionKeyPtr& k : by_index(_codeplug->get_active_encryption_keys()))
+        encryption_combo->addItem(
+            QStringLiteral("%1: %2 (%3)").arg(k->index + 1).arg(k->alias, encryption_type_text(k->enc_type)),
+            k->uuid);
+}
+
+// ---- tones ---------------------------------------------------------------------------
+
+void ChannelTableWidget::_show_tone(QComboBox* combo, const std::optional<QString>& tone) {
+    // A tone the list does not offer shows as "None" (entry 0).
+    const int index = tone ? combo->findText(*tone, Qt::MatchExactly) : 0;
+    combo->setCurrentIndex(index >= 0 ? index : 0);
+    combo->setEditText(combo->itemText(combo->currentIndex()));
+}
+
+std::optional<QString> ChannelTableWidget::_tone_from_combo(const QComboBox* combo) {
+    // The text in the box, typed or chosen, when it names a tone of the list (in
+    // any case); half-typed text falls back to the chosen entry, so the record
+    // never holds a tone the radio's format cannot store.
+    QString text = combo->currentText().trimmed();
+    const int typed = combo->findText(text, Qt::MatchFixedString);
+    text = typed >= 0 ? combo->itemText(typed) : combo->itemText(combo->currentIndex());
+    if (text.isEmpty() || text == "None") return std::nullopt;
+    return text;
+}
+
+// ---- loading -------------------------------------------------------------------------
+
+void ChannelTableWidget::load_channel_details(const Channel& channel) {
+    channel_log(QStringLiteral("load_channel_details: name='%1' rx=%2 tx=%3")
+                    .arg(channel.name)
+                    .arg(channel.rx_freq)
+                    .arg(channel.tx_freq));
+    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
+    for (QWidget* control : _detail_controls()) blockers.push_back(std::make_unique<QSignalBlocker>(control));
+
+    name_edit->setText(channel.name);
+    rx_freq_spin->setValue(_freq_to_mhz(channel.rx_freq));
+    tx_freq_spin->setValue(_freq_to_mhz(channel.tx_freq));
+    mode_combo->setCurrentText(channel.is_digital() ? "Digital" : "Analog");
+    power_combo->setCurrentText(channel.power == PowerLevel::HIGH ? "High" : "Low");
+    scan_combo->setCurrentText(channel.scan == ScanMode::ADD ? "Add" : "Remove");
+    _select_data(rx_tx_combo, channel.rx_tx);
+
+    if (channel.dmr_time_slot == 0 || channel.dmr_time_slot == 1) time_slot_combo->setCurrentIndex(channel.dmr_time_slot);
+    color_code_spin->setValue(channel.dmr_color_code);
+    _select_data(dmr_mode_combo, channel.dmr_mode);
+    _select_data(dmr_monitor_combo, channel.dmr_monitor);
+    for (auto [combo, uuid] : {std::pair{contact_combo, channel.contact_uuid},
+                               std::pair{group_list_combo, channel.group_list_uuid},
+                               std::pair{encryption_combo, channel.encrypt_uuid}}) {
+        // A reference to a record that is gone shows as "None".
+        const int index = uuid.isEmpty() ? 0 : combo->findData(uuid);
+        combo->setCurrentIndex(index >= 0 ? index : 0);
+    }
+    _select_data(dmr_busy_lock_combo, channel.dmr_busy_lock);
+    _select_data(tot_combo, channel.tot);
+    _select_data(alarm_combo, channel.alarm);
+    dmr_id_spin->setValue(int(channel.dmr_id));
+    use_radio_id_check->setChecked(channel.use_radio_id);
+    dmr_id_spin->setEnabled(!channel.use_radio_id);
+
+    _show_tone(rx_ctcss_combo, channel.rx_ctcss);
+    _show_tone(tx_ctcss_combo, channel.tx_ctcss);
+    _select_data(scramble_combo, channel.scramble);
+    _select_data(modulation_combo, int(channel.analog_modulation));
+    _select_data(bandwidth_combo, channel.bandwidth);
+    _select_data(ana_busy_lock_combo, channel.ana_busy_lock);
+    _select_data(tot_analog_combo, channel.tot_analog);
+    _select_data(ctdcs_select_combo, channel.ctdcs_select);
+    _select_data(tail_tone_combo, channel.tail_tone);
+    mute_code_edit->setText(QStringLiteral("%1").arg(channel.mute_code & 0xFFFFFFFF, 8, 16, QChar('0')).toUpper());
+
+    // Editable lists show the chosen entry's text, not what was last typed.
+    for (QComboBox* combo : {tot_combo, tot_analog_combo}) combo->setEditText(combo->itemText(combo->currentIndex()));
+
+    _show_mode_group(channel.is_digital());
+    _tx_manually_edited = false;
+    _details_uuid = channel.uuid;
+}
+
+void ChannelTableWidget::reload_current_channel_details() {
+    if (!_codeplug) return;
+    const ChannelPtr channel = channel_at_row(table->currentRow());
+    if (!channel) return;
+    load_channel_details(*channel);
+    set_details_enabled(true);
+}
+
+void ChannelTableWidget::on_selection_changed() {
+    const int row = table->currentRow();
+    channel_log(QStringLiteral("on_selection_changed: current row %1").arg(row));
+    if (row < 0) {
+        channel_log("on_selection_changed: no current row, panel disabled");
+        set_details_enabled(false);
+        return;
+    }
+    const QTableWidgetItem* first = table->item(row, COL_POS);
+    const QString uuid = first ? first->data(Qt::UserRole).toString() : QString();
+    const ChannelPtr channel = _codeplug ? _codeplug->get_channel(uuid) : nullptr;
+    channel_log(QStringLiteral("on_selection_changed: uuid %1..., found %2")
+                    .arg(short_uuid(uuid), channel ? "yes" : "no"));
+    if (!channel) {
+        channel_log("on_selection_changed: channel not found, panel disabled");
+        set_details_enabled(false);
+        return;
+    }
+    channel_log(QStringLiteral("on_selection_changed: loading name='%1' rx=%2 tx=%3")
+                    .arg(channel->name)
+                    .arg(channel->rx_freq)
+                    .arg(channel->tx_freq));
+    load_channel_details(*channel);
+    set_details_enabled(true);
+}
+
+// ---- writing -------------------------------------------------------------------------
+
+void ChannelTableWidget::_write_details(Channel& channel) const {
+    channel.name = name_edit->text().left(NAME_MAX_LENGTH);
+    channel.rx_freq = _mhz_to_freq(rx_freq_spin->value());
+    channel.tx_freq = _mhz_to_freq(tx_freq_spin->value());
+    channel.mode = mode_combo->currentText() == "Digital" ? ChannelMode::DIGITAL : ChannelMode::ANALOG;
+    channel.power = power_combo->currentText() == "High" ? PowerLevel::HIGH : PowerLevel::LOW;
+    channel.scan = scan_combo->currentText() == "Add" ? ScanMode::ADD : ScanMode::REMOVE;
+    channel.rx_tx = rx_tx_combo->currentData().toInt();
+
+    channel.dmr_time_slot = std::max(time_slot_combo->currentIndex(), 0);
+    channel.dmr_color_code = color_code_spin->value();
+    channel.dmr_mode = dmr_mode_combo->currentData().toInt();
+    channel.dmr_monitor = dmr_monitor_combo->currentData().toInt();
+    channel.contact_uuid = contact_combo->currentData().toString();
+    channel.group_list_uuid = group_list_combo->currentData().toString();
+    channel.encrypt_uuid = encryption_combo->currentData().toString();
+    channel.dmr_busy_lock = dmr_busy_lock_combo->currentData().toInt();
+    channel.tot = tot_combo->itemData(tot_combo->currentIndex()).toInt();
+    channel.alarm = alarm_combo->currentData().toInt();
+    channel.dmr_id = dmr_id_spin->value();
+    channel.use_radio_id = use_radio_id_check->isChecked();
+
+    channel.rx_ctcss = _tone_from_combo(rx_ctcss_combo);
+    channel.tx_ctcss = _tone_from_combo(tx_ctcss_combo);
+    channel.scramble = scramble_combo->currentData().toInt();
+    channel.analog_modulation = AnalogModulation::FM;
+    if (modulation_combo->currentIndex() >= 0) {
+        const int number = modulation_combo->currentData().toInt();
+        if (number >= 0 && number <= int(AnalogModulation::SSB)) channel.analog_modulation = AnalogModulation(number);
+    }
+    channel.bandwidth = bandwidth_combo->currentData().toInt();
+    channel.ana_busy_lock = ana_busy_lock_combo->currentData().toInt();
+    channel.tot_analog = tot_analog_combo->itemData(tot_analog_combo->currentIndex()).toInt();
+    channel.ctdcs_select = ctdcs_select_combo->currentData().toInt();
+    channel.tail_tone = tail_tone_combo->currentData().toInt();
+    bool ok = false;
+    const qint64 mute = mute_code_edit->text().toLongLong(&ok, 16);
+    channel.mute_code = ok ? mute : 0;
+}
+
+void ChannelTableWidget::on_detail_changed() {
+    const int row = table->currentRow();
+    channel_log(QStringLiteral("on_detail_changed: current row %1, codeplug %2").arg(row).arg(_codeplug ? "yes" : "no"));
+    if (row < 0 || !_codeplug) {
+        channel_log("on_detail_changed: no current row or no codeplug, nothing written");
+        return;
+    }
+    const ChannelPtr channel = channel_at_row(row);
+    const QString uuid = channel ? channel->uuid : QString();
+    channel_log(QStringLiteral("on_detail_changed: uuid %1..., found %2")
+                    .arg(short_uuid(uuid), channel ? "yes" : "no"));
+    if (!channel) {
+        channel_log("on_detail_changed: channel not found, nothing written");
+        return;
+    }
+    // The panel's values belong to the channel loaded into it; never write them
+    // into another one.
+    if (channel->uuid != _details_uuid || !details_enabled()) {
+        channel_log("on_detail_changed: panel does not show the current row's channel, nothing written");
+        return;
+    }
+    channel_log(QStringLiteral("on_detail_changed: panel name='%1' rx=%2 tx=%3")
+                    .arg(name_edit->text(), mhz_text(rx_freq_spin->value()), mhz_text(tx_freq_spin->value())));
+    channel_log(QStringLiteral("on_detail_changed: record before name='%1' rx=%2 tx=%3")
+                    .arg(channel->name)
+                    .arg(channel->rx_freq)
+                    .arg(channel->tx_freq));
+    _write_details(*channel);
+    channel_log(QStringLiteral("on_detail_changed: record after name='%1' rx=%2 tx=%3")
+                    .arg(channel->name)
+                    .arg(channel->rx_freq)
+                    .arg(channel->tx_freq));
+    {
+        const QSignalBlocker blocker(table);
+        populate_row(row, *channel);
+    }
+    emit data_modified();
+}
+
+void ChannelTableWidget::on_mode_changed() {
+    channel_log("on_mode_changed: STARTING");
+    const ChannelPtr channel = channel_at_row(table->currentRow());
+    if (!_codeplug || !channel) {
+        channel_log("on_mode_changed: no current row, codeplug or channel; FINISHED");
+        return;
+    }
+    const QString name = channel->name;
+    const qint64 rx = channel->rx_freq;
+    const qint64 tx = channel->tx_freq;
+    const PowerLevel power = channel->power;
+    const ScanMode scan = channel->scan;
+    channel_log(QStringLiteral("on_mode_changed: record name='%1' rx=%2 tx=%3").arg(name).arg(rx).arg(tx));
+    const bool digital = mode_combo->currentText() == "Digital";
+    channel_log(QStringLiteral("on_mode_changed: switching to %1").arg(digital ? "Digital" : "Analog"));
+    _show_mode_group(digital);
+    // Only a channel the panel shows may have its basics restored into the panel.
+    if (channel->uuid == _details_uuid) {
+        const QSignalBlocker b1(name_edit), b2(rx_freq_spin), b3(tx_freq_spin), b4(power_combo), b5(scan_combo);
+        name_edit->setText(name);
+        rx_freq_spin->setValue(_freq_to_mhz(rx));
+        tx_freq_spin->setValue(_freq_to_mhz(tx));
+        power_combo->setCurrentText(power == PowerLevel::HIGH ? "High" : "Low");
+        scan_combo->setCurrentText(scan == ScanMode::ADD ? "Add" : "Remove");
+    }
+    channel_log(QStringLiteral("on_mode_changed: controls name='%1' rx=%2 tx=%3")
+                    .arg(name_edit->text(), mhz_text(rx_freq_spin->value()), mhz_text(tx_freq_spin->value())));
+    on_detail_changed();
+    channel_log("on_mode_changed: FINISHED");
+}
+
+void ChannelTableWidget::on_rx_freq_changed() {
+    if (!_tx_manually_edited) {
+        const double rx = rx_freq_spin->value();
+        const double tx = OptionsDialog::calculate_tx_freq(rx);
+        if (std::abs(tx - rx) > 0.0001) {
+            const QSignalBlocker blocker(tx_freq_spin);
+            tx_freq_spin->setValue(tx);
+        }
+    }
+    on_detail_changed();
+}
+
+void ChannelTableWidget::on_tx_freq_changed() {
+    _tx_manually_edited = true;
+    on_detail_changed();
+}
+
+void ChannelTableWidget::on_use_radio_id_changed() {
+    dmr_id_spin->setEnabled(!use_radio_id_check->isChecked());
+    on_detail_changed();
+}
+
+}  // namespace kv8m

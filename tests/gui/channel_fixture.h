@@ -1,0 +1,73 @@
+#pragma once
+// A Channels tab over a small codeplug, driven headless through the scripted prompter.
+#include "gui/channel_table.h"
+#include "gui/prompts.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kv8m::testing {
+
+class ChannelTabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        codeplug = std::make_shared<Codeplug>();
+        tab = std::make_unique<ChannelTableWidget>();
+        modified = std::make_unique<QSignalSpy>(tab.get(), &ChannelTableWidget::data_modified);
+    }
+
+    ChannelPtr add(int position, const QString& name, double rx_mhz = 145.5, double tx_mhz = -1,
+                   ChannelMode mode = ChannelMode::ANALOG) {
+        Channel c;
+        c.position = position;
+        c.name = name;
+        c.rx_freq = ChannelTableWidget::_mhz_to_freq(rx_mhz);
+        c.tx_freq = ChannelTableWidget::_mhz_to_freq(tx_mhz < 0 ? rx_mhz : tx_mhz);
+        c.mode = mode;
+        return codeplug->add_channel(std::move(c));
+    }
+    // Channels named P{n} at each given position.
+    void add_at(std::initializer_list<int> positions) {
+        for (int p : positions) add(p, QStringLiteral("P%1").arg(p));
+    }
+    void add_range(int first, int last) {
+        for (int p = first; p <= last; ++p) add(p, QStringLiteral("P%1").arg(p));
+    }
+    void load() { tab->load_codeplug(codeplug); }
+
+    // Makes the row of the channel at `position` current (and selected).
+    void select_position(int position) {
+        for (int row = 0; row < tab->table->rowCount(); ++row) {
+            if (tab->table->item(row, 0)->text() == QString::number(position)) {
+                tab->table->setCurrentCell(row, 0);
+                return;
+            }
+        }
+        FAIL() << "no row shows position " << position;
+    }
+    int row_of_position(int position) const {
+        for (int row = 0; row < tab->table->rowCount(); ++row)
+            if (tab->table->item(row, 0)->text() == QString::number(position)) return row;
+        return -1;
+    }
+    ChannelPtr by_name(const QString& name) const {
+        for (const ChannelPtr& c : codeplug->channels)
+            if (c->name == name) return c;
+        return nullptr;
+    }
+    // Names of the shown rows, top to bottom.
+    QStringList shown_names() const {
+        QStringList names;
+        for (int row = 0; row < tab->table->rowCount(); ++row) names << tab->table->item(row, 1)->text();
+        return names;
+    }
+    QString cell(int row, int column) const { return tab->table->item(row, column)->text(); }
+
+    ScriptedPrompter prompter;
+    CodeplugPtr codeplug;
+    std::unique_ptr<ChannelTableWidget> tab;
+    std::unique_ptr<QSignalSpy> modified;
+};
+
+}  // namespace kv8m::testing

@@ -1,0 +1,350 @@
+// Channel details panel: loading, writing, the repeater shift, mode groups,
+// reference lists and the main window's use of the tab.
+#include "channel_fixture.h"
+
+#include "gui/main_window.h"
+#include "gui/options_dialog.h"
+#include "gui/preferences.h"
+#include "kv8m_codeplug/demo_codeplug.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+
+using namespace kv8m;
+using kv8m::testing::ChannelTabTest;
+
+namespace {
+
+// Sets the repeater shift preferences for one test and removes them afterwards.
+class ShiftPreferences {
+public:
+    ShiftPreferences(bool enabled, double vhf = 0.6, double uhf = 5.0) {
+        Preferences p;
+        p.setValue(OptionsDialog::KEY_AUTO_SHIFT_ENABLED, enabled);
+        p.setValue(OptionsDialog::KEY_VHF_SHIFT, vhf);
+        p.setValue(OptionsDialog::KEY_UHF_SHIFT, uhf);
+    }
+    ~ShiftPreferences() {
+        Preferences p;
+        for (const char* key : {OptionsDialog::KEY_AUTO_SHIFT_ENABLED, OptionsDialog::KEY_VHF_SHIFT,
+                                OptionsDialog::KEY_UHF_SHIFT})
+            p.remove(key);
+    }
+};
+
+}  // namespace
+
+TEST_F(ChannelTabTest, RepeaterShiftFollowsRxUntilTxIsEditedByHand) {
+    const ShiftPreferences shift(true);
+    const ChannelPtr channel = add(1, "Rpt", 145.0);
+    add(2, "Other", 433.0);
+    load();
+    select_position(1);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        qint64 rx;
+        qint64 tx;
+    };
+    const std::vector<Step> steps = {
+        {"RX in the VHF band", [&] { tab->rx_freq_spin->setValue(145.5); }, 14550000, 14610000},
+        {"RX outside both bands leaves TX", [&] { tab->rx_freq_spin->setValue(300.0); }, 30000000, 14610000},
+        {"TX by hand", [&] { tab->tx_freq_spin->setValue(147.0); }, 30000000, 14700000},
+        {"RX after a hand-made TX", [&] { tab->rx_freq_spin->setValue(145.6); }, 14560000, 14700000},
+        {"selecting again re-arms the rule", [&] {
+             select_position(2);
+             select_position(1);
+             tab->rx_freq_spin->setValue(438.0);
+         },
+         43800000, 44300000},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(channel->rx_freq, s.rx);
+        EXPECT_EQ(channel->tx_freq, s.tx);
+        EXPECT_EQ(cell(0, ChannelTableWidget::COL_TX_FREQ), ChannelTableWidget::format_mhz(s.tx));
+    }
+}
+
+TEST_F(ChannelTabTest, RxChangesNeverMoveTxWithTheShiftOff) {
+    const ShiftPreferences shift(false, 0.6, 5.0);
+    const ChannelPtr channel = add(1, "Rpt", 145.0);
+    load();
+    select_position(1);
+    for (double rx : {145.5, 433.5, 174.0}) {
+        tab->rx_freq_spin->setValue(rx);
+        EXPECT_EQ(channel->tx_freq, 14500000);
+    }
+}
+
+TEST_F(ChannelTabTest, ModeSwitchKeepsBothGroupsValues) {
+    const ChannelPtr channel = add(1, "Mixed", 145.5, 145.1);
+    channel->rx_ctcss = "88.5";
+    channel->tx_ctcss = "D023N";
+    channel->bandwidth = BANDWIDTH_VALUES().last().second;
+    channel->dmr_color_code = 9;
+    channel->dmr_time_slot = 1;
+    channel->power = PowerLevel::LOW;
+    channel->scan = ScanMode::REMOVE;
+    load();
+    select_position(1);
+    EXPECT_FALSE(tab->analog_group->isHidden());
+    EXPECT_TRUE(tab->dmr_group->isHidden());
+
+    tab->mode_combo->setCurrentText("Digital");
+    EXPECT_TRUE(channel->is_digital());
+    EXPECT_TRUE(tab->analog_group->isHidden());
+    EXPECT_FALSE(tab->dmr_group->isHidden());
+    EXPECT_EQ(cell(0, ChannelTableWidget::COL_MODE), "Digital");
+    tab->mode_combo->setCurrentText("Analog");
+
+    const Channel& c = *channel;
+    EXPECT_TRUE(c.is_analog());
+    EXPECT_EQ(c.name, "Mixed");
+    EXPECT_EQ(c.rx_freq, 14550000);
+    EXPECT_EQ(c.tx_freq, 14510000);
+    EXPECT_EQ(c.power, PowerLevel::LOW);
+    EXPECT_EQ(c.scan, ScanMode::REMOVE);
+    EXPECT_EQ(c.rx_ctcss, QString("88.5"));
+    EXPECT_EQ(c.tx_ctcss, QString("D023N"));
+    EXPECT_EQ(c.bandwidth, BANDWIDTH_VALUES().last().second);
+    EXPECT_EQ(c.dmr_color_code, 9);
+    EXPECT_EQ(c.dmr_time_slot, 1);
+    EXPECT_EQ(modified->count(), 2);
+}
+
+TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
+    Contact b;
+    b.index = 2;
+    b.name = "Bravo";
+    b.dmr_id = 91;
+    Contact a;
+    a.index = 1;
+    a.name = "Alpha";
+    a.contact_type = ContactType::PRIVATE;
+    a.dmr_id = 3100;
+    Contact fresh;  // made since the last save: index 0, so first
+    fresh.name = "Fresh";
+    fresh.contact_type = ContactType::ALL_CALL;
+    fresh.dmr_id = 16777215;
+    const ContactPtr bravo = codeplug->add_contact(b);
+    codeplug->add_contact(a);
+    codeplug->add_contact(fresh);
+    GroupList gl;
+    gl.index = 1;
+    gl.name = "Local";
+    gl.contacts = {bravo->uuid, "x"};
+    codeplug->add_group_list(gl);
+    EncryptionKey key;
+    key.index = 0;
+    key.alias = "Club";
+    key.enc_type = EncryptionType::AES_256;
+    key.value = "00";
+    codeplug->add_encryption_key(key);
+
+    const ChannelPtr channel = add(1, "DMR", 439.0, 431.0, ChannelMode::DIGITAL);
+    channel->contact_uuid = bravo->uuid;
+    load();
+
+    auto texts = [](QComboBox* combo) {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(texts(tab->contact_combo),
+              QStringList({"None", "0: Fresh (ALL_CALL) [16777215]", "1: Alpha (PRIVATE) [3100]",
+                           "2: Bravo (GROUP) [91]"}));
+    EXPECT_EQ(texts(tab->group_list_combo), QStringList({"None", "1: Local [2 contacts]"}));
+    EXPECT_EQ(texts(tab->encryption_combo), QStringList({"None", "1: Club (AES-256)"}));
+
+    select_position(1);
+    EXPECT_EQ(tab->contact_combo->currentText(), "2: Bravo (GROUP) [91]");
+
+    // The Contacts tab deletes the contact; the window refills and reloads.
+    codeplug->contacts.erase(codeplug->contacts.begin());
+    tab->populate_contact_dropdown();
+    tab->reload_current_channel_details();
+    EXPECT_EQ(tab->contact_combo->currentText(), "None");
+    tab->power_combo->setCurrentText("Low");
+    EXPECT_EQ(channel->contact_uuid, "");
+    EXPECT_EQ(channel->power, PowerLevel::LOW);
+}
+
+TEST_F(ChannelTabTest, FieldsThatWriteTheirOwnWay) {
+    const ChannelPtr channel = add(1, "Fields", 145.5);
+    channel->dmr_id = 2620001;
+    channel->use_radio_id = false;
+    channel->rx_ctcss = "66.6";  // no entry of the list has it
+    channel->rx_tx = 99;         // nor this value
+    load();
+    select_position(1);
+    EXPECT_EQ(tab->rx_ctcss_combo->currentText(), "None");
+    EXPECT_TRUE(tab->dmr_id_spin->isEnabled());
+    EXPECT_EQ(tab->rx_tx_combo->currentIndex(), 0);  // kept what it showed
+
+    // Use Radio DMR ID: the box is disabled, the number stays.
+    tab->use_radio_id_check->setChecked(true);
+    EXPECT_FALSE(tab->dmr_id_spin->isEnabled());
+    EXPECT_TRUE(channel->use_radio_id);
+    EXPECT_EQ(channel->dmr_id, 2620001);
+    // That write stored no tone for the unknown one, and the shown entry's value.
+    EXPECT_FALSE(channel->rx_ctcss.has_value());
+    EXPECT_EQ(channel->rx_tx, RX_TX_VALUES()[0].second);
+
+    struct {
+        QString typed;
+        qint64 stored;
+        QString reloaded;
+    } mute[] = {{"abcd", 0xABCD, "0000ABCD"}, {"", 0, "00000000"}, {"FFFFFFFF", 0xFFFFFFFF, "FFFFFFFF"}};
+    for (const auto& m : mute) {
+        tab->mute_code_edit->setText(m.typed);
+        EXPECT_EQ(channel->mute_code, m.stored);
+        tab->reload_current_channel_details();
+        EXPECT_EQ(tab->mute_code_edit->text(), m.reloaded);
+    }
+
+    // Tone lists take typed text in any case when it names a tone; half-typed text
+    // keeps the chosen entry.
+    tab->tx_ctcss_combo->setEditText("d023n");
+    tab->power_combo->setCurrentText("Low");
+    EXPECT_EQ(channel->tx_ctcss, QString("D023N"));
+    tab->tx_ctcss_combo->setCurrentIndex(tab->tx_ctcss_combo->findText("88.5"));
+    EXPECT_EQ(channel->tx_ctcss, QString("88.5"));
+    tab->tx_ctcss_combo->setEditText("88.");
+    tab->power_combo->setCurrentText("High");
+    EXPECT_EQ(channel->tx_ctcss, QString("88.5"));
+    EXPECT_EQ(cell(0, ChannelTableWidget::COL_TX_TONE), "88.5");
+
+    // The panel's name goes to the table row at once.
+    tab->name_edit->setText("Renamed");
+    EXPECT_EQ(cell(0, ChannelTableWidget::COL_NAME), "Renamed");
+    EXPECT_EQ(channel->name, "Renamed");
+}
+
+TEST_F(ChannelTabTest, LoadingWritesNothingAndNoRowMeansNoEdits) {
+    const ChannelPtr channel = add(1, "Quiet", 145.5);
+    channel->tot = 7;
+    load();
+    EXPECT_FALSE(tab->details_enabled());
+    select_position(1);
+    EXPECT_EQ(modified->count(), 0);
+    EXPECT_EQ(tab->tot_combo->currentText(), ChannelTableWidget::_get_tot_label(7));
+    tab->tot_combo->setCurrentIndex(2);
+    EXPECT_EQ(channel->tot, TOT_VALUES()[2].second);
+
+    tab->table->setCurrentCell(-1, -1);
+    EXPECT_FALSE(tab->details_enabled());
+    tab->name_edit->setText("Nope");
+    EXPECT_EQ(channel->name, "Quiet");
+}
+
+// The window gives the tab its codeplug, follows its change signal and shows its
+// status messages.
+TEST(ChannelTabInWindow, LoadChangeAndCopy) {
+    ScriptedPrompter prompter;
+    MainWindow window;
+    auto* tab = qobject_cast<ChannelTableWidget*>(window.channel_widget);
+    ASSERT_NE(tab, nullptr);
+    window.load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
+    ASSERT_GT(tab->table->rowCount(), 0);
+    EXPECT_EQ(tab->codeplug(), window.codeplug());
+    EXPECT_GT(tab->contact_combo->count(), 1);
+    EXPECT_FALSE(window.windowTitle().endsWith(" *"));
+
+    tab->table->setCurrentCell(0, 0);
+    tab->on_copy_channel(0);
+    EXPECT_EQ(window.status_bar->currentMessage(), "Copied channel: " + tab->name_edit->text());
+
+    tab->name_edit->setText("Edited");
+    EXPECT_TRUE(window.windowTitle().endsWith(" *"));
+    EXPECT_EQ(window.codeplug()->get_channel(tab->details_uuid())->name, "Edited");
+}
+
+namespace {
+
+// Stand-ins for the tabs that depend on the channel list or feed its reference lists.
+class ZoneDouble : public QWidget, public ZoneEditorTab {
+public:
+    using QWidget::QWidget;
+    void load_codeplug(const CodeplugPtr&) override {}
+    void refresh_table() override { ++table_refreshes; }
+    void refresh_details() override { ++detail_refreshes; }
+    int table_refreshes = 0;
+    int detail_refreshes = 0;
+};
+
+class ContactsDouble : public QWidget, public CodeplugEditorTab {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    void load_codeplug(const CodeplugPtr& codeplug) override { _codeplug = codeplug; }
+    void delete_first_contact() {
+        _codeplug->contacts.erase(_codeplug->contacts.begin());
+        emit data_modified();
+    }
+signals:
+    void data_modified();
+
+private:
+    CodeplugPtr _codeplug;
+};
+
+class DoublesFactory : public TabFactory {
+public:
+    QWidget* create_tab(TabId id, QWidget* parent) override {
+        switch (id) {
+            case TabId::ZONES: return zones = new ZoneDouble(parent);
+            case TabId::CONTACTS: return contacts = new ContactsDouble(parent);
+            default: return default_tab_factory().create_tab(id, parent);
+        }
+    }
+    ZoneDouble* zones = nullptr;
+    ContactsDouble* contacts = nullptr;
+};
+
+}  // namespace
+
+// A channel edit refreshes the zones; a contact change refills the channel panel's
+// list and reloads the current channel.
+TEST(ChannelTabInWindow, DependentTabsFollowEachOther) {
+    ScriptedPrompter prompter;
+    DoublesFactory factory;
+    MainWindow window(nullptr, &factory);
+    auto* tab = qobject_cast<ChannelTableWidget*>(window.channel_widget);
+    ASSERT_NE(tab, nullptr);
+    Codeplug cp;
+    Contact contact;
+    contact.index = 1;
+    contact.name = "Gone";
+    contact.dmr_id = 5;
+    const QString contact_uuid = cp.add_contact(contact)->uuid;
+    Channel channel;
+    channel.position = 1;
+    channel.name = "DMR";
+    channel.rx_freq = 43900000;
+    channel.mode = ChannelMode::DIGITAL;
+    channel.contact_uuid = contact_uuid;
+    cp.add_channel(std::move(channel));
+    window.load_codeplug(std::move(cp), "loaded");
+
+    tab->table->setCurrentCell(0, 0);
+    EXPECT_EQ(tab->contact_combo->currentText(), "1: Gone (GROUP) [5]");
+    tab->power_combo->setCurrentText("Low");
+    EXPECT_EQ(factory.zones->table_refreshes, 1);
+    EXPECT_EQ(factory.zones->detail_refreshes, 1);
+
+    factory.contacts->delete_first_contact();
+    EXPECT_EQ(tab->contact_combo->count(), 1);
+    EXPECT_EQ(tab->contact_combo->currentText(), "None");
+    EXPECT_TRUE(tab->details_enabled());
+}
+
+#include "test_channel_details.moc"

@@ -1,0 +1,468 @@
+#include "gui/main_window.h"
+#include "gui_fixture.h"
+#include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/serializer.h"
+
+#include <QAction>
+#include <QFile>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace kv8m;
+
+namespace {
+
+// Tab doubles: record every contract call in one shared log, in call order.
+class DoubleTab : public QWidget {
+    Q_OBJECT
+public:
+    DoubleTab(const QString& name, QStringList& log, QWidget* parent) : QWidget(parent), name(name), log(log) {}
+    void note(const QString& call) { log.append(name + "." + call); }
+    QString name;
+    QStringList& log;
+signals:
+    void data_modified();
+    void settings_changed();
+    void modified();
+};
+
+class ChannelDouble : public DoubleTab, public ChannelEditorTab {
+public:
+    using DoubleTab::DoubleTab;
+    void load_codeplug(const CodeplugPtr& cp) override { note("load_codeplug"); codeplug = cp; }
+    void save_to_codeplug(Codeplug&) override { note("save_to_codeplug"); }
+    void populate_contact_dropdown() override { note("populate_contact_dropdown"); }
+    void populate_group_list_dropdown() override { note("populate_group_list_dropdown"); }
+    void populate_encryption_dropdown() override { note("populate_encryption_dropdown"); }
+    void reload_current_channel_details() override { note("reload_current_channel_details"); }
+    void import_csv(const QString& path, const QString& mode) override {
+        note("import_csv " + mode);
+        if (path.endsWith("bad.csv")) throw Error("Row 2: bad frequency");
+    }
+    void export_csv(const QString&) override { note("export_csv"); }
+    CodeplugPtr codeplug;
+};
+
+class RecordsDouble : public DoubleTab, public CodeplugEditorTab {
+public:
+    using DoubleTab::DoubleTab;
+    void load_codeplug(const CodeplugPtr& cp) override { note("load_codeplug"); codeplug = cp; }
+    CodeplugPtr codeplug;
+};
+
+class ZoneDouble : public DoubleTab, public ZoneEditorTab {
+public:
+    using DoubleTab::DoubleTab;
+    void load_codeplug(const CodeplugPtr&) override { note("load_codeplug"); }
+    void refresh_table() override { note("refresh_table"); }
+    void refresh_details() override { note("refresh_details"); }
+};
+
+class SettingsDouble : public DoubleTab, public SettingsEditorTab {
+public:
+    using DoubleTab::DoubleTab;
+    void load_codeplug(const CodeplugPtr&) override { note("load_codeplug"); }
+    void load_settings(RadioSettings&) override { note("load_settings"); }
+    void refresh_channel_combos() override { note("refresh_channel_combos"); }
+    void refresh_zone_combos() override { note("refresh_zone_combos"); }
+};
+
+class DtmfDouble : public DoubleTab, public DtmfEditorTab {
+public:
+    using DoubleTab::DoubleTab;
+    void load_settings(RadioSettings&) override { note("load_settings"); }
+};
+
+class FmDouble : public DoubleTab, public FmEditorTab {
+public:
+    using DoubleTab::DoubleTab;
+    void load_fm_data(const QByteArray& data) override { note("load_fm_data"); loaded = data; }
+    QByteArray get_fm_data() const override {
+        const_cast<FmDouble*>(this)->note("get_fm_data");
+        return QByteArray(SIZE_FM, char(0x5A));
+    }
+    QByteArray loaded;
+};
+
+class DoubleFactory : public TabFactory {
+public:
+    QWidget* create_tab(TabId id, QWidget* parent) override {
+        switch (id) {
+            case TabId::CHANNELS: return new ChannelDouble("channels", log, parent);
+            case TabId::CONTACTS: return new RecordsDouble("contacts", log, parent);
+            case TabId::GROUP_LISTS: return new RecordsDouble("grouplists", log, parent);
+            case TabId::ZONES: return new ZoneDouble("zones", log, parent);
+            case TabId::ENCRYPTION: return new RecordsDouble("encryption", log, parent);
+            case TabId::DTMF: return new DtmfDouble("dtmf", log, parent);
+            case TabId::ADDRESS_BOOK: return new DoubleTab("addressbook", log, parent);
+            case TabId::MESSAGES: return new DoubleTab("messages", log, parent);
+            case TabId::FM_RADIO: return new FmDouble("fm", log, parent);
+            case TabId::SETTINGS: return new SettingsDouble("settings", log, parent);
+        }
+        return nullptr;
+    }
+    QStringList log;
+};
+
+const QString BASE_TITLE = "KV-8M Editor v0.5.4";
+
+class MainWindowTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        window = std::make_unique<MainWindow>(nullptr, &factory);
+    }
+    void TearDown() override {
+        // Leave nothing that would prompt on destruction.
+        window.reset();
+        EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // A codeplug file written by the writer itself.
+    QString write_codeplug(const QString& name) {
+        Codeplug cp = make_demo_codeplug();
+        CodeplugSerializer::to_file(cp, path(name));
+        return path(name);
+    }
+
+    void open(const QString& file) {
+        prompter.answer_file(file);
+        window->open_file();
+    }
+
+    QStringList enabled_actions() const {
+        QStringList out;
+        const MainWindow& w = *window;
+        for (QAction* a : {w.action_open, w.action_save, w.action_save_as, w.action_import_csv, w.action_export_csv,
+                           w.action_exit, w.action_backup, w.action_flash, w.action_flash_firmware,
+                           w.action_preferences, w.action_check_updates, w.action_about})
+            if (a->isEnabled()) out.append(a->text());
+        out.sort();
+        return out;
+    }
+
+    template <typename T>
+    T* tab(QWidget* w) { return dynamic_cast<T*>(w); }
+
+    QTemporaryDir dir;
+    DoubleFactory factory;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, StartsEmptyWithTenTabsAndCodeplugActionsDisabled) {
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE);
+    EXPECT_EQ(window->status_bar->currentMessage(), "No file loaded");
+    EXPECT_EQ(window->codeplug(), nullptr);
+    QStringList titles;
+    for (int i = 0; i < window->tabs->count(); ++i) titles.append(window->tabs->tabText(i));
+    EXPECT_EQ(titles, QStringList({"Channels", "Contacts", "Group Lists", "Zones", "Encryption", "DTMF",
+                                   "Address Book", "Messages", "FM Radio", "Settings"}));
+    const QStringList always = {"&About", "&Open...", "&Preferences...", "&Read from radio...",
+                                "Check for &Updates...", "E&xit", "Flash &Firmware..."};
+    EXPECT_EQ(enabled_actions(), always);
+
+    open(write_codeplug("home.8kvcp"));
+    QStringList all = always + QStringList{"&Save", "Save &As...", "&Import CSV...", "&Export CSV...",
+                                           "&Write to Radio..."};
+    all.sort();
+    EXPECT_EQ(enabled_actions(), all);
+}
+
+TEST_F(MainWindowTest, OpenLoadsTabsInContractOrderAndSetsTitle) {
+    const QString file = write_codeplug("home.8kvcp");
+    open(file);
+    ASSERT_NE(window->codeplug(), nullptr);
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
+    EXPECT_EQ(window->status_bar->currentMessage(), "Loaded " + file);
+    EXPECT_EQ(window->current_file(), file);
+    EXPECT_EQ(factory.log, QStringList({"channels.load_codeplug", "contacts.load_codeplug",
+                                        "grouplists.load_codeplug", "zones.load_codeplug",
+                                        "encryption.load_codeplug", "dtmf.load_settings",
+                                        "settings.load_codeplug", "settings.load_settings", "fm.load_fm_data"}));
+    // The tabs share the window's one codeplug.
+    EXPECT_EQ(tab<ChannelDouble>(window->channel_widget)->codeplug, window->codeplug());
+    EXPECT_EQ(tab<RecordsDouble>(window->contact_widget)->codeplug, window->codeplug());
+    EXPECT_EQ(tab<FmDouble>(window->fm_widget)->loaded, window->codeplug()->fm_data);
+    EXPECT_EQ(prompter.of_kind(PromptKind::OPEN_FILE).value(0).title, "Open Codeplug File");
+    EXPECT_EQ(prompter.of_kind(PromptKind::OPEN_FILE).value(0).text, "KV-8M Codeplug (*.8kvcp);;All Files (*)");
+}
+
+TEST_F(MainWindowTest, FailedOpenKeepsPreviousCodeplug) {
+    const QString good = write_codeplug("home.8kvcp");
+    open(good);
+    const CodeplugPtr before = window->codeplug();
+    factory.log.clear();
+
+    QFile bad(path("short.8kvcp"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(1000, '\0'));
+    bad.close();
+    open(bad.fileName());
+
+    EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+    EXPECT_EQ(prompter.last().title, "Error");
+    EXPECT_EQ(prompter.last().text, "Failed to open file:\nInvalid file size: 1000 (expected 275712 or 275456)");
+    EXPECT_EQ(window->status_bar->currentMessage(), "Failed to load file");
+    EXPECT_EQ(window->codeplug(), before);
+    EXPECT_EQ(window->current_file(), good);
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
+    EXPECT_TRUE(factory.log.isEmpty());
+
+    // A missing file fails the same way; cancelling the dialog does nothing at all.
+    open(path("missing.8kvcp"));
+    EXPECT_TRUE(prompter.last().text.startsWith("Failed to open file:\n"));
+    const int prompts_before = int(prompter.records.size());
+    open("");
+    EXPECT_EQ(prompter.records.size(), prompts_before + 1);  // only the dialog itself
+    EXPECT_EQ(window->codeplug(), before);
+}
+
+TEST_F(MainWindowTest, ChangeSignalsMarkModifiedAndRefreshDependents) {
+    open(write_codeplug("home.8kvcp"));
+    struct Case {
+        QWidget* MainWindow::*tab;
+        void (DoubleTab::*signal)();
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {&MainWindow::channel_widget, &DoubleTab::data_modified,
+         {"zones.refresh_table", "zones.refresh_details", "settings.refresh_channel_combos"}},
+        {&MainWindow::contact_widget, &DoubleTab::data_modified,
+         {"channels.populate_contact_dropdown", "channels.reload_current_channel_details"}},
+        {&MainWindow::grouplist_widget, &DoubleTab::data_modified,
+         {"channels.populate_group_list_dropdown", "channels.reload_current_channel_details"}},
+        {&MainWindow::encryption_widget, &DoubleTab::data_modified,
+         {"channels.populate_encryption_dropdown", "channels.reload_current_channel_details"}},
+        {&MainWindow::zone_widget, &DoubleTab::data_modified, {"settings.refresh_zone_combos"}},
+        {&MainWindow::dtmf_widget, &DoubleTab::settings_changed, {}},
+        {&MainWindow::addressbook_widget, &DoubleTab::modified, {}},
+        {&MainWindow::fm_widget, &DoubleTab::data_modified, {}},
+        {&MainWindow::settings_widget, &DoubleTab::data_modified, {}},
+    };
+    for (const Case& c : cases) {
+        auto* tab = dynamic_cast<DoubleTab*>((*window).*c.tab);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(window->save_file());  // clean again
+        EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp") << tab->name.toStdString();
+        factory.log.clear();
+        emit(tab->*c.signal)();
+        EXPECT_TRUE(window->is_modified()) << tab->name.toStdString();
+        EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp *") << tab->name.toStdString();
+        EXPECT_EQ(factory.log, c.calls) << tab->name.toStdString();
+    }
+    // The messages tab has no change signal the window listens to.
+    auto* messages = dynamic_cast<DoubleTab*>(window->message_widget);
+    ASSERT_TRUE(window->save_file());
+    emit messages->data_modified();
+    EXPECT_FALSE(window->is_modified());
+}
+
+TEST_F(MainWindowTest, SaveHandsOverFmBlockAndClearsStar) {
+    const QString file = write_codeplug("home.8kvcp");
+    open(file);
+    emit dynamic_cast<DoubleTab*>(window->fm_widget)->data_modified();
+    factory.log.clear();
+    ASSERT_TRUE(window->save_file());
+    EXPECT_EQ(factory.log, QStringList({"channels.save_to_codeplug", "fm.get_fm_data"}));
+    EXPECT_EQ(window->codeplug()->fm_data, QByteArray(SIZE_FM, char(0x5A)));
+    EXPECT_FALSE(window->is_modified());
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
+    EXPECT_EQ(window->status_bar->currentMessage(), "Saved " + file);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray image = saved.readAll();
+    ASSERT_EQ(image.size(), TOTAL_SIZE);
+    EXPECT_EQ(image.mid(OFFSET_FM, SIZE_FM), QByteArray(SIZE_FM, char(0x5A)));
+}
+
+TEST_F(MainWindowTest, SaveAsChangesTitleOnlyOnSuccess) {
+    open(write_codeplug("home.8kvcp"));
+    emit dynamic_cast<DoubleTab*>(window->channel_widget)->data_modified();
+
+    // A path in a folder that does not exist cannot be written.
+    prompter.answer_file(path("no/such/dir/x.8kvcp"));
+    EXPECT_FALSE(window->save_file_as());
+    EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+    EXPECT_TRUE(prompter.last().text.startsWith("Failed to save file:\n"));
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp *");
+    EXPECT_EQ(window->current_file(), path("home.8kvcp"));
+    EXPECT_TRUE(window->is_modified());
+
+    // Cancel does nothing.
+    prompter.answer_file("");
+    EXPECT_FALSE(window->save_file_as());
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp *");
+
+    // The path is used as given: no extension is added.
+    prompter.answer_file(path("copy"));
+    EXPECT_TRUE(window->save_file_as());
+    EXPECT_EQ(prompter.of_kind(PromptKind::SAVE_FILE).last().title, "Save Codeplug File");
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - copy");
+    EXPECT_EQ(window->current_file(), path("copy"));
+    EXPECT_TRUE(QFile::exists(path("copy")));
+}
+
+TEST_F(MainWindowTest, DemoCodeplugLoadsWithoutFile) {
+    window->load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE);
+    EXPECT_TRUE(window->action_save->isEnabled());
+    EXPECT_EQ(factory.log.value(0), "channels.load_codeplug");
+    // Save without a file asks where to save.
+    prompter.answer_file(path("demo.8kvcp"));
+    EXPECT_TRUE(window->save_file());
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - demo.8kvcp");
+}
+
+TEST_F(MainWindowTest, ClosePromptAnswers) {
+    const QString file = write_codeplug("home.8kvcp");
+    window->show();
+
+    // Nothing changed: closes at once, no question.
+    open(file);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(prompter.of_kind(PromptKind::QUESTION).isEmpty());
+
+    window->show();
+    emit dynamic_cast<DoubleTab*>(window->channel_widget)->data_modified();
+
+    prompter.answer_button(QMessageBox::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(prompter.last().title, "Unsaved Changes");
+    EXPECT_EQ(prompter.last().text, "You have unsaved changes. Do you want to save before closing?");
+
+    // Dismissing the box counts as Cancel.
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    prompter.problems.clear();
+
+    prompter.answer_button(QMessageBox::Discard);
+    factory.log.clear();
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(factory.log.isEmpty());  // nothing was saved
+
+    window->show();
+    prompter.answer_button(QMessageBox::Save);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->is_modified());
+    EXPECT_EQ(window->status_bar->currentMessage(), "Saved " + file);
+}
+
+TEST_F(MainWindowTest, CloseWithFailedSaveStaysOpen) {
+    // No codeplug, but the address book marks the window modified.
+    window->show();
+    emit dynamic_cast<DoubleTab*>(window->addressbook_widget)->modified();
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " *");
+
+    prompter.answer_button(QMessageBox::Save);
+    prompter.answer_file(path("ab.8kvcp"));
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(prompter.of_kind(PromptKind::SAVE_FILE).size(), 1);
+    EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+    EXPECT_EQ(prompter.last().text, "Failed to save file:\nNo codeplug loaded");
+
+    prompter.answer_button(QMessageBox::Discard);
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindowTest, FileReadFromRadio) {
+    const QString home = write_codeplug("home.8kvcp");
+    open(home);
+    const CodeplugPtr before = window->codeplug();
+
+    // A full flash dump is only reported.
+    EXPECT_FALSE(window->load_backup_file(path("dump.bin"), true));
+    EXPECT_EQ(window->status_bar->currentMessage(), "Full SPI backup saved to dump.bin");
+    EXPECT_EQ(window->codeplug(), before);
+    EXPECT_EQ(window->current_file(), home);
+
+    // An image that does not parse leaves everything in place and is logged.
+    {
+        DiagCapture diag;
+        QFile bad(path("radio.8kvcp"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(10, char(0xFF)));
+        bad.close();
+        EXPECT_FALSE(window->load_backup_file(bad.fileName(), false));
+        EXPECT_TRUE(diag.contains("Invalid file size: 10"));
+        EXPECT_EQ(window->codeplug(), before);
+        EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
+    }
+
+    emit dynamic_cast<DoubleTab*>(window->zone_widget)->data_modified();
+    const QString read = write_codeplug("radio.8kvcp");
+    EXPECT_TRUE(window->load_backup_file(read, false));
+    EXPECT_NE(window->codeplug(), before);
+    EXPECT_EQ(window->current_file(), read);
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - radio.8kvcp");
+    EXPECT_EQ(window->status_bar->currentMessage(), "Loaded backup from radio");
+}
+
+TEST_F(MainWindowTest, WriteToRadioHandsOverFmBlockOrWarns) {
+    window->flash_to_radio();
+    EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
+    EXPECT_EQ(prompter.last().title, "Warning");
+    EXPECT_EQ(prompter.last().text, "No codeplug loaded");
+
+    // With a codeplug the FM block is handed over first; the title stays as it was.
+    open(write_codeplug("home.8kvcp"));
+    emit dynamic_cast<DoubleTab*>(window->contact_widget)->data_modified();
+    factory.log.clear();
+    window->flash_to_radio();
+    EXPECT_EQ(factory.log, QStringList({"channels.save_to_codeplug", "fm.get_fm_data"}));
+    EXPECT_EQ(window->codeplug()->fm_data, QByteArray(SIZE_FM, char(0x5A)));
+    EXPECT_TRUE(window->is_modified());
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp *");
+}
+
+TEST_F(MainWindowTest, ImportCsvAsksModeAndReportsOutcome) {
+    open(write_codeplug("home.8kvcp"));
+    factory.log.clear();
+
+    // Closing the question box imports nothing.
+    prompter.answer_file(path("ch.csv"));
+    prompter.answer_choice(-1);
+    window->import_csv();
+    EXPECT_TRUE(factory.log.isEmpty());
+    EXPECT_FALSE(window->is_modified());
+    EXPECT_EQ(prompter.last().title, "Import CSV");
+    EXPECT_EQ(prompter.last().text, "How would you like to import channels?");
+    EXPECT_EQ(prompter.last().detail, "Replace existing|Append to end|Cancel");
+
+    prompter.answer_file(path("ch.csv"));
+    prompter.answer_choice(1);
+    window->import_csv();
+    EXPECT_EQ(factory.log, QStringList({"channels.import_csv append"}));
+    EXPECT_TRUE(window->is_modified());
+    EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
+    EXPECT_EQ(prompter.last().text, "CSV imported successfully");
+
+    prompter.answer_file(path("bad.csv"));
+    prompter.answer_choice(0);
+    window->import_csv();
+    EXPECT_EQ(factory.log.last(), "channels.import_csv replace");
+    EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+    EXPECT_EQ(prompter.last().text, "Failed to import CSV:\nRow 2: bad frequency");
+}
+
+TEST_F(MainWindowTest, ExportCsvLeavesModifiedFlag) {
+    open(write_codeplug("home.8kvcp"));
+    prompter.answer_file(path("out.csv"));
+    window->export_csv();
+    EXPECT_EQ(prompter.last().title, "Success");
+    EXPECT_EQ(prompter.last().text, "Exported to " + path("out.csv"));
+    EXPECT_FALSE(window->is_modified());
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
+}
+
+#include "test_main_window.moc"
