@@ -82,13 +82,17 @@ bool gbk_encode(const QString& text, QByteArray& out) {
 QByteArray gbk_or_latin1(const QString& text, char latin1_replacement) {
     QByteArray out;
     if (gbk_encode(text, out)) return out;
-    out.clear();
+    return latin1_encode(text, latin1_replacement);
+}
+
+QByteArray latin1_encode(QStringView text, char replacement) {
+    QByteArray out;
     out.reserve(text.size());
     for (QChar c : text) {
         if (c.unicode() <= 0xFF)
             out.append(char(c.unicode()));
-        else if (latin1_replacement)
-            out.append(latin1_replacement);
+        else if (replacement)
+            out.append(replacement);
     }
     return out;
 }

@@ -21,6 +21,11 @@ bool gbk_encode(const QString& text, QByteArray& out);
 // outside it dropped (`latin1_replacement` 0) or replaced by that byte (e.g. '?').
 QByteArray gbk_or_latin1(const QString& text, char latin1_replacement = 0);
 
+// The ISO 8859-1 half of gbk_or_latin1: characters outside it dropped
+// (`replacement` 0) or replaced by that byte. For callers that settled on
+// Latin-1 for a whole text and convert it piece by piece.
+QByteArray latin1_encode(QStringView text, char replacement = 0);
+
 // Fixed-width text field: read = drop every 0xFF byte, decode GBK, trim white space.
 QString decode_fixed_text(const char* data, qsizetype width);
 inline QString decode_fixed_text(const QByteArray& field) { return decode_fixed_text(field.constData(), field.size()); }

@@ -1,0 +1,101 @@
+// kv8m addressbook: search, convert and radio image of a DMR user CSV.
+#include "cli/commands.h"
+
+#include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/global_contacts.h"
+
+#include <QSaveFile>
+#include <cstdio>
+
+namespace kv8m::cli {
+namespace {
+
+const char* const USAGE =
+    "addressbook search CSV QUERY | convert CSV -o OUT.csv | radio-image CSV -o FILE";
+
+QString json_string(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+// One entry as a JSON object, keys in the book's column order.
+QString json_line(const GlobalContact& c) {
+    return QStringLiteral("{\"dmr_id\":%1,\"callsign\":%2,\"name\":%3,\"city\":%4,\"state\":%5,\"country\":%6,\"remarks\":%7}")
+        .arg(c.dmr_id())
+        .arg(json_string(c.callsign()), json_string(c.name()), json_string(c.city()), json_string(c.state()),
+             json_string(c.country()), json_string(c.remarks()));
+}
+
+// Splits "CSV -o OUT" (in any order) into the input and the output path.
+bool input_and_output(const QStringList& args, QString& input, QString& output) {
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("-o") || args[i] == QLatin1String("--output")) {
+            if (i + 1 >= args.size() || !output.isEmpty()) return false;
+            output = args[++i];
+        } else if (input.isEmpty()) {
+            input = args[i];
+        } else {
+            return false;
+        }
+    }
+    return !input.isEmpty() && !output.isEmpty();
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+}
+
+int run(const QStringList& args) {
+    if (args.isEmpty()) return usage_error(QStringLiteral("addressbook needs a subcommand: search, convert or radio-image"));
+    // Data goes to standard output; the importer's warnings must not mix with it.
+    set_diag_stream(stderr);
+    const QString sub = args.first();
+    const QStringList rest = args.mid(1);
+    if (sub == QLatin1String("search")) {
+        if (rest.size() != 2) return usage_error(QStringLiteral("usage: kv8m addressbook search CSV QUERY"));
+        GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(rest[0]);
+        for (const GlobalContact* c : book.search(rest[1])) out_line(json_line(*c));
+        return EXIT_OK;
+    }
+    QString input, output;
+    if (sub == QLatin1String("convert")) {
+        if (!input_and_output(rest, input, output))
+            return usage_error(QStringLiteral("usage: kv8m addressbook convert CSV -o OUT.csv"));
+        const GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(input);
+        GlobalContactCSVParser::export_csv(book, output);
+        err_line(QStringLiteral("Wrote %1 contacts to %2").arg(book.size()).arg(output));
+        return EXIT_OK;
+    }
+    if (sub == QLatin1String("radio-image")) {
+        if (!input_and_output(rest, input, output))
+            return usage_error(QStringLiteral("usage: kv8m addressbook radio-image CSV -o FILE"));
+        const GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(input);
+        const QByteArray image = GlobalContactCSVParser::export_for_radio(book);
+        write_file(output, image);
+        err_line(QStringLiteral("Wrote %1 contacts (%2 bytes) to %3").arg(book.size()).arg(image.size()).arg(output));
+        return EXIT_OK;
+    }
+    return usage_error(QStringLiteral("unknown addressbook subcommand '%1'").arg(sub));
+}
+
+const Registrar registrar(QStringLiteral("addressbook"), QString::fromLatin1(USAGE), run);
+
+}  // namespace
+}  // namespace kv8m::cli

@@ -1,0 +1,485 @@
+// CSV reading and writing of the address book, and its radio image.
+#include "kv8m_codeplug/addressbook_text.h"
+#include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/global_contacts.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+
+namespace kv8m {
+namespace {
+
+using FieldArray = std::array<QByteArrayView, GlobalContact::FIELD_COUNT>;
+
+// RFC 4180 records read in place from a mutable buffer: a quoted field is
+// unescaped over its own bytes (it only shrinks), so cells are views into the
+// buffer and no field is copied. Like the common CSV readers: a line ends at
+// LF, CR LF or CR; a blank line is a record without cells; a quote inside an
+// unquoted field is data; text after a closing quote joins the field.
+class CsvRecordReader {
+public:
+    CsvRecordReader(char* begin, char* end) : _p(begin), _end(end) {}
+
+    // False at the end of input. Throws kv8m::Error when a quoted field is not
+    // closed before the end of the input (the rest of the file would otherwise
+    // vanish into one field).
+    bool next(std::vector<QByteArrayView>& cells) {
+        cells.clear();
+        if (_p >= _end) return false;
+        ++_record;
+        if (*_p == '\n' || *_p == '\r') {
+            end_line();
+            return true;
+        }
+        for (;;) {
+            char* start = _p;
+            char* w;
+            if (*_p == '"') {
+                ++_p;
+                start = w = _p;
+                for (;;) {
+                    // Up to the next quote the bytes are data; they only need moving
+                    // once an escaped quote has shifted the field (w behind _p).
+                    char* q = static_cast<char*>(std::memchr(_p, '"', size_t(_end - _p)));
+                    if (!q)
+                        throw Error(QStringLiteral("CSV row %1: a quoted field is not closed before the end of the file")
+                                        .arg(_record));
+                    if (w != _p) std::memmove(w, _p, size_t(q - _p));
+                    w += q - _p;
+                    _p = q + 1;
+                    if (_p < _end && *_p == '"') {
+                        *w++ = '"';
+                        ++_p;
+                        continue;
+                    }
+                    break;
+                }
+                while (_p < _end && *_p != ',' && *_p != '\n' && *_p != '\r') *w++ = *_p++;
+            } else {
+                while (_p < _end && *_p != ',' && *_p != '\n' && *_p != '\r') ++_p;
+                w = _p;
+            }
+            cells.emplace_back(start, w - start);
+            if (_p >= _end) return true;
+            if (*_p == ',') {
+                ++_p;
+                if (_p >= _end) {
+                    cells.emplace_back();
+                    return true;
+                }
+                continue;
+            }
+            end_line();
+            return true;
+        }
+    }
+
+    qint64 record() const { return _record; }
+
+private:
+    void end_line() {
+        if (*_p == '\r' && _p + 1 < _end && _p[1] == '\n') ++_p;
+        ++_p;
+    }
+    char* _p;
+    char* _end;
+    qint64 _record = 0;
+};
+
+QByteArrayView ascii_trimmed(QByteArrayView v) {
+    qsizetype b = 0, e = v.size();
+    while (b < e && abook::is_ascii_space(static_cast<unsigned char>(v[b]))) ++b;
+    while (e > b && abook::is_ascii_space(static_cast<unsigned char>(v[e - 1]))) --e;
+    return v.sliced(b, e - b);
+}
+
+// The cell trimmed and cut to `max_chars` characters, as UTF-8 (invalid bytes
+// replaced). ASCII cells come back as views of the cell; others go through
+// QString into `scratch`.
+QByteArrayView field_value(QByteArrayView cell, int max_chars, QByteArray& scratch) {
+    const QByteArrayView v = ascii_trimmed(cell);
+    if (v.isEmpty()) return {};
+    const auto first = static_cast<unsigned char>(v.front());
+    const auto last = static_cast<unsigned char>(v.back());
+    if (first >= 0x80 || last >= 0x80) {
+        // may begin or end with non-ASCII white space
+        scratch = abook::left_chars(abook::trimmed(QString::fromUtf8(v)), max_chars).toUtf8();
+        return scratch;
+    }
+    const qsizetype head = std::min<qsizetype>(v.size(), max_chars);
+    if (abook::is_ascii(v.first(head))) return v.first(head);
+    // A character takes at most four bytes, so the first max_chars characters lie
+    // within the first 4 x max_chars bytes.
+    const qsizetype take = std::min<qsizetype>(v.size(), qsizetype(max_chars) * 4);
+    scratch = abook::left_chars(QString::fromUtf8(v.first(take)), max_chars).toUtf8();
+    return scratch;
+}
+
+QString cell_text_trimmed(QByteArrayView cell) { return abook::trimmed(QString::fromUtf8(ascii_trimmed(cell))); }
+
+enum class RowStatus { NO_ENTRY, INVALID_ID, OK };
+
+struct ParsedRow {
+    quint32 dmr_id = 0;
+    QString invalid_id;  // the number as written for the warning, when out of range
+    FieldArray fields;
+    std::array<QByteArray, GlobalContact::FIELD_COUNT> scratch;
+};
+
+// A whole decimal number: optional sign, then ASCII digits. Returns false when
+// the text is anything else. Out of range values are reported in `invalid`
+// (canonical decimal text), in range ones in `value`.
+bool parse_id_text(QByteArrayView v, quint32& value, QString& invalid);
+
+bool parse_id(QByteArrayView cell, quint32& value, QString& invalid) {
+    const QByteArrayView v = ascii_trimmed(cell);
+    if (!v.isEmpty() && (static_cast<unsigned char>(v.front()) >= 0x80 || static_cast<unsigned char>(v.back()) >= 0x80)) {
+        // may be wrapped in non-ASCII white space
+        const QByteArray t = cell_text_trimmed(v).toUtf8();
+        return parse_id_text(t, value, invalid);
+    }
+    return parse_id_text(v, value, invalid);
+}
+
+bool parse_id_text(QByteArrayView v, quint32& value, QString& invalid) {
+    if (v.isEmpty()) return false;
+    bool negative = false;
+    if (v.front() == '+' || v.front() == '-') {
+        negative = v.front() == '-';
+        v = v.sliced(1);
+    }
+    if (v.isEmpty()) return false;
+    for (char c : v)
+        if (c < '0' || c > '9') return false;
+    while (v.size() > 1 && v.front() == '0') v = v.sliced(1);
+    if (v == "0") {
+        value = 0;
+        return true;
+    }
+    if (!negative && v.size() <= 8) {
+        quint32 n = 0;
+        for (char c : v) n = n * 10 + quint32(c - '0');
+        if (n <= quint32(GlobalContact::MAX_DMR_ID)) {
+            value = n;
+            return true;
+        }
+    }
+    constexpr qsizetype SHOWN = 64;  // a megabyte of digits is not worth printing
+    invalid = (negative ? QStringLiteral("-") : QString()) + QString::fromLatin1(v.first(std::min(v.size(), SHOWN)));
+    if (v.size() > SHOWN) invalid += QStringLiteral("...");
+    return true;
+}
+
+RowStatus parse_row_fields(const std::vector<QByteArrayView>& cells, const CsvColumnMap& m, ParsedRow& row) {
+    const int id_column = m.dmr_id >= 0 ? m.dmr_id : 0;
+    if (id_column >= int(cells.size())) return RowStatus::NO_ENTRY;
+    row.invalid_id.clear();
+    if (!parse_id(cells[size_t(id_column)], row.dmr_id, row.invalid_id)) return RowStatus::NO_ENTRY;
+    if (!row.invalid_id.isEmpty()) return RowStatus::INVALID_ID;
+
+    auto cell = [&](int column) -> QByteArrayView {
+        return column >= 0 && column < int(cells.size()) ? cells[size_t(column)] : QByteArrayView();
+    };
+    const int columns[GlobalContact::FIELD_COUNT] = {m.callsign, m.name, m.city, m.state, m.country, m.remarks};
+    for (int f = 0; f < GlobalContact::FIELD_COUNT; ++f)
+        row.fields[f] = field_value(cell(columns[f]), GlobalContact::MAX_LENGTH[f], row.scratch[f]);
+
+    if (row.fields[GlobalContact::NAME].isEmpty() && (m.first_name >= 0 || m.last_name >= 0)) {
+        QStringList parts;
+        for (int column : {m.first_name, m.last_name}) {
+            const QString part = cell_text_trimmed(cell(column));
+            if (!part.isEmpty()) parts << part;
+        }
+        row.scratch[GlobalContact::NAME] =
+            abook::left_chars(parts.join(QLatin1Char(' ')), GlobalContact::MAX_LENGTH[GlobalContact::NAME]).toUtf8();
+        row.fields[GlobalContact::NAME] = row.scratch[GlobalContact::NAME];
+    }
+    return RowStatus::OK;
+}
+
+bool needs_quotes(QByteArrayView field) {
+    for (char c : field)
+        if (c == ',' || c == '"' || c == '\n' || c == '\r') return true;
+    return false;
+}
+
+// Bytes a field takes in the CSV file.
+qsizetype csv_field_size(QByteArrayView field) {
+    if (!needs_quotes(field)) return field.size();
+    return field.size() + 2 + field.count('"');
+}
+
+char* put_csv_field(char* out, QByteArrayView field) {
+    if (!needs_quotes(field)) {
+        if (!field.isEmpty()) std::memcpy(out, field.data(), size_t(field.size()));
+        return out + field.size();
+    }
+    *out++ = '"';
+    for (char c : field) {
+        if (c == '"') *out++ = '"';
+        *out++ = c;
+    }
+    *out++ = '"';
+    return out;
+}
+
+char* put_decimal(char* out, quint32 value) {
+    char buf[12];
+    int n = 0;
+    do {
+        buf[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (n) *out++ = buf[--n];
+    return out;
+}
+
+char* put_bytes(char* out, QByteArrayView bytes) {
+    if (!bytes.isEmpty()) std::memcpy(out, bytes.data(), size_t(bytes.size()));
+    return out + bytes.size();
+}
+
+FieldArray fields_of(const GlobalContact& c) {
+    FieldArray f;
+    const QByteArrayView all = c.utf8(GlobalContact::CALLSIGN);
+    const char* p = all.data();
+    for (int i = 0; i < GlobalContact::FIELD_COUNT; ++i) {
+        const qsizetype n = c.utf8(GlobalContact::Field(i)).size();
+        f[i] = QByteArrayView(p, n);
+        p += n;
+    }
+    return f;
+}
+
+}  // namespace
+
+CsvColumnMap GlobalContactCSVParser::_detect_columns(const QStringList& header) {
+    CsvColumnMap m;
+    auto one_of = [](const QString& cell, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (cell == QLatin1String(n)) return true;
+        return false;
+    };
+    for (int i = 0; i < int(header.size()); ++i) {
+        const QString& h = header[i];
+        if (h.contains(QLatin1String("radio")) && h.contains(QLatin1String("id"))) {
+            m.dmr_id = i;
+        } else if (one_of(h, {"dmr_id", "id", "radioid", "radio id", "radio_id"})) {
+            m.dmr_id = i;
+        } else if (h.contains(QLatin1String("call"))) {
+            m.callsign = i;
+        } else if (one_of(h, {"name", "firstname", "first name", "fname", "first_name"})) {
+            if (m.name < 0) m.name = i;
+            if (h.contains(QLatin1String("first"))) m.first_name = i;
+        } else if (one_of(h, {"lastname", "last name", "lname", "last_name", "surname"})) {
+            m.last_name = i;
+        } else if (one_of(h, {"city", "town"})) {
+            m.city = i;
+        } else if (one_of(h, {"state", "province", "region"})) {
+            m.state = i;
+        } else if (one_of(h, {"country", "nation"})) {
+            m.country = i;
+        } else if (one_of(h, {"remarks", "comment", "comments", "note", "notes"})) {
+            m.remarks = i;
+        }
+    }
+    return m;
+}
+
+std::optional<GlobalContact> GlobalContactCSVParser::_parse_row(const QStringList& row, const CsvColumnMap& columns) {
+    std::vector<QByteArray> bytes;
+    bytes.reserve(size_t(row.size()));
+    for (const QString& cell : row) bytes.push_back(cell.toUtf8());
+    std::vector<QByteArrayView> cells(bytes.begin(), bytes.end());
+    ParsedRow parsed;
+    switch (parse_row_fields(cells, columns, parsed)) {
+    case RowStatus::NO_ENTRY:
+        return std::nullopt;
+    case RowStatus::INVALID_ID:
+        throw Error(QStringLiteral("Invalid DMR ID: %1").arg(parsed.invalid_id));
+    case RowStatus::OK:
+        break;
+    }
+    const auto text = [&](GlobalContact::Field f) { return QString::fromUtf8(parsed.fields[f]); };
+    return GlobalContact::make(parsed.dmr_id, text(GlobalContact::CALLSIGN), text(GlobalContact::NAME),
+                               text(GlobalContact::CITY), text(GlobalContact::STATE), text(GlobalContact::COUNTRY),
+                               text(GlobalContact::REMARKS));
+}
+
+GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qint64 max_contacts,
+                                                        const ProgressCallback& progress_callback,
+                                                        qint64 estimated_total, const StatusCallback& status_callback) {
+    GlobalContactDatabase database;
+    {
+        QByteArray data;
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
+            const qint64 size = file.size();
+            if (size > 0 && !file.isSequential()) {
+                data = QByteArray(qsizetype(size), Qt::Uninitialized);
+                abook::prefault(data.data(), size_t(size));
+                qint64 done = 0;
+                while (done < size) {
+                    const qint64 n = file.read(data.data() + done, size - done);
+                    if (n <= 0) break;
+                    done += n;
+                }
+                data.truncate(qsizetype(done));
+            } else {
+                data = file.readAll();
+            }
+            if (file.error() != QFileDevice::NoError)
+                throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
+        }
+        char* begin = data.data();
+        char* const end = begin + data.size();
+        if (data.startsWith("\xEF\xBB\xBF")) begin += 3;
+
+        // A record takes at least one line, so the line count bounds the entries.
+        // Room for the list: the line count of the first 256 KiB, scaled to the
+        // file, with a margin (growing later only costs a copy).
+        const size_t sample = std::min<size_t>(size_t(end - begin), size_t(256) << 10);
+        const size_t sample_lines = size_t(std::count(begin, begin + sample, '\n')) + 1;
+        const size_t expected = size_t(double(sample_lines) * double(end - begin) / double(std::max<size_t>(sample, 1)));
+        abook::reserve_populated(database._contacts, expected + expected / 8 + 16);
+        CsvRecordReader reader(begin, end);
+        std::vector<QByteArrayView> cells;
+        if (!reader.next(cells) || cells.empty()) throw Error(QStringLiteral("Empty CSV file"));
+        QStringList header;
+        for (const QByteArrayView& c : cells) header << abook::trimmed(QString::fromUtf8(c).toLower());
+        const CsvColumnMap columns = _detect_columns(header);
+
+        ParsedRow row;
+        const bool report = progress_callback && estimated_total > 0;
+        while (reader.next(cells)) {
+            if (cells.size() < 2) continue;
+            switch (parse_row_fields(cells, columns, row)) {
+            case RowStatus::NO_ENTRY:
+                continue;
+            case RowStatus::INVALID_ID:
+                diag_line(QStringLiteral("Warning: Skipping row %1: Invalid DMR ID: %2").arg(reader.record()).arg(row.invalid_id));
+                continue;
+            case RowStatus::OK:
+                break;
+            }
+            database._store(row.dmr_id, row.fields);
+            const qint64 size = database.size();
+            if (report && size % 100 == 0) progress_callback(size, estimated_total);
+            if (max_contacts > 0 && size >= max_contacts) break;
+        }
+    }  // the file's bytes are released before sorting
+
+    const qint64 size = database.size();
+    if (progress_callback && estimated_total > 0) progress_callback(size, estimated_total);
+    if (status_callback) status_callback(QStringLiteral("Sorting %1 contacts by DMR ID...").arg(abook::thousands(size)));
+    try {
+        const ContactList& list = database.contacts();
+        const bool in_order = std::is_sorted(list.begin(), list.end(), [](const GlobalContact* a, const GlobalContact* b) {
+            return a->dmr_id() < b->dmr_id();
+        });
+        if (!in_order) {
+            database.sort_by_id();
+            // Every later pass (index build, exports, radio image) walks the book in
+            // ID order; storing it in that order keeps those passes sequential.
+            database._relayout();
+        }
+    } catch (const std::exception& e) {
+        throw Error(QStringLiteral("Failed to sort %1 contacts: %2").arg(size).arg(QString::fromLocal8Bit(e.what())));
+    }
+    return database;
+}
+
+void GlobalContactCSVParser::export_csv(const GlobalContactDatabase& database, const QString& path) {
+    static const QByteArray HEADER = "Radio ID,CallSign,Name,City,State,Country,Remarks\r\n";
+    qsizetype size = HEADER.size();
+    for (const GlobalContact* c : database.contacts()) {
+        size += 8 + GlobalContact::FIELD_COUNT + 2;
+        for (const QByteArrayView& f : fields_of(*c)) size += csv_field_size(f);
+    }
+    QByteArray out(size, Qt::Uninitialized);
+    abook::prefault(out.data(), size_t(size));
+    char* p = put_bytes(out.data(), HEADER);
+    for (const GlobalContact* c : database.contacts()) {
+        p = put_decimal(p, c->dmr_id());
+        for (const QByteArrayView& f : fields_of(*c)) {
+            *p++ = ',';
+            p = put_csv_field(p, f);
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    out.truncate(p - out.data());
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw Error(file.errorString());
+    if (file.write(out) != out.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        throw Error(error);
+    }
+    if (!file.commit()) throw Error(file.errorString());
+}
+
+QByteArray GlobalContactCSVParser::export_for_radio(const GlobalContactDatabase& database) {
+    constexpr int RADIO_FIELDS = 5;  // call sign to country; remarks stay on the computer
+    // GBK and Latin-1 never take more bytes than UTF-8, so the UTF-8 size bounds the image.
+    qsizetype bound = 0;
+    for (const GlobalContact* c : database.contacts()) {
+        bound += 8 + RADIO_FIELDS + 1;
+        for (int f = 0; f < RADIO_FIELDS; ++f) bound += c->utf8(GlobalContact::Field(f)).size();
+    }
+    QByteArray out(bound, Qt::Uninitialized);
+    abook::prefault(out.data(), size_t(bound));
+
+    // Field by field: ASCII is the same in every encoding, and GBK is stateless,
+    // so this equals encoding the whole text at once. A character without a GBK
+    // form sends the whole image to Latin-1 ("?" for what Latin-1 lacks).
+    for (const bool gbk : {true, false}) {
+        char* p = out.data();
+        bool failed = false;
+        QByteArray encoded;
+        for (const GlobalContact* c : database.contacts()) {
+            if (p != out.data()) *p++ = '\n';
+            p = put_decimal(p, c->dmr_id());
+            const FieldArray fields = fields_of(*c);
+            for (int f = 0; f < RADIO_FIELDS; ++f) {
+                *p++ = ',';
+                if (c->is_ascii() || abook::is_ascii(fields[f])) {
+                    p = put_bytes(p, fields[f]);
+                    continue;
+                }
+                const QString text = QString::fromUtf8(fields[f]);
+                if (gbk) {
+                    if (!gbk_encode(text, encoded)) {
+                        failed = true;
+                        break;
+                    }
+                } else {
+                    encoded = latin1_encode(text, '?');
+                }
+                if (encoded.size() > fields[f].size()) {
+                    // never expected (both encodings are at most as long as UTF-8),
+                    // but the buffer is filled through a raw pointer: make room
+                    const qsizetype at = p - out.data();
+                    out.resize(out.size() + encoded.size());
+                    p = out.data() + at;
+                }
+                p = put_bytes(p, encoded);
+            }
+            if (failed) break;
+        }
+        if (!failed) {
+            out.truncate(p - out.data());
+            return out;
+        }
+    }
+    return out;  // not reached: the Latin-1 pass cannot fail
+}
+
+}  // namespace kv8m
