@@ -1,5 +1,7 @@
 #include "gui/channel_table.h"
 #include "gui/editor_tabs.h"
+#include "gui/encryption_widget.h"
+#include "gui/zone_widget.h"
 
 #include <QWidget>
 
@@ -13,6 +15,8 @@ public:
         switch (id) {
             // Each editor takes its place here as it arrives.
             case TabId::CHANNELS: return new ChannelTableWidget(parent);
+            case TabId::ZONES: return new ZoneWidget(parent);
+            case TabId::ENCRYPTION: return new EncryptionWidget(parent);
             default: return new QWidget(parent);
         }
     }
