@@ -1,4 +1,6 @@
 #include "gui/channel_table.h"
+#include "gui/contact_widget.h"
+#include "gui/grouplist_widget.h"
 #include "gui/editor_tabs.h"
 
 #include <QWidget>
@@ -13,6 +15,8 @@ public:
         switch (id) {
             // Each editor takes its place here as it arrives.
             case TabId::CHANNELS: return new ChannelTableWidget(parent);
+            case TabId::CONTACTS: return new ContactWidget(parent);
+            case TabId::GROUP_LISTS: return new GroupListWidget(parent);
             default: return new QWidget(parent);
         }
     }
