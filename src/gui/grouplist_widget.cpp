@@ -44,6 +44,7 @@ QTableWidget* GroupListWidget::_make_contact_table(QWidget* parent) {
     contacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
     contacts->verticalHeader()->setVisible(false);
     contacts->setWordWrap(false);
+    contacts->verticalHeader()->setDefaultSectionSize(contacts->fontMetrics().height() + 8);
     contacts->horizontalHeader()->setSectionResizeMode(CONTACT_COL_NAME, QHeaderView::Stretch);
     contacts->horizontalHeader()->setSectionResizeMode(CONTACT_COL_DMR_ID, QHeaderView::ResizeToContents);
     contacts->horizontalHeader()->setHighlightSections(false);
@@ -68,6 +69,7 @@ void GroupListWidget::_build_ui() {
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->verticalHeader()->setVisible(false);
     table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     QHeaderView* header = table->horizontalHeader();
     for (int c = 0; c < COLUMN_COUNT; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
