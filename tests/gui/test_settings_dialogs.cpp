@@ -8,6 +8,8 @@
 #include "kv8m_codeplug/serializer.h"
 
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -173,4 +175,35 @@ TEST_F(SettingsDialogs, ScanReturnIsSharedBetweenTheTwoDialogs) {
     EXPECT_EQ(combo(d.form, "scan_return")->currentText(), "Original CH");
     d.accept();
     EXPECT_EQ(s.scan_return, 0);
+}
+
+TEST_F(SettingsDialogs, GroupsAndRowsCarryTheirTexts) {
+    auto titles = [](QWidget* w) {
+        QStringList out;
+        for (QGroupBox* g : w->findChildren<QGroupBox*>()) out << g->title();
+        return out;
+    };
+    SettingsDialog a;
+    EXPECT_EQ(titles(&a), QStringList({"Startup/Boot Options", "Frequency Lock Ranges", "Scan Options",
+                                       "Analog Audio Settings", "DMR Audio Settings", "Display Settings",
+                                       "DMR Operation Settings", "Advanced Features", "Function Keys",
+                                       "Hotkeys (FN + Key)"}));
+    EXPECT_GE(a.minimumWidth(), 600);
+    EXPECT_GE(a.minimumHeight(), 500);
+    // Every key row has the full function list; the labels name the keys.
+    QComboBox* hot = combo(a.form, "hotkey_7");
+    EXPECT_EQ(hot->count(), FUNCTION_KEY_VALUES().size());
+    auto* hot_form = qobject_cast<QFormLayout*>(hot->parentWidget()->layout());
+    ASSERT_NE(hot_form, nullptr);
+    EXPECT_EQ(qobject_cast<QLabel*>(hot_form->labelForField(hot))->text(), "FN + 7:");
+    QComboBox* key = combo(a.form, "key_0");
+    EXPECT_EQ(qobject_cast<QLabel*>(qobject_cast<QFormLayout*>(key->parentWidget()->layout())->labelForField(key))
+                  ->text(),
+              "Key 0:");
+
+    CustomFirmwareDialog b;
+    EXPECT_EQ(titles(&b), QStringList({"Scan Settings", "Display Settings", "Audio && Tone Settings",
+                                       "PTT && DTMF Settings", "DMR Settings", "Advanced Settings"}));
+    EXPECT_EQ(spin(b.form, "vfo_a_offset")->minimum(), -100000000);
+    EXPECT_EQ(spin(b.form, "vfo_b_offset")->maximum(), 100000000);
 }

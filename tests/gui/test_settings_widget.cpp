@@ -81,6 +81,15 @@ TEST_F(SettingsTab, StartsDisabledAndEmptyUntilARecordIsShown) {
     EXPECT_EQ(tab->title_label->text(), "<h2>Radio Settings</h2>");
     EXPECT_EQ(tab->advanced_button->text(), " Edit Advanced Settings...");
     EXPECT_EQ(tab->custom_firmware_button->text(), " ZELK Settings...");
+    EXPECT_EQ(tab->advanced_button->toolTip(),
+              "Open full settings dialog for Function Keys, Frequency Lock Ranges, Radio Clock, and Scan settings");
+    EXPECT_EQ(tab->custom_firmware_button->toolTip(), "Open ZELK settings (only applies if using custom firmware)");
+    EXPECT_EQ(tab->advanced_button->styleSheet(), "QPushButton { font-weight: bold; padding: 8px; }");
+    QStringList titles;
+    for (QGroupBox* g : tab->findChildren<QGroupBox*>()) titles << g->title();
+    titles.sort();
+    EXPECT_EQ(titles, QStringList({"Audio && User Interface", "Band A", "Band B", "Display Settings", "Identity",
+                                   "Operation Settings", "Power Management"}));
     for (QWidget* w : std::initializer_list<QWidget*>{tab->advanced_button, tab->custom_firmware_button,
                                                       tab->radio_name_edit, tab->radio_id_spin, tab->password_check,
                                                       tab->password_edit, tab->show_password_button,
