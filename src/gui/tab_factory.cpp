@@ -2,6 +2,7 @@
 #include "gui/contact_widget.h"
 #include "gui/grouplist_widget.h"
 #include "gui/editor_tabs.h"
+#include "gui/settings_dialog.h"
 
 #include <QWidget>
 
@@ -17,6 +18,7 @@ public:
             case TabId::CHANNELS: return new ChannelTableWidget(parent);
             case TabId::CONTACTS: return new ContactWidget(parent);
             case TabId::GROUP_LISTS: return new GroupListWidget(parent);
+            case TabId::SETTINGS: return new SettingsWidget(parent);
             default: return new QWidget(parent);
         }
     }
