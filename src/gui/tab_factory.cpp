@@ -1,6 +1,9 @@
 #include "gui/channel_table.h"
+#include "gui/contact_widget.h"
+#include "gui/grouplist_widget.h"
 #include "gui/editor_tabs.h"
 #include "gui/encryption_widget.h"
+#include "gui/settings_dialog.h"
 #include "gui/zone_widget.h"
 
 #include <QWidget>
@@ -15,8 +18,11 @@ public:
         switch (id) {
             // Each editor takes its place here as it arrives.
             case TabId::CHANNELS: return new ChannelTableWidget(parent);
+            case TabId::CONTACTS: return new ContactWidget(parent);
+            case TabId::GROUP_LISTS: return new GroupListWidget(parent);
             case TabId::ZONES: return new ZoneWidget(parent);
             case TabId::ENCRYPTION: return new EncryptionWidget(parent);
+            case TabId::SETTINGS: return new SettingsWidget(parent);
             default: return new QWidget(parent);
         }
     }
