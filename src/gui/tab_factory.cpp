@@ -1,3 +1,4 @@
+#include "gui/addressbook_widget.h"
 #include "gui/channel_table.h"
 #include "gui/editor_tabs.h"
 
@@ -13,6 +14,7 @@ public:
         switch (id) {
             // Each editor takes its place here as it arrives.
             case TabId::CHANNELS: return new ChannelTableWidget(parent);
+            case TabId::ADDRESS_BOOK: return new AddressBookWidget(parent);
             default: return new QWidget(parent);
         }
     }

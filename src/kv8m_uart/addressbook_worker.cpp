@@ -11,11 +11,21 @@ using abook::thousands;
 AddressBookWriteThread::AddressBookWriteThread(const QString& port_name, int baudrate,
                                                const GlobalContactDatabase& database, QObject* parent)
     : QThread(parent), _port_name(port_name), _baudrate(baudrate), _count(database.size()) {
+    _sent = _count;
     try {
         _image = GlobalContactCSVParser::export_for_radio(database);
+        const qsizetype kept = fit_image(_image, ADDRESSBOOK_MAX_DATA);
+        if (kept >= 0) _sent = kept;
     } catch (const std::exception& e) {
         _image_error = error_text(e);
     }
+}
+
+qsizetype AddressBookWriteThread::fit_image(QByteArray& image, qsizetype limit) {
+    if (image.size() <= limit) return -1;
+    const qsizetype end = image.lastIndexOf('\n', limit);
+    image.truncate(std::max<qsizetype>(end, 0));
+    return image.isEmpty() ? 0 : image.count('\n') + 1;
 }
 
 void AddressBookWriteThread::run() { execute(); }
@@ -60,6 +70,9 @@ void AddressBookWriteThread::_upload(KV8MUART& uart) {
         throw Error(_image_error);
     }
     emit log_message(QStringLiteral("Data size: %1 bytes").arg(thousands(_image.size())));
+    if (_sent < _count)
+        emit log_message(QStringLiteral("⚠️ The radio holds at most %1 bytes: only the first %2 of %3 contacts are written")
+                             .arg(thousands(ADDRESSBOOK_MAX_DATA), thousands(_sent), thousands(_count)));
 
     emit log_message(QStringLiteral("Writing address book to radio..."));
     const bool ok = uart.command_write_addressbook(_image, [this](int current, int total) {
@@ -72,7 +85,7 @@ void AddressBookWriteThread::_upload(KV8MUART& uart) {
     emit log_message(QStringLiteral("Closing connection..."));
     uart.command_close();
     if (ok)
-        emit write_finished(true, QStringLiteral("Successfully wrote %1 contacts to radio!").arg(thousands(_count)));
+        emit write_finished(true, QStringLiteral("Successfully wrote %1 contacts to radio!").arg(thousands(_sent)));
     else
         emit write_finished(false, QStringLiteral("Write operation failed. Check logs for details."));
 }

@@ -35,6 +35,13 @@ public:
     int baudrate() const { return _baudrate; }
     qsizetype contact_count() const { return _count; }
     const QByteArray& image() const { return _image; }
+    // Entries in the image (fewer than the book's when it had to be cut).
+    qsizetype sent_count() const { return _sent; }
+
+    // Cuts an image longer than `limit` bytes after its last whole line within the
+    // limit (the link would cut it anywhere, leaving half an entry); returns the
+    // number of lines kept, or -1 when nothing was cut.
+    static qsizetype fit_image(QByteArray& image, qsizetype limit);
 
 signals:
     void progress_updated(int current, int total);
@@ -50,6 +57,7 @@ private:
     QString _port_name;
     int _baudrate;
     qsizetype _count = 0;
+    qsizetype _sent = 0;
     QByteArray _image;
     QString _image_error;
     KV8MUART::PortFactory _factory;

@@ -219,3 +219,23 @@ TEST(AddressBookWorker, RunsAsAThreadWithQueuedSignals) {
     EXPECT_EQ(results, QList<bool>{true});
     EXPECT_EQ(log.size(), 8);
 }
+
+TEST(AddressBookWorker, ImageTooLargeForTheRadioIsCutAfterAWholeLine) {
+    struct Case {
+        qsizetype limit;
+        QByteArray image;
+        qsizetype kept;
+    };
+    const QList<Case> cases{{100, "a\nbb\nccc", -1}, {8, "a\nbb\nccc", -1}, {7, "a\nbb", 2}, {4, "a\nbb", 2},
+                            {3, "a", 1},          {1, "a", 1},              {0, "", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        QByteArray image = "a\nbb\nccc";
+        EXPECT_EQ(AddressBookWriteThread::fit_image(image, c.limit), c.kept);
+        EXPECT_EQ(image, c.image);
+    }
+    // A book that fits keeps its count; the full-size cut is the same rule at the radio's limit.
+    const GlobalContactDatabase book = small_book();
+    AddressBookWriteThread worker("sim0", DEFAULT_BAUDRATE, book);
+    EXPECT_EQ(worker.sent_count(), 3);
+}
