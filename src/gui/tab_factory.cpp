@@ -1,3 +1,4 @@
+#include "gui/addressbook_widget.h"
 #include "gui/channel_table.h"
 #include "gui/contact_widget.h"
 #include "gui/grouplist_widget.h"
@@ -22,6 +23,7 @@ public:
             case TabId::GROUP_LISTS: return new GroupListWidget(parent);
             case TabId::ZONES: return new ZoneWidget(parent);
             case TabId::ENCRYPTION: return new EncryptionWidget(parent);
+            case TabId::ADDRESS_BOOK: return new AddressBookWidget(parent);
             case TabId::SETTINGS: return new SettingsWidget(parent);
             default: return new QWidget(parent);
         }
