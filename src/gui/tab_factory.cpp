@@ -1,4 +1,6 @@
 #include "gui/channel_table.h"
+#include "gui/dtmf_widget.h"
+#include "gui/fm_widget.h"
 #include "gui/editor_tabs.h"
 
 #include <QWidget>
@@ -13,6 +15,8 @@ public:
         switch (id) {
             // Each editor takes its place here as it arrives.
             case TabId::CHANNELS: return new ChannelTableWidget(parent);
+            case TabId::DTMF: return new DTMFWidget(parent);
+            case TabId::FM_RADIO: return new FMWidget(parent);
             default: return new QWidget(parent);
         }
     }
