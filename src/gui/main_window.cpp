@@ -467,6 +467,8 @@ void MainWindow::show_about() {
 
 void MainWindow::check_for_updates() { _start_update_check(true); }
 
+UpdateCheckWorker* MainWindow::update_worker() const { return _update_worker; }
+
 void MainWindow::_start_update_check(bool manual) {
     _update_manual = manual;
     // An earlier check still running finishes on its own, but only the newest

@@ -98,7 +98,7 @@ public slots:
 
 public:
     // The worker of the last release check while it exists.
-    UpdateCheckWorker* update_worker() const { return _update_worker; }
+    UpdateCheckWorker* update_worker() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -56,9 +56,10 @@ std::optional<ReleaseVersion> ReleaseVersion::parse(const QString& text) {
         v.parts.append(n);
     }
     v.suffix = match.captured(2);
-    // "1.0." or "1.0-" is no version mark but a broken text.
-    if (!v.suffix.isEmpty() && !v.suffix.contains(QRegularExpression(QStringLiteral("[0-9A-Za-z]"))))
-        return std::nullopt;
+    // A mark is a word after at most one separator ("-beta", "rc1", ".dev2");
+    // "1.0.", "1..2" or "1.0-" is no version mark but a broken text.
+    static const QRegularExpression mark(QStringLiteral("^[-+._]?[A-Za-z][0-9A-Za-z.+-]*$"));
+    if (!v.suffix.isEmpty() && !mark.match(v.suffix).hasMatch()) return std::nullopt;
     return v;
 }
 
