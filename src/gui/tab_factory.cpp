@@ -1,7 +1,10 @@
 #include "gui/channel_table.h"
+#include "gui/contact_widget.h"
+#include "gui/grouplist_widget.h"
 #include "gui/dtmf_widget.h"
 #include "gui/fm_widget.h"
 #include "gui/editor_tabs.h"
+#include "gui/settings_dialog.h"
 
 #include <QWidget>
 
@@ -15,6 +18,9 @@ public:
         switch (id) {
             // Each editor takes its place here as it arrives.
             case TabId::CHANNELS: return new ChannelTableWidget(parent);
+            case TabId::CONTACTS: return new ContactWidget(parent);
+            case TabId::GROUP_LISTS: return new GroupListWidget(parent);
+            case TabId::SETTINGS: return new SettingsWidget(parent);
             case TabId::DTMF: return new DTMFWidget(parent);
             case TabId::FM_RADIO: return new FMWidget(parent);
             default: return new QWidget(parent);
