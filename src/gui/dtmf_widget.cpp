@@ -134,7 +134,7 @@ void DTMFWidget::_build_ui() {
     buttons->addStretch();
     codes_layout->addLayout(buttons);
 
-    layout->addWidget(codes_group);
+    layout->addWidget(codes_group, 1);  // the code table takes the room left
 }
 
 void DTMFWidget::_apply_hint_style() {
