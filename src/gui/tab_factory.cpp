@@ -2,6 +2,8 @@
 #include "gui/channel_table.h"
 #include "gui/contact_widget.h"
 #include "gui/grouplist_widget.h"
+#include "gui/dtmf_widget.h"
+#include "gui/fm_widget.h"
 #include "gui/editor_tabs.h"
 #include "gui/encryption_widget.h"
 #include "gui/settings_dialog.h"
@@ -25,6 +27,8 @@ public:
             case TabId::ENCRYPTION: return new EncryptionWidget(parent);
             case TabId::ADDRESS_BOOK: return new AddressBookWidget(parent);
             case TabId::SETTINGS: return new SettingsWidget(parent);
+            case TabId::DTMF: return new DTMFWidget(parent);
+            case TabId::FM_RADIO: return new FMWidget(parent);
             default: return new QWidget(parent);
         }
     }
