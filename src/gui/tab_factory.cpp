@@ -1,5 +1,6 @@
 #include "gui/channel_table.h"
 #include "gui/editor_tabs.h"
+#include "gui/message_widget.h"
 
 #include <QWidget>
 
@@ -13,6 +14,7 @@ public:
         switch (id) {
             // Each editor takes its place here as it arrives.
             case TabId::CHANNELS: return new ChannelTableWidget(parent);
+            case TabId::MESSAGES: return new MessageWidget(parent);
             default: return new QWidget(parent);
         }
     }
