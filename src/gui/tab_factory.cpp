@@ -1,6 +1,9 @@
 #include "gui/channel_table.h"
+#include "gui/contact_widget.h"
+#include "gui/grouplist_widget.h"
 #include "gui/editor_tabs.h"
 #include "gui/message_widget.h"
+#include "gui/settings_dialog.h"
 
 #include <QWidget>
 
@@ -14,7 +17,10 @@ public:
         switch (id) {
             // Each editor takes its place here as it arrives.
             case TabId::CHANNELS: return new ChannelTableWidget(parent);
+            case TabId::CONTACTS: return new ContactWidget(parent);
+            case TabId::GROUP_LISTS: return new GroupListWidget(parent);
             case TabId::MESSAGES: return new MessageWidget(parent);
+            case TabId::SETTINGS: return new SettingsWidget(parent);
             default: return new QWidget(parent);
         }
     }

@@ -1,6 +1,8 @@
 // kv8m-radio-sim: a virtual KV-8M on a pseudo-terminal. Prints the terminal's
 // path on its first line, then serves the radio until SIGTERM or SIGINT.
+#include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/flash_map.h"
+#include "kv8m_codeplug/serializer.h"
 #include "sim/line_pacer.h"
 #include "sim/pty_baud.h"
 #include "sim/virtual_radio.h"
@@ -84,7 +86,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption zone_b_opt(QStringLiteral("zone-b-pages"),
                                         QStringLiteral("Copy the zone pages to their B twins, \"marked\" or \"unmarked\"."),
                                         QStringLiteral("kind"));
-    parser.addOptions({flash_opt, boot_opt, fast_opt, pace_opt, silent_opt, refuse_opt, corrupt_opt, drop_opt, flaky_opt,
+    const QCommandLineOption erased_opt(QStringLiteral("erased"),
+                                        QStringLiteral("Start with an erased flash instead of the demo codeplug."));
+    parser.addOptions({erased_opt, flash_opt, boot_opt, fast_opt, pace_opt, silent_opt, refuse_opt, corrupt_opt, drop_opt, flaky_opt,
                        capacity_opt, mismatch_opt, bank_opt, zone_b_opt});
     parser.process(app);
 
@@ -95,6 +99,12 @@ int main(int argc, char** argv) {
         return ok && *out >= 0;
     };
     qint64 n = 0;
+    // A new radio holds the demo codeplug, so that reading from it gives something to edit;
+    // a flash file that already exists replaces it below.
+    if (!parser.isSet(erased_opt)) {
+        kv8m::Codeplug demo = kv8m::make_demo_codeplug();
+        radio.load_codeplug_image(kv8m::CodeplugSerializer::serialize(demo));
+    }
     if (parser.isSet(flash_opt)) {
         QString error;
         if (!radio.attach_flash_file(parser.value(flash_opt), &error)) return fail(error);

@@ -1,6 +1,7 @@
 #include "sim/virtual_radio.h"
 
 #include "kv8m_codeplug/flash_map.h"
+#include "kv8m_codeplug/utils.h"
 #include "kv8m_uart/frames.h"
 #include "kv8m_uart/kv8m_uart.h"
 
@@ -33,6 +34,15 @@ void VirtualRadio::write_flash(qint64 address, QByteArrayView bytes) {
     const qsizetype n = std::min<qsizetype>(bytes.size(), _flash.size() - address);
     std::copy_n(bytes.data(), n, _flash.data() + address);
     _dirty = true;
+}
+
+void VirtualRadio::load_codeplug_image(const QByteArray& image) {
+    for (const QString& name : codeplug_regions()) {
+        const SpiRegion* region = find_spi_region(name);
+        const std::optional<ImageArea> area = region_image_area(name);
+        if (!region || !area || area->offset + area->length > image.size()) continue;
+        write_flash(region->address, QByteArrayView(image.constData() + area->offset, area->length));
+    }
 }
 
 bool VirtualRadio::attach_flash_file(const QString& path, QString* error) {

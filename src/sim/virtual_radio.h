@@ -58,6 +58,9 @@ public:
     QByteArray& flash() { return _flash; }
     const QByteArray& flash() const { return _flash; }
     void write_flash(qint64 address, QByteArrayView bytes);
+    // Puts a 275,712-byte codeplug image into the flash, each codeplug region at
+    // its flash address (the configuration block into bank 0), as the radio keeps it.
+    void load_codeplug_image(const QByteArray& image);
     // Loads the file (when it exists; a short file is padded with 0xFF) and keeps
     // the flash saved there, whole, after changes.
     bool attach_flash_file(const QString& path, QString* error = nullptr);

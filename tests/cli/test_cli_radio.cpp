@@ -99,7 +99,7 @@ TEST(CliRadio, WriteThenReadGivesTheSameCodeplug) {
     kv8m::Codeplug cp = kv8m::make_demo_codeplug();
     kv8m::CodeplugSerializer::to_file(cp, original);
 
-    SimProcess sim;
+    SimProcess sim({"--erased"});
     ASSERT_FALSE(sim.path.isEmpty());
     const Result w = run_kv8m({"radio", "write", "--port", sim.path, original});
     ASSERT_EQ(w.code, 0) << w.out.toStdString() << w.err.toStdString();
@@ -115,6 +115,20 @@ TEST(CliRadio, WriteThenReadGivesTheSameCodeplug) {
     for (const char* list : {"channels", "contacts", "zones"})
         EXPECT_FALSE(expected[QLatin1String(list)].toArray().isEmpty()) << list;  // a round trip worth making
     EXPECT_EQ(dump(back), expected);
+}
+
+TEST(CliRadio, NewVirtualRadioHoldsTheDemoCodeplug) {
+    QTemporaryDir dir;
+    const QString demo = dir.filePath("demo.8kvcp");
+    kv8m::Codeplug cp = kv8m::make_demo_codeplug();
+    kv8m::CodeplugSerializer::to_file(cp, demo);
+
+    SimProcess sim;
+    ASSERT_FALSE(sim.path.isEmpty());
+    const QString read = dir.filePath("read.8kvcp");
+    const Result r = run_kv8m({"radio", "read", "--port", sim.path, "-o", read});
+    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(dump(read), dump(demo));
 }
 
 TEST(CliRadio, VanishingRadioEndsWithThePortMessage) {

@@ -1,0 +1,306 @@
+#include "gui/contact_widget.h"
+
+#include "gui/prompts.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kv8m {
+
+namespace {
+
+QString bold(const QString& text) { return "<b>" + text.toHtmlEscaped() + "</b>"; }
+
+const char* const SELECT_HINT = "<b>Select a contact</b>";
+
+}  // namespace
+
+ContactWidget::ContactWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
+
+void ContactWidget::_build_ui() {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    outer->addWidget(splitter);
+
+    // List side.
+    auto* left = new QWidget(splitter);
+    auto* left_layout = new QVBoxLayout(left);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    table = new QTableWidget(left);
+    table->setColumnCount(COLUMN_COUNT);
+    table->setHorizontalHeaderLabels({"#", "Name", "Type", "DMR ID"});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->setVisible(false);
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
+    QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < COLUMN_COUNT; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
+    header->setHighlightSections(false);
+    left_layout->addWidget(table);
+
+    auto* buttons = new QHBoxLayout();
+    add_button = new QPushButton("Add Contact", left);
+    delete_button = new QPushButton("Delete", left);
+    buttons->addWidget(add_button);
+    buttons->addWidget(delete_button);
+    buttons->addStretch();
+    left_layout->addLayout(buttons);
+
+    // Form side.
+    auto* right = new QWidget(splitter);
+    auto* right_layout = new QVBoxLayout(right);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    title_label = new QLabel(SELECT_HINT, right);
+    title_label->setAlignment(Qt::AlignCenter);
+    title_label->setTextFormat(Qt::RichText);
+    right_layout->addWidget(title_label);
+
+    details_group = new QGroupBox("Contact Details", right);
+    auto* form = new QFormLayout(details_group);
+    name_edit = new QLineEdit(details_group);
+    name_edit->setMaxLength(NAME_MAX_LENGTH);
+    type_combo = new QComboBox(details_group);
+    type_combo->addItem("Private Call", int(ContactType::PRIVATE));
+    type_combo->addItem("Group Call", int(ContactType::GROUP));
+    type_combo->addItem("All Call", int(ContactType::ALL_CALL));
+    dmr_id_spin = new QSpinBox(details_group);
+    dmr_id_spin->setRange(1, int(ALL_CALL_ID));
+    form->addRow("Name:", name_edit);
+    form->addRow("Type:", type_combo);
+    form->addRow("DMR ID:", dmr_id_spin);
+    right_layout->addWidget(details_group);
+    right_layout->addStretch();
+
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);
+    for (QWidget* side : {left, right}) {
+        QSizePolicy policy = side->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        side->setSizePolicy(policy);
+    }
+
+    _set_form_enabled(false);
+
+    connect(table, &QTableWidget::itemSelectionChanged, this, &ContactWidget::on_selection_changed);
+    connect(add_button, &QPushButton::clicked, this, &ContactWidget::add_contact);
+    connect(delete_button, &QPushButton::clicked, this, &ContactWidget::delete_contact);
+    connect(name_edit, &QLineEdit::textChanged, this, &ContactWidget::on_detail_changed);
+    connect(type_combo, &QComboBox::currentIndexChanged, this, &ContactWidget::on_detail_changed);
+    connect(dmr_id_spin, &QSpinBox::valueChanged, this, &ContactWidget::on_detail_changed);
+}
+
+// ---- contract ----------------------------------------------------------------------
+
+void ContactWidget::load_codeplug(const CodeplugPtr& codeplug) {
+    _codeplug = codeplug;
+    refresh_table();
+}
+
+void ContactWidget::save_to_codeplug(Codeplug&) {}
+
+// ---- list --------------------------------------------------------------------------
+
+QString ContactWidget::type_text(ContactType type) {
+    switch (type) {
+        case ContactType::PRIVATE: return "Private";
+        case ContactType::GROUP: return "Group";
+        case ContactType::ALL_CALL: return "All Call";
+    }
+    return QString();
+}
+
+void ContactWidget::_populate_row(int row, const Contact& contact) {
+    const QColor shade = table->palette().color(QPalette::AlternateBase);
+    auto cell = [&](int column, const QString& text) {
+        QTableWidgetItem* item = table->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem();
+            table->setItem(row, column, item);
+        }
+        item->setText(text);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        // The number column is always shaded; the protected first row entirely.
+        item->setData(Qt::BackgroundRole,
+                      column == COL_NUMBER || row == 0 ? QVariant(shade) : QVariant());
+        return item;
+    };
+    cell(COL_NUMBER, QString::number(row + 1))->setData(Qt::UserRole, contact.uuid);
+    cell(COL_NAME, contact.name);
+    cell(COL_TYPE, type_text(contact.contact_type));
+    cell(COL_DMR_ID, QString::number(contact.dmr_id));
+}
+
+void ContactWidget::refresh_table() {
+    if (!_codeplug) return;
+    {
+        const QSignalBlocker blocker(table);
+        table->clearSelection();
+        table->setRowCount(0);
+        const std::vector<ContactPtr> listed = _codeplug->get_active_contacts();
+        table->setRowCount(int(listed.size()));
+        for (int row = 0; row < int(listed.size()); ++row) _populate_row(row, *listed[size_t(row)]);
+        table->setCurrentCell(-1, -1);
+    }
+    // No row is selected after a rebuild: the form follows.
+    on_selection_changed();
+}
+
+int ContactWidget::current_row() const {
+    // A current cell left over without a selection (focus moving into an empty
+    // view) is no choice of the user's.
+    const int row = table->currentRow();
+    if (row < 0 || !table->selectionModel()->isRowSelected(row, QModelIndex())) return -1;
+    return row;
+}
+
+ContactPtr ContactWidget::contact_at_row(int row) const {
+    if (!_codeplug) return nullptr;
+    const QTableWidgetItem* first = table->item(row, COL_NUMBER);
+    if (!first) return nullptr;
+    return _codeplug->get_contact(first->data(Qt::UserRole).toString());
+}
+
+void ContactWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Shaded cells carry the palette's colour of the moment: repaint them after a
+    // theme change without touching the selection.
+    if (event->type() != QEvent::PaletteChange) return;
+    const QColor shade = table->palette().color(QPalette::AlternateBase);
+    const QSignalBlocker blocker(table);
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 0; column < COLUMN_COUNT; ++column)
+            if (QTableWidgetItem* item = table->item(row, column))
+                if (column == COL_NUMBER || row == 0) item->setData(Qt::BackgroundRole, shade);
+}
+
+// ---- form --------------------------------------------------------------------------
+
+void ContactWidget::_set_form_enabled(bool enabled) {
+    name_edit->setEnabled(enabled);
+    type_combo->setEnabled(enabled);
+    dmr_id_spin->setEnabled(enabled);
+}
+
+void ContactWidget::on_selection_changed() {
+    const int row = current_row();
+    const ContactPtr contact = row >= 0 ? contact_at_row(row) : nullptr;
+    _current_contact = contact;
+    if (!contact) {
+        title_label->setText(SELECT_HINT);
+        _set_form_enabled(false);
+        return;
+    }
+    {
+        const QSignalBlocker b1(name_edit);
+        const QSignalBlocker b2(type_combo);
+        const QSignalBlocker b3(dmr_id_spin);
+        name_edit->setText(contact->name);
+        const int type_index = type_combo->findData(int(contact->contact_type));
+        if (type_index >= 0) type_combo->setCurrentIndex(type_index);
+        dmr_id_spin->setValue(int(contact->dmr_id));
+    }
+    if (row == 0) {
+        title_label->setText(bold(contact->name) + " (Protected)");
+        _set_form_enabled(false);
+    } else {
+        title_label->setText(bold(contact->name));
+        _set_form_enabled(true);
+    }
+}
+
+void ContactWidget::on_detail_changed() {
+    const ContactPtr contact = _current_contact;
+    if (!contact) return;
+    contact->name = name_edit->text();
+    contact->contact_type = ContactType(type_combo->currentData().toInt());
+    if (contact->contact_type == ContactType::ALL_CALL) {
+        const QSignalBlocker blocker(dmr_id_spin);
+        dmr_id_spin->setValue(int(ALL_CALL_ID));
+    }
+    contact->dmr_id = dmr_id_spin->value();
+
+    // The row showing this contact (the current one) follows.
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* first = table->item(row, COL_NUMBER);
+        if (!first || first->data(Qt::UserRole).toString() != contact->uuid) continue;
+        table->item(row, COL_NAME)->setText(contact->name);
+        table->item(row, COL_TYPE)->setText(type_text(contact->contact_type));
+        table->item(row, COL_DMR_ID)->setText(QString::number(contact->dmr_id));
+        break;
+    }
+    title_label->setText(bold(contact->name));
+    emit data_modified();
+}
+
+// ---- actions -----------------------------------------------------------------------
+
+void ContactWidget::add_contact() {
+    if (!_codeplug) {
+        prompts().warning(this, "Warning", "No codeplug loaded");
+        return;
+    }
+    const int listed = int(_codeplug->get_active_contacts().size());
+    if (listed >= MAX_CONTACTS) {
+        prompts().warning(this, "Warning", QStringLiteral("Maximum contacts reached (%1)").arg(MAX_CONTACTS));
+        return;
+    }
+    Contact contact;
+    contact.name = QStringLiteral("Contact %1").arg(listed + 1);
+    contact.contact_type = ContactType::GROUP;
+    contact.dmr_id = 1;
+    // The slot number it will be written to, so lists ordered by index place it last
+    // until the next write renumbers everything.
+    contact.index = int(_codeplug->contacts.size()) + 1;
+    _codeplug->add_contact(std::move(contact));
+    refresh_table();
+    emit data_modified();
+}
+
+void ContactWidget::delete_contact() {
+    const int row = current_row();
+    const ContactPtr contact = row >= 0 ? contact_at_row(row) : nullptr;
+    if (!contact) {
+        prompts().warning(this, "Warning", "No contact selected");
+        return;
+    }
+    if (row == 0) {
+        prompts().warning(this, "Cannot Delete", "The first contact (All call) cannot be deleted.");
+        return;
+    }
+    const QString question = QStringLiteral("Delete contact '%1'?\n\n"
+                                            "Warning: This may break references in channels and group lists!")
+                                 .arg(contact->name);
+    if (prompts().question(this, "Confirm Delete", question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    auto& list = _codeplug->contacts;
+    list.erase(std::remove(list.begin(), list.end(), contact), list.end());
+    refresh_table();
+    _current_contact = nullptr;
+    {
+        const QSignalBlocker b1(name_edit);
+        const QSignalBlocker b2(dmr_id_spin);
+        name_edit->clear();
+        dmr_id_spin->setValue(1);
+    }
+    emit data_modified();
+}
+
+}  // namespace kv8m

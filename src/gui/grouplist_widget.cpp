@@ -1,0 +1,373 @@
+#include "gui/grouplist_widget.h"
+
+#include "gui/prompts.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kv8m {
+
+namespace {
+
+QString bold(const QString& text) { return "<b>" + text.toHtmlEscaped() + "</b>"; }
+
+const char* const SELECT_HINT = "<b>Select a group list</b>";
+const char* const FILTER_PLACEHOLDER = "Search by name or DMR ID...";
+
+// Whether a contact passes a filter text (already trimmed and lower-cased).
+bool passes(const Contact& contact, const QString& filter) {
+    return filter.isEmpty() || contact.name.toLower().contains(filter) ||
+           QString::number(contact.dmr_id).contains(filter);
+}
+
+QString filter_text(const QLineEdit* edit) { return edit->text().trimmed().toLower(); }
+
+}  // namespace
+
+GroupListWidget::GroupListWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
+
+QTableWidget* GroupListWidget::_make_contact_table(QWidget* parent) {
+    auto* contacts = new QTableWidget(parent);
+    contacts->setColumnCount(CONTACT_COLUMN_COUNT);
+    contacts->setHorizontalHeaderLabels({"Name", "DMR ID"});
+    contacts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    contacts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    contacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    contacts->verticalHeader()->setVisible(false);
+    contacts->setWordWrap(false);
+    contacts->verticalHeader()->setDefaultSectionSize(contacts->fontMetrics().height() + 8);
+    contacts->horizontalHeader()->setSectionResizeMode(CONTACT_COL_NAME, QHeaderView::Stretch);
+    contacts->horizontalHeader()->setSectionResizeMode(CONTACT_COL_DMR_ID, QHeaderView::ResizeToContents);
+    contacts->horizontalHeader()->setHighlightSections(false);
+    return contacts;
+}
+
+void GroupListWidget::_build_ui() {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    outer->addWidget(splitter);
+
+    // Group list side.
+    auto* left = new QWidget(splitter);
+    auto* left_layout = new QVBoxLayout(left);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    table = new QTableWidget(left);
+    table->setColumnCount(COLUMN_COUNT);
+    table->setHorizontalHeaderLabels({"#", "Name", "Contacts"});
+    table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->setVisible(false);
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
+    QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < COLUMN_COUNT; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
+    header->setHighlightSections(false);
+    left_layout->addWidget(table);
+
+    auto* buttons = new QHBoxLayout();
+    add_button = new QPushButton("Add Group List", left);
+    delete_button = new QPushButton("Delete", left);
+    buttons->addWidget(add_button);
+    buttons->addWidget(delete_button);
+    buttons->addStretch();
+    left_layout->addLayout(buttons);
+
+    // Member side.
+    auto* right = new QWidget(splitter);
+    auto* right_layout = new QVBoxLayout(right);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    title_label = new QLabel(SELECT_HINT, right);
+    title_label->setAlignment(Qt::AlignCenter);
+    title_label->setTextFormat(Qt::RichText);
+    right_layout->addWidget(title_label);
+
+    auto contact_group = [&](const QString& title, QLineEdit*& filter, QPushButton*& clear, QTableWidget*& contacts,
+                             QPushButton*& action, const QString& action_text) {
+        auto* group = new QGroupBox(title, right);
+        auto* layout = new QVBoxLayout(group);
+        auto* filter_row = new QHBoxLayout();
+        filter_row->addWidget(new QLabel("Filter:", group));
+        filter = new QLineEdit(group);
+        filter->setPlaceholderText(FILTER_PLACEHOLDER);
+        filter_row->addWidget(filter);
+        clear = new QPushButton("Clear", group);
+        filter_row->addWidget(clear);
+        layout->addLayout(filter_row);
+        contacts = _make_contact_table(group);
+        layout->addWidget(contacts);
+        action = new QPushButton(action_text, group);
+        action->setEnabled(false);
+        layout->addWidget(action);
+        right_layout->addWidget(group);
+        return group;
+    };
+    available_group = contact_group("Available Contacts", available_filter, available_clear_button,
+                                    available_table, add_to_group_button, QStringLiteral("Add to Group \u2192"));
+    members_group = contact_group("Contacts in Group", members_filter, members_clear_button, members_table,
+                                  remove_from_group_button, QStringLiteral("\u2190 Remove from Group"));
+
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);
+    for (QWidget* side : {left, right}) {
+        QSizePolicy policy = side->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        side->setSizePolicy(policy);
+    }
+
+    connect(table, &QTableWidget::itemSelectionChanged, this, &GroupListWidget::on_selection_changed);
+    connect(table, &QTableWidget::itemChanged, this, &GroupListWidget::on_item_changed);
+    connect(add_button, &QPushButton::clicked, this, &GroupListWidget::add_group_list);
+    connect(delete_button, &QPushButton::clicked, this, &GroupListWidget::delete_group_list);
+    connect(add_to_group_button, &QPushButton::clicked, this, &GroupListWidget::add_contact_to_group);
+    connect(remove_from_group_button, &QPushButton::clicked, this, &GroupListWidget::remove_contact_from_group);
+    connect(available_filter, &QLineEdit::textChanged, this, &GroupListWidget::refresh_available_contacts);
+    connect(members_filter, &QLineEdit::textChanged, this, &GroupListWidget::refresh_selected_contacts);
+    connect(available_clear_button, &QPushButton::clicked, available_filter, &QLineEdit::clear);
+    connect(members_clear_button, &QPushButton::clicked, members_filter, &QLineEdit::clear);
+}
+
+// ---- contract ----------------------------------------------------------------------
+
+void GroupListWidget::load_codeplug(const CodeplugPtr& codeplug) {
+    _codeplug = codeplug;
+    refresh_table();
+    // The group list of the previous codeplug is gone with it.
+    on_selection_changed();
+}
+
+// ---- group list table --------------------------------------------------------------
+
+void GroupListWidget::refresh_table() {
+    if (!_codeplug) return;
+    const QSignalBlocker blocker(table);
+    table->clearSelection();
+    table->setRowCount(0);
+    const std::vector<GroupListPtr> listed = _codeplug->get_active_group_lists();
+    table->setRowCount(int(listed.size()));
+    const QColor shade = table->palette().color(QPalette::AlternateBase);
+    for (int row = 0; row < int(listed.size()); ++row) {
+        const GroupList& group_list = *listed[size_t(row)];
+        auto* number = new QTableWidgetItem(QString::number(row + 1));
+        number->setData(Qt::UserRole, group_list.uuid);
+        number->setData(Qt::BackgroundRole, shade);
+        number->setFlags(number->flags() & ~Qt::ItemIsEditable);
+        table->setItem(row, COL_NUMBER, number);
+        table->setItem(row, COL_NAME, new QTableWidgetItem(group_list.name));
+        auto* count = new QTableWidgetItem(QString::number(group_list.contacts.size()));
+        count->setFlags(count->flags() & ~Qt::ItemIsEditable);
+        table->setItem(row, COL_CONTACTS, count);
+    }
+    table->setCurrentCell(-1, -1);
+}
+
+GroupListPtr GroupListWidget::group_list_at_row(int row) const {
+    if (!_codeplug) return nullptr;
+    const QTableWidgetItem* first = table->item(row, COL_NUMBER);
+    if (!first) return nullptr;
+    return _codeplug->get_group_list(first->data(Qt::UserRole).toString());
+}
+
+int GroupListWidget::current_row() const {
+    // A current cell left over without a selection (focus moving into an empty
+    // view) is no choice of the user's.
+    const int row = table->currentRow();
+    if (row < 0 || !table->selectionModel()->isRowSelected(row, QModelIndex())) return -1;
+    return row;
+}
+
+void GroupListWidget::_shade_number_column() {
+    const QColor shade = table->palette().color(QPalette::AlternateBase);
+    const QSignalBlocker blocker(table);
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (QTableWidgetItem* item = table->item(row, COL_NUMBER)) item->setData(Qt::BackgroundRole, shade);
+}
+
+void GroupListWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) _shade_number_column();
+}
+
+void GroupListWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Contacts are edited in their own tab: bring both contact tables up to date
+    // whenever this tab comes into view.
+    if (!_codeplug) return;
+    refresh_available_contacts();
+    refresh_selected_contacts();
+}
+
+void GroupListWidget::on_selection_changed() {
+    const int row = current_row();
+    const GroupListPtr group_list = row >= 0 ? group_list_at_row(row) : nullptr;
+    _current_group_list = group_list;
+    if (!group_list) {
+        title_label->setText(SELECT_HINT);
+        members_table->setRowCount(0);
+        // With no list being edited every group contact is available.
+        refresh_available_contacts();
+        add_to_group_button->setEnabled(false);
+        remove_from_group_button->setEnabled(false);
+        return;
+    }
+    title_label->setText(bold(group_list->name));
+    refresh_available_contacts();
+    refresh_selected_contacts();
+    add_to_group_button->setEnabled(true);
+    remove_from_group_button->setEnabled(true);
+}
+
+void GroupListWidget::on_item_changed(QTableWidgetItem* item) {
+    if (!item || item->column() != COL_NAME || !_codeplug) return;
+    const GroupListPtr group_list = group_list_at_row(item->row());
+    if (!group_list) return;
+    const QString name = item->text().trimmed();
+    if (!name.isEmpty() && name != group_list->name) {
+        group_list->name = name;
+        if (group_list == _current_group_list) title_label->setText(bold(name));
+        emit data_modified();
+    }
+    // The cell shows what is stored: the trimmed name, or the old one after a
+    // refused edit.
+    if (item->text() != group_list->name) {
+        const QSignalBlocker blocker(table);
+        item->setText(group_list->name);
+    }
+}
+
+// ---- contact tables ----------------------------------------------------------------
+
+void GroupListWidget::_fill_contact_table(QTableWidget* contacts, const std::vector<ContactPtr>& shown) {
+    contacts->setRowCount(0);
+    contacts->setRowCount(int(shown.size()));
+    for (int row = 0; row < int(shown.size()); ++row) {
+        const Contact& contact = *shown[size_t(row)];
+        auto* name = new QTableWidgetItem(contact.name);
+        name->setData(Qt::UserRole, contact.uuid);
+        contacts->setItem(row, CONTACT_COL_NAME, name);
+        auto* id = new QTableWidgetItem(QString::number(contact.dmr_id));
+        id->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        contacts->setItem(row, CONTACT_COL_DMR_ID, id);
+    }
+}
+
+void GroupListWidget::refresh_available_contacts() {
+    if (!_codeplug) return;
+    const QString filter = filter_text(available_filter);
+    std::vector<ContactPtr> shown;
+    for (const ContactPtr& contact : _codeplug->get_active_contacts()) {
+        if (contact->contact_type != ContactType::GROUP) continue;
+        if (_current_group_list && _current_group_list->contacts.contains(contact->uuid)) continue;
+        if (passes(*contact, filter)) shown.push_back(contact);
+    }
+    _fill_contact_table(available_table, shown);
+}
+
+void GroupListWidget::refresh_selected_contacts() {
+    members_table->setRowCount(0);
+    if (!_current_group_list || !_codeplug) return;
+    const QString filter = filter_text(members_filter);
+    std::vector<ContactPtr> shown;
+    // Members whose contact is gone stay in the list but are not shown.
+    for (const QString& uuid : _current_group_list->contacts)
+        if (const ContactPtr contact = _codeplug->get_contact(uuid); contact && passes(*contact, filter))
+            shown.push_back(contact);
+    _fill_contact_table(members_table, shown);
+}
+
+QStringList GroupListWidget::_selected_uuids(const QTableWidget* contacts) {
+    QList<int> rows;
+    for (const QModelIndex& index : contacts->selectionModel()->selectedRows(CONTACT_COL_NAME))
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QStringList uuids;
+    for (int row : rows)
+        if (const QTableWidgetItem* item = contacts->item(row, CONTACT_COL_NAME))
+            uuids.append(item->data(Qt::UserRole).toString());
+    return uuids;
+}
+
+void GroupListWidget::add_contact_to_group() {
+    if (!_current_group_list) return;
+    const QStringList uuids = _selected_uuids(available_table);
+    if (uuids.isEmpty()) {
+        prompts().warning(this, "Warning", "Please select contacts to add");
+        return;
+    }
+    // add_contact stops taking entries once the list is full.
+    for (const QString& uuid : uuids) _current_group_list->add_contact(uuid);
+    refresh_selected_contacts();
+    refresh_available_contacts();
+    refresh_table();
+    emit data_modified();
+}
+
+void GroupListWidget::remove_contact_from_group() {
+    if (!_current_group_list) return;
+    const QStringList uuids = _selected_uuids(members_table);
+    if (uuids.isEmpty()) {
+        prompts().warning(this, "Warning", "Please select contacts to remove");
+        return;
+    }
+    for (const QString& uuid : uuids) _current_group_list->remove_contact(uuid);
+    refresh_selected_contacts();
+    refresh_available_contacts();
+    refresh_table();
+    emit data_modified();
+}
+
+// ---- group list actions ------------------------------------------------------------
+
+void GroupListWidget::add_group_list() {
+    if (!_codeplug) {
+        prompts().warning(this, "Warning", "No codeplug loaded");
+        return;
+    }
+    const int listed = int(_codeplug->get_active_group_lists().size());
+    if (listed >= MAX_LISTED_GROUP_LISTS) {
+        prompts().warning(this, "Warning",
+                          QStringLiteral("Maximum group lists reached (%1)").arg(MAX_LISTED_GROUP_LISTS));
+        return;
+    }
+    GroupList group_list;
+    group_list.name = QStringLiteral("Group %1").arg(listed + 1);
+    // The slot number it will be written to, so lists ordered by index place it last
+    // until the next write renumbers everything.
+    group_list.index = int(_codeplug->group_lists.size()) + 1;
+    _codeplug->add_group_list(std::move(group_list));
+    refresh_table();
+    emit data_modified();
+}
+
+void GroupListWidget::delete_group_list() {
+    const int row = current_row();
+    const GroupListPtr group_list = row >= 0 ? group_list_at_row(row) : nullptr;
+    if (!group_list) {
+        prompts().warning(this, "Warning", "No group list selected");
+        return;
+    }
+    if (prompts().question(this, "Confirm Delete", QStringLiteral("Delete group list '%1'?").arg(group_list->name),
+                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    auto& list = _codeplug->group_lists;
+    list.erase(std::remove(list.begin(), list.end(), group_list), list.end());
+    refresh_table();
+    // Nothing is being edited any more: empty member table, hint label, buttons off.
+    on_selection_changed();
+    emit data_modified();
+}
+
+}  // namespace kv8m

@@ -1,0 +1,206 @@
+#pragma once
+#include "gui/editor_tabs.h"
+#include "kv8m_codeplug/config_block.h"
+#include "kv8m_codeplug/dropdowns.h"
+#include "kv8m_codeplug/radio_settings.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+class QComboBox;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QCheckBox;
+class QSpinBox;
+
+// The Settings tab and its two dialogs (radio settings, custom firmware settings).
+//
+// Most controls are plain "one field, one control" rows: a list filled from an
+// option table or a spin box with a range. These are described by FieldRow tables
+// and built, shown and stored by SettingsFieldForm, which ties each control to its
+// RadioSettings field through the configuration block's field table. Only the
+// identity rows, the password row and the band start positions are built by hand.
+//
+// The tab writes every change into the record at once and emits data_modified; the
+// dialogs work on the record they are given and write it only on "OK".
+namespace kv8m {
+
+// One form row. A row with a table is a list filled from it (label as text, stored
+// number as item data); a row without one is a spin box over [minimum, maximum].
+struct FieldRow {
+    const char* label;
+    const char* field;  // RadioSettings member name
+    const OptionTable& (*table)() = nullptr;
+    int minimum = 0;
+    int maximum = 0;
+    const char* suffix = "";
+};
+
+struct FieldGroup {
+    const char* title;
+    std::vector<FieldRow> rows;
+};
+
+// The controls built from FieldRow tables, with their fields.
+class SettingsFieldForm {
+public:
+    // Builds a group box holding a form of the rows; the caller places the box.
+    QGroupBox* add_group(const FieldGroup& group, QWidget* parent = nullptr);
+    // Adds one row to an existing form.
+    void add_row(QFormLayout* form, const FieldRow& row, QWidget* parent);
+
+    // Shows the record: lists select the first item whose data equals the field
+    // (no match: the list keeps its item), spin boxes take the value clamped to
+    // their range.
+    void load(const RadioSettings& settings) const;
+    // Writes every control's value into its field.
+    void store(RadioSettings& settings) const;
+
+    // The control of a field, or nullptr.
+    QComboBox* combo(const QString& field) const;
+    QSpinBox* spin(const QString& field) const;
+    // Every control, in building order.
+    QList<QWidget*> controls() const;
+
+private:
+    struct Entry {
+        const SettingField* field;
+        QComboBox* combo;  // exactly one of combo and spin is set
+        QSpinBox* spin;
+    };
+    std::vector<Entry> _entries;
+};
+
+// Fills a list from an option table (label as text, stored number as item data).
+void fill_option_combo(QComboBox* combo, const OptionTable& table);
+// Selects the first item whose data equals the value; when none does, nothing changes.
+void set_combo_value(QComboBox* combo, qint64 value);
+
+// The "Settings" tab.
+class SettingsWidget : public QWidget, public SettingsEditorTab {
+    Q_OBJECT
+public:
+    static constexpr int MODE_VFO = 0;
+    static constexpr int MODE_CHANNEL = 1;
+    static constexpr int MODE_ZONE = 2;
+
+    explicit SettingsWidget(QWidget* parent = nullptr);
+
+    // ---- editor-tab contract ----
+    void load_codeplug(const CodeplugPtr& codeplug) override;
+    void load_settings(RadioSettings& settings) override { load_settings(&settings); }
+    // nullptr disables the tab (the controls keep what they show).
+    void load_settings(RadioSettings* settings);
+    void refresh_channel_combos() override;
+    void refresh_zone_combos() override;
+
+    void set_enabled(bool enabled);
+
+    RadioSettings* settings() const { return _settings; }
+    CodeplugPtr codeplug() const { return _codeplug; }
+
+    // Stores every control into the record and emits data_modified.
+    void on_settings_changed();
+    // The buttons: run the dialog on the record; nothing without a record.
+    void open_advanced_settings();
+    void open_custom_firmware_settings();
+
+    // The start position of one band (0 = A, 1 = B).
+    struct Band {
+        QGroupBox* group = nullptr;
+        QComboBox* mode_combo = nullptr;
+        QLabel* zone_label = nullptr;
+        QComboBox* zone_combo = nullptr;
+        QLabel* channel_label = nullptr;
+        QComboBox* channel_combo = nullptr;
+    };
+
+    QLabel* title_label = nullptr;
+    QPushButton* advanced_button = nullptr;
+    QPushButton* custom_firmware_button = nullptr;
+    QLineEdit* radio_name_edit = nullptr;
+    QSpinBox* radio_id_spin = nullptr;
+    QLineEdit* startup_message_edit = nullptr;
+    QCheckBox* password_check = nullptr;
+    QLineEdit* password_edit = nullptr;
+    QPushButton* show_password_button = nullptr;
+    SettingsFieldForm form;  // the lists and the power save spin box
+    std::array<Band, 2> bands;
+
+signals:
+    void data_modified();
+
+private:
+    void _build_band(int band, QWidget* parent);
+    void _on_password_toggled(bool checked);
+    void _on_show_password_toggled(bool shown);
+    void _on_work_mode_changed(int band);
+    void _on_zone_changed(int band);
+    int _mode(int band) const;
+    ZonePtr _selected_zone(int band) const;
+    void _refill_zone_combo(QComboBox* combo);
+    void _refill_channel_combo(QComboBox* combo, const QList<QPair<QString, int>>& items);
+    QList<QPair<QString, int>> _all_channel_items() const;
+    QList<QPair<QString, int>> _zone_channel_items(const Zone& zone) const;
+    QList<QWidget*> _all_controls() const;
+
+    RadioSettings* _settings = nullptr;
+    CodeplugPtr _codeplug;
+};
+
+// "Radio Settings": the settings the tab does not show. Writes the record on "OK" only.
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // settings == nullptr edits a record of defaults held by the dialog.
+    explicit SettingsDialog(RadioSettings* settings = nullptr, QWidget* parent = nullptr);
+
+    void load_settings();
+    RadioSettings& save_settings();
+    void accept() override;
+    static void _set_combo_value(QComboBox* combo, qint64 value) { set_combo_value(combo, value); }
+
+    RadioSettings& settings() { return *_settings; }
+    static const std::vector<FieldGroup>& groups();
+
+    SettingsFieldForm form;
+    QPushButton* ok_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+
+private:
+    RadioSettings _own;
+    RadioSettings* _settings;
+};
+
+// "ZELK Custom Firmware Settings". Writes the record on "OK" only.
+class CustomFirmwareDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CustomFirmwareDialog(RadioSettings* settings = nullptr, QWidget* parent = nullptr);
+
+    void load_settings();
+    RadioSettings& save_settings();
+    void accept() override;
+    static void _set_combo_value(QComboBox* combo, qint64 value) { set_combo_value(combo, value); }
+
+    RadioSettings& settings() { return *_settings; }
+    static const std::vector<FieldGroup>& groups();
+
+    QLabel* info_label = nullptr;
+    SettingsFieldForm form;
+    QPushButton* ok_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+
+private:
+    RadioSettings _own;
+    RadioSettings* _settings;
+};
+
+}  // namespace kv8m
