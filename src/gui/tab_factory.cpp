@@ -6,6 +6,7 @@
 #include "gui/fm_widget.h"
 #include "gui/editor_tabs.h"
 #include "gui/encryption_widget.h"
+#include "gui/message_widget.h"
 #include "gui/settings_dialog.h"
 #include "gui/zone_widget.h"
 
@@ -26,6 +27,7 @@ public:
             case TabId::ZONES: return new ZoneWidget(parent);
             case TabId::ENCRYPTION: return new EncryptionWidget(parent);
             case TabId::ADDRESS_BOOK: return new AddressBookWidget(parent);
+            case TabId::MESSAGES: return new MessageWidget(parent);
             case TabId::SETTINGS: return new SettingsWidget(parent);
             case TabId::DTMF: return new DTMFWidget(parent);
             case TabId::FM_RADIO: return new FMWidget(parent);
