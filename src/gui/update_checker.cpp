@@ -143,6 +143,7 @@ bool is_secure_web_url(const QUrl& url) {
 
 FetchResult fetch_over_network(const QString& url_text) {
     const QUrl url(url_text);
+    if (url_text.isEmpty()) return {std::nullopt, QStringLiteral("No release address is configured for this build")};
     if (!is_secure_web_url(url)) return {std::nullopt, QStringLiteral("Not an https address: %1").arg(url_text)};
 
     QNetworkAccessManager manager;

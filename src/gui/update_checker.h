@@ -27,9 +27,11 @@ void set_update_check_enabled(bool enabled);
 QString get_skipped_version();
 void set_skipped_version(const QString& version);
 
-// The latest-release resource of the program's repository; a build may set its own.
+// The latest-release resource of the program's repository, set by the release build
+// (-DKV8M_RELEASE_API_URL=...). A build without it asks no service: the check then
+// reports that no release address is configured.
 #ifndef KV8M_RELEASE_API_URL
-#define KV8M_RELEASE_API_URL "https://api.github.com/repos/kv8m-editor/kv8m-editor/releases/latest"
+#define KV8M_RELEASE_API_URL ""
 #endif
 inline constexpr const char* GITHUB_API_URL = KV8M_RELEASE_API_URL;
 inline constexpr int UPDATE_CHECK_TIMEOUT_MS = 10000;
