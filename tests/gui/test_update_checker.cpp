@@ -148,18 +148,21 @@ TEST(UpdateWorker, EmitsExactlyOneResult) {
     o = run_check(answering("not json"));
     EXPECT_EQ(o.signal, "check_failed");
 
-    // The request goes to the configured https release resource.
+    // The request goes to the release resource the build names (https when named).
     QString asked;
     run_check([&](const QString& url) {
         asked = url;
         return FetchResult{release("v0.5.4"), QString()};
     });
     EXPECT_EQ(asked, GITHUB_API_URL);
-    EXPECT_TRUE(is_secure_web_url(QUrl(asked)));
+    if (!asked.isEmpty()) {
+        EXPECT_TRUE(is_secure_web_url(QUrl(asked)));
+    }
 }
 
 TEST(UpdateWorker, NetworkFetcherRefusesPlainAddresses) {
     // Refused before any request is made.
+    EXPECT_EQ(fetch_over_network(QString()).error, "No release address is configured for this build");
     const FetchResult r = fetch_over_network("http://example.org/releases/latest");
     EXPECT_FALSE(r.body);
     EXPECT_EQ(r.error, "Not an https address: http://example.org/releases/latest");
