@@ -1,5 +1,6 @@
 // kv8m build / convert: a codeplug kept as JSON comes back as the same image, and
 // failures write nothing.
+#include "cli_runner.h"
 #include "image_builder.h"
 #include "qt_printers.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,33 +18,10 @@ using kv8m::test::ImageBuilder;
 
 namespace {
 
-struct CliResult {
-    int exit_code = -1;
-    QByteArray out, err;
-};
-
-CliResult kv8m_cli(const QStringList& args) {
-    QProcess p;
-    p.start(KV8M_CLI_PATH, args);
-    CliResult r;
-    if (!p.waitForFinished(30000)) return r;
-    r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-QString put(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    QFile f(dir.filePath(name));
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return f.fileName();
-}
-
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kv8m::test::CliRun;
+using kv8m::test::read_file;
+using kv8m::test::run_cli;
+using kv8m::test::write_file;
 
 // A small image in either layout, with references between its records and a few
 // configuration bytes the settings record does not model.
@@ -74,25 +51,25 @@ TEST(CliBuild, DumpBuildDumpReproducesTheConvertedImage) {
     for (bool legacy : {false, true}) {
         SCOPED_TRACE(legacy ? "legacy" : "current");
         QTemporaryDir dir;
-        const QString original = put(dir, "in.8kvcp", sample_image(legacy));
+        const QString original = write_file(dir, "in.8kvcp", sample_image(legacy));
         const QString converted = dir.filePath("converted.8kvcp"), built = dir.filePath("built.8kvcp");
 
-        CliResult r = kv8m_cli({"convert", original, "-o", converted});
+        CliRun r = run_cli({"convert", original, "-o", converted});
         ASSERT_EQ(r.exit_code, 0) << r.err.constData();
-        r = kv8m_cli({"dump", original});
+        r = run_cli({"dump", original});
         ASSERT_EQ(r.exit_code, 0) << r.err.constData();
         const QJsonObject first = QJsonDocument::fromJson(r.out).object();
         for (const char* key : {"settings", "fm", "cfg_data", "fm_data", "dtmf_names_data"})
             EXPECT_TRUE(first.contains(key)) << key;
         EXPECT_EQ(first["cfg_data"].toString().size(), 2 * SIZE_CFG);
 
-        const QString json = put(dir, "doc.json", r.out);
-        r = kv8m_cli({"build", json, "-o", built});
+        const QString json = write_file(dir, "doc.json", r.out);
+        r = run_cli({"build", json, "-o", built});
         ASSERT_EQ(r.exit_code, 0) << r.err.constData();
 
         // Building from the dump gives byte for byte what converting the file gives,
         // and both are current-layout images that keep the unmodelled byte.
-        const QByteArray a = read_all(converted), b = read_all(built);
+        const QByteArray a = read_file(converted), b = read_file(built);
         ASSERT_EQ(a.size(), TOTAL_SIZE);
         qsizetype first_difference = -1;
         for (qsizetype i = 0; i < qMin(a.size(), b.size()) && first_difference < 0; ++i)
@@ -102,7 +79,7 @@ TEST(CliBuild, DumpBuildDumpReproducesTheConvertedImage) {
         EXPECT_EQ(a.mid(BETA41_MAGIC_OFFSET, 4), QByteArray(BETA41_MAGIC));
         EXPECT_EQ(a[0x700], char(0x42));
 
-        r = kv8m_cli({"dump", built});
+        r = run_cli({"dump", built});
         const QJsonObject second = QJsonDocument::fromJson(r.out).object();
         EXPECT_EQ(second["layout"].toString(), "current");
         for (const char* list : {"channels", "contacts", "group_lists", "zones", "encryption_keys"})
@@ -122,9 +99,9 @@ TEST(CliBuild, HandWrittenDocumentAndFmPrecedence) {
         "fm_data": ")" + QByteArray(2 * SIZE_FM, '0') + R"("
     })";
     const QString out = dir.filePath("out.8kvcp");
-    CliResult r = kv8m_cli({"build", put(dir, "doc.json", doc), "-o", out});
+    CliRun r = run_cli({"build", write_file(dir, "doc.json", doc), "-o", out});
     ASSERT_EQ(r.exit_code, 0) << r.err.constData();
-    r = kv8m_cli({"dump", out});
+    r = run_cli({"dump", out});
     const QJsonObject o = QJsonDocument::fromJson(r.out).object();
     const QJsonObject ch = o["channels"].toArray()[0].toObject();
     EXPECT_EQ(ch["position"].toInt(), 1);  // placed by the writer
@@ -138,7 +115,7 @@ TEST(CliBuild, HandWrittenDocumentAndFmPrecedence) {
 
 TEST(CliBuild, FailuresWriteNothing) {
     QTemporaryDir dir;
-    const QString target = put(dir, "target.8kvcp", "previous contents");
+    const QString target = write_file(dir, "target.8kvcp", "previous contents");
     struct Case { const char* name; QByteArray doc; const char* message; };
     const Case cases[] = {
         {"construction check", R"({"channels": [{"name": "X", "rx_freq": 100000001}]})",
@@ -151,13 +128,13 @@ TEST(CliBuild, FailuresWriteNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliResult r = kv8m_cli({"build", put(dir, "bad.json", c.doc), "-o", target});
+        const CliRun r = run_cli({"build", write_file(dir, "bad.json", c.doc), "-o", target});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_TRUE(r.err.startsWith("error: ")) << r.err.constData();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
-        EXPECT_EQ(read_all(target), QByteArray("previous contents"));
+        EXPECT_EQ(read_file(target), QByteArray("previous contents"));
     }
-    EXPECT_EQ(kv8m_cli({"build", "only-input.json"}).exit_code, 2);
-    EXPECT_EQ(kv8m_cli({"convert", put(dir, "small.8kvcp", QByteArray(1000, 0)), "-o", target}).exit_code, 1);
-    EXPECT_EQ(read_all(target), QByteArray("previous contents"));
+    EXPECT_EQ(run_cli({"build", "only-input.json"}).exit_code, 2);
+    EXPECT_EQ(run_cli({"convert", write_file(dir, "small.8kvcp", QByteArray(1000, 0)), "-o", target}).exit_code, 1);
+    EXPECT_EQ(read_file(target), QByteArray("previous contents"));
 }

@@ -1,4 +1,5 @@
 #include "cli/json_codeplug.h"
+#include "cli_runner.h"
 #include "image_builder.h"
 #include "kv8m_codeplug/errors.h"
 
@@ -6,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "qt_printers.h"
@@ -16,28 +16,9 @@ using kv8m::test::ImageBuilder;
 
 namespace {
 
-struct CliRun {
-    int exit_code = -1;
-    QByteArray out, err;
-};
-
-CliRun run_cli(const QStringList& args) {
-    QProcess p;
-    p.start(KV8M_CLI_PATH, args);
-    CliRun r;
-    if (!p.waitForFinished(30000)) return r;
-    r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-    return path;
-}
+using kv8m::test::CliRun;
+using kv8m::test::run_cli;
+using kv8m::test::write_file;
 
 QJsonObject dump(const QString& path, CliRun* run = nullptr) {
     CliRun r = run_cli({"dump", path});

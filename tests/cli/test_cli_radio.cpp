@@ -1,4 +1,5 @@
 // Radio transfers of the kv8m tool over a pseudo-terminal to kv8m-radio-sim.
+#include "cli_runner.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/serializer.h"
 
@@ -7,51 +8,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Starts the simulator and learns its terminal from the first line it prints.
-class SimProcess {
-public:
-    explicit SimProcess(const QStringList& args = {}) {
-        _proc.setProgram(QStringLiteral(KV8M_SIM_PATH));
-        _proc.setArguments(args);
-        _proc.start();
-        if (!_proc.waitForStarted(5000)) return;
-        while (!_proc.canReadLine() && _proc.waitForReadyRead(5000)) {
-        }
-        path = QString::fromUtf8(_proc.readLine()).trimmed();
-    }
-    ~SimProcess() {
-        if (_proc.state() == QProcess::NotRunning) return;
-        _proc.terminate();
-        _proc.waitForFinished(5000);
-    }
-    QString path;
-
-private:
-    QProcess _proc;
-};
-
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Result run_kv8m(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KV8M_CLI_PATH), args);
-    Result r;
-    if (!p.waitForFinished(120000)) return r;
-    r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using kv8m::test::CliTextRun;
+using kv8m::test::run_cli_text;
+using kv8m::test::SimProcess;
 
 QString last_line(const QString& text) { return text.trimmed().split(u'\n').last(); }
 
@@ -85,8 +49,8 @@ QJsonValue normalise(const QJsonValue& v, QMap<QString, QString>& names) {
 }
 
 QJsonValue dump(const QString& file) {
-    const Result r = run_kv8m({"dump", file});
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    const CliTextRun r = run_cli_text({"dump", file});
+    EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
     QMap<QString, QString> names;
     return normalise(QJsonDocument::fromJson(r.out.toUtf8()).object(), names);
 }
@@ -101,14 +65,14 @@ TEST(CliRadio, WriteThenReadGivesTheSameCodeplug) {
 
     SimProcess sim({"--erased"});
     ASSERT_FALSE(sim.path.isEmpty());
-    const Result w = run_kv8m({"radio", "write", "--port", sim.path, original});
-    ASSERT_EQ(w.code, 0) << w.out.toStdString() << w.err.toStdString();
+    const CliTextRun w = run_cli_text({"radio", "write", "--port", sim.path, original});
+    ASSERT_EQ(w.exit_code, 0) << w.out.toStdString() << w.err.toStdString();
     EXPECT_EQ(last_line(w.out), "Flashing complete!");
     EXPECT_TRUE(w.err.contains("[ 80%] Flashing dtmf_names...")) << w.err.toStdString();
 
     const QString back = dir.filePath("back.8kvcp");
-    const Result r = run_kv8m({"radio", "read", "--port", sim.path, "-o", back});
-    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    const CliTextRun r = run_cli_text({"radio", "read", "--port", sim.path, "-o", back});
+    ASSERT_EQ(r.exit_code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(last_line(r.out), "Backup saved to " + back);
     EXPECT_TRUE(r.err.contains("[ 90%] Writing file...")) << r.err.toStdString();
     const QJsonValue expected = dump(original);
@@ -126,16 +90,16 @@ TEST(CliRadio, NewVirtualRadioHoldsTheDemoCodeplug) {
     SimProcess sim;
     ASSERT_FALSE(sim.path.isEmpty());
     const QString read = dir.filePath("read.8kvcp");
-    const Result r = run_kv8m({"radio", "read", "--port", sim.path, "-o", read});
-    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    const CliTextRun r = run_cli_text({"radio", "read", "--port", sim.path, "-o", read});
+    ASSERT_EQ(r.exit_code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(dump(read), dump(demo));
 }
 
 TEST(CliRadio, VanishingRadioEndsWithThePortMessage) {
     SimProcess sim({"--drop-after", "5"});
     QTemporaryDir dir;
-    const Result r = run_kv8m({"radio", "read", "--port", sim.path, "-o", dir.filePath("x.8kvcp")});
-    EXPECT_EQ(r.code, 1);
+    const CliTextRun r = run_cli_text({"radio", "read", "--port", sim.path, "-o", dir.filePath("x.8kvcp")});
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(r.out.startsWith("Could not open " + sim.path +
                                  ". Check the COM port and ensure the radio is connected.\n\n"))
         << r.out.toStdString();
@@ -151,23 +115,23 @@ TEST(CliRadio, FirmwareFlashNeedsYesAndSendsEveryChunk) {
         f.write(QByteArray(100, char(0x5A)));
     }
     SimProcess sim({"--bootloader"});
-    const Result refused = run_kv8m({"firmware", "flash", "--port", sim.path, fw});
-    EXPECT_EQ(refused.code, 1);
+    const CliTextRun refused = run_cli_text({"firmware", "flash", "--port", sim.path, fw});
+    EXPECT_EQ(refused.exit_code, 1);
     EXPECT_TRUE(refused.err.contains("--yes"));
 
-    const Result r = run_kv8m({"firmware", "flash", "--port", sim.path, fw, "--yes"});
-    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    const CliTextRun r = run_cli_text({"firmware", "flash", "--port", sim.path, fw, "--yes"});
+    ASSERT_EQ(r.exit_code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("Firmware flashed successfully!"));
     EXPECT_TRUE(r.err.contains("[ 95%] Writing firmware: 246/246")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("[100%] Complete"));
 }
 
 TEST(CliRadio, ArgumentsAreChecked) {
-    EXPECT_EQ(run_kv8m({"ports"}).code, 0);
-    EXPECT_EQ(run_kv8m({"radio"}).code, 2);
-    EXPECT_EQ(run_kv8m({"radio", "read", "--port", "/dev/null"}).code, 2);                         // no -o
-    EXPECT_EQ(run_kv8m({"radio", "read", "--port", "p", "-o", "x", "--regions", "calibration"}).code, 2);
-    EXPECT_EQ(run_kv8m({"radio", "read", "--port", "p", "-o", "x", "--full", "--regions", "zones"}).code, 2);
-    EXPECT_EQ(run_kv8m({"radio", "write", "--port", "p"}).code, 2);  // no FILE
-    EXPECT_EQ(run_kv8m({"firmware", "erase"}).code, 2);
+    EXPECT_EQ(run_cli_text({"ports"}).exit_code, 0);
+    EXPECT_EQ(run_cli_text({"radio"}).exit_code, 2);
+    EXPECT_EQ(run_cli_text({"radio", "read", "--port", "/dev/null"}).exit_code, 2);                         // no -o
+    EXPECT_EQ(run_cli_text({"radio", "read", "--port", "p", "-o", "x", "--regions", "calibration"}).exit_code, 2);
+    EXPECT_EQ(run_cli_text({"radio", "read", "--port", "p", "-o", "x", "--full", "--regions", "zones"}).exit_code, 2);
+    EXPECT_EQ(run_cli_text({"radio", "write", "--port", "p"}).exit_code, 2);  // no FILE
+    EXPECT_EQ(run_cli_text({"firmware", "erase"}).exit_code, 2);
 }

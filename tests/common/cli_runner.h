@@ -1,0 +1,87 @@
+// Running the kv8m tool and the kv8m-radio-sim virtual radio as separate processes,
+// and small file helpers for the tests that drive them.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kv8m::test {
+
+// What one run of the tool left behind. exit_code stays -1 when it crashed or did
+// not finish in time.
+template <typename Text>
+struct CliRunOf {
+    int exit_code = -1;
+    Text out, err;
+};
+using CliRun = CliRunOf<QByteArray>;
+using CliTextRun = CliRunOf<QString>;
+
+// Runs the kv8m binary with these arguments and waits for it to finish.
+inline CliRun run_cli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(KV8M_CLI_PATH), args);
+    CliRun r;
+    if (!p.waitForFinished(120000)) {
+        ADD_FAILURE() << "kv8m did not finish: " << args.join(u' ').toStdString();
+        return r;
+    }
+    r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// The same, with both outputs decoded as UTF-8.
+inline CliTextRun run_cli_text(const QStringList& args) {
+    const CliRun r = run_cli(args);
+    return {r.exit_code, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
+}
+
+// Starts the simulator and learns its terminal from the first line it prints;
+// path stays empty when it did not start. Stops the simulator when it goes.
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList& args = {}) {
+        _proc.setProgram(QStringLiteral(KV8M_SIM_PATH));
+        _proc.setArguments(args);
+        _proc.start();
+        if (!_proc.waitForStarted(5000)) return;
+        while (!_proc.canReadLine() && _proc.waitForReadyRead(5000)) {
+        }
+        path = QString::fromUtf8(_proc.readLine()).trimmed();
+    }
+    ~SimProcess() {
+        if (_proc.state() == QProcess::NotRunning) return;
+        _proc.terminate();
+        _proc.waitForFinished(5000);
+    }
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    QString path;
+
+private:
+    QProcess _proc;
+};
+
+// Writes bytes to a file of this name in dir and returns its path.
+inline QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return path;
+}
+
+// The whole file, or nothing when it cannot be read.
+inline QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace kv8m::test
