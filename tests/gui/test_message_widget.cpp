@@ -5,6 +5,7 @@
 #include "gui/message_widget.h"
 #include "gui/radio_dialog.h"
 #include "gui_fixture.h"
+#include "transfer_fixture.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/flash_map.h"
 #include "kv8m_uart/serial_ports.h"
@@ -26,31 +27,10 @@
 #include <gtest/gtest.h>
 
 using namespace kv8m;
+using kv8m::test::finish;
+using kv8m::test::GatedPort;
 
 namespace {
-
-// A port whose first read waits until the test opens the gate.
-class GatedPort : public SimPort {
-public:
-    GatedPort(std::shared_ptr<VirtualRadio> radio, QSemaphore* gate) : SimPort(std::move(radio)), _gate(gate) {}
-    QByteArray read(qsizetype n) override {
-        if (_gate) {
-            _gate->acquire();
-            _gate = nullptr;
-        }
-        return SimPort::read(n);
-    }
-
-private:
-    QSemaphore* _gate;
-};
-
-// Joins the worker thread, then delivers its queued signals and lets it delete itself.
-void finish(QPointer<MessageWorker> worker) {
-    if (worker) worker->wait();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 Message message(int index, const QString& text, MessageType type = MessageType::PRESET) {
     Message m;

@@ -9,6 +9,7 @@
 #include "kv8m_uart/serial_ports.h"
 #include "sim/sim_port.h"
 #include "sim/virtual_radio.h"
+#include "transfer_fixture.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,24 +20,9 @@
 #include <QTextEdit>
 
 using namespace kv8m;
+using kv8m::test::GatedPort;
 
 namespace {
-
-// A port whose first read waits until the test opens the gate.
-class GatedPort : public SimPort {
-public:
-    GatedPort(std::shared_ptr<VirtualRadio> radio, QSemaphore* gate) : SimPort(std::move(radio)), _gate(gate) {}
-    QByteArray read(qsizetype n) override {
-        if (_gate) {
-            _gate->acquire();
-            _gate = nullptr;
-        }
-        return SimPort::read(n);
-    }
-
-private:
-    QSemaphore* _gate;
-};
 
 class UploadDialog : public GuiTest {
 protected:
@@ -55,10 +41,7 @@ protected:
 
     // Joins the worker, then delivers its queued signals.
     static void finish(RadioAddressBookDialog& d) {
-        QPointer<AddressBookWriteThread> worker = d.write_thread();
-        if (worker) worker->wait();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kv8m::test::finish(QPointer<AddressBookWriteThread>(d.write_thread()));
     }
 
     QStringList log_lines(const RadioAddressBookDialog& d) const { return d.log_text->toPlainText().split('\n'); }

@@ -10,6 +10,7 @@
 #include "kv8m_uart/serial_ports.h"
 #include "sim/sim_port.h"
 #include "sim/virtual_radio.h"
+#include "transfer_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,36 +26,12 @@
 #include <gtest/gtest.h>
 
 using namespace kv8m;
+using kv8m::test::finish;
+using kv8m::test::GatedPort;
 
 namespace {
 
 const QList<PortInfo> TWO_PORTS{{"/dev/ttyS0", "ttyS0"}, {"/dev/ttyUSB0", "USB-Serial Controller"}};
-
-// A port whose first read waits until the test opens the gate: the transfer is
-// then surely still running while the test closes the dialog.
-class GatedPort : public SimPort {
-public:
-    GatedPort(std::shared_ptr<VirtualRadio> radio, QSemaphore* gate) : SimPort(std::move(radio)), _gate(gate) {}
-    QByteArray read(qsizetype n) override {
-        if (_gate) {
-            _gate->acquire();
-            _gate = nullptr;
-        }
-        return SimPort::read(n);
-    }
-
-private:
-    QSemaphore* _gate;
-};
-
-// Joins the worker thread (no polling), then delivers its queued signals and
-// lets it delete itself.
-template <class Worker>
-void finish(QPointer<Worker> worker) {
-    if (worker) worker->wait();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // A preference store of its own (GuiTest), two ports, and the virtual radio
 // behind every port the dialogs open.
