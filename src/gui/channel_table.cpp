@@ -2,6 +2,7 @@
 
 #include "gui/options_dialog.h"
 #include "gui/prompts.h"
+#include "gui/tab_helpers.h"
 #include "kv8m_codeplug/errors.h"
 
 #include <QAction>
@@ -112,10 +113,7 @@ QWidget* NameColumnDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 ChannelTableWidget::ChannelTableWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
 
 void ChannelTableWidget::_build_ui() {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 4);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    outer->addWidget(splitter);
+    QSplitter* splitter = make_tab_splitter(this);
 
     auto* left = new QWidget(splitter);
     auto* left_layout = new QVBoxLayout(left);
@@ -184,15 +182,7 @@ void ChannelTableWidget::_build_ui() {
     create_details_panel();
     details_panel->setParent(splitter);
 
-    splitter->addWidget(left);
-    splitter->addWidget(details_panel);
-    splitter->setStretchFactor(0, 6);
-    splitter->setStretchFactor(1, 5);
-    for (QWidget* side : {left, static_cast<QWidget*>(details_panel)}) {
-        QSizePolicy policy = side->sizePolicy();
-        policy.setHorizontalPolicy(QSizePolicy::Ignored);
-        side->setSizePolicy(policy);
-    }
+    add_splitter_sides(splitter, left, details_panel, 6, 5);
 
     connect(add_button, &QPushButton::clicked, this, &ChannelTableWidget::add_channel);
     connect(delete_button, &QPushButton::clicked, this, &ChannelTableWidget::delete_channel);

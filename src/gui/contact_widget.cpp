@@ -1,6 +1,7 @@
 #include "gui/contact_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/tab_helpers.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -21,8 +22,6 @@ namespace kv8m {
 
 namespace {
 
-QString bold(const QString& text) { return "<b>" + text.toHtmlEscaped() + "</b>"; }
-
 const char* const SELECT_HINT = "<b>Select a contact</b>";
 
 }  // namespace
@@ -30,10 +29,7 @@ const char* const SELECT_HINT = "<b>Select a contact</b>";
 ContactWidget::ContactWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
 
 void ContactWidget::_build_ui() {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 4);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    outer->addWidget(splitter);
+    QSplitter* splitter = make_tab_splitter(this);
 
     // List side.
     auto* left = new QWidget(splitter);
@@ -87,15 +83,7 @@ void ContactWidget::_build_ui() {
     right_layout->addWidget(details_group);
     right_layout->addStretch();
 
-    splitter->addWidget(left);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 1);
-    for (QWidget* side : {left, right}) {
-        QSizePolicy policy = side->sizePolicy();
-        policy.setHorizontalPolicy(QSizePolicy::Ignored);
-        side->setSizePolicy(policy);
-    }
+    add_splitter_sides(splitter, left, right, 2, 1);
 
     _set_form_enabled(false);
 

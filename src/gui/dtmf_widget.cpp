@@ -1,6 +1,7 @@
 #include "gui/dtmf_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/tab_helpers.h"
 #include "gui/theme.h"
 #include "kv8m_codeplug/dropdowns.h"
 
@@ -29,19 +30,6 @@ const QStringList DTMFWidget::PRESET_NAMES = [] {
 }();
 
 namespace {
-
-// Sets a flag for the lifetime of the guard and restores its previous value.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : _flag(flag), _previous(flag) { _flag = true; }
-    ~FlagGuard() { _flag = _previous; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& _flag;
-    bool _previous;
-};
 
 QComboBox* option_combo(const OptionTable& table) {
     auto* combo = new QComboBox;

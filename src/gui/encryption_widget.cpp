@@ -1,6 +1,7 @@
 #include "gui/encryption_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/tab_helpers.h"
 #include "gui/theme.h"
 
 #include <QComboBox>
@@ -44,10 +45,7 @@ EncryptionWidget::EncryptionWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void EncryptionWidget::_build_ui() {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 4);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    outer->addWidget(splitter);
+    QSplitter* splitter = make_tab_splitter(this);
 
     // List side.
     auto* left = new QWidget(splitter);
@@ -220,7 +218,7 @@ void EncryptionWidget::on_selection_changed() {
         length_label->clear();
         return;
     }
-    key_label->setText(QStringLiteral("<b>%1</b>").arg(_current_key->alias.toHtmlEscaped()));
+    key_label->setText(bold(_current_key->alias));
     load_key_details(*_current_key);
     _set_form_enabled(true);
 }
@@ -277,7 +275,7 @@ void EncryptionWidget::on_detail_changed() {
         key_table->item(row, COL_TYPE)->setText(get_type_name(_current_key->enc_type));
         key_table->item(row, COL_VALUE)->setText(_current_key->value);
     }
-    key_label->setText(QStringLiteral("<b>%1</b>").arg(_current_key->alias.toHtmlEscaped()));
+    key_label->setText(bold(_current_key->alias));
     emit data_modified();
 }
 

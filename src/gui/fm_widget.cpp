@@ -1,6 +1,7 @@
 #include "gui/fm_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/tab_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,20 +20,6 @@ namespace {
 constexpr int NAME_COLUMN_WIDTH = 120;
 constexpr int FREQ_COLUMN_WIDTH = 60;
 constexpr int ROW_SPACING = 20;
-
-// Sets a flag for the lifetime of the guard and restores its previous value, also
-// when the guarded code throws.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : _flag(flag), _previous(flag) { _flag = true; }
-    ~FlagGuard() { _flag = _previous; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& _flag;
-    bool _previous;
-};
 
 // Selects the entry with that value; keeps the shown entry when none has it.
 void select_value(QComboBox* combo, int value) {

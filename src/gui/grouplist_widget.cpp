@@ -1,6 +1,7 @@
 #include "gui/grouplist_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/tab_helpers.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -17,8 +18,6 @@
 namespace kv8m {
 
 namespace {
-
-QString bold(const QString& text) { return "<b>" + text.toHtmlEscaped() + "</b>"; }
 
 const char* const SELECT_HINT = "<b>Select a group list</b>";
 const char* const FILTER_PLACEHOLDER = "Search by name or DMR ID...";
@@ -52,10 +51,7 @@ QTableWidget* GroupListWidget::_make_contact_table(QWidget* parent) {
 }
 
 void GroupListWidget::_build_ui() {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 4);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    outer->addWidget(splitter);
+    QSplitter* splitter = make_tab_splitter(this);
 
     // Group list side.
     auto* left = new QWidget(splitter);
@@ -118,15 +114,7 @@ void GroupListWidget::_build_ui() {
     members_group = contact_group("Contacts in Group", members_filter, members_clear_button, members_table,
                                   remove_from_group_button, QStringLiteral("\u2190 Remove from Group"));
 
-    splitter->addWidget(left);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 1);
-    for (QWidget* side : {left, right}) {
-        QSizePolicy policy = side->sizePolicy();
-        policy.setHorizontalPolicy(QSizePolicy::Ignored);
-        side->setSizePolicy(policy);
-    }
+    add_splitter_sides(splitter, left, right, 2, 1);
 
     connect(table, &QTableWidget::itemSelectionChanged, this, &GroupListWidget::on_selection_changed);
     connect(table, &QTableWidget::itemChanged, this, &GroupListWidget::on_item_changed);

@@ -1,6 +1,7 @@
 #include "gui/zone_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/tab_helpers.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
 
@@ -91,10 +92,7 @@ ZoneWidget::ZoneWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void ZoneWidget::_build_ui() {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 4);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    outer->addWidget(splitter);
+    QSplitter* splitter = make_tab_splitter(this);
 
     // Zone list side.
     auto* left = new QWidget(splitter);
@@ -160,15 +158,7 @@ void ZoneWidget::_build_ui() {
     member_layout->addLayout(member_buttons);
     right_layout->addWidget(member_group, 1);
 
-    splitter->addWidget(left);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 1);
-    for (QWidget* side : {left, right}) {
-        QSizePolicy policy = side->sizePolicy();
-        policy.setHorizontalPolicy(QSizePolicy::Ignored);
-        side->setSizePolicy(policy);
-    }
+    add_splitter_sides(splitter, left, right, 2, 1);
 
     connect(zone_table, &QTableWidget::itemSelectionChanged, this, &ZoneWidget::on_selection_changed);
     connect(zone_table, &QTableWidget::cellDoubleClicked, this, &ZoneWidget::on_cell_double_clicked);

@@ -1,0 +1,32 @@
+#include "gui/tab_helpers.h"
+
+#include <QHBoxLayout>
+#include <QSizePolicy>
+#include <QSplitter>
+#include <QWidget>
+
+namespace kv8m {
+
+QString bold(const QString& text) { return "<b>" + text.toHtmlEscaped() + "</b>"; }
+
+QSplitter* make_tab_splitter(QWidget* tab) {
+    auto* outer = new QHBoxLayout(tab);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto* splitter = new QSplitter(Qt::Horizontal, tab);
+    outer->addWidget(splitter);
+    return splitter;
+}
+
+void add_splitter_sides(QSplitter* splitter, QWidget* left, QWidget* right, int left_stretch, int right_stretch) {
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, left_stretch);
+    splitter->setStretchFactor(1, right_stretch);
+    for (QWidget* side : {left, right}) {
+        QSizePolicy policy = side->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        side->setSizePolicy(policy);
+    }
+}
+
+}  // namespace kv8m
