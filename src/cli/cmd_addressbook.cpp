@@ -9,10 +9,14 @@
 #include <cstdio>
 
 namespace kv8m::cli {
+
+int run_addressbook_upload(const QStringList& args);  // cmd_addressbook_upload.cpp
+
 namespace {
 
 const char* const USAGE =
-    "addressbook search CSV QUERY | convert CSV -o OUT.csv | radio-image CSV -o FILE";
+    "addressbook search CSV QUERY | convert CSV -o OUT.csv | radio-image CSV -o FILE | "
+    "upload CSV --port P [--fast]";
 
 QString json_string(const QString& text) {
     QString out = QStringLiteral("\"");
@@ -63,11 +67,13 @@ void write_file(const QString& path, const QByteArray& bytes) {
 }
 
 int run(const QStringList& args) {
-    if (args.isEmpty()) return usage_error(QStringLiteral("addressbook needs a subcommand: search, convert or radio-image"));
+    if (args.isEmpty())
+        return usage_error(QStringLiteral("addressbook needs a subcommand: search, convert, radio-image or upload"));
     // Data goes to standard output; the importer's warnings must not mix with it.
     set_diag_stream(stderr);
     const QString sub = args.first();
     const QStringList rest = args.mid(1);
+    if (sub == QLatin1String("upload")) return run_addressbook_upload(rest);
     if (sub == QLatin1String("search")) {
         if (rest.size() != 2) return usage_error(QStringLiteral("usage: kv8m addressbook search CSV QUERY"));
         GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(rest[0]);

@@ -58,7 +58,15 @@ MainWindow::MainWindow(QWidget* parent, TabFactory* factory) : QMainWindow(paren
     status_bar->showMessage("No file loaded");
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // A release check still running gives up its request; its results have nobody
+    // to go to any more.
+    if (_update_worker) {
+        disconnect(_update_worker, nullptr, this, nullptr);
+        _update_worker->requestInterruption();
+        _update_worker->wait();
+    }
+}
 
 // ---- construction ---------------------------------------------------------------
 
@@ -459,11 +467,38 @@ void MainWindow::show_about() {
 
 void MainWindow::check_for_updates() { _start_update_check(true); }
 
+UpdateCheckWorker* MainWindow::update_worker() const { return _update_worker; }
+
 void MainWindow::_start_update_check(bool manual) {
     _update_manual = manual;
-    // The release check worker is not part of this build yet: an automatic check
-    // stays silent, as it would when the check fails.
-    if (manual) _not_available("Check for Updates", "Checking for updates");
+    // An earlier check still running finishes on its own, but only the newest
+    // check's result is reported.
+    if (_update_worker) disconnect(_update_worker, nullptr, this, nullptr);
+    auto* worker = new UpdateCheckWorker();
+    _update_worker = worker;
+    connect(worker, &UpdateCheckWorker::update_available, this, &MainWindow::on_update_available);
+    connect(worker, &UpdateCheckWorker::no_update, this, &MainWindow::on_no_update);
+    connect(worker, &UpdateCheckWorker::check_failed, this, &MainWindow::on_update_check_failed);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void MainWindow::on_update_available(const QString& version, const QString& notes, const QString& download_url,
+                                     const QString& release_url) {
+    if (!_update_manual && version == get_skipped_version()) return;
+    UpdateDialog dialog(this, version, notes, download_url, release_url);
+    dialog.exec();
+}
+
+void MainWindow::on_no_update() {
+    if (!_update_manual) return;
+    prompts().information(this, "Up to Date",
+                          QStringLiteral("You are running the latest version (%1).").arg(version_text()));
+}
+
+void MainWindow::on_update_check_failed(const QString& error) {
+    if (!_update_manual) return;
+    prompts().warning(this, "Update Check Failed", "Could not check for updates:\n" + error);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

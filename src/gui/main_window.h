@@ -2,6 +2,7 @@
 #include "gui/editor_tabs.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -12,6 +13,8 @@ class QStatusBar;
 class QTabWidget;
 
 namespace kv8m {
+
+class UpdateCheckWorker;
 
 // The editor's one window: owns the codeplug being edited, the file it belongs to
 // and the modified flag; hosts the ten tabs and runs the file and radio actions.
@@ -87,6 +90,16 @@ public slots:
     void on_zones_modified();
     void on_encryption_modified();
 
+    // Results of the release check.
+    void on_update_available(const QString& version, const QString& notes, const QString& download_url,
+                             const QString& release_url);
+    void on_no_update();
+    void on_update_check_failed(const QString& error);
+
+public:
+    // The worker of the last release check while it exists.
+    UpdateCheckWorker* update_worker() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -117,6 +130,7 @@ private:
     bool _modified = false;
     bool _first_show = true;
     bool _update_manual = false;
+    QPointer<UpdateCheckWorker> _update_worker;
 
     // Contract views of the tabs (null while a tab is still a plain widget).
     ChannelEditorTab* _channel_tab = nullptr;

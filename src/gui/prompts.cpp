@@ -97,11 +97,22 @@ CheckedAnswer QtPrompter::confirm_with_check(QWidget* parent, const QString& tit
 }
 
 std::optional<QString> QtPrompter::get_text(QWidget* parent, const QString& title, const QString& label,
-                                            const QString& text, QLineEdit::EchoMode echo) {
-    bool ok = false;
-    const QString result = QInputDialog::getText(parent, title, label, echo, text, &ok);
-    if (!ok) return std::nullopt;
-    return result;
+                                            const QString& text, QLineEdit::EchoMode echo, int max_length) {
+    if (max_length <= 0) {
+        bool ok = false;
+        const QString result = QInputDialog::getText(parent, title, label, echo, text, &ok);
+        if (!ok) return std::nullopt;
+        return result;
+    }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(echo);
+    dialog.setTextValue(text.left(max_length));
+    if (auto* field = dialog.findChild<QLineEdit*>()) field->setMaxLength(max_length);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 std::optional<QString> QtPrompter::get_item(QWidget* parent, const QString& title, const QString& label,
@@ -256,11 +267,13 @@ CheckedAnswer ScriptedPrompter::confirm_with_check(QWidget*, const QString& titl
 }
 
 std::optional<QString> ScriptedPrompter::get_text(QWidget*, const QString& title, const QString& label,
-                                                  const QString& text, QLineEdit::EchoMode) {
+                                                  const QString& text, QLineEdit::EchoMode, int max_length) {
     record(PromptKind::TEXT, title, label, text);
+    records.last().max_length = max_length;
     const auto a = take(AnswerKind::TEXT, records.last());
     if (!a || !a->value.isValid()) return std::nullopt;
-    return a->value.toString();
+    const QString answer = a->value.toString();
+    return max_length > 0 ? answer.left(max_length) : answer;
 }
 
 std::optional<QString> ScriptedPrompter::get_item(QWidget*, const QString& title, const QString& label,

@@ -76,10 +76,12 @@ public:
                                              QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton default_button) = 0;
 
-    // Input boxes: an absent result means the user cancelled.
+    // Input boxes: an absent result means the user cancelled. A max_length above 0
+    // limits what can be typed into the text field.
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                             const QString& text = QString(),
-                                            QLineEdit::EchoMode echo = QLineEdit::Normal) = 0;
+                                            QLineEdit::EchoMode echo = QLineEdit::Normal,
+                                            int max_length = 0) = 0;
     virtual std::optional<QString> get_item(QWidget* parent, const QString& title, const QString& label,
                                             const QStringList& items, int current = 0,
                                             bool editable = false) = 0;
@@ -113,7 +115,7 @@ public:
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton default_button) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
-                                    const QString& text, QLineEdit::EchoMode echo) override;
+                                    const QString& text, QLineEdit::EchoMode echo, int max_length) override;
     std::optional<QString> get_item(QWidget* parent, const QString& title, const QString& label,
                                     const QStringList& items, int current, bool editable) override;
     std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label, int value,
@@ -140,6 +142,7 @@ struct PromptRecord {
     QString title;
     QString text;
     QString detail;
+    int max_length = 0;  // text inputs: the field's length limit (0: none)
 };
 
 // Test prompter: records every prompt and answers from a queue filled by the test.
@@ -186,9 +189,10 @@ public:
                                      const QString& informative_text, const QString& check_text,
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton default_button) override;
+    // With a max_length the answer is cut to it, as the field would not take more.
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                     const QString& text = QString(),
-                                    QLineEdit::EchoMode echo = QLineEdit::Normal) override;
+                                    QLineEdit::EchoMode echo = QLineEdit::Normal, int max_length = 0) override;
     std::optional<QString> get_item(QWidget* parent, const QString& title, const QString& label,
                                     const QStringList& items, int current = 0, bool editable = false) override;
     std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label, int value,

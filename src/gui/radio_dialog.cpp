@@ -67,6 +67,8 @@ void set_transfer_link_hooks(KV8MUART::PortFactory factory, KV8MUART::DelayFunct
     hook_delay() = std::move(delay);
 }
 
+KV8MUART::PortFactory transfer_port_factory() { return hook_factory(); }
+
 QList<std::pair<QString, QString>> codeplug_region_boxes() {
     return {{"main_settings", "Main Settings"},
             {"channels", "Channels"},

@@ -36,6 +36,8 @@ void _populate_port_combo(QComboBox* combo);
 // Links made by the dialogs' workers use this port factory and pause function
 // when set (tests plug the virtual radio in); empty functions give the real port.
 void set_transfer_link_hooks(KV8MUART::PortFactory factory, KV8MUART::DelayFunction delay = {});
+// The port factory set there (empty: the real port).
+KV8MUART::PortFactory transfer_port_factory();
 
 // The eight codeplug regions, as (region name, check box text), in dialog order.
 QList<std::pair<QString, QString>> codeplug_region_boxes();

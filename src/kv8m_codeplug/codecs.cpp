@@ -63,6 +63,35 @@ QString gbk_decode(const char* data, qsizetype size) {
     return out;
 }
 
+bool gbk_decode_strict(const QByteArray& bytes, QString& out) {
+    if (is_ascii(bytes.constData(), bytes.size())) {
+        out = QString::fromLatin1(bytes);
+        return true;
+    }
+    thread_local struct StrictDecoder {
+        UConverter* cnv = nullptr;
+        StrictDecoder() {
+            UErrorCode err = U_ZERO_ERROR;
+            cnv = ucnv_open("GBK", &err);
+            if (U_SUCCESS(err))
+                ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        }
+        ~StrictDecoder() {
+            if (cnv) ucnv_close(cnv);
+        }
+    } strict;
+    if (!strict.cnv) return false;
+    ucnv_reset(strict.cnv);
+    QString text(bytes.size(), Qt::Uninitialized);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(strict.cnv, reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
+                                    bytes.constData(), int32_t(bytes.size()), &err);
+    if (U_FAILURE(err)) return false;  // an invalid or cut sequence
+    text.resize(n);
+    out = text;
+    return true;
+}
+
 bool gbk_encode(const QString& text, QByteArray& out) {
     if (is_ascii(text)) {
         out = text.toLatin1();

@@ -13,6 +13,9 @@ inline constexpr char EMPTY_BYTE_CHAR = char(0xFF);
 QString gbk_decode(const char* data, qsizetype size);
 inline QString gbk_decode(const QByteArray& bytes) { return gbk_decode(bytes.constData(), bytes.size()); }
 
+// Decodes as GBK only when every byte sequence is valid GBK; returns false otherwise.
+bool gbk_decode_strict(const QByteArray& bytes, QString& out);
+
 // Encodes as GBK. Returns false (and leaves `out` unspecified) when any character
 // has no GBK form.
 bool gbk_encode(const QString& text, QByteArray& out);

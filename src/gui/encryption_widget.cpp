@@ -1,0 +1,345 @@
+#include "gui/encryption_widget.h"
+
+#include "gui/prompts.h"
+#include "gui/theme.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kv8m {
+
+namespace {
+
+QTableWidgetItem* read_only_item(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+int expected_length_for(int enc_type) {
+    EncryptionKey probe;
+    probe.enc_type = EncryptionType(enc_type);
+    return probe.get_expected_length();
+}
+
+}  // namespace
+
+// ---- construction --------------------------------------------------------------------
+
+EncryptionWidget::EncryptionWidget(QWidget* parent) : QWidget(parent) {
+    _build_ui();
+    on_selection_changed();
+}
+
+void EncryptionWidget::_build_ui() {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    outer->addWidget(splitter);
+
+    // List side.
+    auto* left = new QWidget(splitter);
+    auto* left_layout = new QVBoxLayout(left);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    title_label = new QLabel("<b>Encryption Keys</b>", left);
+    title_label->setTextFormat(Qt::RichText);
+    left_layout->addWidget(title_label);
+
+    key_table = new QTableWidget(left);
+    key_table->setColumnCount(COLUMN_COUNT);
+    key_table->setHorizontalHeaderLabels({"No.", "Key Alias", "Type", "Key Value"});
+    key_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    key_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    key_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    key_table->verticalHeader()->setVisible(false);
+    key_table->setAlternatingRowColors(false);  // banded by hand, see _band_rows
+    key_table->setWordWrap(false);
+    QHeaderView* header = key_table->horizontalHeader();
+    header->setSectionResizeMode(COL_NUMBER, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(COL_ALIAS, QHeaderView::Stretch);
+    header->setSectionResizeMode(COL_TYPE, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(COL_VALUE, QHeaderView::Stretch);
+    left_layout->addWidget(key_table);
+
+    auto* buttons = new QHBoxLayout();
+    initialize_button = new QPushButton(QStringLiteral("Initialize %1 Keys").arg(INITIAL_KEY_COUNT), left);
+    initialize_button->setToolTip("Replace all keys with numbered ARC keys");
+    delete_button = new QPushButton("Delete", left);
+    buttons->addWidget(initialize_button);
+    buttons->addWidget(delete_button);
+    buttons->addStretch();
+    left_layout->addLayout(buttons);
+
+    // Form side.
+    auto* right = new QWidget(splitter);
+    auto* right_layout = new QVBoxLayout(right);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    key_label = new QLabel(right);
+    key_label->setTextFormat(Qt::RichText);
+    key_label->setAlignment(Qt::AlignCenter);
+    right_layout->addWidget(key_label);
+
+    details_group = new QGroupBox("Key Details", right);
+    auto* form = new QFormLayout(details_group);
+    alias_edit = new QLineEdit(details_group);
+    alias_edit->setMaxLength(ALIAS_MAX_LENGTH);
+    type_combo = new QComboBox(details_group);
+    for (int type : {int(EncryptionType::ARC), int(EncryptionType::AES_128), int(EncryptionType::AES_256)})
+        type_combo->addItem(get_type_name(type), type);
+    value_edit = new QLineEdit(details_group);
+    value_edit->setPlaceholderText("Enter hex value (uppercase)");
+    value_edit->setMaxLength(expected_length_for(0));
+    length_label = new QLabel(details_group);
+    length_label->setTextFormat(Qt::RichText);
+    form->addRow("Key Alias:", alias_edit);
+    form->addRow("Type:", type_combo);
+    form->addRow("Key Value:", value_edit);
+    form->addRow("Length:", length_label);
+    right_layout->addWidget(details_group);
+
+    help_label = new QLabel(
+        "<i>Key value lengths:</i><br>• ARC: 10 hex characters (5 bytes)<br>"
+        "• AES-128: 32 hex characters (16 bytes)<br>• AES-256: 64 hex characters (32 bytes)",
+        right);
+    help_label->setTextFormat(Qt::RichText);
+    help_label->setWordWrap(true);
+    right_layout->addWidget(help_label);
+    right_layout->addStretch();
+
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);
+
+    connect(key_table, &QTableWidget::itemSelectionChanged, this, &EncryptionWidget::on_selection_changed);
+    connect(alias_edit, &QLineEdit::textChanged, this, &EncryptionWidget::on_detail_changed);
+    connect(value_edit, &QLineEdit::textChanged, this, &EncryptionWidget::on_detail_changed);
+    connect(type_combo, &QComboBox::currentIndexChanged, this, &EncryptionWidget::on_type_changed);
+    connect(initialize_button, &QPushButton::clicked, this, &EncryptionWidget::initialize_keys);
+    connect(delete_button, &QPushButton::clicked, this, &EncryptionWidget::delete_key);
+}
+
+void EncryptionWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The bands carry the palette's colours of the moment: follow a theme change.
+    if (event->type() == QEvent::PaletteChange) _band_rows();
+}
+
+// ---- contract ------------------------------------------------------------------------
+
+void EncryptionWidget::load_codeplug(const CodeplugPtr& codeplug) {
+    _codeplug = codeplug;
+    refresh_table();
+}
+
+void EncryptionWidget::refresh_table() {
+    {
+        const QSignalBlocker blocker(key_table);
+        key_table->setRowCount(0);
+        if (_codeplug) {
+            const std::vector<EncryptionKeyPtr> keys = _codeplug->get_active_encryption_keys();
+            key_table->setRowCount(int(keys.size()));
+            for (int row = 0; row < int(keys.size()); ++row) _fill_row(row, *keys[size_t(row)]);
+            _band_rows();
+        }
+    }
+    // No row is current after a rebuild.
+    on_selection_changed();
+}
+
+QString EncryptionWidget::get_type_name(int enc_type) {
+    switch (enc_type) {
+        case int(EncryptionType::ARC): return "ARC";
+        case int(EncryptionType::AES_128): return "AES-128";
+        case int(EncryptionType::AES_256): return "AES-256";
+        default: return "Unknown";
+    }
+}
+
+QString EncryptionWidget::clean_hex(const QString& text) {
+    QString out;
+    for (const QChar c : text.toUpper())
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')))
+            out.append(c);
+    return out;
+}
+
+QString EncryptionWidget::initial_key_value(int n) {
+    return QStringLiteral("%1").arg(n, 10, 16, QLatin1Char('0')).toUpper();
+}
+
+// ---- table ---------------------------------------------------------------------------
+
+void EncryptionWidget::_fill_row(int row, const EncryptionKey& key) {
+    auto* number = read_only_item(QString::number(row + 1));
+    number->setData(Qt::UserRole, key.uuid);
+    key_table->setItem(row, COL_NUMBER, number);
+    key_table->setItem(row, COL_ALIAS, read_only_item(key.alias));
+    key_table->setItem(row, COL_TYPE, read_only_item(get_type_name(key.enc_type)));
+    key_table->setItem(row, COL_VALUE, read_only_item(key.value));
+}
+
+void EncryptionWidget::_band_rows() {
+    const QColor base = palette().color(QPalette::Base);
+    const QColor alternate = palette().color(QPalette::AlternateBase);
+    for (int row = 0; row < key_table->rowCount(); ++row)
+        for (int column = 0; column < COLUMN_COUNT; ++column)
+            if (QTableWidgetItem* item = key_table->item(row, column))
+                item->setBackground(row % 2 == 1 ? alternate : base);
+}
+
+int EncryptionWidget::_row_of(const QString& uuid) const {
+    for (int row = 0; row < key_table->rowCount(); ++row) {
+        const QTableWidgetItem* item = key_table->item(row, COL_NUMBER);
+        if (item && item->data(Qt::UserRole).toString() == uuid) return row;
+    }
+    return -1;
+}
+
+// ---- form ----------------------------------------------------------------------------
+
+void EncryptionWidget::on_selection_changed() {
+    const QList<QModelIndex> rows = key_table->selectionModel()->selectedRows();
+    const QTableWidgetItem* item = rows.isEmpty() ? nullptr : key_table->item(rows.first().row(), COL_NUMBER);
+    _current_key = item && _codeplug ? _codeplug->get_encryption_key(item->data(Qt::UserRole).toString()) : nullptr;
+    if (!_current_key) {
+        key_label->setText("<b>Select a key</b>");
+        _set_form_enabled(false);
+        length_label->clear();
+        return;
+    }
+    key_label->setText(QStringLiteral("<b>%1</b>").arg(_current_key->alias.toHtmlEscaped()));
+    load_key_details(*_current_key);
+    _set_form_enabled(true);
+}
+
+void EncryptionWidget::load_key_details(const EncryptionKey& key) {
+    const QSignalBlocker alias_blocker(alias_edit);
+    const QSignalBlocker type_blocker(type_combo);
+    const QSignalBlocker value_blocker(value_edit);
+    alias_edit->setText(key.alias);
+    const int type_index = type_combo->findData(int(key.enc_type));
+    if (type_index >= 0) type_combo->setCurrentIndex(type_index);
+    // The limit first, so the whole value of a longer type is shown.
+    value_edit->setMaxLength(key.get_expected_length());
+    value_edit->setText(key.value);
+    _update_length_label();
+}
+
+void EncryptionWidget::_set_form_enabled(bool enabled) {
+    alias_edit->setEnabled(enabled);
+    type_combo->setEnabled(enabled);
+    value_edit->setEnabled(enabled);
+}
+
+void EncryptionWidget::_update_length_label() {
+    if (!_current_key) {
+        length_label->clear();
+        return;
+    }
+    const int n = int(_current_key->value.size());
+    const int expected = _current_key->get_expected_length();
+    const QString color = n == expected ? success_color() : n > expected ? error_color() : QStringLiteral("orange");
+    length_label->setText(
+        QStringLiteral("<span style=\"color: %1\">%2 / %3 characters</span>").arg(color).arg(n).arg(expected));
+}
+
+void EncryptionWidget::on_detail_changed() {
+    if (!_current_key) return;
+    const QString typed = value_edit->text();
+    const QString cleaned = clean_hex(typed);
+    if (cleaned != typed) {
+        // Keep the cursor where it was, less the characters dropped before it.
+        const int cursor = value_edit->cursorPosition();
+        const int kept_before = int(clean_hex(typed.left(cursor)).size());
+        const QSignalBlocker blocker(value_edit);
+        value_edit->setText(cleaned);
+        value_edit->setCursorPosition(kept_before);
+    }
+    _current_key->alias = alias_edit->text();
+    _current_key->value = cleaned;
+    _update_length_label();
+    const int row = _row_of(_current_key->uuid);
+    if (row >= 0) {
+        key_table->item(row, COL_ALIAS)->setText(_current_key->alias);
+        key_table->item(row, COL_TYPE)->setText(get_type_name(_current_key->enc_type));
+        key_table->item(row, COL_VALUE)->setText(_current_key->value);
+    }
+    key_label->setText(QStringLiteral("<b>%1</b>").arg(_current_key->alias.toHtmlEscaped()));
+    emit data_modified();
+}
+
+void EncryptionWidget::on_type_changed() {
+    if (!_current_key) return;
+    _current_key->enc_type = EncryptionType(type_combo->currentData().toInt());
+    const int expected = _current_key->get_expected_length();
+    {
+        const QSignalBlocker blocker(value_edit);
+        value_edit->setMaxLength(expected);
+        if (_current_key->value.size() > expected) _current_key->value.truncate(expected);
+        value_edit->setText(_current_key->value);
+    }
+    _update_length_label();
+    on_detail_changed();
+}
+
+// ---- actions -------------------------------------------------------------------------
+
+void EncryptionWidget::initialize_keys() {
+    if (!_codeplug) {
+        prompts().warning(this, "Warning", "No codeplug loaded");
+        return;
+    }
+    const auto answer = prompts().question(
+        this, "Initialize Keys",
+        QStringLiteral("This will initialize %1 encryption keys with default values.\n"
+                       "Any existing keys will be replaced. Continue?")
+            .arg(INITIAL_KEY_COUNT),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    _codeplug->encryption_keys.clear();
+    for (int n = 1; n <= INITIAL_KEY_COUNT; ++n) {
+        EncryptionKey key;
+        key.alias = QStringLiteral("Key Alias %1").arg(n);
+        key.enc_type = EncryptionType::ARC;
+        key.value = initial_key_value(n);
+        _codeplug->add_encryption_key(std::move(key));
+    }
+    _current_key.reset();
+    refresh_table();
+    emit data_modified();
+    prompts().information(this, "Success",
+                          QStringLiteral("Initialized %1 encryption keys").arg(INITIAL_KEY_COUNT));
+}
+
+void EncryptionWidget::delete_key() {
+    if (!_current_key || !_codeplug) {
+        prompts().warning(this, "Warning", "No key selected");
+        return;
+    }
+    const auto answer = prompts().question(
+        this, "Delete Key", QStringLiteral("Delete encryption key '%1'?").arg(_current_key->alias),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    auto& keys = _codeplug->encryption_keys;
+    const QString uuid = _current_key->uuid;
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [&](const EncryptionKeyPtr& k) { return k->uuid == uuid; }),
+               keys.end());
+    _current_key.reset();
+    refresh_table();
+    emit data_modified();
+}
+
+}  // namespace kv8m

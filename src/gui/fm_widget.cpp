@@ -1,0 +1,284 @@
+#include "gui/fm_widget.h"
+
+#include "gui/prompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kv8m {
+
+namespace {
+
+constexpr int NAME_COLUMN_WIDTH = 120;
+constexpr int FREQ_COLUMN_WIDTH = 60;
+constexpr int ROW_SPACING = 20;
+
+// Sets a flag for the lifetime of the guard and restores its previous value, also
+// when the guarded code throws.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : _flag(flag), _previous(flag) { _flag = true; }
+    ~FlagGuard() { _flag = _previous; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& _flag;
+    bool _previous;
+};
+
+// Selects the entry with that value; keeps the shown entry when none has it.
+void select_value(QComboBox* combo, int value) {
+    const int index = combo->findData(value);
+    if (index >= 0) combo->setCurrentIndex(index);
+}
+
+}  // namespace
+
+FMWidget::FMWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
+
+void FMWidget::_build_ui() {
+    auto* layout = new QVBoxLayout(this);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    mode_combo = new QComboBox;
+    mode_combo->addItem("Frequency Mode", 0);
+    mode_combo->addItem("Channel Mode", 1);
+    standby_check = new QCheckBox("FM Radio on Standby");
+    scan_mode_combo = new QComboBox;
+    scan_mode_combo->addItem("Carrier Stop", 0);
+    scan_mode_combo->addItem("Scan All", 1);
+    area_combo = new QComboBox;
+    channel_combo = new QComboBox;
+    for (int i = 0; i < FM_PRESET_COUNT; ++i) area_combo->addItem(QString::number(i + 1), i);
+    for (int i = 0; i < FM_FREQ_COUNT; ++i) channel_combo->addItem(QStringLiteral("FM%1").arg(i + 1), i);
+
+    row->addWidget(new QLabel("Mode:"));
+    row->addWidget(mode_combo);
+    row->addSpacing(ROW_SPACING);
+    row->addWidget(standby_check);
+    row->addSpacing(ROW_SPACING);
+    row->addWidget(new QLabel("Scan Mode:"));
+    row->addWidget(scan_mode_combo);
+    row->addSpacing(ROW_SPACING);
+    row->addWidget(new QLabel("Area:"));
+    row->addWidget(area_combo);
+    row->addSpacing(ROW_SPACING);
+    row->addWidget(new QLabel("Channel:"));
+    row->addWidget(channel_combo);
+    row->addStretch();
+    layout->addLayout(row);
+
+    for (QComboBox* combo : {mode_combo, scan_mode_combo, area_combo, channel_combo})
+        connect(combo, &QComboBox::currentIndexChanged, this, &FMWidget::on_settings_changed);
+    connect(standby_check, &QCheckBox::toggled, this, &FMWidget::on_settings_changed);
+
+    preset_table = new QTableWidget(0, COLUMN_COUNT);
+    QStringList headers{"#", "Name"};
+    for (int i = 0; i < FM_FREQ_COUNT; ++i) headers.append(QStringLiteral("FM%1").arg(i + 1));
+    preset_table->setHorizontalHeaderLabels(headers);
+    preset_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    preset_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    preset_table->verticalHeader()->setVisible(false);
+    // A double-click on a frequency opens the input box instead of the cell editor;
+    // on a name it starts the cell editor (on_cell_double_clicked).
+    preset_table->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed);
+    QHeaderView* header = preset_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    preset_table->setColumnWidth(COL_NAME, NAME_COLUMN_WIDTH);
+    for (int c = COL_FIRST_FREQ; c < COLUMN_COUNT; ++c) preset_table->setColumnWidth(c, FREQ_COLUMN_WIDTH);
+    preset_table->resizeColumnToContents(COL_NUMBER);
+    connect(preset_table, &QTableWidget::itemChanged, this, &FMWidget::on_cell_changed);
+    connect(preset_table, &QTableWidget::cellDoubleClicked, this, &FMWidget::on_cell_double_clicked);
+    layout->addWidget(preset_table);
+
+    auto* buttons = new QHBoxLayout;
+    clear_preset_button = new QPushButton("Clear Preset");
+    clear_all_button = new QPushButton("Clear All");
+    connect(clear_preset_button, &QPushButton::clicked, this, &FMWidget::clear_preset);
+    connect(clear_all_button, &QPushButton::clicked, this, &FMWidget::clear_all);
+    buttons->addWidget(clear_preset_button);
+    buttons->addWidget(clear_all_button);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+}
+
+// ---- frequencies -------------------------------------------------------------------------
+
+QString FMWidget::format_frequency(double mhz) {
+    if (!(mhz > 0.0)) return "-";
+    return QString::number(mhz, 'f', 1);
+}
+
+double FMWidget::parse_frequency(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == "-") return 0.0;
+    bool ok = false;
+    const double mhz = trimmed.toDouble(&ok);
+    // The comparison is written so that "nan" (which reads as a number) is refused too.
+    if (!ok || !(mhz >= FM_FREQ_MIN && mhz <= FM_FREQ_MAX)) return 0.0;
+    return mhz;
+}
+
+// ---- contract ----------------------------------------------------------------------------
+
+void FMWidget::load_fm_data(const QByteArray& fm_data) {
+    FlagGuard guard(_loading);
+    _fm_settings = FMParser::parse(fm_data);
+    refresh_settings();
+    refresh_table();
+}
+
+QByteArray FMWidget::get_fm_data() const {
+    if (!_fm_settings) return QByteArray(FM_DATA_SIZE, char(0xFF));
+    return FMSerializer::serialize(*_fm_settings);
+}
+
+// ---- showing -----------------------------------------------------------------------------
+
+void FMWidget::refresh_settings() {
+    if (!_fm_settings) return;
+    FlagGuard guard(_loading);
+    select_value(mode_combo, _fm_settings->mode);
+    select_value(scan_mode_combo, _fm_settings->scan_mode);
+    select_value(area_combo, _fm_settings->selected_area);
+    select_value(channel_combo, _fm_settings->selected_channel);
+    standby_check->setChecked(_fm_settings->standby == 1);
+}
+
+void FMWidget::refresh_table() {
+    FlagGuard guard(_loading);
+    if (!_fm_settings) {
+        preset_table->setRowCount(0);
+        return;
+    }
+    const QList<FMPreset>& presets = _fm_settings->presets;
+    preset_table->setRowCount(int(presets.size()));
+    const QBrush number_background = palette().brush(QPalette::AlternateBase);
+    for (int row = 0; row < presets.size(); ++row) {
+        const FMPreset& preset = presets[row];
+        auto* number = new QTableWidgetItem(QString::number(row + 1));
+        number->setFlags(number->flags() & ~Qt::ItemIsEditable);
+        number->setBackground(number_background);
+        number->setData(Qt::UserRole, row);
+        preset_table->setItem(row, COL_NUMBER, number);
+        preset_table->setItem(row, COL_NAME, new QTableWidgetItem(preset.name));
+        for (int j = 0; j < FM_FREQ_COUNT; ++j) {
+            auto* freq = new QTableWidgetItem(format_frequency(preset.frequencies.value(j)));
+            freq->setTextAlignment(Qt::AlignCenter);
+            preset_table->setItem(row, COL_FIRST_FREQ + j, freq);
+        }
+    }
+    preset_table->resizeColumnToContents(COL_NUMBER);
+}
+
+void FMWidget::_set_cell_text(QTableWidgetItem* item, const QString& text) {
+    FlagGuard guard(_loading);
+    item->setText(text);
+}
+
+// ---- user changes ------------------------------------------------------------------------
+
+void FMWidget::on_settings_changed() {
+    if (_loading || !_fm_settings) return;
+    _fm_settings->mode = mode_combo->currentData().toInt();
+    _fm_settings->standby = standby_check->isChecked() ? 1 : 0;
+    _fm_settings->scan_mode = scan_mode_combo->currentData().toInt();
+    _fm_settings->selected_area = area_combo->currentData().toInt();
+    _fm_settings->selected_channel = channel_combo->currentData().toInt();
+    emit data_modified();
+}
+
+void FMWidget::on_cell_changed(QTableWidgetItem* item) {
+    if (_loading || !_fm_settings || !item) return;
+    const int row = item->row();
+    const int column = item->column();
+    if (row < 0 || row >= _fm_settings->presets.size()) return;
+    FMPreset& preset = _fm_settings->presets[row];
+
+    if (column == COL_NAME) {
+        const QString name = item->text().left(FM_NAME_SIZE);
+        if (name != preset.name) {
+            preset.name = name;
+            emit data_modified();
+        }
+        return;
+    }
+    if (column < COL_FIRST_FREQ || column >= COLUMN_COUNT) return;
+    const int slot = column - COL_FIRST_FREQ;
+    const double mhz = parse_frequency(item->text());
+    _set_cell_text(item, format_frequency(mhz));
+    if (mhz != preset.frequencies.value(slot)) {
+        preset.frequencies[slot] = mhz;
+        emit data_modified();
+    }
+}
+
+void FMWidget::on_cell_double_clicked(int row, int column) {
+    if (!_fm_settings || row < 0 || row >= _fm_settings->presets.size()) return;
+    if (column == COL_NAME) {
+        // The name is edited in place, as a double-click does in any table.
+        if (QTableWidgetItem* item = preset_table->item(row, column)) preset_table->editItem(item);
+        return;
+    }
+    if (column < COL_FIRST_FREQ || column >= COLUMN_COUNT) return;
+    const int slot = column - COL_FIRST_FREQ;
+    const double current = _fm_settings->presets[row].frequencies.value(slot);
+    const std::optional<QString> text =
+        prompts().get_text(this, "Edit Frequency", "Enter frequency (76.0-108.0 MHz)\nor leave empty to clear:",
+                           current > 0.0 ? QString::number(current, 'f', 1) : QString());
+    if (!text) return;
+    const double mhz = parse_frequency(*text);
+    const QString trimmed = text->trimmed();
+    if (!trimmed.isEmpty() && trimmed != "-" && mhz == 0.0) {
+        prompts().warning(this, "Invalid Frequency", "Frequency must be between 76.0 and 108.0 MHz.");
+        return;
+    }
+    // The box may have been answered while the tab was reloaded: look again.
+    if (row >= _fm_settings->presets.size()) return;
+    _fm_settings->presets[row].frequencies[slot] = mhz;
+    if (QTableWidgetItem* item = preset_table->item(row, column)) _set_cell_text(item, format_frequency(mhz));
+    emit data_modified();
+}
+
+void FMWidget::clear_preset() {
+    const int row = preset_table->currentRow();
+    if (!_fm_settings || row < 0 || row >= _fm_settings->presets.size()) {
+        prompts().warning(this, "Warning", "No preset selected");
+        return;
+    }
+    const QString name = _fm_settings->presets[row].name;
+    const auto answer = prompts().question(this, "Clear Preset",
+                                           QStringLiteral("Clear preset %1 '%2'?").arg(row + 1).arg(name),
+                                           QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    FMPreset& preset = _fm_settings->presets[row];
+    preset.name.clear();
+    preset.frequencies = QList<double>(FM_FREQ_COUNT, 0.0);
+    refresh_table();
+    emit data_modified();
+}
+
+void FMWidget::clear_all() {
+    if (!_fm_settings) return;
+    const auto answer = prompts().question(this, "Clear All Presets", "Are you sure you want to clear all FM presets?",
+                                           QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    for (FMPreset& preset : _fm_settings->presets) {
+        preset.name.clear();
+        preset.frequencies = QList<double>(FM_FREQ_COUNT, 0.0);
+    }
+    refresh_table();
+    emit data_modified();
+}
+
+}  // namespace kv8m

@@ -1,0 +1,461 @@
+#include "gui/zone_widget.h"
+
+#include "gui/prompts.h"
+#include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/errors.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kv8m {
+
+namespace {
+
+constexpr Qt::ItemFlags READ_ONLY = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+
+QTableWidgetItem* read_only_item(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(READ_ONLY);
+    return item;
+}
+
+// A read-only channel table: whole rows, extended selection, no row numbers.
+QTableWidget* make_channel_table(QWidget* parent, const QStringList& headers) {
+    auto* table = new QTableWidget(parent);
+    table->setColumnCount(int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->verticalHeader()->setVisible(false);
+    table->setWordWrap(false);
+    QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < int(headers.size()); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ZoneWidget::CH_COL_NAME, QHeaderView::Stretch);
+    return table;
+}
+
+// "Filter:", the field and its "Clear" button.
+QHBoxLayout* make_filter_row(QWidget* parent, QLineEdit*& field, QPushButton*& clear) {
+    auto* row = new QHBoxLayout();
+    field = new QLineEdit(parent);
+    field->setPlaceholderText("Search by name or position...");
+    clear = new QPushButton("Clear", parent);
+    row->addWidget(new QLabel("Filter:", parent));
+    row->addWidget(field, 1);
+    row->addWidget(clear);
+    QObject::connect(clear, &QPushButton::clicked, field, &QLineEdit::clear);
+    return row;
+}
+
+// A channel passes when the filter (trimmed, lower case) is empty or occurs in its
+// lower-cased name or in its position's digits.
+bool passes_filter(const Channel& channel, const QString& filter) {
+    if (filter.isEmpty()) return true;
+    return channel.name.toLower().contains(filter) || QString::number(channel.position).contains(filter);
+}
+
+// The Pos, Name and TS cells of a channel row; Pos carries the channel's uuid.
+void fill_channel_cells(QTableWidget* table, int row, const Channel& channel) {
+    auto* pos = read_only_item(QString::number(channel.position));
+    pos->setData(Qt::UserRole, channel.uuid);
+    table->setItem(row, ZoneWidget::CH_COL_POS, pos);
+    table->setItem(row, ZoneWidget::CH_COL_NAME, read_only_item(channel.name));
+    table->setItem(row, ZoneWidget::CH_COL_TS,
+                   read_only_item(channel.is_digital() ? QString::number(channel.dmr_time_slot + 1) : QString()));
+}
+
+// A missing flag counts as set: fill the flag list up to the members so a flag can
+// be set or moved for every member.
+void complete_scan_flags(Zone& zone) {
+    while (zone.scan_list.size() < zone.channels.size()) zone.scan_list.append(true);
+}
+
+}  // namespace
+
+// ---- construction --------------------------------------------------------------------
+
+ZoneWidget::ZoneWidget(QWidget* parent) : QWidget(parent) {
+    _build_ui();
+    refresh_table();
+    refresh_details();
+}
+
+void ZoneWidget::_build_ui() {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    outer->addWidget(splitter);
+
+    // Zone list side.
+    auto* left = new QWidget(splitter);
+    auto* left_layout = new QVBoxLayout(left);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    zone_table = new QTableWidget(left);
+    zone_table->setColumnCount(ZONE_COLUMN_COUNT);
+    zone_table->setHorizontalHeaderLabels({"#", "Name", "Channels"});
+    zone_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    zone_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    zone_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    zone_table->verticalHeader()->setVisible(false);
+    zone_table->setWordWrap(false);
+    QHeaderView* header = zone_table->horizontalHeader();
+    header->setSectionResizeMode(ZONE_COL_NUMBER, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ZONE_COL_NAME, QHeaderView::Stretch);
+    header->setSectionResizeMode(ZONE_COL_CHANNELS, QHeaderView::ResizeToContents);
+    zone_table->setToolTip("Double-click a name to rename the zone");
+    left_layout->addWidget(zone_table);
+
+    auto* zone_buttons = new QHBoxLayout();
+    add_zone_button = new QPushButton("Add Zone", left);
+    delete_zone_button = new QPushButton("Delete", left);
+    move_zone_up_button = new QPushButton("Move Up ↑", left);
+    move_zone_down_button = new QPushButton("Move Down ↓", left);
+    zone_buttons->addWidget(add_zone_button);
+    zone_buttons->addWidget(delete_zone_button);
+    zone_buttons->addWidget(move_zone_up_button);
+    zone_buttons->addWidget(move_zone_down_button);
+    zone_buttons->addStretch();
+    left_layout->addLayout(zone_buttons);
+
+    // Edit side.
+    auto* right = new QWidget(splitter);
+    auto* right_layout = new QVBoxLayout(right);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    zone_label = new QLabel(right);
+    zone_label->setTextFormat(Qt::RichText);
+    zone_label->setAlignment(Qt::AlignCenter);
+    right_layout->addWidget(zone_label);
+
+    auto* available_group = new QGroupBox("Available Channels", right);
+    auto* available_layout = new QVBoxLayout(available_group);
+    available_layout->addLayout(make_filter_row(available_group, available_filter, available_clear_button));
+    available_table = make_channel_table(available_group, {"Pos", "Name", "TS"});
+    available_layout->addWidget(available_table);
+    add_to_zone_button = new QPushButton("Add to Zone →", available_group);
+    available_layout->addWidget(add_to_zone_button);
+    right_layout->addWidget(available_group, 1);
+
+    auto* member_group = new QGroupBox("Channels in Zone", right);
+    auto* member_layout = new QVBoxLayout(member_group);
+    member_layout->addLayout(make_filter_row(member_group, member_filter, member_clear_button));
+    member_table = make_channel_table(member_group, {"Pos", "Name", "TS", "Scan"});
+    member_layout->addWidget(member_table);
+    auto* member_buttons = new QHBoxLayout();
+    remove_from_zone_button = new QPushButton("← Remove from Zone", member_group);
+    move_channel_up_button = new QPushButton("Move Up ↑", member_group);
+    move_channel_down_button = new QPushButton("Move Down ↓", member_group);
+    member_buttons->addWidget(remove_from_zone_button);
+    member_buttons->addWidget(move_channel_up_button);
+    member_buttons->addWidget(move_channel_down_button);
+    member_layout->addLayout(member_buttons);
+    right_layout->addWidget(member_group, 1);
+
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);
+    for (QWidget* side : {left, right}) {
+        QSizePolicy policy = side->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        side->setSizePolicy(policy);
+    }
+
+    connect(zone_table, &QTableWidget::itemSelectionChanged, this, &ZoneWidget::on_selection_changed);
+    connect(zone_table, &QTableWidget::cellDoubleClicked, this, &ZoneWidget::on_cell_double_clicked);
+    connect(add_zone_button, &QPushButton::clicked, this, &ZoneWidget::add_zone);
+    connect(delete_zone_button, &QPushButton::clicked, this, &ZoneWidget::delete_zone);
+    connect(move_zone_up_button, &QPushButton::clicked, this, &ZoneWidget::move_zone_up);
+    connect(move_zone_down_button, &QPushButton::clicked, this, &ZoneWidget::move_zone_down);
+    connect(available_filter, &QLineEdit::textChanged, this, &ZoneWidget::refresh_details);
+    connect(member_filter, &QLineEdit::textChanged, this, &ZoneWidget::refresh_details);
+    connect(add_to_zone_button, &QPushButton::clicked, this, &ZoneWidget::add_channels_to_zone);
+    connect(remove_from_zone_button, &QPushButton::clicked, this, &ZoneWidget::remove_channels_from_zone);
+    connect(move_channel_up_button, &QPushButton::clicked, this, &ZoneWidget::move_channel_up);
+    connect(move_channel_down_button, &QPushButton::clicked, this, &ZoneWidget::move_channel_down);
+    connect(member_table, &QTableWidget::itemChanged, this, &ZoneWidget::_on_scan_changed);
+}
+
+// ---- contract ------------------------------------------------------------------------
+
+void ZoneWidget::load_codeplug(const CodeplugPtr& codeplug) {
+    _codeplug = codeplug;
+    _current_zone.reset();
+    refresh_table();
+    refresh_details();
+}
+
+void ZoneWidget::refresh_table() {
+    const QString remembered = _current_zone ? _current_zone->uuid : QString();
+    {
+        const QSignalBlocker blocker(zone_table);
+        zone_table->setRowCount(0);
+        if (!_codeplug) return;
+        const std::vector<ZonePtr> zones = _codeplug->get_active_zones();
+        zone_table->setRowCount(int(zones.size()));
+        for (int row = 0; row < int(zones.size()); ++row) {
+            const Zone& zone = *zones[size_t(row)];
+            auto* number = read_only_item(QString::number(row + 1));
+            number->setData(Qt::UserRole, zone.uuid);
+            zone_table->setItem(row, ZONE_COL_NUMBER, number);
+            zone_table->setItem(row, ZONE_COL_NAME, read_only_item(zone.name));
+            const auto resolving = std::count_if(zone.channels.begin(), zone.channels.end(),
+                                                 [this](const QString& uuid) { return _codeplug->get_channel(uuid) != nullptr; });
+            zone_table->setItem(row, ZONE_COL_CHANNELS, read_only_item(QString::number(resolving)));
+        }
+    }
+    const int row = remembered.isEmpty() ? -1 : _zone_row(remembered);
+    if (row >= 0) {
+        zone_table->selectRow(row);
+    } else {
+        // The zone being edited is gone from the list: nothing is edited any more.
+        _current_zone.reset();
+    }
+}
+
+void ZoneWidget::refresh_details() {
+    {
+        const QSignalBlocker blocker(member_table);
+        available_table->setRowCount(0);
+        member_table->setRowCount(0);
+    }
+    if (!_current_zone || !_codeplug) {
+        zone_label->setText("<b>Select a zone</b>");
+        _set_edit_buttons_enabled(false);
+        return;
+    }
+    const Zone& zone = *_current_zone;
+    zone_label->setText(QStringLiteral("<b>Editing: %1</b>").arg(zone.name.toHtmlEscaped()));
+    _set_edit_buttons_enabled(true);
+
+    const QString available_text = available_filter->text().trimmed().toLower();
+    for (const ChannelPtr& channel : _codeplug->channels) {
+        if (channel->is_empty() || zone.channels.contains(channel->uuid)) continue;
+        if (!passes_filter(*channel, available_text)) continue;
+        const int row = available_table->rowCount();
+        available_table->insertRow(row);
+        fill_channel_cells(available_table, row, *channel);
+    }
+
+    const QString member_text = member_filter->text().trimmed().toLower();
+    const QSignalBlocker blocker(member_table);
+    for (int place = 0; place < int(zone.channels.size()); ++place) {
+        const ChannelPtr channel = _codeplug->get_channel(zone.channels[place]);
+        if (!channel || !passes_filter(*channel, member_text)) continue;
+        const int row = member_table->rowCount();
+        member_table->insertRow(row);
+        fill_channel_cells(member_table, row, *channel);
+        auto* scan = new QTableWidgetItem();
+        scan->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        const bool flag = place < zone.scan_list.size() ? zone.scan_list[place] : true;
+        scan->setCheckState(flag ? Qt::Checked : Qt::Unchecked);
+        scan->setData(Qt::UserRole, place);
+        member_table->setItem(row, CH_COL_SCAN, scan);
+    }
+}
+
+void ZoneWidget::_set_edit_buttons_enabled(bool enabled) {
+    for (QPushButton* button :
+         {add_to_zone_button, remove_from_zone_button, move_channel_up_button, move_channel_down_button})
+        button->setEnabled(enabled);
+}
+
+// ---- zone list -----------------------------------------------------------------------
+
+void ZoneWidget::on_selection_changed() {
+    if (!_codeplug) return;
+    const QList<int> rows = _selected_rows(zone_table);
+    if (rows.isEmpty()) {
+        _current_zone.reset();
+    } else {
+        const QTableWidgetItem* item = zone_table->item(rows.first(), ZONE_COL_NUMBER);
+        _current_zone = item ? _codeplug->get_zone(item->data(Qt::UserRole).toString()) : nullptr;
+    }
+    refresh_details();
+}
+
+void ZoneWidget::on_cell_double_clicked(int row, int column) {
+    if (column != ZONE_COL_NAME || !_codeplug) return;
+    const QTableWidgetItem* item = zone_table->item(row, ZONE_COL_NUMBER);
+    const ZonePtr zone = item ? _codeplug->get_zone(item->data(Qt::UserRole).toString()) : nullptr;
+    if (!zone) return;
+    const std::optional<QString> name =
+        prompts().get_text(this, "Rename Zone", "Zone name:", zone->name, QLineEdit::Normal, NAME_MAX_LENGTH);
+    if (!name || name->isEmpty() || *name == zone->name) return;
+    zone->name = *name;
+    refresh_table();
+    refresh_details();
+    emit data_modified();
+}
+
+void ZoneWidget::add_zone() {
+    if (!_codeplug) return;
+    const int listed = int(_codeplug->get_active_zones().size());
+    if (listed >= MAX_ZONES) {
+        prompts().warning(this, "Error", QStringLiteral("Maximum number of zones (%1) reached!").arg(MAX_ZONES));
+        return;
+    }
+    const std::optional<QString> name = prompts().get_text(
+        this, "New Zone", "Zone name:", QStringLiteral("Zone %1").arg(listed + 1), QLineEdit::Normal, NAME_MAX_LENGTH);
+    if (!name || name->isEmpty()) return;
+    Zone zone;
+    zone.name = *name;
+    const ZonePtr added = _codeplug->add_zone(std::move(zone));
+    refresh_table();
+    emit data_modified();
+    const int row = _zone_row(added->uuid);
+    if (row >= 0) zone_table->selectRow(row);
+}
+
+void ZoneWidget::delete_zone() {
+    if (!_codeplug || !_current_zone) return;
+    const auto answer = prompts().question(this, "Delete Zone",
+                                           QStringLiteral("Delete zone '%1'?").arg(_current_zone->name),
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    auto& zones = _codeplug->zones;
+    const QString uuid = _current_zone->uuid;
+    zones.erase(std::remove_if(zones.begin(), zones.end(), [&](const ZonePtr& z) { return z->uuid == uuid; }),
+                zones.end());
+    _current_zone.reset();
+    refresh_table();
+    refresh_details();
+    emit data_modified();
+}
+
+void ZoneWidget::move_zone_up() { _move_zone(-1); }
+void ZoneWidget::move_zone_down() { _move_zone(+1); }
+
+void ZoneWidget::_move_zone(int offset) {
+    if (!_codeplug || !_current_zone) return;
+    const std::vector<ZonePtr> listed = _codeplug->get_active_zones();
+    const int row = _zone_row(_current_zone->uuid);
+    const int target = row + offset;
+    if (row < 0 || target < 0 || target >= int(listed.size())) return;
+    // Exchange the two listed zones' places in the full list; unlisted zones stay put.
+    auto& zones = _codeplug->zones;
+    const auto a = std::find(zones.begin(), zones.end(), listed[size_t(row)]);
+    const auto b = std::find(zones.begin(), zones.end(), listed[size_t(target)]);
+    if (a == zones.end() || b == zones.end()) return;
+    std::iter_swap(a, b);
+    refresh_table();
+    zone_table->selectRow(target);
+    emit data_modified();
+}
+
+// ---- members -------------------------------------------------------------------------
+
+void ZoneWidget::_on_scan_changed(QTableWidgetItem* item) {
+    if (!_current_zone || !item || item->column() != CH_COL_SCAN) return;
+    const int place = item->data(Qt::UserRole).toInt();
+    if (place < 0 || place >= int(_current_zone->channels.size())) return;
+    complete_scan_flags(*_current_zone);
+    _current_zone->set_channel_scan(place, item->checkState() == Qt::Checked);
+    emit data_modified();
+}
+
+void ZoneWidget::add_channels_to_zone() {
+    if (!_current_zone) return;
+    const QList<int> rows = _selected_rows(available_table);
+    if (rows.isEmpty()) return;
+    const int k = int(rows.size());
+    const int n = int(_current_zone->channels.size());
+    if (n + k > MAX_ZONE_CHANNELS) {
+        prompts().warning(this, "Too Many Channels",
+                          QStringLiteral("Cannot add %1 channels.\nZone has %2 channels, maximum is %3.")
+                              .arg(k)
+                              .arg(n)
+                              .arg(MAX_ZONE_CHANNELS));
+        return;
+    }
+    for (int row : rows) {
+        const QTableWidgetItem* item = available_table->item(row, CH_COL_POS);
+        if (!item) continue;
+        complete_scan_flags(*_current_zone);
+        _current_zone->add_channel(item->data(Qt::UserRole).toString());
+    }
+    refresh_details();
+    refresh_table();
+    emit data_modified();
+    _select_row_or_last(available_table, rows.last());
+}
+
+void ZoneWidget::remove_channels_from_zone() {
+    if (!_current_zone) return;
+    const QList<int> rows = _selected_rows(member_table);
+    if (rows.isEmpty()) return;
+    QStringList uuids;
+    for (int row : rows)
+        if (const QTableWidgetItem* item = member_table->item(row, CH_COL_POS))
+            uuids.append(item->data(Qt::UserRole).toString());
+    for (const QString& uuid : uuids) _current_zone->remove_channel(uuid);
+    refresh_details();
+    refresh_table();
+    emit data_modified();
+    _select_row_or_last(member_table, rows.last());
+}
+
+void ZoneWidget::move_channel_up() { _move_member(-1); }
+void ZoneWidget::move_channel_down() { _move_member(+1); }
+
+void ZoneWidget::_move_member(int offset) {
+    if (!_current_zone) return;
+    const int row = member_table->currentRow();
+    const QTableWidgetItem* item = row >= 0 ? member_table->item(row, CH_COL_POS) : nullptr;
+    if (!item) return;
+    const QString uuid = item->data(Qt::UserRole).toString();
+    Zone& zone = *_current_zone;
+    const int place = int(zone.channels.indexOf(uuid));
+    const int other = place + offset;
+    if (place < 0 || other < 0 || other >= int(zone.channels.size())) return;
+    // The neighbour in the full member list, even when the filter hides it or its
+    // channel is gone; its scan flag moves with it.
+    complete_scan_flags(zone);
+    zone.channels.swapItemsAt(place, other);
+    zone.scan_list.swapItemsAt(place, other);
+    refresh_details();
+    const int moved_row = _channel_row(member_table, uuid);
+    if (moved_row >= 0) member_table->selectRow(moved_row);
+    emit data_modified();
+}
+
+// ---- helpers -------------------------------------------------------------------------
+
+int ZoneWidget::_zone_row(const QString& uuid) const {
+    for (int row = 0; row < zone_table->rowCount(); ++row) {
+        const QTableWidgetItem* item = zone_table->item(row, ZONE_COL_NUMBER);
+        if (item && item->data(Qt::UserRole).toString() == uuid) return row;
+    }
+    return -1;
+}
+
+int ZoneWidget::_channel_row(const QTableWidget* table, const QString& uuid) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* item = table->item(row, CH_COL_POS);
+        if (item && item->data(Qt::UserRole).toString() == uuid) return row;
+    }
+    return -1;
+}
+
+QList<int> ZoneWidget::_selected_rows(const QTableWidget* table) {
+    QList<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ZoneWidget::_select_row_or_last(QTableWidget* table, int row) {
+    if (table->rowCount() == 0) return;
+    table->selectRow(std::min(row, table->rowCount() - 1));
+}
+
+}  // namespace kv8m

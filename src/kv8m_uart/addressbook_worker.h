@@ -1,0 +1,66 @@
+#pragma once
+// Upload of the address book into the radio: connect (at 256,000 baud when
+// asked, falling back to 115,200), send the radio image in address book frames,
+// close.
+//
+// The radio image is built when the worker is made, on the constructing thread,
+// and the book is not kept: the worker thread never reads a book the editor
+// owns, so the editor may change or drop its book while an upload runs on.
+//
+// The editor starts it as a thread; the command-line tool calls execute(). Every
+// run emits `write_finished` exactly once.
+#include "kv8m_uart/kv8m_uart.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+namespace kv8m {
+
+class GlobalContactDatabase;
+
+class AddressBookWriteThread : public QThread {
+    Q_OBJECT
+public:
+    AddressBookWriteThread(const QString& port_name, int baudrate, const GlobalContactDatabase& database,
+                           QObject* parent = nullptr);
+
+    // Ports other than the real serial port (the virtual radio in tests).
+    void set_port_factory(KV8MUART::PortFactory factory) { _factory = std::move(factory); }
+
+    // The whole upload, on the calling thread.
+    void execute();
+
+    const QString& port_name() const { return _port_name; }
+    int baudrate() const { return _baudrate; }
+    qsizetype contact_count() const { return _count; }
+    const QByteArray& image() const { return _image; }
+    // Entries in the image (fewer than the book's when it had to be cut).
+    qsizetype sent_count() const { return _sent; }
+
+    // Cuts an image longer than `limit` bytes after its last whole line within the
+    // limit (the link would cut it anywhere, leaving half an entry); returns the
+    // number of lines kept, or -1 when nothing was cut.
+    static qsizetype fit_image(QByteArray& image, qsizetype limit);
+
+signals:
+    void progress_updated(int current, int total);
+    void write_finished(bool success, const QString& message);
+    void log_message(const QString& text);
+
+protected:
+    void run() override;
+
+private:
+    void _upload(KV8MUART& uart);
+
+    QString _port_name;
+    int _baudrate;
+    qsizetype _count = 0;
+    qsizetype _sent = 0;
+    QByteArray _image;
+    QString _image_error;
+    KV8MUART::PortFactory _factory;
+};
+
+}  // namespace kv8m

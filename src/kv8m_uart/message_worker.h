@@ -1,0 +1,63 @@
+#pragma once
+// A message transfer with the radio: "read" fetches message regions into a
+// MessageStore, "write" replaces the presets region with the messages handed
+// over (slots without a message are written erased).
+//
+// The editor starts it as a thread (start() runs run() on the worker thread); the
+// command-line tool calls execute() on its own thread. Every run emits `finished`
+// exactly once; the store travels with it after a successful read.
+#include "kv8m_codeplug/messages.h"
+#include "kv8m_uart/kv8m_uart.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <optional>
+
+namespace kv8m {
+
+// The four message regions in reading order.
+QStringList all_message_regions();
+
+class MessageWorker : public QThread {
+    Q_OBJECT
+public:
+    // `regions` (read): absent or empty reads all four. `messages` and
+    // `region_name` (write): what to write where. The messages are copied here,
+    // on the constructing thread.
+    MessageWorker(const QString& operation, const QString& port,
+                  const std::optional<QStringList>& regions = std::nullopt,
+                  const QList<Message>& messages = {}, const QString& region_name = QString(),
+                  QObject* parent = nullptr);
+
+    // Ports other than the real serial port (the virtual radio in tests).
+    void set_port_factory(KV8MUART::PortFactory factory) { _factory = std::move(factory); }
+
+    // The whole transfer, on the calling thread.
+    void execute();
+
+    const QString& operation() const { return _operation; }
+    const QStringList& regions() const { return _regions; }
+
+signals:
+    void progress(int percent, const QString& message);
+    // The transfer's own end (the thread's end is QThread::finished()).
+    void finished(bool success, const QString& message, const std::optional<kv8m::MessageStore>& result);
+
+protected:
+    void run() override;
+
+private:
+    void _read(KV8MUART& uart);
+    void _write(KV8MUART& uart);
+
+    QString _operation;
+    QString _port;
+    QStringList _regions;
+    QList<Message> _messages;
+    QString _region_name;
+    KV8MUART::PortFactory _factory;
+};
+
+}  // namespace kv8m

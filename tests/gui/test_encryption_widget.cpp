@@ -1,0 +1,317 @@
+// Encryption tab: the key list, the form (hex cleaning, length label, type changes),
+// Initialize and Delete.
+#include "gui/editor_tabs.h"
+#include "gui/encryption_widget.h"
+#include "gui/prompts.h"
+#include "gui/theme.h"
+#include "gui_fixture.h"
+#include "kv8m_codeplug/serializer.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <memory>
+
+using namespace kv8m;
+
+namespace {
+
+const QString HEX64 = QStringLiteral("0123456789ABCDEF").repeated(4);
+
+class EncryptionTabTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        codeplug = std::make_shared<Codeplug>();
+        tab = std::make_unique<EncryptionWidget>();
+        modified = std::make_unique<QSignalSpy>(tab.get(), &EncryptionWidget::data_modified);
+    }
+
+    EncryptionKeyPtr key(const QString& alias, EncryptionType type, const QString& value) {
+        EncryptionKey k;
+        k.alias = alias;
+        k.enc_type = type;
+        k.value = value;
+        return codeplug->add_encryption_key(std::move(k));
+    }
+    void load() { tab->load_codeplug(codeplug); }
+    void select(const QString& alias) {
+        for (int row = 0; row < tab->key_table->rowCount(); ++row) {
+            if (tab->key_table->item(row, 1)->text() == alias) {
+                tab->key_table->selectRow(row);
+                return;
+            }
+        }
+        FAIL() << "no key row " << alias.toStdString();
+    }
+    QStringList column(int col) const {
+        QStringList out;
+        for (int row = 0; row < tab->key_table->rowCount(); ++row) out << tab->key_table->item(row, col)->text();
+        return out;
+    }
+    // Types into the focused value field as a user would, character by character.
+    void type_value(const QString& text) {
+        tab->value_edit->setFocus();
+        QTest::keyClicks(tab->value_edit, text);
+    }
+    static QString length_html(int n, int expected, const QString& color) {
+        return QStringLiteral("<span style=\"color: %1\">%2 / %3 characters</span>").arg(color).arg(n).arg(expected);
+    }
+
+    CodeplugPtr codeplug;
+    std::unique_ptr<EncryptionWidget> tab;
+    std::unique_ptr<QSignalSpy> modified;
+};
+
+}  // namespace
+
+TEST_F(EncryptionTabTest, FactoryBuildsTheEncryptionTab) {
+    std::unique_ptr<QWidget> widget(default_tab_factory().create_tab(TabId::ENCRYPTION, nullptr));
+    EXPECT_NE(dynamic_cast<EncryptionWidget*>(widget.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CodeplugEditorTab*>(widget.get()), nullptr);
+}
+
+TEST_F(EncryptionTabTest, TextsAndTheStateWithoutACodeplug) {
+    QStringList headers;
+    for (int c = 0; c < tab->key_table->columnCount(); ++c) headers << tab->key_table->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headers, QStringList({"No.", "Key Alias", "Type", "Key Value"}));
+    EXPECT_EQ(tab->title_label->text(), "<b>Encryption Keys</b>");
+    EXPECT_EQ(tab->initialize_button->text(), "Initialize 254 Keys");
+    EXPECT_EQ(tab->delete_button->text(), "Delete");
+    EXPECT_EQ(tab->details_group->title(), "Key Details");
+    EXPECT_EQ(tab->value_edit->placeholderText(), "Enter hex value (uppercase)");
+    EXPECT_EQ(tab->alias_edit->maxLength(), 14);
+    EXPECT_EQ(tab->help_label->text(),
+              "<i>Key value lengths:</i><br>• ARC: 10 hex characters (5 bytes)<br>"
+              "• AES-128: 32 hex characters (16 bytes)<br>• AES-256: 64 hex characters (32 bytes)");
+    EXPECT_TRUE(tab->help_label->wordWrap());
+    QStringList types;
+    for (int i = 0; i < tab->type_combo->count(); ++i)
+        types << tab->type_combo->itemText(i) + "=" + tab->type_combo->itemData(i).toString();
+    EXPECT_EQ(types, QStringList({"ARC=0", "AES-128=1", "AES-256=2"}));
+
+    EXPECT_EQ(tab->key_label->text(), "<b>Select a key</b>");
+    EXPECT_EQ(tab->length_label->text(), "");
+    for (QWidget* w : {static_cast<QWidget*>(tab->alias_edit), static_cast<QWidget*>(tab->type_combo),
+                       static_cast<QWidget*>(tab->value_edit)})
+        EXPECT_FALSE(w->isEnabled());
+
+    tab->initialize_keys();
+    tab->delete_key();
+    ASSERT_EQ(prompter.records.size(), 2);
+    for (const PromptRecord& r : prompter.records) {
+        EXPECT_EQ(r.kind, PromptKind::WARNING);
+        EXPECT_EQ(r.title, "Warning");
+    }
+    EXPECT_EQ(prompter.records[0].text, "No codeplug loaded");
+    EXPECT_EQ(prompter.records[1].text, "No key selected");
+    EXPECT_EQ(modified->count(), 0);
+}
+
+TEST_F(EncryptionTabTest, TypeNames) {
+    const std::pair<int, const char*> cases[] = {{0, "ARC"}, {1, "AES-128"}, {2, "AES-256"}, {3, "Unknown"}, {-1, "Unknown"}};
+    for (const auto& [type, name] : cases) EXPECT_EQ(EncryptionWidget::get_type_name(type), name) << type;
+}
+
+TEST_F(EncryptionTabTest, ListsKeysWithAliasAndValueInListOrderBanded) {
+    key("One", EncryptionType::ARC, "0123456789");
+    key("", EncryptionType::ARC, "0123456789");  // no alias: not listed
+    key("NoValue", EncryptionType::ARC, "");    // no value: not listed
+    key("Two", EncryptionType::AES_256, HEX64);
+    key("Three", EncryptionType(7), "AB");
+    load();
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(column(1), QStringList({"One", "Two", "Three"}));
+    EXPECT_EQ(column(2), QStringList({"ARC", "AES-256", "Unknown"}));
+    EXPECT_EQ(column(3), QStringList({"0123456789", HEX64, "AB"}));
+    EXPECT_EQ(tab->key_table->item(1, 0)->data(Qt::UserRole).toString(), codeplug->encryption_keys[3]->uuid);
+    const QColor base = tab->palette().color(QPalette::Base);
+    const QColor alternate = tab->palette().color(QPalette::AlternateBase);
+    for (int col = 0; col < 4; ++col) {
+        EXPECT_EQ(tab->key_table->item(0, col)->background().color(), base);
+        EXPECT_EQ(tab->key_table->item(1, col)->background().color(), alternate);
+        EXPECT_EQ(tab->key_table->item(2, col)->background().color(), base);
+    }
+}
+
+TEST_F(EncryptionTabTest, SelectionLoadsTheFormWithTheTypesLengthLimit) {
+    const EncryptionKeyPtr arc = key("Short", EncryptionType::ARC, "ABCDE");
+    const EncryptionKeyPtr aes = key("Long", EncryptionType::AES_256, HEX64);
+    load();
+    select("Long");
+    EXPECT_EQ(tab->current_key(), aes);
+    EXPECT_EQ(tab->key_label->text(), "<b>Long</b>");
+    EXPECT_TRUE(tab->value_edit->isEnabled());
+    EXPECT_EQ(tab->alias_edit->text(), "Long");
+    EXPECT_EQ(tab->type_combo->currentText(), "AES-256");
+    EXPECT_EQ(tab->value_edit->maxLength(), 64);
+    EXPECT_EQ(tab->value_edit->text(), HEX64);
+    EXPECT_EQ(tab->length_label->text(), length_html(64, 64, success_color()));
+
+    select("Short");
+    EXPECT_EQ(tab->current_key(), arc);
+    EXPECT_EQ(tab->value_edit->maxLength(), 10);
+    EXPECT_EQ(tab->length_label->text(), length_html(5, 10, "orange"));
+    EXPECT_EQ(modified->count(), 0);  // loading the form is no edit
+
+    tab->key_table->clearSelection();
+    EXPECT_EQ(tab->current_key(), nullptr);
+    EXPECT_EQ(tab->key_label->text(), "<b>Select a key</b>");
+    EXPECT_EQ(tab->length_label->text(), "");
+    EXPECT_FALSE(tab->alias_edit->isEnabled());
+}
+
+TEST_F(EncryptionTabTest, TypedValuesAreCleanedToUpperCaseHex) {
+    struct Case {
+        const char* typed;
+        const char* stored;
+        const char* color;  // "ok", "short"
+    };
+    const Case cases[] = {
+        {"ab12cd34ef", "AB12CD34EF", "ok"},
+        {"12-zz:3f g", "123F", "short"},
+        {"0x1F", "01F", "short"},
+        {"ABCDEF0123456", "ABCDEF0123", "ok"},  // the field takes no more than 10
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetUp();
+        const EncryptionKeyPtr k = key("K", EncryptionType::ARC, "1");
+        load();
+        select("K");
+        tab->value_edit->clear();
+        type_value(c.typed);
+        EXPECT_EQ(k->value, c.stored);
+        EXPECT_EQ(tab->value_edit->text(), c.stored);
+        EXPECT_EQ(tab->key_table->item(0, 3)->text(), c.stored);
+        const int n = int(QString(c.stored).size());
+        EXPECT_EQ(tab->length_label->text(),
+                  length_html(n, 10, QString(c.color) == "ok" ? success_color() : QStringLiteral("orange")));
+        EXPECT_GT(modified->count(), 0);
+    }
+    EXPECT_EQ(EncryptionWidget::clean_hex("a-b.c ß9"), "ABC9");
+}
+
+TEST_F(EncryptionTabTest, AliasEditsShowAtOnceAndAnEmptiedKeyLeavesAtTheNextRebuild) {
+    const EncryptionKeyPtr k = key("Old", EncryptionType::ARC, "0123456789");
+    key("Other", EncryptionType::ARC, "0123456789");
+    load();
+    select("Old");
+    tab->alias_edit->setText("Renamed");
+    EXPECT_EQ(k->alias, "Renamed");
+    EXPECT_EQ(tab->key_table->item(0, 1)->text(), "Renamed");
+    EXPECT_EQ(tab->key_label->text(), "<b>Renamed</b>");
+    EXPECT_EQ(modified->count(), 1);
+
+    tab->alias_edit->clear();
+    EXPECT_TRUE(k->is_empty());
+    EXPECT_EQ(tab->key_table->rowCount(), 2);  // still shown until the table is rebuilt
+    tab->refresh_table();
+    EXPECT_EQ(column(1), QStringList({"Other"}));
+    EXPECT_EQ(tab->current_key(), nullptr);  // a rebuild keeps no selection
+    EXPECT_EQ(codeplug->encryption_keys.size(), 2u);
+}
+
+TEST_F(EncryptionTabTest, TypeChangeCutsTheValueForGood) {
+    const EncryptionKeyPtr k = key("Cut", EncryptionType::AES_256, HEX64);
+    const EncryptionKeyPtr other = key("Other", EncryptionType::AES_256, HEX64);
+    load();
+    select("Cut");
+    tab->type_combo->setCurrentIndex(tab->type_combo->findText("ARC"));
+    EXPECT_EQ(k->enc_type, EncryptionType::ARC);
+    EXPECT_EQ(k->value, "0123456789");
+    EXPECT_EQ(tab->value_edit->text(), "0123456789");
+    EXPECT_EQ(tab->value_edit->maxLength(), 10);
+    EXPECT_EQ(tab->key_table->item(0, 2)->text(), "ARC");
+    EXPECT_EQ(tab->key_table->item(0, 3)->text(), "0123456789");
+    EXPECT_EQ(tab->length_label->text(), length_html(10, 10, success_color()));
+    EXPECT_EQ(modified->count(), 1);
+
+    tab->type_combo->setCurrentIndex(tab->type_combo->findText("AES-256"));
+    EXPECT_EQ(k->value, "0123456789");  // the rest does not come back
+    EXPECT_EQ(tab->value_edit->maxLength(), 64);
+    EXPECT_EQ(tab->length_label->text(), length_html(10, 64, "orange"));
+
+    tab->type_combo->setCurrentIndex(tab->type_combo->findText("ARC"));
+    // Another AES-256 key selected right after shows its whole value.
+    select("Other");
+    EXPECT_EQ(tab->value_edit->text(), HEX64);
+    EXPECT_EQ(other->value, HEX64);
+    EXPECT_EQ(other->enc_type, EncryptionType::AES_256);
+}
+
+TEST_F(EncryptionTabTest, LongerThanExpectedIsShownRed) {
+    key("Odd", EncryptionType::ARC, "0123456789AB");  // as a file may hold it
+    load();
+    select("Odd");
+    EXPECT_EQ(tab->length_label->text(), length_html(12, 10, error_color()));
+}
+
+TEST_F(EncryptionTabTest, InitializeReplacesEveryKeyAfterAsking) {
+    key("Mine", EncryptionType::AES_128, QString(32, 'A'));
+    load();
+    for (const QMessageBox::StandardButton refusal : {QMessageBox::No, QMessageBox::NoButton}) {
+        if (refusal == QMessageBox::No) prompter.answer_button(refusal);  // else: the box is closed
+        tab->initialize_keys();
+        EXPECT_EQ(codeplug->encryption_keys.size(), 1u);
+        EXPECT_EQ(codeplug->encryption_keys[0]->alias, "Mine");
+    }
+    const PromptRecord q = prompter.last();
+    EXPECT_EQ(q.kind, PromptKind::QUESTION);
+    EXPECT_EQ(q.title, "Initialize Keys");
+    EXPECT_EQ(q.text,
+              "This will initialize 254 encryption keys with default values.\n"
+              "Any existing keys will be replaced. Continue?");
+    EXPECT_EQ(modified->count(), 0);
+
+    prompter.clear();
+    prompter.answer_button(QMessageBox::Yes);
+    tab->initialize_keys();
+    ASSERT_EQ(codeplug->encryption_keys.size(), 254u);
+    const struct {
+        int n;
+        const char* alias;
+        const char* value;
+    } samples[] = {{1, "Key Alias 1", "0000000001"}, {26, "Key Alias 26", "000000001A"}, {254, "Key Alias 254", "00000000FE"}};
+    for (const auto& s : samples) {
+        const EncryptionKey& k = *codeplug->encryption_keys[size_t(s.n - 1)];
+        EXPECT_EQ(k.alias, s.alias);
+        EXPECT_EQ(k.enc_type, EncryptionType::ARC);
+        EXPECT_EQ(k.value, s.value);
+    }
+    EXPECT_EQ(tab->key_table->rowCount(), 254);
+    EXPECT_EQ(tab->current_key(), nullptr);
+    EXPECT_EQ(modified->count(), 1);
+    EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
+    EXPECT_EQ(prompter.last().title, "Success");
+    EXPECT_EQ(prompter.last().text, "Initialized 254 encryption keys");
+    // Every initialized key can be saved.
+    EXPECT_NO_THROW(CodeplugSerializer::serialize(*codeplug));
+}
+
+TEST_F(EncryptionTabTest, DeleteAsksFirst) {
+    key("Keep", EncryptionType::ARC, "0123456789");
+    key("Drop", EncryptionType::ARC, "0123456789");
+    load();
+    select("Drop");
+    prompter.answer_button(QMessageBox::No);
+    tab->delete_key();
+    EXPECT_EQ(prompter.last().title, "Delete Key");
+    EXPECT_EQ(prompter.last().text, "Delete encryption key 'Drop'?");
+    EXPECT_EQ(codeplug->encryption_keys.size(), 2u);
+    EXPECT_EQ(modified->count(), 0);
+
+    prompter.answer_button(QMessageBox::Yes);
+    tab->delete_key();
+    ASSERT_EQ(codeplug->encryption_keys.size(), 1u);
+    EXPECT_EQ(codeplug->encryption_keys[0]->alias, "Keep");
+    EXPECT_EQ(column(1), QStringList({"Keep"}));
+    EXPECT_EQ(tab->current_key(), nullptr);
+    EXPECT_FALSE(tab->value_edit->isEnabled());
+    EXPECT_EQ(modified->count(), 1);
+}

@@ -1,0 +1,287 @@
+// FM Radio tab: the FM block handed in and out, the settings row, cell edits, the
+// frequency box, the clear actions, and the block's way through the window.
+#include "gui/fm_widget.h"
+#include "gui/main_window.h"
+#include "gui_fixture.h"
+#include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_codeplug/parser.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace kv8m;
+
+namespace {
+
+// A block with settings and two named presets.
+QByteArray sample_block() {
+    FMSettings s;
+    s.mode = 1;
+    s.standby = 1;
+    s.selected_area = 3;
+    s.selected_channel = 7;
+    s.scan_mode = 1;
+    s.presets[0].name = "Home";
+    s.presets[0].frequencies[0] = 88.5;
+    s.presets[0].frequencies[2] = 101.1;
+    s.presets[5].name = "Car";
+    s.presets[5].frequencies[15] = 107.9;
+    return FMSerializer::serialize(s);
+}
+
+class FmTabTest : public GuiTest {
+protected:
+    QTableWidgetItem* cell(int row, int column) const { return tab.preset_table->item(row, column); }
+    QTableWidgetItem* freq_cell(int row, int slot) const { return cell(row, FMWidget::COL_FIRST_FREQ + slot); }
+    const FMPreset& preset(int row) const { return tab.fm_settings()->presets[row]; }
+
+    FMWidget tab;
+    QSignalSpy modified{&tab, &FMWidget::data_modified};
+};
+
+}  // namespace
+
+TEST_F(FmTabTest, FrequencyTexts) {
+    struct Case {
+        const char* text;
+        double mhz;
+    };
+    const Case cases[] = {
+        {"95", 95.0},    {" 107.5 ", 107.5}, {"76", 76.0},   {"108.0", 108.0}, {"75.9", 0.0}, {"108.1", 0.0},
+        {"120", 0.0},    {"abc", 0.0},       {"", 0.0},      {"-", 0.0},       {"nan", 0.0},  {"inf", 0.0},
+        {"-95", 0.0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FMWidget::parse_frequency(c.text), c.mhz) << c.text;
+    EXPECT_EQ(FMWidget::format_frequency(0.0), "-");
+    EXPECT_EQ(FMWidget::format_frequency(-1.0), "-");
+    EXPECT_EQ(FMWidget::format_frequency(95.0), "95.0");
+    EXPECT_EQ(FMWidget::format_frequency(107.5), "107.5");
+}
+
+TEST_F(FmTabTest, BlockRoundTripAndEmptyState) {
+    // Nothing loaded: an erased block, an empty table, edits go nowhere.
+    EXPECT_EQ(tab.get_fm_data(), QByteArray(FM_DATA_SIZE, char(0xFF)));
+    EXPECT_EQ(tab.preset_table->rowCount(), 0);
+    tab.mode_combo->setCurrentIndex(1);
+    tab.clear_all();
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_TRUE(prompter.records.isEmpty());
+    EXPECT_EQ(tab.get_fm_data(), QByteArray(FM_DATA_SIZE, char(0xFF)));
+
+    // An erased block comes back re-encoded: the header bytes as 00.
+    tab.load_fm_data(QByteArray(FM_DATA_SIZE, char(0xFF)));
+    QByteArray expected(FM_DATA_SIZE, char(0xFF));
+    expected.replace(0, 5, QByteArray(5, '\0'));
+    EXPECT_EQ(tab.get_fm_data(), expected);
+    EXPECT_EQ(tab.preset_table->rowCount(), 16);
+    EXPECT_EQ(tab.mode_combo->currentIndex(), 0);  // the load set it back
+
+    const QByteArray block = sample_block();
+    tab.load_fm_data(block);
+    EXPECT_EQ(tab.get_fm_data(), block);
+    EXPECT_EQ(modified.count(), 0);
+
+    EXPECT_EQ(tab.mode_combo->currentText(), "Channel Mode");
+    EXPECT_TRUE(tab.standby_check->isChecked());
+    EXPECT_EQ(tab.scan_mode_combo->currentText(), "Scan All");
+    EXPECT_EQ(tab.area_combo->currentText(), "4");
+    EXPECT_EQ(tab.channel_combo->currentText(), "FM8");
+    EXPECT_EQ(cell(0, FMWidget::COL_NUMBER)->text(), "1");
+    EXPECT_EQ(cell(5, FMWidget::COL_NUMBER)->data(Qt::UserRole).toInt(), 5);
+    EXPECT_FALSE(cell(0, FMWidget::COL_NUMBER)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(cell(0, FMWidget::COL_NAME)->text(), "Home");
+    EXPECT_EQ(freq_cell(0, 0)->text(), "88.5");
+    EXPECT_EQ(freq_cell(0, 1)->text(), "-");
+    EXPECT_EQ(freq_cell(5, 15)->text(), "107.9");
+    EXPECT_EQ(freq_cell(0, 0)->textAlignment(), int(Qt::AlignCenter));
+    QStringList headers;
+    for (int c = 0; c < tab.preset_table->columnCount(); ++c)
+        headers.append(tab.preset_table->horizontalHeaderItem(c)->text());
+    EXPECT_EQ(headers.mid(0, 3), QStringList({"#", "Name", "FM1"}));
+    EXPECT_EQ(headers.last(), "FM16");
+    EXPECT_EQ(headers.size(), 18);
+}
+
+TEST_F(FmTabTest, SettingsRowStoresAllFiveAndKeepsUnknownValues) {
+    FMSettings s;
+    s.mode = 2;  // no such entry
+    tab.load_fm_data(FMSerializer::serialize(s));
+    EXPECT_EQ(tab.mode_combo->currentText(), "Frequency Mode");
+    EXPECT_EQ(tab.fm_settings()->mode, 2);
+
+    tab.area_combo->setCurrentIndex(15);
+    EXPECT_EQ(modified.count(), 1);
+    // Every control is copied: the mode shown is stored in place of 2.
+    EXPECT_EQ(tab.fm_settings()->mode, 0);
+    EXPECT_EQ(tab.fm_settings()->selected_area, 15);
+
+    tab.standby_check->setChecked(true);
+    tab.scan_mode_combo->setCurrentIndex(1);
+    tab.channel_combo->setCurrentIndex(9);
+    EXPECT_EQ(modified.count(), 4);
+    const FMSettings back = FMParser::parse(tab.get_fm_data());
+    EXPECT_EQ(back.standby, 1);
+    EXPECT_EQ(back.scan_mode, 1);
+    EXPECT_EQ(back.selected_channel, 9);
+    EXPECT_EQ(back.selected_area, 15);
+}
+
+TEST_F(FmTabTest, CellEditsInPlace) {
+    tab.load_fm_data(sample_block());
+
+    freq_cell(0, 2)->setText("95");
+    EXPECT_EQ(preset(0).frequencies[2], 95.0);
+    EXPECT_EQ(freq_cell(0, 2)->text(), "95.0");
+    EXPECT_EQ(modified.count(), 1);
+
+    for (const char* bad : {"120", "abc"}) {
+        freq_cell(0, 2)->setText("95");
+        const int before = modified.count();
+        freq_cell(0, 2)->setText(bad);
+        EXPECT_EQ(freq_cell(0, 2)->text(), "-") << bad;
+        EXPECT_EQ(preset(0).frequencies[2], 0.0) << bad;
+        EXPECT_EQ(modified.count(), before + 1) << bad;
+    }
+
+    // The same value again is no change.
+    const int before = modified.count();
+    freq_cell(0, 0)->setText(" 88.50 ");
+    EXPECT_EQ(freq_cell(0, 0)->text(), "88.5");
+    EXPECT_EQ(modified.count(), before);
+
+    cell(5, FMWidget::COL_NAME)->setText("ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(preset(5).name, "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(cell(5, FMWidget::COL_NAME)->text(), "ABCDEFGHIJKLMNOPQRST");  // the cell keeps what was typed
+    EXPECT_EQ(modified.count(), before + 1);
+    cell(5, FMWidget::COL_NAME)->setText("ABCDEFGHIJKLMNOPXYZ");  // same first 16
+    EXPECT_EQ(modified.count(), before + 1);
+
+    const FMSettings back = FMParser::parse(tab.get_fm_data());
+    EXPECT_EQ(back.presets[5].name, "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(back.presets[0].frequencies[2], 0.0);
+}
+
+TEST_F(FmTabTest, DoubleClickBoxOnAFrequency) {
+    tab.load_fm_data(sample_block());
+
+    // The box offers the current value; out of range warns and changes nothing.
+    prompter.answer_text("120");
+    tab.on_cell_double_clicked(0, FMWidget::COL_FIRST_FREQ + 0);
+    ASSERT_EQ(prompter.records.size(), 2);
+    EXPECT_EQ(prompter.records[0].kind, PromptKind::TEXT);
+    EXPECT_EQ(prompter.records[0].title, "Edit Frequency");
+    EXPECT_EQ(prompter.records[0].text, "Enter frequency (76.0-108.0 MHz)\nor leave empty to clear:");
+    EXPECT_EQ(prompter.records[0].detail, "88.5");
+    EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
+    EXPECT_EQ(prompter.last().title, "Invalid Frequency");
+    EXPECT_EQ(prompter.last().text, "Frequency must be between 76.0 and 108.0 MHz.");
+    EXPECT_EQ(preset(0).frequencies[0], 88.5);
+    EXPECT_EQ(modified.count(), 0);
+
+    // Cancel changes nothing; an empty frequency offers an empty text.
+    prompter.clear();
+    prompter.answer_text(std::nullopt);
+    tab.on_cell_double_clicked(0, FMWidget::COL_FIRST_FREQ + 1);
+    EXPECT_EQ(prompter.last().detail, "");
+    EXPECT_EQ(modified.count(), 0);
+
+    prompter.answer_text("99.9");
+    tab.on_cell_double_clicked(0, FMWidget::COL_FIRST_FREQ + 1);
+    EXPECT_EQ(preset(0).frequencies[1], 99.9);
+    EXPECT_EQ(freq_cell(0, 1)->text(), "99.9");
+    EXPECT_EQ(modified.count(), 1);
+
+    // Confirmed empty clears; the same value again still counts as a change.
+    prompter.answer_text("");
+    tab.on_cell_double_clicked(0, FMWidget::COL_FIRST_FREQ + 0);
+    EXPECT_EQ(preset(0).frequencies[0], 0.0);
+    EXPECT_EQ(freq_cell(0, 0)->text(), "-");
+    prompter.answer_text("-");
+    tab.on_cell_double_clicked(0, FMWidget::COL_FIRST_FREQ + 0);
+    EXPECT_EQ(modified.count(), 3);
+
+    // The number and name columns open no box.
+    prompter.clear();
+    tab.on_cell_double_clicked(0, FMWidget::COL_NUMBER);
+    tab.on_cell_double_clicked(0, FMWidget::COL_NAME);
+    EXPECT_TRUE(prompter.records.isEmpty());
+    EXPECT_TRUE(prompter.problems.isEmpty());
+}
+
+TEST_F(FmTabTest, ClearPresetAndClearAll) {
+    tab.clear_preset();
+    EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
+    EXPECT_EQ(prompter.last().title, "Warning");
+    EXPECT_EQ(prompter.last().text, "No preset selected");
+
+    tab.load_fm_data(sample_block());
+    tab.clear_preset();
+    EXPECT_EQ(prompter.last().text, "No preset selected");
+
+    tab.preset_table->selectRow(0);
+    prompter.answer_button(QMessageBox::No);
+    tab.clear_preset_button->click();
+    EXPECT_EQ(prompter.last().title, "Clear Preset");
+    EXPECT_EQ(prompter.last().text, "Clear preset 1 'Home'?");
+    EXPECT_EQ(preset(0).name, "Home");
+    EXPECT_EQ(modified.count(), 0);
+
+    prompter.answer_button(QMessageBox::Yes);
+    tab.clear_preset_button->click();
+    EXPECT_EQ(preset(0).name, "");
+    EXPECT_EQ(preset(0).frequencies, QList<double>(16, 0.0));
+    EXPECT_EQ(cell(0, FMWidget::COL_NAME)->text(), "");
+    EXPECT_EQ(freq_cell(0, 2)->text(), "-");
+    EXPECT_EQ(preset(5).name, "Car");
+    EXPECT_EQ(modified.count(), 1);
+
+    prompter.answer_button(QMessageBox::No);
+    tab.clear_all_button->click();
+    EXPECT_EQ(prompter.last().title, "Clear All Presets");
+    EXPECT_EQ(prompter.last().text, "Are you sure you want to clear all FM presets?");
+    EXPECT_EQ(preset(5).name, "Car");
+
+    prompter.answer_button(QMessageBox::Yes);
+    tab.clear_all_button->click();
+    EXPECT_EQ(modified.count(), 2);
+    const FMSettings back = FMParser::parse(tab.get_fm_data());
+    for (const FMPreset& p : back.presets) {
+        EXPECT_EQ(p.name, "");
+        EXPECT_EQ(p.frequencies, QList<double>(16, 0.0));
+    }
+    // The settings row is not touched.
+    EXPECT_EQ(back.mode, 1);
+    EXPECT_EQ(back.selected_channel, 7);
+    EXPECT_TRUE(prompter.problems.isEmpty());
+}
+
+TEST_F(FmTabTest, BlockTravelsThroughTheWindow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Codeplug demo = make_demo_codeplug();
+    demo.fm_data = sample_block();
+    MainWindow window;
+    window.load_codeplug(std::move(demo), "demo");
+    auto* fm = dynamic_cast<FMWidget*>(window.fm_widget);
+    ASSERT_NE(fm, nullptr);
+    EXPECT_EQ(fm->get_fm_data(), sample_block());
+
+    fm->preset_table->item(5, FMWidget::COL_FIRST_FREQ + 3)->setText("91.3");
+    EXPECT_TRUE(window.is_modified());
+    // The codeplug gets the block only when it is saved.
+    EXPECT_EQ(window.codeplug()->fm_data, sample_block());
+
+    const QString file = dir.filePath("fm.8kvcp");
+    prompter.answer_file(file);
+    ASSERT_TRUE(window.save_file());
+    EXPECT_EQ(window.codeplug()->fm_data, fm->get_fm_data());
+    const Codeplug read = CodeplugParser::from_file(file).parse();
+    const FMSettings back = FMParser::parse(read.fm_data);
+    EXPECT_EQ(back.presets[5].frequencies[3], 91.3);
+    EXPECT_EQ(back.presets[5].frequencies[15], 107.9);
+    EXPECT_EQ(back.presets[0].name, "Home");
+}

@@ -1,0 +1,388 @@
+// The Messages tab and the message transfer dialog, headless: the prompt
+// service answers the boxes, the virtual radio stands in for the port.
+#include "gui/main_window.h"
+#include "gui/message_radio_dialog.h"
+#include "gui/message_widget.h"
+#include "gui/radio_dialog.h"
+#include "gui_fixture.h"
+#include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/flash_map.h"
+#include "kv8m_uart/serial_ports.h"
+#include "sim/sim_port.h"
+#include "sim/virtual_radio.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv8m;
+
+namespace {
+
+// A port whose first read waits until the test opens the gate.
+class GatedPort : public SimPort {
+public:
+    GatedPort(std::shared_ptr<VirtualRadio> radio, QSemaphore* gate) : SimPort(std::move(radio)), _gate(gate) {}
+    QByteArray read(qsizetype n) override {
+        if (_gate) {
+            _gate->acquire();
+            _gate = nullptr;
+        }
+        return SimPort::read(n);
+    }
+
+private:
+    QSemaphore* _gate;
+};
+
+// Joins the worker thread, then delivers its queued signals and lets it delete itself.
+void finish(QPointer<MessageWorker> worker) {
+    if (worker) worker->wait();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+Message message(int index, const QString& text, MessageType type = MessageType::PRESET) {
+    Message m;
+    m.index = index;
+    m.message_type = type;
+    m.text = text;
+    return m;
+}
+
+QString chinese(int n) {
+    const QString pattern = QStringLiteral("你好世界短信");
+    QString out;
+    for (int i = 0; i < n; ++i) out += pattern[i % pattern.size()];
+    return out;
+}
+
+QStringList headers(const QTableWidget* table) {
+    QStringList out;
+    for (int c = 0; c < table->columnCount(); ++c) out.append(table->horizontalHeaderItem(c)->text());
+    return out;
+}
+
+QStringList row_texts(const QTableWidget* table, int row) {
+    QStringList out;
+    for (int c = 0; c < table->columnCount(); ++c) out.append(table->item(row, c)->text());
+    return out;
+}
+
+QStringList slot_column(const QTableWidget* table) {
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r) out.append(table->item(r, 0)->text());
+    return out;
+}
+
+class MessageTab : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        set_port_lister([] { return QList<PortInfo>{{"/dev/ttyUSB0", "USB-Serial Controller"}}; });
+        set_transfer_link_hooks(sim_port_factory(radio));
+    }
+    void TearDown() override {
+        set_transfer_link_hooks({});
+        set_port_lister({});
+    }
+
+    // Runs `drive` on the modal dialog the tab opens, while the tab waits in exec().
+    void with_dialog(const std::function<void(MessageRadioDialog*)>& drive) {
+        QTimer::singleShot(0, [drive] {
+            auto* d = qobject_cast<MessageRadioDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            drive(d);
+        });
+    }
+
+    void place(const QString& region_name, const Message& m) {
+        const MessageRegion* region = find_message_region(region_name);
+        radio->write_flash(region->address + m.index * MESSAGE_ENTRY_SIZE, MessageSerializer::serialize_message(m));
+    }
+
+    std::shared_ptr<VirtualRadio> radio = std::make_shared<VirtualRadio>();
+    DiagCapture quiet;
+};
+
+}  // namespace
+
+TEST_F(MessageTab, LayoutAndTheWindowsMessagesTab) {
+    MessageWidget w;
+    EXPECT_TRUE(w.note_label->text().startsWith("Messages are stored on the radio's SPI flash"));
+    EXPECT_TRUE(w.note_label->wordWrap());
+    EXPECT_EQ(w.read_button->text(), "Read from Radio...");
+    EXPECT_EQ(w.write_button->text(), "Write Presets to Radio...");
+    ASSERT_EQ(w.sub_tabs->count(), 4);
+    EXPECT_EQ(w.sub_tabs->tabText(0), "Presets");
+    EXPECT_EQ(w.sub_tabs->tabText(3), "Outbox");
+    EXPECT_EQ(headers(w.presets_widget->table), QStringList({"#", "Message"}));
+    EXPECT_EQ(headers(w.drafts_widget->table), QStringList({"#", "Message"}));
+    EXPECT_EQ(headers(w.inbox_widget->table), QStringList({"#", "Type", "ID", "Time", "Message"}));
+    EXPECT_EQ(w.presets_widget->max_count, 16);
+    EXPECT_EQ(w.outbox_widget->max_count, 256);
+    EXPECT_NE(w.presets_widget->add_button, nullptr);
+    EXPECT_EQ(w.inbox_widget->add_button, nullptr);
+
+    MainWindow window;
+    EXPECT_NE(qobject_cast<MessageWidget*>(window.message_widget), nullptr);
+    EXPECT_EQ(window.tabs->tabText(window.tabs->indexOf(window.message_widget)), "Messages");
+}
+
+TEST_F(MessageTab, ShowsTheStoreInListOrder) {
+    MessageWidget w;
+    MessageStore store;
+    Message in = message(41, "Meet at noon", MessageType::INBOX);
+    in.call_type = CallType::GROUP;
+    in.contact_id = 2345678;
+    in.timestamp = QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    store.inbox = {in, message(2, "plain", MessageType::INBOX)};
+    store.presets = {message(7, "seven"), message(0, "zero")};
+    w.load_message_store(store);
+
+    const QTableWidget* inbox = w.inbox_widget->table;
+    ASSERT_EQ(inbox->rowCount(), 2);
+    EXPECT_EQ(row_texts(inbox, 0), QStringList({"42", "Group", "2345678", "24-12-31 23:59:59", "Meet at noon"}));
+    EXPECT_EQ(row_texts(inbox, 1), QStringList({"3", "Private", "-", "-", "plain"}));
+    EXPECT_EQ(inbox->item(0, 0)->data(Qt::UserRole).toString(), in.uuid);
+    for (int c = 0; c < 5; ++c) EXPECT_FALSE(inbox->item(0, c)->flags().testFlag(Qt::ItemIsEditable));
+    EXPECT_EQ(slot_column(w.presets_widget->table), QStringList({"8", "1"}));  // not sorted
+    EXPECT_TRUE(w.presets_widget->table->item(0, 1)->flags().testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(w.presets_widget->table->item(0, 0)->flags().testFlag(Qt::ItemIsEditable));
+    EXPECT_EQ(w.presets_widget->table->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+}
+
+TEST_F(MessageTab, EditingAPresetFitsItsTextToTheField) {
+    MessageWidget w;
+    MessageStore store;
+    store.presets = {message(0, "old")};
+    w.load_message_store(store);
+    MessageListWidget* presets = w.presets_widget;
+    QSignalSpy modified(presets, &MessageListWidget::data_modified);
+
+    // 150 Chinese characters are 300 GBK bytes: cut to 100 characters at once.
+    presets->table->item(0, 1)->setText(chinese(150));
+    EXPECT_EQ(presets->table->item(0, 1)->text(), chinese(100));
+    EXPECT_EQ(presets->messages[0].text, chinese(100));
+    EXPECT_EQ(modified.count(), 1);
+
+    // An odd byte count: the character cut in half is dropped.
+    presets->table->item(0, 1)->setText(QStringLiteral("a") + chinese(120));
+    EXPECT_EQ(presets->messages[0].text, QStringLiteral("a") + chinese(99));
+
+    // A character without a GBK form: stored as typed, whatever its length.
+    const QString foreign = QString(250, u'x') + QStringLiteral("\u0100");
+    presets->table->item(0, 1)->setText(foreign);
+    EXPECT_EQ(presets->messages[0].text, foreign);
+    EXPECT_EQ(w.get_message_store().presets[0].text, foreign);
+    EXPECT_EQ(modified.count(), 3);
+
+    // Loading is no edit.
+    w.load_message_store(store);
+    EXPECT_EQ(modified.count(), 3);
+}
+
+TEST_F(MessageTab, AddTakesTheLowestFreeSlotUpToSixteen) {
+    MessageWidget w;
+    MessageStore store;
+    store.presets = {message(0, "a"), message(1, "b"), message(3, "d")};
+    w.load_message_store(store);
+    MessageListWidget* presets = w.presets_widget;
+    QSignalSpy modified(presets, &MessageListWidget::data_modified);
+
+    presets->add_message();
+    ASSERT_EQ(presets->messages.size(), 4);
+    EXPECT_EQ(presets->messages.last().index, 2);
+    EXPECT_EQ(presets->messages.last().message_type, MessageType::PRESET);
+    EXPECT_EQ(slot_column(presets->table), QStringList({"1", "2", "4", "3"}));
+    EXPECT_EQ(presets->table->currentRow(), 3);
+    EXPECT_EQ(modified.count(), 1);
+
+    for (int i = 0; i < 12; ++i) presets->add_message();
+    EXPECT_EQ(presets->messages.size(), 16);
+    EXPECT_TRUE(prompter.records.isEmpty());
+    presets->add_message();
+    EXPECT_EQ(presets->messages.size(), 16);
+    EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
+    EXPECT_EQ(prompter.last().title, "Warning");
+    EXPECT_EQ(prompter.last().text, "Maximum messages reached (16)");
+}
+
+TEST_F(MessageTab, DeleteAsksAndFreesTheSlot) {
+    MessageWidget w;
+    MessageStore store;
+    store.presets = {message(0, "a"), message(4, "e"), message(1, "b")};
+    w.load_message_store(store);
+    MessageListWidget* presets = w.presets_widget;
+    presets->table->setCurrentCell(-1, -1);
+    presets->delete_message();
+    EXPECT_EQ(prompter.last().text, "No message selected");
+    EXPECT_EQ(prompter.last().title, "Warning");
+
+    presets->table->setCurrentCell(1, 0);
+    prompter.answer_button(QMessageBox::No);
+    presets->delete_message();
+    EXPECT_EQ(prompter.last().title, "Confirm Delete");
+    EXPECT_EQ(prompter.last().text, "Delete message #5?");
+    EXPECT_EQ(presets->messages.size(), 3);
+
+    presets->table->setCurrentCell(0, 0);
+    prompter.answer_button(QMessageBox::Yes);
+    presets->delete_message();
+    EXPECT_EQ(slot_column(presets->table), QStringList({"5", "2"}));
+    presets->add_message();
+    EXPECT_EQ(presets->messages.last().index, 0);
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+TEST_F(MessageTab, ReadReplacesAllListsAndReportsCounts) {
+    place("inbox", message(9, "hello", MessageType::INBOX));
+    place("inbox", message(10, "   ", MessageType::INBOX));  // blank: listed, not counted
+    place("presets", message(0, "left on the radio"));
+    MessageWidget w;
+    MessageStore before;
+    before.presets = {message(3, "mine")};
+    w.load_message_store(before);
+
+    with_dialog([](MessageRadioDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Read Messages from Radio");
+        ASSERT_EQ(d->region_checks.size(), 4);
+        EXPECT_EQ(d->region_checks[2]->text(), "Inbox (256 received messages)");
+        for (QCheckBox* box : d->region_checks) box->setChecked(box->text().startsWith("Inbox"));
+        d->start();
+    });
+    w.read_from_radio();
+    EXPECT_EQ(w.presets_widget->table->rowCount(), 0);  // not read: emptied
+    EXPECT_EQ(w.inbox_widget->table->rowCount(), 2);
+    EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
+    EXPECT_EQ(prompter.last().title, "Success");
+    EXPECT_EQ(prompter.last().text, "Loaded 0 presets, 0 drafts, 1 inbox, 0 outbox messages.");
+    EXPECT_EQ(prompter.records.size(), 1);  // the dialog itself shows no box on success
+}
+
+TEST_F(MessageTab, FailedReadLeavesTheTabAsItWas) {
+    // Frames: block 0, connect, 4 + 64 + 64 region blocks, then the outbox.
+    radio->faults().refuse_frame = 2 + 4 + 64 + 64 + 1;
+    MessageWidget w;
+    MessageStore before;
+    before.presets = {message(3, "mine")};
+    w.load_message_store(before);
+
+    with_dialog([this](MessageRadioDialog* d) {
+        d->start();
+        finish(QPointer(d->worker()));
+        EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+        EXPECT_EQ(prompter.last().text, "Failed to read outbox");
+        EXPECT_EQ(d->status_label->text(), "Failed to read outbox");
+        EXPECT_EQ(d->progress_bar->value(), 0);
+        EXPECT_TRUE(d->start_button->isEnabled());
+        EXPECT_TRUE(d->isVisible());
+        d->reject();
+    });
+    w.read_from_radio();
+    ASSERT_EQ(w.presets_widget->messages.size(), 1);
+    EXPECT_EQ(w.presets_widget->messages[0].text, "mine");
+    EXPECT_EQ(prompter.of_kind(PromptKind::INFORMATION).size(), 0);
+}
+
+TEST_F(MessageTab, WritePresetsThroughTheDialog) {
+    MessageWidget w;
+    w.write_to_radio();
+    EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
+    EXPECT_EQ(prompter.last().text, "No preset messages to write.");
+
+    // Blank presets are written too: type and call type, an erased text field.
+    MessageStore store;
+    store.presets = {message(0, "zero"), message(5, "")};
+    w.load_message_store(store);
+    with_dialog([this](MessageRadioDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Write Messages to Radio");
+        EXPECT_EQ(d->note_label->text(), "Note: Writing messages to radio may not be fully supported yet.");
+        EXPECT_EQ(d->count_label->text(), "Writing 2 preset message(s) to radio.");
+        EXPECT_EQ(d->start_button->text(), "Write");
+        EXPECT_TRUE(d->region_checks.isEmpty());
+        prompter.answer_button(QMessageBox::No);
+        d->start();
+        EXPECT_EQ(prompter.last().title, "Confirm Write");
+        EXPECT_EQ(prompter.last().text, "Are you sure you want to write messages to the radio?");
+        EXPECT_EQ(d->worker(), nullptr);
+        prompter.answer_button(QMessageBox::Yes);
+        d->start();  // closes itself once the worker reports
+    });
+    w.write_to_radio();
+    const QByteArray presets = radio->flash().mid(0x094000, 4096);
+    EXPECT_EQ(presets.mid(56, 4), "zero");
+    QByteArray blank(256, char(0xFF));
+    blank[0] = 0;
+    blank[1] = 0;
+    EXPECT_EQ(presets.mid(5 * 256, 256), blank);
+    EXPECT_EQ(presets.mid(256, 256), QByteArray(256, char(0xFF)));
+    EXPECT_EQ(prompter.of_kind(PromptKind::INFORMATION).size(), 0);
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+TEST_F(MessageTab, DialogRefusalsAndARetryAfterFailure) {
+    MessageRadioDialog d;
+    for (QCheckBox* box : d.region_checks) box->setChecked(false);
+    d.start();
+    EXPECT_EQ(prompter.last().title, "Error");
+    EXPECT_EQ(prompter.last().text, "No regions selected");
+
+    set_port_lister([] { return QList<PortInfo>{}; });
+    d.refresh_ports();
+    d.start();
+    EXPECT_EQ(prompter.last().text, "No serial port selected");
+    EXPECT_EQ(d.worker(), nullptr);
+    EXPECT_TRUE(radio->frames().isEmpty());
+
+    set_port_lister([] { return QList<PortInfo>{{"/dev/ttyUSB0", "USB"}}; });
+    d.refresh_ports();
+    d.region_checks[0]->setChecked(true);
+    radio->set_mode(VirtualRadio::Mode::Bootloader);
+    d.start();
+    EXPECT_FALSE(d.start_button->isEnabled());
+    EXPECT_EQ(d.status_label->text(), "Connecting to radio...");
+    finish(QPointer(d.worker()));
+    EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+    EXPECT_EQ(prompter.last().text, "Radio is in bootloader mode!");
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(d.get_message_store());
+
+    radio->set_mode(VirtualRadio::Mode::Normal);
+    place("presets", message(2, "two"));
+    d.start();
+    finish(QPointer(d.worker()));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    ASSERT_TRUE(d.get_message_store());
+    ASSERT_EQ(d.get_message_store()->presets.size(), 1);
+    EXPECT_EQ(d.get_message_store()->presets[0].text, "two");
+    EXPECT_EQ(d.progress_bar->value(), 100);
+}
+
+TEST_F(MessageTab, ClosingWhileRunningLetsTheTransferEndQuietly) {
+    QSemaphore gate;
+    set_transfer_link_hooks([this, &gate]() -> std::unique_ptr<SerialPort> {
+        return std::make_unique<GatedPort>(radio, &gate);
+    });
+    auto* d = new MessageRadioDialog(nullptr, "write", {message(0, "late")}, "presets");
+    prompter.answer_button(QMessageBox::Yes);
+    d->start();
+    QPointer<MessageWorker> worker = d->worker();
+    ASSERT_TRUE(worker);
+    delete d;
+    gate.release();
+    finish(worker);
+    EXPECT_TRUE(worker.isNull());
+    EXPECT_TRUE(prompter.of_kind(PromptKind::CRITICAL).isEmpty());
+    EXPECT_EQ(radio->flash().mid(0x094000 + 56, 4), "late");  // the transfer ran to its end
+}

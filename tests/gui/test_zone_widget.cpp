@@ -1,0 +1,531 @@
+// Zones tab: the zone list, the two channel tables and their filters, the 200-entry
+// limit, scan flags, member and zone moves, rename, add and delete.
+#include "gui/editor_tabs.h"
+#include "gui/prompts.h"
+#include "gui/zone_widget.h"
+#include "gui_fixture.h"
+#include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/serializer.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <algorithm>
+#include <memory>
+
+using namespace kv8m;
+
+namespace {
+
+class ZoneTabTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        codeplug = std::make_shared<Codeplug>();
+        tab = std::make_unique<ZoneWidget>();
+        modified = std::make_unique<QSignalSpy>(tab.get(), &ZoneWidget::data_modified);
+    }
+
+    ChannelPtr channel(int position, const QString& name, bool digital = false, int time_slot = 0) {
+        Channel c;
+        c.position = position;
+        c.name = name;
+        c.rx_freq = 14550000;
+        c.tx_freq = 14550000;
+        c.mode = digital ? ChannelMode::DIGITAL : ChannelMode::ANALOG;
+        c.dmr_time_slot = time_slot;
+        return codeplug->add_channel(std::move(c));
+    }
+    // Channels named P{n} at positions first..last.
+    void channels(int first, int last) {
+        for (int p = first; p <= last; ++p) channel(p, QStringLiteral("P%1").arg(p));
+    }
+    ZonePtr zone(const QString& name, const QStringList& members = {}) {
+        Zone z;
+        z.name = name;
+        for (const QString& m : members) {
+            z.channels.append(m);
+            z.scan_list.append(true);
+        }
+        return codeplug->add_zone(std::move(z));
+    }
+    QString uuid_at(int position) const { return codeplug->get_channel_by_position(position)->uuid; }
+    void load() { tab->load_codeplug(codeplug); }
+
+    void select_zone(const QString& name) {
+        for (int row = 0; row < tab->zone_table->rowCount(); ++row) {
+            if (tab->zone_table->item(row, 1)->text() == name) {
+                tab->zone_table->selectRow(row);
+                return;
+            }
+        }
+        FAIL() << "no zone row named " << name.toStdString();
+    }
+    static int row_named(const QTableWidget* table, const QString& name) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, ZoneWidget::CH_COL_NAME)->text() == name) return row;
+        return -1;
+    }
+    // Selects the rows with these names (and no others); the last one is current.
+    static void select_names(QTableWidget* table, const QStringList& names) {
+        table->clearSelection();
+        for (const QString& name : names) {
+            const int row = row_named(table, name);
+            ASSERT_GE(row, 0) << name.toStdString();
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            table->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
+        }
+    }
+    static QStringList column(const QTableWidget* table, int col) {
+        QStringList out;
+        for (int row = 0; row < table->rowCount(); ++row) out << table->item(row, col)->text();
+        return out;
+    }
+    static QList<int> selected_rows(const QTableWidget* table) {
+        QList<int> rows;
+        for (const QModelIndex& i : table->selectionModel()->selectedRows()) rows << i.row();
+        return rows;
+    }
+    QStringList zone_names() const {
+        QStringList names;
+        for (const ZonePtr& z : codeplug->zones) names << z->name;
+        return names;
+    }
+    QStringList member_names(const Zone& z) const {
+        QStringList names;
+        for (const QString& uuid : z.channels) {
+            const ChannelPtr c = codeplug->get_channel(uuid);
+            names << (c ? c->name : QStringLiteral("?"));
+        }
+        return names;
+    }
+
+    CodeplugPtr codeplug;
+    std::unique_ptr<ZoneWidget> tab;
+    std::unique_ptr<QSignalSpy> modified;
+};
+
+}  // namespace
+
+TEST_F(ZoneTabTest, FactoryBuildsTheZonesTab) {
+    std::unique_ptr<QWidget> widget(default_tab_factory().create_tab(TabId::ZONES, nullptr));
+    EXPECT_NE(dynamic_cast<ZoneWidget*>(widget.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ZoneEditorTab*>(widget.get()), nullptr);
+}
+
+TEST_F(ZoneTabTest, TextsAndTheStateWithoutACodeplug) {
+    auto headers = [](const QTableWidget* t) {
+        QStringList h;
+        for (int c = 0; c < t->columnCount(); ++c) h << t->horizontalHeaderItem(c)->text();
+        return h;
+    };
+    EXPECT_EQ(headers(tab->zone_table), QStringList({"#", "Name", "Channels"}));
+    EXPECT_EQ(headers(tab->available_table), QStringList({"Pos", "Name", "TS"}));
+    EXPECT_EQ(headers(tab->member_table), QStringList({"Pos", "Name", "TS", "Scan"}));
+    EXPECT_EQ(tab->add_zone_button->text(), "Add Zone");
+    EXPECT_EQ(tab->delete_zone_button->text(), "Delete");
+    EXPECT_EQ(tab->move_zone_up_button->text(), "Move Up ↑");
+    EXPECT_EQ(tab->move_zone_down_button->text(), "Move Down ↓");
+    EXPECT_EQ(tab->add_to_zone_button->text(), "Add to Zone →");
+    EXPECT_EQ(tab->remove_from_zone_button->text(), "← Remove from Zone");
+    EXPECT_EQ(tab->available_filter->placeholderText(), "Search by name or position...");
+    EXPECT_EQ(tab->member_filter->placeholderText(), "Search by name or position...");
+    EXPECT_FALSE(tab->zone_table->verticalHeader()->isVisible());
+
+    EXPECT_EQ(tab->zone_label->text(), "<b>Select a zone</b>");
+    for (QPushButton* b : {tab->add_to_zone_button, tab->remove_from_zone_button, tab->move_channel_up_button,
+                           tab->move_channel_down_button})
+        EXPECT_FALSE(b->isEnabled());
+    // Every action is a silent no-op without a codeplug.
+    tab->add_zone();
+    tab->delete_zone();
+    tab->move_zone_up();
+    tab->add_channels_to_zone();
+    EXPECT_TRUE(prompter.records.isEmpty());
+    EXPECT_EQ(modified->count(), 0);
+}
+
+TEST_F(ZoneTabTest, ListsNamedZonesAndCountsOnlyResolvingMembers) {
+    channels(1, 3);
+    const ChannelPtr digital = channel(7, "DMR", true, 1);
+    zone("Alpha", {uuid_at(1), "gone-channel", digital->uuid});
+    zone("");  // unnamed: not listed
+    zone("Beta");
+    load();
+
+    EXPECT_EQ(column(tab->zone_table, 0), QStringList({"1", "2"}));
+    EXPECT_EQ(column(tab->zone_table, 1), QStringList({"Alpha", "Beta"}));
+    EXPECT_EQ(column(tab->zone_table, 2), QStringList({"2", "0"}));
+    EXPECT_EQ(tab->zone_table->item(1, 0)->data(Qt::UserRole).toString(), codeplug->zones[2]->uuid);
+
+    select_zone("Alpha");
+    EXPECT_EQ(tab->current_zone(), codeplug->zones[0]);
+    EXPECT_EQ(tab->zone_label->text(), "<b>Editing: Alpha</b>");
+    EXPECT_TRUE(tab->add_to_zone_button->isEnabled());
+    EXPECT_TRUE(tab->move_channel_down_button->isEnabled());
+    // Members in zone order, the unresolved one skipped but kept; TS only for digital.
+    EXPECT_EQ(column(tab->member_table, 1), QStringList({"P1", "DMR"}));
+    EXPECT_EQ(column(tab->member_table, 2), QStringList({"", "2"}));
+    EXPECT_EQ(tab->member_table->item(1, 0)->data(Qt::UserRole).toString(), digital->uuid);
+    EXPECT_EQ(tab->member_table->item(1, 3)->data(Qt::UserRole).toInt(), 2);  // place in the full list
+    EXPECT_EQ(codeplug->zones[0]->channels.size(), 3);
+    EXPECT_EQ(column(tab->available_table, 1), QStringList({"P2", "P3"}));
+
+    // Channels deleted in the Channels tab drop out after the window's refresh; the
+    // zone keeps their entries.
+    auto& list = codeplug->channels;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const ChannelPtr& c) { return c->name == "P1" || c->name == "P2"; }),
+               list.end());
+    tab->refresh_table();
+    tab->refresh_details();
+    EXPECT_EQ(tab->current_zone(), codeplug->zones[0]);
+    EXPECT_EQ(column(tab->zone_table, 2), QStringList({"1", "0"}));
+    EXPECT_EQ(column(tab->member_table, 1), QStringList({"DMR"}));
+    EXPECT_EQ(column(tab->available_table, 1), QStringList({"P3"}));
+    EXPECT_EQ(codeplug->zones[0]->channels.size(), 3);
+    EXPECT_EQ(modified->count(), 0);
+
+    // Loading forgets the zone being edited.
+    load();
+    EXPECT_EQ(tab->current_zone(), nullptr);
+    EXPECT_EQ(tab->zone_label->text(), "<b>Select a zone</b>");
+    EXPECT_EQ(tab->member_table->rowCount(), 0);
+}
+
+TEST_F(ZoneTabTest, FiltersMatchNameOrPositionDigits) {
+    struct Case {
+        const char* filter;
+        QStringList members;
+        QStringList available;
+    };
+    channel(1, "Home");
+    channel(12, "Relay");
+    channel(21, "Net 1");
+    channel(30, "Base");
+    channel(5, "Marine");
+    channel(40, "Simplex");
+    zone("Z", {uuid_at(1), uuid_at(12), uuid_at(21), uuid_at(30)});
+    load();
+    select_zone("Z");
+    const Case cases[] = {
+        {"", {"Home", "Relay", "Net 1", "Base"}, {"Marine", "Simplex"}},
+        {"1", {"Home", "Relay", "Net 1"}, {}},
+        {"  bA ", {"Base"}, {}},
+        {"4", {}, {"Simplex"}},
+        {"x", {}, {"Simplex"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        tab->member_filter->setText(c.filter);
+        tab->available_filter->setText(c.filter);
+        EXPECT_EQ(column(tab->member_table, 1), c.members);
+        EXPECT_EQ(column(tab->available_table, 1), c.available);
+    }
+    tab->member_clear_button->click();
+    EXPECT_EQ(tab->member_filter->text(), "");
+    EXPECT_EQ(tab->member_table->rowCount(), 4);
+    EXPECT_EQ(modified->count(), 0);
+}
+
+TEST_F(ZoneTabTest, AddingChannelsRespectsTheTwoHundredEntryLimit) {
+    struct Case {
+        const char* label;
+        int members;     // existing entries
+        int unresolved;  // of which refer to deleted channels
+        int selected;
+        bool added;
+    };
+    const Case cases[] = {
+        {"195 + 10 refused", 195, 0, 10, false},
+        {"195 + 5 fills the zone", 195, 0, 5, true},
+        {"unresolved entries count", 195, 3, 6, false},
+        {"empty zone takes 10", 0, 0, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        channels(1, 220);
+        QStringList members;
+        for (int i = 0; i < c.members - c.unresolved; ++i) members << uuid_at(i + 1);
+        for (int i = 0; i < c.unresolved; ++i) members << QStringLiteral("deleted-%1").arg(i);
+        const ZonePtr z = zone("Big", members);
+        load();
+        select_zone("Big");
+        QStringList picks;
+        for (int i = 0; i < c.selected; ++i) picks << QStringLiteral("P%1").arg(201 + i);
+        select_names(tab->available_table, picks);
+
+        tab->add_channels_to_zone();
+        if (c.added) {
+            EXPECT_TRUE(prompter.records.isEmpty());
+            EXPECT_EQ(z->channels.size(), c.members + c.selected);
+            EXPECT_EQ(z->scan_list.size(), z->channels.size());
+            EXPECT_TRUE(z->scan_list.back());
+            EXPECT_EQ(member_names(*z).mid(c.members), picks);
+            EXPECT_EQ(modified->count(), 1);
+            EXPECT_EQ(tab->zone_table->item(0, 2)->text(), QString::number(c.members - c.unresolved + c.selected));
+        } else {
+            ASSERT_EQ(prompter.records.size(), 1);
+            EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
+            EXPECT_EQ(prompter.last().title, "Too Many Channels");
+            EXPECT_EQ(prompter.last().text,
+                      QStringLiteral("Cannot add %1 channels.\nZone has %2 channels, maximum is 200.")
+                          .arg(c.selected)
+                          .arg(c.members));
+            EXPECT_EQ(z->channels.size(), c.members);
+            EXPECT_EQ(modified->count(), 0);
+        }
+        prompter.clear();
+    }
+}
+
+TEST_F(ZoneTabTest, AddAndRemoveKeepASelectionNearWhereItWas) {
+    channels(1, 6);
+    const ZonePtr z = zone("Z", {uuid_at(1)});
+    load();
+    select_zone("Z");
+    // Available P2..P6: add P3 and P6 (the last row) -> the selection goes to the new last row.
+    select_names(tab->available_table, {"P3", "P6"});
+    tab->add_channels_to_zone();
+    EXPECT_EQ(member_names(*z), QStringList({"P1", "P3", "P6"}));
+    EXPECT_EQ(column(tab->available_table, 1), QStringList({"P2", "P4", "P5"}));
+    EXPECT_EQ(selected_rows(tab->available_table), QList<int>({2}));
+
+    // Add P2 (row 0) -> row 0 is selected again (now P4).
+    select_names(tab->available_table, {"P2"});
+    tab->add_channels_to_zone();
+    EXPECT_EQ(selected_rows(tab->available_table), QList<int>({0}));
+
+    // Remove P1 and P3 (rows 0 and 1 of P1 P3 P6 P2): their flags go with them.
+    z->scan_list = {true, false, true, false};
+    select_names(tab->member_table, {"P1", "P3"});
+    tab->remove_channels_from_zone();
+    EXPECT_EQ(member_names(*z), QStringList({"P6", "P2"}));
+    EXPECT_EQ(z->scan_list, QList<bool>({true, false}));
+    EXPECT_EQ(selected_rows(tab->member_table), QList<int>({1}));
+    EXPECT_EQ(modified->count(), 3);
+
+    // Nothing selected: silent no-op.
+    tab->member_table->clearSelection();
+    tab->remove_channels_from_zone();
+    tab->available_table->clearSelection();
+    tab->add_channels_to_zone();
+    EXPECT_EQ(modified->count(), 3);
+    EXPECT_TRUE(prompter.records.isEmpty());
+}
+
+TEST_F(ZoneTabTest, ScanBoxSetsOnlyItsMembersFlag) {
+    channels(1, 3);
+    const ZonePtr z = zone("Z", {uuid_at(1), "deleted", uuid_at(2), uuid_at(3)});
+    z->scan_list = {true, true, true};  // the last member has no flag: counts as set
+    load();
+    select_zone("Z");
+    ASSERT_EQ(column(tab->member_table, 1), QStringList({"P1", "P2", "P3"}));
+    EXPECT_EQ(tab->member_table->item(2, 3)->checkState(), Qt::Checked);
+    EXPECT_TRUE(tab->member_table->item(0, 3)->flags().testFlag(Qt::ItemIsUserCheckable));
+
+    // The missing flag is filled in as set.
+    tab->member_table->item(1, 3)->setCheckState(Qt::Unchecked);  // P2, place 2
+    EXPECT_EQ(z->scan_list, QList<bool>({true, true, false, true}));
+    EXPECT_EQ(modified->count(), 1);
+
+    // The member that had no flag can be cleared too.
+    tab->member_table->item(2, 3)->setCheckState(Qt::Unchecked);  // P3, place 3
+    EXPECT_EQ(z->scan_list, QList<bool>({true, true, false, false}));
+    EXPECT_EQ(modified->count(), 2);
+
+    // Rebuilding shows the stored flags and is no edit.
+    tab->refresh_details();
+    EXPECT_EQ(tab->member_table->item(0, 3)->checkState(), Qt::Checked);
+    EXPECT_EQ(tab->member_table->item(1, 3)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(modified->count(), 2);
+}
+
+TEST_F(ZoneTabTest, MovingAMemberUsesTheFullMemberList) {
+    struct Case {
+        const char* label;
+        const char* filter;
+        const char* member;
+        bool up;
+        QStringList order;  // after the move
+    };
+    const Case cases[] = {
+        {"down", "", "P1", false, {"P2", "P1", "?", "P3"}},
+        {"up past a member the filter hides", "2", "P2", true, {"P2", "P1", "?", "P3"}},
+        {"up onto an unresolved entry", "", "P3", true, {"P1", "P2", "P3", "?"}},
+        {"down onto an unresolved entry", "", "P2", false, {"P1", "?", "P2", "P3"}},
+        {"first stays", "", "P1", true, {"P1", "P2", "?", "P3"}},
+        {"last stays", "", "P3", false, {"P1", "P2", "?", "P3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        channels(1, 3);
+        const ZonePtr z = zone("Z", {uuid_at(1), uuid_at(2), "deleted", uuid_at(3)});
+        z->scan_list = {true, false, true, true};
+        load();
+        select_zone("Z");
+        tab->member_filter->setText(c.filter);
+        select_names(tab->member_table, {c.member});
+        const QStringList before_shown = column(tab->member_table, 1);
+        if (c.up)
+            tab->move_channel_up();
+        else
+            tab->move_channel_down();
+        EXPECT_EQ(member_names(*z), c.order);
+        const bool moved = c.order != QStringList({"P1", "P2", "?", "P3"});
+        EXPECT_EQ(modified->count(), moved ? 1 : 0);
+        // P2's flag (the only cleared one) travels with P2.
+        const int p2 = int(c.order.indexOf("P2"));
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(z->scan_list[i], i != p2) << i;
+        if (moved) {
+            // The moved channel's row stays selected; with the filter the shown list looks unchanged.
+            const int row = row_named(tab->member_table, c.member);
+            EXPECT_EQ(selected_rows(tab->member_table), QList<int>({row}));
+            if (QString(c.filter).size()) {
+                EXPECT_EQ(column(tab->member_table, 1), before_shown);
+            }
+        }
+    }
+}
+
+TEST_F(ZoneTabTest, RenameOnlyByTheNameColumnAndOnlyToANewNonEmptyName) {
+    struct Case {
+        const char* label;
+        std::optional<QString> answer;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"cancel", std::nullopt, "Old"},
+        {"empty", QString(""), "Old"},
+        {"same", QString("Old"), "Old"},
+        {"new, kept as typed", QString(" New "), " New "},
+        {"17 characters cannot be typed", QString("ABCDEFGHIJKLMNOPQ"), "ABCDEFGHIJKLMNOP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        const ZonePtr z = zone("Old");
+        load();
+        select_zone("Old");
+        prompter.answer_text(c.answer);
+        tab->on_cell_double_clicked(0, ZoneWidget::ZONE_COL_NAME);
+        ASSERT_EQ(prompter.records.size(), 1);
+        const PromptRecord r = prompter.last();
+        EXPECT_EQ(r.kind, PromptKind::TEXT);
+        EXPECT_EQ(r.title, "Rename Zone");
+        EXPECT_EQ(r.text, "Zone name:");
+        EXPECT_EQ(r.detail, "Old");
+        EXPECT_EQ(r.max_length, 16);
+        EXPECT_EQ(z->name, c.expected);
+        const bool changed = c.expected != "Old";
+        EXPECT_EQ(modified->count(), changed ? 1 : 0);
+        EXPECT_EQ(tab->zone_table->item(0, 1)->text(), c.expected);
+        EXPECT_EQ(tab->zone_label->text(), "<b>Editing: " + c.expected + "</b>");
+        prompter.clear();
+    }
+    // Other columns do nothing.
+    tab->on_cell_double_clicked(0, ZoneWidget::ZONE_COL_NUMBER);
+    tab->on_cell_double_clicked(0, ZoneWidget::ZONE_COL_CHANNELS);
+    EXPECT_TRUE(prompter.records.isEmpty());
+}
+
+TEST_F(ZoneTabTest, AddZoneOffersTheNextNumberAndSelectsTheNewZone) {
+    zone("A");
+    zone("");
+    zone("B");
+    zone("C");
+    load();
+    for (const std::optional<QString>& refused : {std::optional<QString>(), std::optional<QString>("")}) {
+        prompter.answer_text(refused);
+        tab->add_zone();
+    }
+    EXPECT_EQ(codeplug->zones.size(), 4u);
+    EXPECT_EQ(modified->count(), 0);
+
+    prompter.answer_text(QString("Zone 4"));
+    tab->add_zone();
+    const PromptRecord r = prompter.last();
+    EXPECT_EQ(r.title, "New Zone");
+    EXPECT_EQ(r.text, "Zone name:");
+    EXPECT_EQ(r.detail, "Zone 4");  // three listed zones
+    EXPECT_EQ(r.max_length, 16);
+    ASSERT_EQ(codeplug->zones.size(), 5u);
+    const ZonePtr made = codeplug->zones.back();
+    EXPECT_EQ(made->name, "Zone 4");
+    EXPECT_TRUE(made->channels.isEmpty());
+    EXPECT_EQ(tab->current_zone(), made);
+    EXPECT_EQ(tab->zone_label->text(), "<b>Editing: Zone 4</b>");
+    EXPECT_EQ(selected_rows(tab->zone_table), QList<int>({3}));
+    EXPECT_EQ(modified->count(), 1);
+}
+
+TEST_F(ZoneTabTest, AddZoneRefusesTheTwoHundredFiftySeventhZone) {
+    for (int i = 0; i < 256; ++i) zone(QStringLiteral("Z%1").arg(i));
+    load();
+    tab->add_zone();
+    ASSERT_EQ(prompter.records.size(), 1);
+    EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
+    EXPECT_EQ(prompter.last().title, "Error");
+    EXPECT_EQ(prompter.last().text, "Maximum number of zones (256) reached!");
+    EXPECT_EQ(codeplug->zones.size(), 256u);
+    EXPECT_EQ(modified->count(), 0);
+}
+
+TEST_F(ZoneTabTest, DeleteAsksFirst) {
+    zone("Keep");
+    const ZonePtr z = zone("Drop");
+    load();
+    select_zone("Drop");
+    prompter.answer_button(QMessageBox::No);
+    tab->delete_zone();
+    EXPECT_EQ(prompter.last().title, "Delete Zone");
+    EXPECT_EQ(prompter.last().text, "Delete zone 'Drop'?");
+    EXPECT_EQ(codeplug->zones.size(), 2u);
+    EXPECT_EQ(modified->count(), 0);
+
+    prompter.answer_button(QMessageBox::Yes);
+    tab->delete_zone();
+    EXPECT_EQ(zone_names(), QStringList({"Keep"}));
+    EXPECT_EQ(tab->current_zone(), nullptr);
+    EXPECT_EQ(tab->zone_label->text(), "<b>Select a zone</b>");
+    EXPECT_FALSE(tab->add_to_zone_button->isEnabled());
+    EXPECT_EQ(column(tab->zone_table, 1), QStringList({"Keep"}));
+    EXPECT_EQ(modified->count(), 1);
+}
+
+TEST_F(ZoneTabTest, MovingAZoneReordersTheSlotsItIsWrittenTo) {
+    zone("A");
+    zone("");
+    zone("B");
+    zone("C");
+    load();
+    select_zone("C");
+    tab->move_zone_up();
+    // C and B exchange places; the unnamed zone keeps its own.
+    EXPECT_EQ(zone_names(), QStringList({"A", "", "C", "B"}));
+    EXPECT_EQ(column(tab->zone_table, 1), QStringList({"A", "C", "B"}));
+    EXPECT_EQ(selected_rows(tab->zone_table), QList<int>({1}));
+    EXPECT_EQ(tab->current_zone()->name, "C");
+    EXPECT_EQ(modified->count(), 1);
+
+    select_zone("A");
+    tab->move_zone_up();  // already first
+    select_zone("B");
+    tab->move_zone_down();  // already last
+    EXPECT_EQ(modified->count(), 1);
+
+    // Written and read back, C is now the second zone.
+    DiagCapture quiet;
+    const QByteArray image = CodeplugSerializer::serialize(*codeplug);
+    const Codeplug back = CodeplugParser(image).parse();
+    QStringList names;
+    for (const ZonePtr& z : back.zones) names << z->name;
+    EXPECT_EQ(names, QStringList({"A", "C", "B"}));
+}
