@@ -1,19 +1,65 @@
-// Channel CSV exchange of the Channels tab. The file layout and its reading rules
-// are not built yet; until they are, both operations refuse cleanly so that the
-// buttons and the window's menu report a failure instead of doing nothing.
+// Channel CSV exchange of the Channels tab: the files are read and written here, the
+// layout and the row mapping live in the format library.
 #include "gui/channel_table.h"
+#include "gui/prompts.h"
+#include "kv8m_codeplug/channel_csv.h"
+#include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
 
-namespace kv8m {
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
 
-void ChannelTableWidget::import_csv(const QString&, const QString&) {
-    if (!_codeplug) throw Error("No codeplug loaded");
-    throw Error("Channel CSV import is not available yet in this version.");
+namespace kv8m {
+namespace {
+
+ChannelCsvReferences references_of(const ChannelTableWidget* tab) {
+    ChannelCsvReferences refs;
+    refs.contact_name = [tab](const QString& uuid) { return tab->contact_name(uuid); };
+    refs.group_list_name = [tab](const QString& uuid) { return tab->group_list_name(uuid); };
+    refs.encryption_key_name = [tab](const QString& uuid) { return tab->encryption_key_name(uuid); };
+    refs.contact_uuid = [tab](const QString& name) { return tab->contact_uuid_for(name); };
+    refs.group_list_uuid = [tab](const QString& name) { return tab->group_list_uuid_for(name); };
+    refs.encryption_key_uuid = [tab](const QString& alias) { return tab->encryption_key_uuid_for(alias); };
+    return refs;
 }
 
-void ChannelTableWidget::export_csv(const QString&) {
+QString read_utf8_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    // A leading byte-order mark (as some spreadsheet programs write) is dropped.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) throw Error(QStringLiteral("%1: the file is not valid UTF-8 text").arg(path));
+    return text;
+}
+
+}  // namespace
+
+void ChannelTableWidget::import_csv(const QString& path, const QString& mode) {
     if (!_codeplug) throw Error("No codeplug loaded");
-    throw Error("Channel CSV export is not available yet in this version.");
+    const ChannelCsvMode csv_mode = mode == "append" ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE;
+    const QString text = read_utf8_file(path);
+    const ChannelCsvImportResult result = import_channel_csv(*_codeplug, text, csv_mode, references_of(this));
+    channel_log(QStringLiteral("CSV import from %1 (%2): %3 row(s) imported").arg(path, mode).arg(result.imported));
+    if (csv_mode == ChannelCsvMode::APPEND && result.skipped_over_limit > 0)
+        prompts().warning(this, "Warning",
+                          QStringLiteral("%1 channel(s) were skipped because the maximum of %2 channels was reached.")
+                              .arg(result.skipped_over_limit)
+                              .arg(MAX_CHANNELS));
+    refresh_table();
+    emit data_modified();
+}
+
+void ChannelTableWidget::export_csv(const QString& path) {
+    if (!_codeplug) throw Error("No codeplug loaded");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = channels_to_csv(_codeplug->channels, references_of(this));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
 }
 
 }  // namespace kv8m

@@ -1,0 +1,88 @@
+#pragma once
+#include "kv8m_codeplug/models.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The channel CSV exchange with the maker's programming software: the column layout,
+// the mapping between a CSV row and a Channel, and the import over a whole codeplug.
+// Nothing here touches widgets or files; the Channels tab reads and writes the files
+// and supplies the record look-ups.
+namespace kv8m {
+
+// The 32 column headers in the order the exporter writes them. Some of them are
+// spelled as the maker's software spells them ("DMR Enrcypt", "Promiscuos Mode").
+const QStringList& CHANNEL_CSV_HEADERS();
+
+// Name <-> uuid look-ups of the records a channel refers to. A *_name function gives
+// "None" for an empty or unknown uuid; a *_uuid function gives "" for "None", an empty
+// text or a name no record has.
+struct ChannelCsvReferences {
+    std::function<QString(const QString&)> contact_name;
+    std::function<QString(const QString&)> group_list_name;
+    std::function<QString(const QString&)> encryption_key_name;
+    std::function<QString(const QString&)> contact_uuid;
+    std::function<QString(const QString&)> group_list_uuid;
+    std::function<QString(const QString&)> encryption_key_uuid;
+};
+
+// ---- CSV text ----
+// RFC 4180 records of a decoded text: fields separated by commas, a field in double
+// quotes may hold commas, line breaks and doubled quotes. Lines end at LF, CR LF or
+// CR. A blank line gives a record without cells. Throws Error when a quoted field is
+// still open at the end of the text.
+QList<QStringList> parse_csv_records(const QString& text);
+// One record with CR LF at the end; a cell is quoted only when it holds a comma, a
+// double quote or a line break.
+QString csv_record_line(const QStringList& cells);
+
+// ---- export ----
+// The 32 cells of a channel.
+QStringList channel_to_csv_row(const Channel& channel, const ChannelCsvReferences& refs);
+// The whole file: the header line, then one line per listed channel (RX frequency not
+// 0) in list order, as UTF-8 without byte-order mark.
+QByteArray channels_to_csv(const std::vector<ChannelPtr>& channels, const ChannelCsvReferences& refs);
+
+// ---- import ----
+enum class ChannelCsvMode { REPLACE, APPEND };
+
+// One data row by header text. A header missing from the file, or a cell the row
+// lacks (a short row), reads as the column's default.
+class ChannelCsvRow {
+public:
+    ChannelCsvRow(const QStringList& headers, const QStringList& cells);
+    bool has(const QString& header) const;
+    // The cell, or `fallback` when the column is missing.
+    QString value(const QString& header, const QString& fallback) const;
+
+private:
+    const QStringList& _headers;
+    const QStringList& _cells;
+};
+
+// Reads the row's common fields and the fields of its mode into `channel` (the other
+// mode's fields are left alone). Throws Error with the reason when a value can't be
+// converted; `channel` may then be half written, so callers pass a copy.
+void apply_csv_row(Channel& channel, const ChannelCsvRow& row, const ChannelCsvReferences& refs);
+
+struct ChannelCsvImportResult {
+    int imported = 0;             // rows that added or changed a channel
+    int skipped_over_limit = 0;   // append mode: rows beyond the last position
+};
+
+// Imports a decoded CSV text into the codeplug. Replace mode removes every channel
+// first and takes positions from "Channel Number"; append mode puts the rows after the
+// highest listed position. Bad rows are left out with a warning line on the diagnostic
+// output. Throws Error (and leaves the codeplug as it was) only when the text is no
+// readable CSV.
+ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& text, ChannelCsvMode mode,
+                                          const ChannelCsvReferences& refs);
+
+// Timer index <-> CSV text: "Off", a TOT_VALUES label, or "{index}s".
+QString csv_tot_label(int index);
+int csv_tot_value(const QString& text);
+
+}  // namespace kv8m
