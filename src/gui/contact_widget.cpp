@@ -36,18 +36,8 @@ void ContactWidget::_build_ui() {
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     table = new QTableWidget(left);
-    table->setColumnCount(COLUMN_COUNT);
-    table->setHorizontalHeaderLabels({"#", "Name", "Type", "DMR ID"});
+    setup_list_table(table, {"#", "Name", "Type", "DMR ID"}, COL_NAME);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->setVisible(false);
-    table->setWordWrap(false);
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
-    QHeaderView* header = table->horizontalHeader();
-    for (int c = 0; c < COLUMN_COUNT; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
-    header->setHighlightSections(false);
     left_layout->addWidget(table);
 
     auto* buttons = new QHBoxLayout();

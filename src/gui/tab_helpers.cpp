@@ -1,13 +1,30 @@
 #include "gui/tab_helpers.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QSizePolicy>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QWidget>
 
 namespace kv8m {
 
 QString bold(const QString& text) { return "<b>" + text.toHtmlEscaped() + "</b>"; }
+
+void setup_list_table(QTableWidget* table, const QStringList& headers, int name_column) {
+    const int columns = int(headers.size());
+    table->setColumnCount(columns);
+    table->setHorizontalHeaderLabels(headers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->setVisible(false);
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
+    QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < columns; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(name_column, QHeaderView::Stretch);
+    header->setHighlightSections(false);
+}
 
 QSplitter* make_tab_splitter(QWidget* tab) {
     auto* outer = new QHBoxLayout(tab);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QSplitter;
+class QTableWidget;
 class QWidget;
 
 namespace kv8m {
@@ -24,6 +26,11 @@ private:
     bool& _flag;
     bool _previous;
 };
+
+// Sets up the table of a list tab: these column headers, whole rows, one row
+// at a time, compact rows without numbers; every column fits its contents but the
+// name column, which takes the remaining width.
+void setup_list_table(QTableWidget* table, const QStringList& headers, int name_column);
 
 // Fills a tab with a horizontal splitter, list on one side and details on the
 // other, inside a small margin.
