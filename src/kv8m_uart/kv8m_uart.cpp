@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 
@@ -195,24 +196,57 @@ bool KV8MUART::is_bootloader_mode() {
     return true;
 }
 
+namespace {
+
+// Writes bytes whole to a file, or throws.
+void save_whole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw LinkError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+}  // namespace
+
 bool KV8MUART::read_spi_dump(const QString& output_file, const ProgressCallback& progress_callback) {
     diag_line(QStringLiteral("Reading SPI flash..."));
-    QFile file(output_file);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The file is replaced only by a complete dump: an earlier good dump at the same
+    // path survives a failed one, whose blocks go to "{file}.partial" instead.
+    // Opening it now finds an unwritable place before minutes of reading.
+    QSaveFile file(output_file);
+    if (!file.open(QIODevice::WriteOnly))
         throw LinkError(QStringLiteral("Cannot write %1: %2").arg(output_file, file.errorString()));
     const int total = int(SPI_BLOCK_COUNT);
+    QByteArray dump;
+    dump.reserve(SPI_FLASH_SIZE);
+    const QString partial = output_file + QStringLiteral(".partial");
+    auto keep_partial = [&] {
+        if (dump.isEmpty()) return;
+        try {
+            save_whole(partial, dump);
+            diag_line(QStringLiteral("The blocks read so far are in %1").arg(partial));
+        } catch (const LinkError& e) {
+            diag_line(e.message());
+        }
+    };
     for (int i = 0; i < total; ++i) {
         diag_text(QStringLiteral("\rReading SPI flash: %1%").arg(double(i) / total * 100.0, 0, 'f', 1));
         if (progress_callback) progress_callback(i, total);
-        const std::optional<QByteArray> block = command_read_spi(i);
+        std::optional<QByteArray> block;
+        try {
+            block = command_read_spi(i);
+        } catch (...) {
+            keep_partial();
+            throw;
+        }
         if (!block) {
             diag_line(QStringLiteral("\nFailed to read SPI flash at 0x%1").arg(hex(i, 4)));
+            keep_partial();
             return false;
         }
-        if (file.write(*block) != block->size())
-            throw LinkError(QStringLiteral("Cannot write %1: %2").arg(output_file, file.errorString()));
+        dump += *block;
     }
-    file.close();
+    if (file.write(dump) != dump.size() || !file.commit())
+        throw LinkError(QStringLiteral("Cannot write %1: %2").arg(output_file, file.errorString()));
     diag_line(QStringLiteral("\rReading complete") + QString(30, u' '));
     if (progress_callback) progress_callback(total, total);
     return true;

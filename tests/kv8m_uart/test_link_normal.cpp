@@ -146,16 +146,47 @@ TEST(LinkDump, WholeFlashGoesToTheFileWithProgress) {
     EXPECT_EQ(diag.lines().last(), "\rReading complete" + QString(30, u' '));
 }
 
-TEST(LinkDump, FailureKeepsTheBlocksAlreadyWritten) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("dump.bin"));
-    Link link;
-    link.radio->faults().refuse_frame = 6;  // block 5
-    link.open();
-    DiagCapture diag;
-    EXPECT_FALSE(link.uart.read_spi_dump(path));
-    EXPECT_EQ(diag.lines().last(), "\nFailed to read SPI flash at 0x0005");
-    EXPECT_EQ(QFile(path).size(), 5 * 1024);
+// A failed dump never touches a good earlier dump at the same path: the blocks it
+// did read go beside it, to "{file}.partial". So does a port that vanishes mid-dump.
+TEST(LinkDump, FailureKeepsTheEarlierFileAndPutsTheBlocksReadBeside) {
+    auto read_file = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    struct Case {
+        const char* name;
+        bool earlier_file;
+        bool vanish;  // the port goes instead of a refused read
+    };
+    for (const Case c : {Case{"refused read, earlier file", true, false}, Case{"refused read, no file", false, false},
+                         Case{"port vanishes, earlier file", true, true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dump.bin"));
+        if (c.earlier_file) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("an earlier, complete dump");
+        }
+        Link link;
+        link.radio->flash() = pattern(SPI_FLASH_SIZE, 3);
+        link.radio->set_record_frames(false);
+        if (c.vanish) {
+            link.radio->faults().drop_after = 5;  // blocks 0 to 4 answered, then the device is gone
+        } else {
+            link.radio->faults().refuse_frame = 6;  // block 5
+        }
+        link.open();
+        DiagCapture diag;
+        if (c.vanish) {
+            EXPECT_THROW(link.uart.read_spi_dump(path), SerialPortError);
+        } else {
+            EXPECT_FALSE(link.uart.read_spi_dump(path));
+            EXPECT_TRUE(diag.lines().contains("\nFailed to read SPI flash at 0x0005"));
+        }
+        EXPECT_EQ(read_file(path), c.earlier_file ? QByteArray("an earlier, complete dump") : QByteArray("(missing)"));
+        EXPECT_EQ(read_file(path + ".partial"), link.radio->flash().left(5 * 1024));
+    }
 }
 
 TEST(LinkWrite, DtmfNamesGoInOneZeroFilledFrame) {
