@@ -214,6 +214,12 @@ QByteArray VirtualRadio::_handle_normal(const QByteArray& frame) {
     if (!region || offset >= region->size) return nak;
     const qsizetype n = std::min<qint64>(FRAME_DATA_SIZE, region->size - offset);
     write_flash(region->address + offset, QByteArrayView(frame).sliced(FRAME_DATA_OFFSET, n));
+    ++_write_count;
+    if (_faults.corrupt_write == _write_count) {
+        // A radio that stores a changed byte without a word: only reading back finds it.
+        const qint64 at = region->address + offset + n / 2;
+        _flash[at] = char(~std::uint8_t(_flash[at]));
+    }
     return ack;
 }
 

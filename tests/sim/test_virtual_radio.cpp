@@ -147,6 +147,28 @@ TEST(VirtualRadio, FaultSwitches) {
         EXPECT_THROW(port.open(QStringLiteral("sim"), 115200, 10, 10), SerialPortError);
     }
     {
+        // The second written block is stored with one byte changed, and still acknowledged;
+        // message frames count as written blocks too, address book frames do not.
+        VirtualRadio radio;
+        radio.faults().corrupt_write = 2;
+        const QByteArray data(1024, 'c');
+        EXPECT_EQ(radio.feed(region_frame(0x91, 0, data)), ACK);
+        EXPECT_EQ(radio.feed(region_frame(0x91, 1, data)), ACK);
+        EXPECT_EQ(radio.feed(region_frame(0x91, 2, data)), ACK);
+        const QByteArray stored = radio.flash().mid(0x4000, 3 * 1024);
+        EXPECT_EQ(stored.left(1024), data);
+        EXPECT_EQ(stored.right(1024), data);
+        const QByteArray second = stored.mid(1024, 1024);
+        int changed = 0;
+        for (int i = 0; i < 1024; ++i) changed += second[i] != data[i];
+        EXPECT_EQ(changed, 1);
+
+        VirtualRadio presets;
+        presets.faults().corrupt_write = 1;
+        EXPECT_EQ(presets.feed(region_frame(0x97, 0, data)), ACK);
+        EXPECT_NE(presets.flash().mid(0x94000, 1024), data);
+    }
+    {
         VirtualRadio radio;
         radio.faults().silent = true;
         EXPECT_EQ(radio.feed(notify_frame() + read_request(0)), QByteArray());
