@@ -223,6 +223,27 @@ TEST(VirtualRadio, SettingsBanksAndZonePagesCanBeLaidOut) {
     EXPECT_EQ(radio.flash().mid(0x5B000 + 0xFF8, 8), QByteArray::fromHex("ffffffff514d5242"));
 }
 
+// The host writes only the configuration block's region and the A zone pages; the
+// radio takes what it was sent as the live copy by retiring the other copy's marker,
+// so that a read afterwards finds what was written.
+TEST(VirtualRadio, WrittenSettingsAndZonePagesBecomeTheLiveCopies) {
+    VirtualRadio radio;
+    radio.place_settings_block(1, QByteArray(4096, 's'), true);
+    radio.copy_zone_pages_to_b(true);
+    const QByteArray full = QByteArray::fromHex("ffffffff514d5242");
+
+    EXPECT_EQ(radio.feed(region_frame(0x90, 0, QByteArray(1024, 'n'))), ACK);
+    EXPECT_EQ(radio.flash().mid(0x2000, 1024), QByteArray(1024, 'n'));
+    EXPECT_EQ(radio.flash().mid(0x3FFC, 4), QByteArray(4, char(0xFF)));
+    EXPECT_EQ(radio.flash().mid(0x3000, 16), QByteArray(16, 's'));  // only the marker goes
+
+    EXPECT_EQ(radio.feed(region_frame(0x92, 5, QByteArray(1024, 'z'))), ACK);  // in page 1
+    EXPECT_EQ(radio.flash().mid(0x1C000 + 5 * 1024, 1024), QByteArray(1024, 'z'));
+    EXPECT_EQ(radio.flash().mid(0x3C000 + 0x1000 + 0xFF8, 8), QByteArray(8, char(0xFF)));
+    EXPECT_EQ(radio.flash().mid(0x3C000 + 0xFF8, 8), full);           // page 0 untouched
+    EXPECT_EQ(radio.flash().mid(0x3C000 + 0x2000 + 0xFF8, 8), full);  // page 2 untouched
+}
+
 TEST(LinePacer, AnswersFollowTheBytesOnTheLine) {
     using namespace std::chrono;
     LinePacer pacer(115200);
