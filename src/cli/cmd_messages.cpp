@@ -121,8 +121,9 @@ int messages_write(const QStringList& rest) {
     if (presets.isEmpty()) return fail(QStringLiteral("No preset messages to write."));
     MessageWorker worker(QStringLiteral("write"), o.port, std::nullopt, presets, QStringLiteral("presets"));
     const Result r = run_worker(worker);
+    if (!r.success) return fail(r.message);
     out_line(r.message);
-    return r.success ? EXIT_OK : EXIT_FAILURE_;
+    return EXIT_OK;
 }
 
 int run_messages(const QStringList& args) {
