@@ -4,14 +4,17 @@
 #include "gui/prompts.h"
 #include "gui/radio_dialog.h"
 #include "gui/update_checker.h"
+#include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/version.h"
+#include "kv8m_uart/radio_backups.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -114,6 +117,11 @@ void MainWindow::_create_menus() {
     action_flash->setStatusTip("Write codeplug data to connected radio via serial");
     connect(action_flash, &QAction::triggered, this, &MainWindow::flash_to_radio);
 
+    action_restore_backup = make("Restore from &Backup...");
+    action_restore_backup->setToolTip("Load a backup taken before a write, to write it back");
+    action_restore_backup->setStatusTip("Load a backup of the radio taken before a write, ready to be written back");
+    connect(action_restore_backup, &QAction::triggered, this, &MainWindow::restore_from_backup);
+
     action_flash_firmware = make("Flash &Firmware...");
     action_flash_firmware->setIcon(st->standardIcon(QStyle::SP_DialogApplyButton));
     action_flash_firmware->setToolTip("Flash device firmware");
@@ -144,6 +152,7 @@ void MainWindow::_create_menus() {
     QMenu* radio_menu = menuBar()->addMenu("&Radio");
     radio_menu->addAction(action_backup);
     radio_menu->addAction(action_flash);
+    radio_menu->addAction(action_restore_backup);
     radio_menu->addSeparator();
     radio_menu->addAction(action_flash_firmware);
 
@@ -265,13 +274,17 @@ void MainWindow::_collect_tab_data() {
 }
 
 void MainWindow::_load_from_path(const QString& path) {
-    auto loaded = std::make_shared<Codeplug>(CodeplugParser::from_file(path).parse());
+    _install(std::make_shared<Codeplug>(CodeplugParser::from_file(path).parse()), path);
+}
+
+void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString>& path) {
     const CodeplugPtr previous = _codeplug;
     const std::optional<QString> previous_file = _current_file;
     const bool previous_modified = _modified;
     _codeplug = loaded;
     _current_file = path;
     _modified = false;
+    const std::optional<QStringList> previous_restored = std::exchange(_restored_regions, std::nullopt);
     try {
         _load_tabs();
     } catch (...) {
@@ -280,6 +293,7 @@ void MainWindow::_load_from_path(const QString& path) {
         _codeplug = previous;
         _current_file = previous_file;
         _modified = previous_modified;
+        _restored_regions = previous_restored;
         if (_codeplug) {
             try {
                 _load_tabs();
@@ -327,6 +341,7 @@ void MainWindow::load_codeplug(Codeplug codeplug, const QString& status) {
     _codeplug = std::make_shared<Codeplug>(std::move(codeplug));
     _current_file.reset();
     _modified = false;
+    _restored_regions.reset();
     _load_tabs();
     update_title();
     enable_actions(true);
@@ -433,7 +448,32 @@ void MainWindow::flash_to_radio() {
     }
     _collect_tab_data();
     RadioFlashDialog dialog(this, _codeplug.get());
+    if (_restored_regions) dialog.tick_only(*_restored_regions);
     dialog.exec();
+}
+
+void MainWindow::restore_from_backup() {
+    const QString path =
+        prompts().open_file_name(this, "Restore from Backup", default_backup_dir(), CODEPLUG_FILTER);
+    if (path.isEmpty() || !_ask_unsaved_changes()) return;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw Error(file.errorString());
+        QByteArray image = file.readAll();
+        const QStringList held = regions_held_by_image(image);
+        // A backup taken before a write of other regions holds no configuration block,
+        // and so no layout marker: its records are in the layout this program writes.
+        if (!held.contains(QLatin1String("main_settings")) && image.size() == TOTAL_SIZE)
+            image.replace(BETA41_MAGIC_OFFSET, 4, BETA41_MAGIC);
+        // Not tied to the backup file: saving asks for a place, so the backup stays as taken.
+        _install(std::make_shared<Codeplug>(CodeplugParser(image).parse()), std::nullopt);
+        _restored_regions = held;
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
+        return;
+    }
+    status_bar->showMessage(
+        QStringLiteral("Restored backup %1; write it to the radio with Write to Radio").arg(QFileInfo(path).fileName()));
 }
 
 void MainWindow::flash_firmware() {
@@ -509,27 +549,23 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!_modified) {
-        event->accept();
-        return;
-    }
+bool MainWindow::_ask_unsaved_changes() {
+    if (!_modified) return true;
     const auto answer = prompts().question(this, "Unsaved Changes",
                                            "You have unsaved changes. Do you want to save before closing?",
                                            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                            QMessageBox::Save);
-    if (answer == QMessageBox::Save) {
-        // A failed or cancelled save keeps the window open so that the changes are
-        // not lost; the failure has shown its own box.
-        if (save_file())
-            event->accept();
-        else
-            event->ignore();
-    } else if (answer == QMessageBox::Discard) {
+    // A failed or cancelled save keeps the changes where they are; the failure has
+    // shown its own box.
+    if (answer == QMessageBox::Save) return save_file();
+    return answer == QMessageBox::Discard;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_ask_unsaved_changes())
         event->accept();
-    } else {
+    else
         event->ignore();
-    }
 }
 
 // ---- change signals ------------------------------------------------------------------

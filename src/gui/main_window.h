@@ -53,6 +53,7 @@ public:
     QAction* action_exit = nullptr;
     QAction* action_backup = nullptr;
     QAction* action_flash = nullptr;
+    QAction* action_restore_backup = nullptr;
     QAction* action_flash_firmware = nullptr;
     QAction* action_preferences = nullptr;
     QAction* action_check_updates = nullptr;
@@ -78,6 +79,9 @@ public slots:
     void export_csv();
     void backup_from_radio();
     void flash_to_radio();
+    // Loads a backup taken before a write (from the backups folder) as the codeplug,
+    // ready to be written back.
+    void restore_from_backup();
     void flash_firmware();
     void show_options();
     void show_about();
@@ -114,6 +118,9 @@ private:
     // Parses a file and makes it the window's codeplug; throws on failure and then
     // leaves the window as it was.
     void _load_from_path(const QString& path);
+    // Makes a parsed codeplug the window's, belonging to `path` (none: no file);
+    // throws, leaving the window as it was, when a tab refuses it.
+    void _install(const CodeplugPtr& loaded, const std::optional<QString>& path);
     // Gives the codeplug to every codeplug tab, in the contract's order.
     void _load_tabs();
     // Hands the FM block and the channel tab's last edits to the codeplug.
@@ -124,10 +131,15 @@ private:
     bool _save_and_report(const QString& path);
     void _start_update_check(bool manual);
     void _not_available(const QString& title, const QString& what);
+    // The "Unsaved Changes" question (Save / Discard / Cancel) when there are unsaved
+    // changes; true when the caller may go on (saved, discarded or nothing to lose).
+    bool _ask_unsaved_changes();
 
     CodeplugPtr _codeplug;
     std::optional<QString> _current_file;
     bool _modified = false;
+    // Set while the codeplug is a restored backup: the regions the backup holds.
+    std::optional<QStringList> _restored_regions;
     bool _first_show = true;
     bool _update_manual = false;
     QPointer<UpdateCheckWorker> _update_worker;

@@ -1,14 +1,18 @@
 #include "gui/main_window.h"
+#include "gui/radio_dialog.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/serializer.h"
+#include "kv8m_uart/radio_backups.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -472,3 +476,69 @@ TEST_F(MainWindowTest, ExportCsvLeavesModifiedFlag) {
 }
 
 #include "test_main_window.moc"
+
+TEST_F(MainWindowTest, RestoreFromBackupAsksFirstAndTicksWhatTheBackupHolds) {
+    // A backup taken before a write of the channels and contacts: nothing else in it,
+    // not even the configuration block with its layout marker.
+    Codeplug demo = make_demo_codeplug();
+    const QByteArray full = CodeplugSerializer::serialize(demo);
+    QByteArray image(TOTAL_SIZE, char(0xFF));
+    image.replace(OFFSET_CHANNELS, SIZE_CHANNELS, full.mid(OFFSET_CHANNELS, SIZE_CHANNELS));
+    image.replace(OFFSET_CONTACTS, SIZE_CONTACTS, full.mid(OFFSET_CONTACTS, SIZE_CONTACTS));
+    const QString backup = save_radio_backup(image, default_backup_dir(), 20);
+
+    const QString home = write_codeplug("home.8kvcp");
+    open(home);
+    const CodeplugPtr before = window->codeplug();
+    emit dynamic_cast<DoubleTab*>(window->contact_widget)->data_modified();
+
+    // Cancel keeps everything as it was.
+    prompter.answer_file(backup);
+    prompter.answer_button(QMessageBox::Cancel);
+    window->restore_from_backup();
+    const PromptRecord chooser = prompter.of_kind(PromptKind::OPEN_FILE).last();
+    EXPECT_EQ(chooser.title, "Restore from Backup");
+    EXPECT_EQ(chooser.detail, default_backup_dir());  // the dialog opens in the backups folder
+    EXPECT_EQ(prompter.last().title, "Unsaved Changes");
+    EXPECT_EQ(window->codeplug(), before);
+    EXPECT_TRUE(window->is_modified());
+    EXPECT_EQ(window->current_file(), home);
+
+    prompter.answer_file(backup);
+    prompter.answer_button(QMessageBox::Discard);
+    window->restore_from_backup();
+    ASSERT_NE(window->codeplug(), before);
+    EXPECT_FALSE(window->is_modified());
+    EXPECT_EQ(window->current_file(), std::nullopt);  // saving asks where: the backup stays as taken
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE);
+    EXPECT_TRUE(window->status_bar->currentMessage().startsWith("Restored backup " + QFileInfo(backup).fileName()));
+    // Read in the current layout although the backup has no configuration block.
+    ASSERT_FALSE(window->codeplug()->channels.empty());
+    EXPECT_EQ(window->codeplug()->channels.front()->name, demo.channels.front()->name);
+    EXPECT_EQ(window->codeplug()->contacts.size(), demo.contacts.size());
+
+    // Written back, only what the backup holds is ticked.
+    QStringList ticked;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<RadioFlashDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        for (QCheckBox* box : d->region_checks)
+            if (box->isChecked()) ticked.append(box->property("region").toString());
+        d->close();
+    });
+    window->flash_to_radio();
+    EXPECT_EQ(ticked, (QStringList{"channels", "contacts"}));
+
+    // Another codeplug is written as usual, all regions ticked.
+    open(home);
+    ticked.clear();
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<RadioFlashDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        for (QCheckBox* box : d->region_checks)
+            if (box->isChecked()) ticked.append(box->property("region").toString());
+        d->close();
+    });
+    window->flash_to_radio();
+    EXPECT_EQ(ticked.size(), 8);
+}
