@@ -182,6 +182,7 @@ void RadioTransferDialog::on_phase(const QString& text) { progress_bar->setForma
 void RadioTransferDialog::on_backup_saved(const QString& path) { _backup_path = path; }
 
 void RadioTransferDialog::on_finished(bool success, const QString& message) {
+    progress_bar->setFormat(QStringLiteral("%p%"));  // the phase is over either way
     progress_bar->setValue(success ? 100 : 0);
     status_label->setText(message);
     start_button->setEnabled(true);

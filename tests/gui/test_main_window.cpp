@@ -517,28 +517,22 @@ TEST_F(MainWindowTest, RestoreFromBackupAsksFirstAndTicksWhatTheBackupHolds) {
     EXPECT_EQ(window->codeplug()->channels.front()->name, demo.channels.front()->name);
     EXPECT_EQ(window->codeplug()->contacts.size(), demo.contacts.size());
 
+    // The regions the write dialog opens with ticked (it is closed unused).
+    auto ticked_for_writing = [this] {
+        QStringList ticked;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<RadioFlashDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            for (QCheckBox* box : d->region_checks)
+                if (box->isChecked()) ticked.append(box->property("region").toString());
+            d->close();
+        });
+        window->flash_to_radio();
+        return ticked;
+    };
     // Written back, only what the backup holds is ticked.
-    QStringList ticked;
-    QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<RadioFlashDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        for (QCheckBox* box : d->region_checks)
-            if (box->isChecked()) ticked.append(box->property("region").toString());
-        d->close();
-    });
-    window->flash_to_radio();
-    EXPECT_EQ(ticked, (QStringList{"channels", "contacts"}));
-
+    EXPECT_EQ(ticked_for_writing(), (QStringList{"channels", "contacts"}));
     // Another codeplug is written as usual, all regions ticked.
     open(home);
-    ticked.clear();
-    QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<RadioFlashDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        for (QCheckBox* box : d->region_checks)
-            if (box->isChecked()) ticked.append(box->property("region").toString());
-        d->close();
-    });
-    window->flash_to_radio();
-    EXPECT_EQ(ticked.size(), 8);
+    EXPECT_EQ(ticked_for_writing().size(), 8);
 }
