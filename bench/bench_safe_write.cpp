@@ -3,17 +3,14 @@
 // time over its wire time, and the total. The wire time of a phase is every byte
 // it put on the line either way, at ten bit times a byte; the protocol never has
 // both directions busy at once, so nothing can beat it.
-//
-// Set KV8M_SIM_PATH, or keep the simulator at ../src/kv8m-radio-sim next to this program.
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/utils.h"
 #include "kv8m_uart/qserial_port.h"
 #include "kv8m_uart/radio_worker.h"
+#include "paced_sim.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -44,31 +41,19 @@ private:
     qint64* _bytes;
 };
 
-QString sim_path() {
-    const QByteArray env = qgetenv("KV8M_SIM_PATH");
-    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/kv8m-radio-sim");
-}
-
 struct Mark {
     Clock::time_point at;
     qint64 bytes;
 };
 
 void BM_GuardedWriteOverPacedPty(benchmark::State& state) {
-    const QString program = sim_path();
-    if (!QFileInfo(program).isExecutable()) {
-        state.SkipWithError("kv8m-radio-sim not found (set KV8M_SIM_PATH)");
+    bench::PacedSim sim(state);
+    if (sim.path.isEmpty()) {
         for (auto _ : state) {
         }
         return;
     }
-    QProcess sim;
-    sim.start(program, {QStringLiteral("--pace")});
-    sim.waitForStarted(5000);
-    while (!sim.canReadLine() && sim.waitForReadyRead(5000)) {
-    }
-    const QString path = QString::fromUtf8(sim.readLine()).trimmed();
+    const QString path = sim.path;
     QTemporaryDir backups;
     const char* names[] = {"backup", "write", "verify"};
     for (auto _ : state) {
@@ -105,20 +90,10 @@ void BM_GuardedWriteOverPacedPty(benchmark::State& state) {
         state.counters["total_wire_s"] = total_wire;
         state.counters["total_over_pct"] = (total / total_wire - 1.0) * 100.0;
     }
-    sim.terminate();
-    sim.waitForFinished(5000);
 }
 
 BENCHMARK(BM_GuardedWriteOverPacedPty)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    set_diag_stream(stderr);  // keep the link's progress lines out of the results
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kv8m::bench::run_serial_benchmarks(argc, argv); }
