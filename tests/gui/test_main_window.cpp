@@ -41,9 +41,12 @@ public:
     void populate_group_list_dropdown() override { note("populate_group_list_dropdown"); }
     void populate_encryption_dropdown() override { note("populate_encryption_dropdown"); }
     void reload_current_channel_details() override { note("reload_current_channel_details"); }
-    void import_csv(const QString& path, const QString& mode) override {
+    ChannelCsvImportResult import_csv(const QString& path, const QString& mode) override {
         note("import_csv " + mode);
         if (path.endsWith("bad.csv")) throw Error("Row 2: bad frequency");
+        ChannelCsvImportResult result;
+        result.imported = 3;
+        return result;
     }
     void export_csv(const QString&) override { note("export_csv"); }
     CodeplugPtr codeplug;
