@@ -57,19 +57,34 @@ void SettingsFieldForm::add_row(QFormLayout* form, const FieldRow& row, QWidget*
     _entries.push_back(entry);
 }
 
+namespace {
+
+// A field still erased (every bit of its bytes set) holds no setting yet: it shows
+// and stores the control's own value.
+bool is_erased(const SettingField& field, qint64 value) {
+    if (field.width <= 0 || field.width > 4) return false;
+    return value == -1 || value == (qint64(1) << (8 * field.width)) - 1;
+}
+
+}  // namespace
+
 void SettingsFieldForm::load(const RadioSettings& settings) {
     for (Entry& e : _entries) {
         const qint64 value = e.field->get_number(settings);
+        const bool erased = is_erased(*e.field, value);
         if (e.combo) {
             // A value the list does not offer (another firmware's setting) is kept
             // unless the user picks another item.
-            show_stored_value(e.combo, value);
+            if (erased)
+                set_combo_value(e.combo, value);
+            else
+                show_stored_value(e.combo, value);
             continue;
         }
         const qint64 shown = std::clamp<qint64>(value, e.spin->minimum(), e.spin->maximum());
         e.spin->setValue(int(shown));
-        e.beyond_range = shown == value ? std::nullopt : std::optional<qint64>(value);
-        e.spin->setToolTip(shown == value ? QString()
+        e.beyond_range = (shown == value || erased) ? std::nullopt : std::optional<qint64>(value);
+        e.spin->setToolTip(!e.beyond_range ? QString()
                                           : QStringLiteral("The codeplug holds %1, outside this box's range; it is "
                                                            "kept unless you change the value.")
                                                 .arg(value));

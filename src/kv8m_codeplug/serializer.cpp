@@ -330,9 +330,11 @@ QByteArray CodeplugSerializer::serialize_encryption_key(const EncryptionKey& key
 
 QString CodeplugSerializer::key_value_problem(const QString& value) {
     // The reader takes the first byte 0xFF as the end of the value: a value holding
-    // one comes back cut there, or as no key at all when it starts with one.
+    // one comes back cut there, or as no key at all when it starts with one. Only
+    // whole digit pairs count: a value of odd length is incomplete and reads back
+    // padded whatever its last digit.
     const QByteArray bytes = key_value_bytes(value);
-    const int used = int(std::min<qsizetype>((value.size() + 1) / 2, ek::VALUE_SIZE));
+    const int used = int(std::min<qsizetype>(value.size() / 2, ek::VALUE_SIZE));
     for (int i = 0; i < used; ++i) {
         if (quint8(bytes[i]) != EMPTY_BYTE) continue;
         return QStringLiteral("digits %1-%2 of the value make the byte FF, which the radio reads as the end of "
