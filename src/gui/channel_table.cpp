@@ -529,7 +529,7 @@ void ChannelTableWidget::on_paste_channel(int row) {
     Channel channel = *_copied_channel;
     channel.uuid = new_uuid();
     channel.position = *position;
-    channel.name = (_copied_channel->name + " Copy").left(NAME_MAX_LENGTH);
+    channel.name = fit_encoded_text(_copied_channel->name + " Copy", NAME_MAX_LENGTH);
     const QString uuid = channel.uuid;
     _codeplug->add_channel(std::move(channel));
     refresh_table();

@@ -192,6 +192,7 @@ void ContactWidget::on_selection_changed() {
         const QSignalBlocker b2(type_combo);
         const QSignalBlocker b3(dmr_id_spin);
         name_edit->setText(contact->name);
+        _loaded_name = contact->name;
         const int type_index = type_combo->findData(int(contact->contact_type));
         if (type_index >= 0) type_combo->setCurrentIndex(type_index);
         dmr_id_spin->setValue(int(contact->dmr_id));
@@ -209,8 +210,9 @@ void ContactWidget::on_detail_changed() {
     const ContactPtr contact = _current_contact;
     if (!contact) return;
     // A blank name would make the contact an empty slot that the next save drops with
-    // every reference to it: the field says so and the record keeps its name.
-    if (!is_blank_text(name_edit->text(), NAME_MAX_LENGTH)) contact->name = name_edit->text();
+    // every reference to it: the field says so and the record keeps the name it had
+    // when it was selected.
+    contact->name = is_blank_text(name_edit->text(), NAME_MAX_LENGTH) ? _loaded_name : name_edit->text();
     contact->contact_type = ContactType(type_combo->currentData().toInt());
     if (contact->contact_type == ContactType::ALL_CALL) {
         const QSignalBlocker blocker(dmr_id_spin);

@@ -255,6 +255,8 @@ void EncryptionWidget::load_key_details(const EncryptionKey& key) {
     // The limit first, so the whole value of a longer type is shown.
     value_validator->set_max_digits(key.get_expected_length());
     value_edit->setText(key.value);
+    _loaded_alias = key.alias;
+    _loaded_value = key.value;
     mark_field(alias_edit, QString());
     mark_field(value_edit, QString());
     _update_length_label();
@@ -287,13 +289,14 @@ void EncryptionWidget::on_detail_changed() {
     if (!_current_key) return;
     // A key without alias or value is an empty slot that the next save drops with the
     // channels' references to it, and a value holding the byte FF reads back cut: such
-    // input stays in its field, marked, and the key keeps what it had.
+    // input stays in its field, marked, and the key keeps what it had when it was
+    // selected (not what typing passed through on the way).
     const QString alias = alias_edit->text();
-    if (!is_blank_text(alias, key_map::ALIAS_SIZE)) _current_key->alias = alias;
+    _current_key->alias = is_blank_text(alias, key_map::ALIAS_SIZE) ? _loaded_alias : alias;
     const QString value = clean_hex(value_edit->text());
     const QString problem = value.isEmpty() ? QString(VALUE_BLANK) : CodeplugSerializer::key_value_problem(value);
     mark_field(value_edit, problem);
-    if (problem.isEmpty()) _current_key->value = value;
+    _current_key->value = problem.isEmpty() ? value : _loaded_value;
     _update_length_label(problem);
     const int row = _row_of(_current_key->uuid);
     if (row >= 0) {

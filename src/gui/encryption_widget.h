@@ -106,6 +106,10 @@ private:
 
     CodeplugPtr _codeplug;
     EncryptionKeyPtr _current_key;
+    // What the current key held when the form was loaded: kept while the fields hold
+    // something the key cannot store.
+    QString _loaded_alias;
+    QString _loaded_value;
 };
 
 }  // namespace kv8m

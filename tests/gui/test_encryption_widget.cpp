@@ -209,16 +209,17 @@ TEST_F(EncryptionTabTest, AliasEditsShowAtOnceAndAnEmptiedFieldIsRefused) {
     EXPECT_EQ(modified->count(), 1);
 
     // A key without alias or value is an empty slot the next save would drop with
-    // the channels' references: the fields say so and the key keeps what it had.
+    // the channels' references: the fields say so and the key keeps what it had when
+    // it was selected.
     tab->alias_edit->clear();
-    EXPECT_EQ(k->alias, "Renamed");
+    EXPECT_EQ(k->alias, "Old");
     EXPECT_EQ(tab->alias_edit->toolTip(), "Alias cannot be empty");
     tab->value_edit->clear();
     EXPECT_EQ(k->value, "0123456789");
     EXPECT_EQ(tab->value_edit->toolTip(), "Key value cannot be empty");
     EXPECT_FALSE(k->is_empty());
     tab->refresh_table();
-    EXPECT_EQ(column(1), QStringList({"Renamed", "Other"}));
+    EXPECT_EQ(column(1), QStringList({"Old", "Other"}));
     EXPECT_EQ(tab->current_key(), nullptr);  // a rebuild keeps no selection
 }
 
