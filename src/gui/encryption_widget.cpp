@@ -123,6 +123,7 @@ void EncryptionWidget::_build_ui() {
     value_edit->setValidator(value_validator);
     length_label = new QLabel(details_group);
     length_label->setTextFormat(Qt::RichText);
+    length_label->setWordWrap(true);  // a refusal says why in a sentence
     form->addRow("Key Alias:", alias_edit);
     form->addRow("Type:", type_combo);
     form->addRow("Key Value:", value_edit);

@@ -338,7 +338,7 @@ QString CodeplugSerializer::key_value_problem(const QString& value) {
     for (int i = 0; i < used; ++i) {
         if (quint8(bytes[i]) != EMPTY_BYTE) continue;
         return QStringLiteral("digits %1-%2 of the value make the byte FF, which the radio reads as the end of "
-                              "the key; the key cannot hold it")
+                              "the key")
             .arg(2 * i + 1)
             .arg(2 * i + 2);
     }
