@@ -16,6 +16,7 @@
 #include "gui/grouplist_widget.h"
 #include "gui/main_window.h"
 #include "gui/message_widget.h"
+#include "gui/options_dialog.h"
 #include "gui/settings_dialog.h"
 #include "gui/tab_helpers.h"
 #include "gui/theme.h"
@@ -37,6 +38,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QComboBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -68,9 +70,10 @@ class Shooter {
 public:
     explicit Shooter(MainWindow& window) : _window(window) {}
 
-    void set_folder(const QString& folder) {
+    // Images are numbered from `first` on.
+    void set_folder(const QString& folder, int first = 1) {
         _folder = folder;
-        _count = 0;
+        _count = first - 1;
         QDir().mkpath(folder);
     }
 
@@ -96,14 +99,20 @@ public:
     }
 
     // Runs `open`, which shows a modal dialog or box and waits for it; the dialog is
-    // photographed and then dismissed (Escape), so `open` returns.
-    void shoot_modal(const QString& name, const std::function<void()>& open) {
+    // photographed (after `act`, when given, has worked on it) and then dismissed
+    // (Escape), so `open` returns.
+    void shoot_modal(const QString& name, const std::function<void()>& open,
+                     const std::function<void(QWidget*)>& act = {}) {
         QTimer poll;
         poll.setInterval(50);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || !modal->isVisible()) return;
             poll.stop();
+            if (act) {
+                settle();
+                act(modal);
+            }
             shoot(name, modal);
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
@@ -327,11 +336,17 @@ int main(int argc, char** argv) {
     shooter.set_folder(QStringLiteral("%1/%2").arg(out, first_theme));
     render_all(window, shooter);
 
-    // As the Options dialog does it: store, then apply to the running program.
-    save_theme(second_theme);
-    apply_theme(&app, second_theme);
-    settle(300);
-    shooter.set_folder(QStringLiteral("%1/%2-switched").arg(out, second_theme));
+    // The other theme is chosen in the Options dialog, as the user does it; the
+    // dialog itself is shot after the switch, still open.
+    shooter.set_folder(QStringLiteral("%1/%2-switched").arg(out, second_theme), 0);
+    shooter.shoot_modal("options-dialog-while-switching", [&] { window.show_options(); }, [&](QWidget* modal) {
+        if (auto* options = qobject_cast<OptionsDialog*>(modal))
+            options->theme_combo()->setCurrentText(OptionsDialog::theme_labels().value(second_theme));
+    });
+    if (get_saved_theme() != second_theme) {
+        std::fputs("the Options dialog did not switch the theme\n", stderr);
+        return 1;
+    }
     render_all(window, shooter);
     return 0;
 }
