@@ -65,9 +65,6 @@ public slots:
     void add_contact();
     void delete_contact();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void _build_ui();
     void _populate_row(int row, const Contact& contact);

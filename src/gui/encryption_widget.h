@@ -90,9 +90,6 @@ public slots:
     void initialize_keys();
     void delete_key();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void _build_ui();
     void load_key_details(const EncryptionKey& key);
@@ -101,7 +98,6 @@ private:
     // stored.
     void _update_length_label(const QString& problem = QString());
     void _fill_row(int row, const EncryptionKey& key);
-    void _band_rows();
     int _row_of(const QString& uuid) const;
 
     CodeplugPtr _codeplug;
@@ -110,6 +106,7 @@ private:
     // something the key cannot store.
     QString _loaded_alias;
     QString _loaded_value;
+    QString _length_problem;  // what the length label says is wrong, "" when nothing
 };
 
 }  // namespace kv8m

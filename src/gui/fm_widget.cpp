@@ -50,21 +50,26 @@ void FMWidget::_build_ui() {
     for (int i = 0; i < FM_PRESET_COUNT; ++i) area_combo->addItem(QString::number(i + 1), i);
     for (int i = 0; i < FM_FREQ_COUNT; ++i) channel_combo->addItem(QStringLiteral("FM%1").arg(i + 1), i);
 
+    // Two short rows rather than one long one, so the tab does not hold the window
+    // wider than a small screen.
     row->addWidget(new QLabel("Mode:"));
     row->addWidget(mode_combo);
-    row->addSpacing(ROW_SPACING);
-    row->addWidget(standby_check);
     row->addSpacing(ROW_SPACING);
     row->addWidget(new QLabel("Scan Mode:"));
     row->addWidget(scan_mode_combo);
     row->addSpacing(ROW_SPACING);
-    row->addWidget(new QLabel("Area:"));
-    row->addWidget(area_combo);
-    row->addSpacing(ROW_SPACING);
-    row->addWidget(new QLabel("Channel:"));
-    row->addWidget(channel_combo);
+    row->addWidget(standby_check);
     row->addStretch();
     layout->addLayout(row);
+    auto* second_row = new QHBoxLayout;
+    second_row->setContentsMargins(0, 0, 0, 0);
+    second_row->addWidget(new QLabel("Area:"));
+    second_row->addWidget(area_combo);
+    second_row->addSpacing(ROW_SPACING);
+    second_row->addWidget(new QLabel("Channel:"));
+    second_row->addWidget(channel_combo);
+    second_row->addStretch();
+    layout->addLayout(second_row);
 
     for (QComboBox* combo : {mode_combo, scan_mode_combo, area_combo, channel_combo})
         connect(combo, &QComboBox::currentIndexChanged, this, &FMWidget::on_settings_changed);
@@ -76,7 +81,7 @@ void FMWidget::_build_ui() {
     preset_table->setHorizontalHeaderLabels(headers);
     preset_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     preset_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    preset_table->verticalHeader()->setVisible(false);
+    setup_table_rows(preset_table);
     // A double-click on a frequency opens the input box instead of the cell editor;
     // on a name it starts the cell editor (on_cell_double_clicked).
     preset_table->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
@@ -158,12 +163,11 @@ void FMWidget::refresh_table() {
     }
     const QList<FMPreset>& presets = _fm_settings->presets;
     preset_table->setRowCount(int(presets.size()));
-    const QBrush number_background = palette().brush(QPalette::AlternateBase);
     for (int row = 0; row < presets.size(); ++row) {
         const FMPreset& preset = presets[row];
-        auto* number = new QTableWidgetItem(QString::number(row + 1));
+        // The number column is shaded in the colour of the theme of the moment.
+        auto* number = new ShadedItem(QString::number(row + 1), true);
         number->setFlags(number->flags() & ~Qt::ItemIsEditable);
-        number->setBackground(number_background);
         number->setData(Qt::UserRole, row);
         preset_table->setItem(row, COL_NUMBER, number);
         preset_table->setItem(row, COL_NAME, new QTableWidgetItem(preset.name));
