@@ -297,6 +297,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("KV-8M Editor");
     QApplication::setOrganizationName("KV8M Tools");
     QApplication::setStyle(QStyleFactory::create("Fusion"));
+    // A text cursor that does not blink looks the same in every image of a screen.
+    QApplication::setCursorFlashTime(0);
 
     const QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty() || args.first().startsWith("-")) {

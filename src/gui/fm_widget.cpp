@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,8 +37,6 @@ FMWidget::FMWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
 void FMWidget::_build_ui() {
     auto* layout = new QVBoxLayout(this);
 
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
     mode_combo = new QComboBox;
     mode_combo->addItem("Frequency Mode", 0);
     mode_combo->addItem("Channel Mode", 1);
@@ -50,26 +49,23 @@ void FMWidget::_build_ui() {
     for (int i = 0; i < FM_PRESET_COUNT; ++i) area_combo->addItem(QString::number(i + 1), i);
     for (int i = 0; i < FM_FREQ_COUNT; ++i) channel_combo->addItem(QStringLiteral("FM%1").arg(i + 1), i);
 
-    // Two short rows rather than one long one, so the tab does not hold the window
-    // wider than a small screen.
-    row->addWidget(new QLabel("Mode:"));
-    row->addWidget(mode_combo);
-    row->addSpacing(ROW_SPACING);
-    row->addWidget(new QLabel("Scan Mode:"));
-    row->addWidget(scan_mode_combo);
-    row->addSpacing(ROW_SPACING);
-    row->addWidget(standby_check);
-    row->addStretch();
-    layout->addLayout(row);
-    auto* second_row = new QHBoxLayout;
-    second_row->setContentsMargins(0, 0, 0, 0);
-    second_row->addWidget(new QLabel("Area:"));
-    second_row->addWidget(area_combo);
-    second_row->addSpacing(ROW_SPACING);
-    second_row->addWidget(new QLabel("Channel:"));
-    second_row->addWidget(channel_combo);
-    second_row->addStretch();
-    layout->addLayout(second_row);
+    // Two short rows rather than one long one, so that the tab does not hold the
+    // window wider than a small screen; the pairs line up in columns.
+    auto* rows = new QGridLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setColumnMinimumWidth(2, ROW_SPACING);
+    rows->setColumnMinimumWidth(5, ROW_SPACING);
+    rows->setColumnStretch(7, 1);
+    rows->addWidget(new QLabel("Mode:"), 0, 0);
+    rows->addWidget(mode_combo, 0, 1);
+    rows->addWidget(new QLabel("Scan Mode:"), 0, 3);
+    rows->addWidget(scan_mode_combo, 0, 4);
+    rows->addWidget(standby_check, 0, 6);
+    rows->addWidget(new QLabel("Area:"), 1, 0);
+    rows->addWidget(area_combo, 1, 1, Qt::AlignLeft);
+    rows->addWidget(new QLabel("Channel:"), 1, 3);
+    rows->addWidget(channel_combo, 1, 4, Qt::AlignLeft);
+    layout->addLayout(rows);
 
     for (QComboBox* combo : {mode_combo, scan_mode_combo, area_combo, channel_combo})
         connect(combo, &QComboBox::currentIndexChanged, this, &FMWidget::on_settings_changed);
