@@ -10,6 +10,7 @@ PACKAGES=(
   libicu-dev libcsv-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -1,0 +1,66 @@
+#pragma once
+// Helpers shared by the fuzz targets: quiet diagnostics, a byte reader over the
+// fuzzer's input, and a hard stop for a broken promise of the code under test.
+#include "kv8m_codeplug/diag.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kv8m::fuzz {
+
+// The readers' progress and warning lines would drown the fuzzer's own output.
+inline void quiet() {
+    static std::FILE* const sink = [] {
+        std::FILE* f = std::fopen("/dev/null", "w");
+        if (f) set_diag_stream(f);
+        return f;
+    }();
+    (void)sink;
+}
+
+// Reads the input front to back; past its end numbers read as 0 and texts as empty.
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, size_t size) : _data(data), _size(size) {}
+    bool empty() const { return _pos >= _size; }
+    size_t left() const { return _size - _pos; }
+    std::uint8_t u8() { return _pos < _size ? _data[_pos++] : 0; }
+    std::uint16_t u16() {
+        const std::uint16_t hi = u8();
+        return std::uint16_t(hi << 8 | u8());
+    }
+    QByteArray take(size_t n) {
+        if (n > left()) n = left();
+        QByteArray out(reinterpret_cast<const char*>(_data + _pos), qsizetype(n));
+        _pos += n;
+        return out;
+    }
+    QByteArray rest() { return take(left()); }
+
+private:
+    const std::uint8_t* _data;
+    size_t _size;
+    size_t _pos = 0;
+};
+
+// Where two byte strings first differ, for failure messages.
+inline QString first_difference(const QByteArray& a, const QByteArray& b) {
+    for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            return QStringLiteral("offset %1: 0x%2 then 0x%3")
+                .arg(i)
+                .arg(quint8(a[i]), 2, 16, QChar(u'0'))
+                .arg(quint8(b[i]), 2, 16, QChar(u'0'));
+    return QStringLiteral("sizes %1 and %2").arg(a.size()).arg(b.size());
+}
+
+// The code under test broke one of its promises: stop so the fuzzer keeps the input.
+[[noreturn]] inline void broken(const char* what, const QString& detail = QString()) {
+    std::fprintf(stderr, "fuzz: %s%s%s\n", what, detail.isEmpty() ? "" : ": ", detail.toUtf8().constData());
+    std::abort();
+}
+
+}  // namespace kv8m::fuzz
