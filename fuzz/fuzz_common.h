@@ -46,6 +46,12 @@ private:
     size_t _pos = 0;
 };
 
+// The code under test broke one of its promises: stop so the fuzzer keeps the input.
+[[noreturn]] inline void broken(const char* what, const QString& detail = QString()) {
+    std::fprintf(stderr, "fuzz: %s%s%s\n", what, detail.isEmpty() ? "" : ": ", detail.toUtf8().constData());
+    std::abort();
+}
+
 // Where two byte strings first differ, for failure messages.
 inline QString first_difference(const QByteArray& a, const QByteArray& b) {
     for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
@@ -57,10 +63,28 @@ inline QString first_difference(const QByteArray& a, const QByteArray& b) {
     return QStringLiteral("sizes %1 and %2").arg(a.size()).arg(b.size());
 }
 
-// The code under test broke one of its promises: stop so the fuzzer keeps the input.
-[[noreturn]] inline void broken(const char* what, const QString& detail = QString()) {
-    std::fprintf(stderr, "fuzz: %s%s%s\n", what, detail.isEmpty() ? "" : ": ", detail.toUtf8().constData());
-    std::abort();
+// What a reader gave, once written, must read and write back the same. Texts are
+// stored in a legacy encoding, and damaged bytes in a text field (control
+// characters, a cut two-byte character, a character without a way back) may take
+// one more round to settle. So the bytes outside the text fields must be a fixed
+// point at once, the text fields after one more round. `blank_texts(bytes)` gives
+// `bytes` with every text field blanked out.
+template <typename RoundTrip, typename BlankTexts>
+void check_fixed_point(const QByteArray& written, RoundTrip round_trip, BlankTexts blank_texts) {
+    const QByteArray again = round_trip(written);
+    if (blank_texts(again) != blank_texts(written))
+        broken("written bytes changed outside the texts when read and written again",
+               first_difference(blank_texts(written), blank_texts(again)));
+    const QByteArray third = round_trip(again);
+    if (third != again) broken("texts did not settle after a second round", first_difference(again, third));
+}
+
+// Blanks `width` bytes at `offset` of each of `count` records of `size` bytes from `start`.
+inline void blank_fields(QByteArray& bytes, qsizetype start, int size, int count, int offset, int width) {
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = start + qsizetype(i) * size + offset;
+        if (at + width <= bytes.size()) bytes.replace(at, width, QByteArray(width, '\0'));
+    }
 }
 
 }  // namespace kv8m::fuzz

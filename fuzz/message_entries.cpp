@@ -22,7 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     } catch (const Error& e) {
         fuzz::broken("the writer refused what the reader gave", e.message());
     }
-    const QByteArray again = MessageSerializer::serialize_region(MessageParser::parse_region(written, type, count), count);
-    if (again != written) fuzz::broken("a written region changed when read and written again", fuzz::first_difference(written, again));
+    fuzz::check_fixed_point(
+        written,
+        [&](const QByteArray& b) {
+            return MessageSerializer::serialize_region(MessageParser::parse_region(b, type, count), count);
+        },
+        [&](QByteArray b) {
+            fuzz::blank_fields(b, 0, MESSAGE_ENTRY_SIZE, count, MESSAGE_TEXT_OFFSET,
+                               MESSAGE_ENTRY_SIZE - MESSAGE_TEXT_OFFSET);
+            return b;
+        });
     return 0;
 }

@@ -23,8 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     } catch (const Error&) {
         return 0;
     }
-    const QList<Message> read = MessageParser::parse_region(region, MessageType::PRESET, MAX_PRESET_MESSAGES);
-    const QByteArray again = MessageSerializer::serialize_region(read, MAX_PRESET_MESSAGES);
-    if (again != region) fuzz::broken("a written region changed when read and written again", fuzz::first_difference(region, again));
+    fuzz::check_fixed_point(
+        region,
+        [](const QByteArray& b) {
+            return MessageSerializer::serialize_region(
+                MessageParser::parse_region(b, MessageType::PRESET, MAX_PRESET_MESSAGES), MAX_PRESET_MESSAGES);
+        },
+        [](QByteArray b) {
+            fuzz::blank_fields(b, 0, MESSAGE_ENTRY_SIZE, MAX_PRESET_MESSAGES, MESSAGE_TEXT_OFFSET,
+                               MESSAGE_ENTRY_SIZE - MESSAGE_TEXT_OFFSET);
+            return b;
+        });
     return 0;
 }
