@@ -115,8 +115,12 @@ int messages_write(const QStringList& rest) {
     QJsonParseError parse_error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse_error);
     file.close();
-    if (!doc.isObject())
-        return fail(QStringLiteral("%1 is not a JSON object: %2").arg(path, parse_error.errorString()));
+    if (parse_error.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("%1: invalid JSON at offset %2: %3")
+                        .arg(path)
+                        .arg(parse_error.offset)
+                        .arg(parse_error.errorString()));
+    if (!doc.isObject()) return fail(QStringLiteral("%1: the document must be a JSON object").arg(path));
     const QList<Message> presets = presets_from_json(doc.object());  // throws with the member's name
     if (presets.isEmpty()) return fail(QStringLiteral("No preset messages to write."));
     MessageWorker worker(QStringLiteral("write"), o.port, std::nullopt, presets, QStringLiteral("presets"));

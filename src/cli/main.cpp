@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <new>
 #include <cstdio>
 
 namespace kv8m::cli {
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
                 return c.run(args);
             } catch (const kv8m::Error& e) {
                 return fail(e.message());
+            } catch (const std::bad_alloc&) {
+                return fail(QStringLiteral("out of memory: the input is too large for the memory available"));
             } catch (const std::exception& e) {
                 return fail(QString::fromLocal8Bit(e.what()));
             }

@@ -85,12 +85,13 @@ CodeplugParser::CodeplugParser(QByteArray bytes) : data(std::move(bytes)) {
 
 CodeplugParser CodeplugParser::from_file(const QString& filename) {
     QFile f(filename);
-    if (!f.open(QIODevice::ReadOnly)) throw Error(f.errorString());
+    // The reason alone ("No such file or directory") would not say which file.
+    if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("%1: %2").arg(filename, f.errorString()));
     // Refuse a regular file of the wrong size before reading it whole: it may be huge.
     if (!f.isSequential() && f.size() != TOTAL_SIZE && f.size() != TOTAL_SIZE_LEGACY)
         throw Error(invalid_size_message(f.size()));
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) throw Error(f.errorString());
+    if (f.error() != QFileDevice::NoError) throw Error(QStringLiteral("%1: %2").arg(filename, f.errorString()));
     return CodeplugParser(bytes);
 }
 

@@ -246,12 +246,12 @@ TEST(Parser, LegacyChannels) {
     char* d = img.put_legacy_channel(0, CHANNEL_MODE_DIGITAL, "Dig", 43862500, 43862500);
     d[m::ID_SELECT] = 1;
     d[m::TIME_SLOT] = 1;
-    d[m::COLOR_CODE] = 20;  // taken whole, no mask and no check
+    d[m::COLOR_CODE] = 20;  // a whole byte for a 4-bit field: masked, with a warning
     d[m::DMR_MODE] = 1;
     d[m::MONITOR] = 1;
     d[m::DMR_BUSY_LOCK] = 2;
     d[m::TOT] = 9;
-    d[m::ALARM] = 3;
+    d[m::ALARM] = 3;  // masked to 1
     d[m::POWER] = 1;
     write_u16(d, m::GROUP_LIST, 1);
     write_u16(d, m::CONTACT, 2);
@@ -277,7 +277,9 @@ TEST(Parser, LegacyChannels) {
     EXPECT_FALSE(dc.use_radio_id);
     EXPECT_EQ((std::array{dc.dmr_time_slot, dc.dmr_color_code, dc.dmr_mode, dc.dmr_monitor, dc.dmr_busy_lock, dc.tot,
                           dc.alarm}),
-              (std::array{1, 20, 1, 1, 2, 9, 3}));
+              (std::array{1, 4, 1, 1, 2, 9, 1}));
+    EXPECT_TRUE(lines.contains("Warning: legacy channel 0: colour code 20 is out of range (0-15), read as 4"));
+    EXPECT_TRUE(lines.contains("Warning: legacy channel 0: alarm 3 is out of range (0-1), read as 1"));
     EXPECT_EQ(dc.power, PowerLevel::HIGH);
     EXPECT_EQ(dc.scan, ScanMode::ADD);
     EXPECT_EQ(dc.dmr_id, 2345678);
