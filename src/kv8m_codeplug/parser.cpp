@@ -176,12 +176,18 @@ Codeplug CodeplugParser::parse() {
         Zone& z = pz.zone;
         z.channels.clear();
         z.scan_list.clear();
+        // The current channels are places in the slot list; slots without a channel
+        // are left out, so the places move up with the list (or fall back to the first).
+        std::array<int, 2> cur{0, 0};
         for (qsizetype i = 0; i < pz.channel_slots.size(); ++i) {
             const auto it = channel_uuids.constFind(pz.channel_slots[i] + 1);
             if (it == channel_uuids.constEnd()) continue;
+            for (size_t side = 0; side < cur.size(); ++side)
+                if (z.cur_ch[side] == i) cur[side] = int(z.channels.size());
             z.channels.append(*it);
             z.scan_list.append(i < pz.scan_flags.size() ? pz.scan_flags[i] : true);
         }
+        z.cur_ch = cur;
         cp.add_zone(std::move(z));
     }
     for (ParsedGroupList& pg : group_lists) {

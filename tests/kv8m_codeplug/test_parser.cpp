@@ -365,8 +365,10 @@ TEST(Parser, Zones) {
     char* z = img.put_zone(0, "Five", {0, 0xFFFF, 1, 2000, 2, 3, 4, 5}, 5, 4, 5);
     std::memset(z + m::SCAN_BITMAP, 0, m::SCAN_BITMAP_SIZE);
     z[m::SCAN_BITMAP] = char(0b10110);
-    // a reference to an empty slot loses its entry and its flag; cur_ch stays as read
-    z = img.put_zone(1, "Gap", {0, 7, 2}, -1, 2, 0xFF);
+    // a reference to an empty slot loses its entry and its flag, and the current
+    // channels move up with the list: A on slot 2 follows it to place 1, B on the
+    // lost slot falls back to the first place
+    z = img.put_zone(1, "Gap", {0, 7, 2}, -1, 2, 1);
     std::memset(z + m::SCAN_BITMAP, 0, m::SCAN_BITMAP_SIZE);
     z[m::SCAN_BITMAP] = char(0b101);
     img.put_zone(2, "AllScan", {1, 2});  // erased bitmap: every channel in scan
@@ -389,7 +391,7 @@ TEST(Parser, Zones) {
     const Zone& gap = *cp.zones[1];
     EXPECT_EQ(gap.channels, (QStringList{uuid(0), uuid(2)}));
     EXPECT_EQ(gap.scan_list, (QList<bool>{true, true}));
-    EXPECT_EQ(gap.cur_ch, (std::array{2, 0}));
+    EXPECT_EQ(gap.cur_ch, (std::array{1, 0}));
 
     EXPECT_EQ(cp.zones[2]->scan_list, (QList<bool>{true, true}));
     EXPECT_EQ(cp.zones[3]->scan_list, (QList<bool>{false, false}));
