@@ -10,6 +10,8 @@
 # the build folder's artifacts/ and make the script fail.
 #   FUZZ_TARGETS="fm_block serial_link"  only these targets
 #   FUZZ_ARGS="-fork=1 -ignore_crashes=1" more libFuzzer options (long runs)
+#   FUZZ_UNIT_TESTS="test_codeplug test_uart"  also build these unit test programs
+#                                    in the same sanitizer build and run them first
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -22,11 +24,16 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DCMAKE_CXX_COMPILER=clang++ -DKV8M_SANITIZE=address,undefined -DKV8M_FUZZ=ON \
     -DKV8M_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" -j "${JOBS:-2}" --target "${targets[@]/#/fuzz_}"
+unit_tests=(${FUZZ_UNIT_TESTS:-})
+cmake --build "$build" -j "${JOBS:-2}" --target "${targets[@]/#/fuzz_}" "${unit_tests[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16:max_malloc_fill_size=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 mkdir -p "$build/artifacts"
+for t in "${unit_tests[@]}"; do
+  echo "== $t under AddressSanitizer and UndefinedBehaviorSanitizer"
+  QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/tests/$t" --gtest_brief=1
+done
 failed=()
 for t in "${targets[@]}"; do
   exe="$build/fuzz/fuzz_$t"
