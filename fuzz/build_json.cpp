@@ -8,19 +8,17 @@
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
 
-#include <QJsonDocument>
 
 using namespace kv8m;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     fuzz::quiet();
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
-    if (!doc.isObject()) return 0;
+    QJsonObject document;
+    if (!fuzz::json_object(data, size, document)) return 0;
     QByteArray image;
     Codeplug built;
     try {
-        built = cli::codeplug_from_json(doc.object());
+        built = cli::codeplug_from_json(document);
         image = CodeplugSerializer::serialize(built);
     } catch (const Error&) {
         return 0;  // refused with a message

@@ -4,6 +4,8 @@
 #include "kv8m_codeplug/diag.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +47,15 @@ private:
     size_t _size;
     size_t _pos = 0;
 };
+
+// The input as a JSON object, as the tool reads a document; false when it is none.
+inline bool json_object(const std::uint8_t* data, size_t size, QJsonObject& out) {
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!doc.isObject()) return false;
+    out = doc.object();
+    return true;
+}
 
 // The code under test broke one of its promises: stop so the fuzzer keeps the input.
 [[noreturn]] inline void broken(const char* what, const QString& detail = QString()) {

@@ -6,19 +6,17 @@
 #include "cli/json_messages.h"
 #include "kv8m_codeplug/errors.h"
 
-#include <QJsonDocument>
 
 using namespace kv8m;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     fuzz::quiet();
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
-    if (!doc.isObject()) return 0;
+    QJsonObject document;
+    if (!fuzz::json_object(data, size, document)) return 0;
     QList<Message> presets;
     QByteArray region;
     try {
-        presets = cli::presets_from_json(doc.object());
+        presets = cli::presets_from_json(document);
         region = MessageSerializer::serialize_region(presets, MAX_PRESET_MESSAGES);
     } catch (const Error&) {
         return 0;

@@ -20,7 +20,10 @@ targets=(${FUZZ_TARGETS:-codeplug_image fm_block message_entries channel_csv add
 
 bash "$root/scripts/install-deps.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
+  # -O1 with line tables only: the usual sanitizer build, a third quicker to compile
+  # than -O2 with full debug information, and stack traces still name every line.
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_CXX_COMPILER=clang++ -DKV8M_SANITIZE=address,undefined -DKV8M_FUZZ=ON \
     -DKV8M_BUILD_BENCH=OFF >/dev/null
 fi
