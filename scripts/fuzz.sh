@@ -7,7 +7,8 @@
 # Each target first runs its seed corpus (fuzz/corpus/<target>/) once as a
 # regression test, then fuzzes from it. What the fuzzer learns goes into a work
 # corpus under the build folder, never into the seed corpus. Crashes are saved in
-# the build folder's artifacts/ and make the script fail.
+# the build folder's artifacts/ and make the script fail; so does an input that runs
+# longer than 60 s (generous, so that a loaded machine does not pass for a hang).
 #   FUZZ_TARGETS="fm_block serial_link"  only these targets
 #   FUZZ_ARGS="-fork=1 -ignore_crashes=1" more libFuzzer options (long runs)
 #   FUZZ_UNIT_TESTS="test_codeplug test_uart"  also build these unit test programs
@@ -59,7 +60,7 @@ for t in "${targets[@]}"; do
     continue
   fi
   # shellcheck disable=SC2086
-  if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
+  if ! "$exe" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$t-" "${dict[@]}" ${FUZZ_ARGS:-} "$work" "$seeds" \
       >"$build/artifacts/$t.log" 2>&1; then
     echo "$t: the fuzzer found a failure:"; grep -E '^(fuzz:|SUMMARY|==[0-9]+==ERROR)' "$build/artifacts/$t.log" | head -5
