@@ -85,12 +85,13 @@ CodeplugParser::CodeplugParser(QByteArray bytes) : data(std::move(bytes)) {
 
 CodeplugParser CodeplugParser::from_file(const QString& filename) {
     QFile f(filename);
-    if (!f.open(QIODevice::ReadOnly)) throw Error(f.errorString());
+    // The reason alone ("No such file or directory") would not say which file.
+    if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("%1: %2").arg(filename, f.errorString()));
     // Refuse a regular file of the wrong size before reading it whole: it may be huge.
     if (!f.isSequential() && f.size() != TOTAL_SIZE && f.size() != TOTAL_SIZE_LEGACY)
         throw Error(invalid_size_message(f.size()));
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) throw Error(f.errorString());
+    if (f.error() != QFileDevice::NoError) throw Error(QStringLiteral("%1: %2").arg(filename, f.errorString()));
     return CodeplugParser(bytes);
 }
 
@@ -175,12 +176,18 @@ Codeplug CodeplugParser::parse() {
         Zone& z = pz.zone;
         z.channels.clear();
         z.scan_list.clear();
+        // The current channels are places in the slot list; slots without a channel
+        // are left out, so the places move up with the list (or fall back to the first).
+        std::array<int, 2> cur{0, 0};
         for (qsizetype i = 0; i < pz.channel_slots.size(); ++i) {
             const auto it = channel_uuids.constFind(pz.channel_slots[i] + 1);
             if (it == channel_uuids.constEnd()) continue;
+            for (size_t side = 0; side < cur.size(); ++side)
+                if (z.cur_ch[side] == i) cur[side] = int(z.channels.size());
             z.channels.append(*it);
             z.scan_list.append(i < pz.scan_flags.size() ? pz.scan_flags[i] : true);
         }
+        z.cur_ch = cur;
         cp.add_zone(std::move(z));
     }
     for (ParsedGroupList& pg : group_lists) {
