@@ -94,6 +94,8 @@ int run_build(const QStringList& args) {
                         .arg(parse_error.errorString()));
     if (!doc.isObject()) return fail(QStringLiteral("%1: the document must be a JSON object").arg(in));
     Codeplug cp = codeplug_from_json(doc.object());
+    // Texts the file cannot hold as written are changed by the writer: say so.
+    for (const QString& line : CodeplugSerializer::text_warnings(cp)) err_line(line);
     CodeplugSerializer::to_file(cp, out);
     out_line(QStringLiteral("Wrote %1 (%2 channels, %3 contacts, %4 group lists, %5 zones, %6 encryption keys)")
                  .arg(out)

@@ -62,18 +62,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// Gives the line edit the base delegate makes a maximum length.
-class NameColumnDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    explicit NameColumnDelegate(int max_length, QObject* parent = nullptr);
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
-
-private:
-    int _max_length;
-};
-
 class ChannelTableWidget : public QWidget, public ChannelEditorTab {
     Q_OBJECT
 public:
@@ -104,7 +92,7 @@ public:
     void populate_group_list_dropdown() override;
     void populate_encryption_dropdown() override;
     void reload_current_channel_details() override;
-    void import_csv(const QString& path, const QString& mode) override;
+    ChannelCsvImportResult import_csv(const QString& path, const QString& mode) override;
     void export_csv(const QString& path) override;
 
     CodeplugPtr codeplug() const { return _codeplug; }

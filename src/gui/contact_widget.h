@@ -75,6 +75,7 @@ private:
 
     CodeplugPtr _codeplug;
     ContactPtr _current_contact;
+    QString _loaded_name;  // the current contact's name when it was selected
 };
 
 }  // namespace kv8m

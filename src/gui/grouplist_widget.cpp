@@ -2,6 +2,8 @@
 
 #include "gui/prompts.h"
 #include "gui/tab_helpers.h"
+#include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/record_layout.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -60,6 +62,7 @@ void GroupListWidget::_build_ui() {
     table = new QTableWidget(left);
     setup_list_table(table, {"#", "Name", "Contacts"}, COL_NAME);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(group_list_map::NAME_SIZE, true, table));
     left_layout->addWidget(table);
 
     auto* buttons = new QHBoxLayout();
@@ -212,8 +215,12 @@ void GroupListWidget::on_item_changed(QTableWidgetItem* item) {
     if (!item || item->column() != COL_NAME || !_codeplug) return;
     const GroupListPtr group_list = group_list_at_row(item->row());
     if (!group_list) return;
-    const QString name = item->text().trimmed();
-    if (!name.isEmpty() && name != group_list->name) {
+    const QString name = fit_encoded_text(item->text().trimmed(), group_list_map::NAME_SIZE);
+    if (is_blank_text(name, group_list_map::NAME_SIZE)) {
+        // A nameless group list is an empty slot: the next save would drop it and
+        // every channel's reference to it.
+        prompts().warning(this, "Invalid Name", "Name cannot be empty");
+    } else if (name != group_list->name) {
         group_list->name = name;
         if (group_list == _current_group_list) title_label->setText(bold(name));
         emit data_modified();
@@ -338,7 +345,7 @@ void GroupListWidget::delete_group_list() {
         return;
     }
     if (prompts().question(this, "Confirm Delete", QStringLiteral("Delete group list '%1'?").arg(group_list->name),
-                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     auto& list = _codeplug->group_lists;
     list.erase(std::remove(list.begin(), list.end(), group_list), list.end());

@@ -3,6 +3,7 @@
 #include "gui/options_dialog.h"
 #include "gui/prompts.h"
 #include "gui/radio_dialog.h"
+#include "gui/tab_helpers.h"
 #include "gui/update_checker.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/diag.h"
@@ -221,6 +222,8 @@ void MainWindow::_create_tabs(TabFactory* factory) {
     _connect_change_signal(addressbook_widget, "modified()", nullptr);
     _connect_change_signal(fm_widget, "data_modified()", nullptr);
     _connect_change_signal(settings_widget, "data_modified()", nullptr);
+
+    if (_channel_tab) _channel_tab->confirm_replace = [this] { return maybe_save("replacing the channels"); };
 }
 
 // Connects a tab's change signal, when the tab has it, to on_data_modified and
@@ -324,6 +327,11 @@ bool MainWindow::load_backup_file(const QString& path, bool is_full_backup) {
         status_bar->showMessage(QStringLiteral("Full SPI backup saved to %1").arg(QFileInfo(path).fileName()));
         return false;
     }
+    if (!maybe_save("loading the codeplug read from the radio")) {
+        status_bar->showMessage(
+            QStringLiteral("Codeplug read from the radio saved to %1, not loaded").arg(QFileInfo(path).fileName()));
+        return false;
+    }
     try {
         _load_from_path(path);
     } catch (const std::exception& e) {
@@ -351,6 +359,7 @@ void MainWindow::load_codeplug(Codeplug codeplug, const QString& status) {
 // ---- file actions ----------------------------------------------------------------
 
 void MainWindow::open_file() {
+    if (!maybe_save("opening another file")) return;
     const QString path = prompts().open_file_name(this, "Open Codeplug File", QString(), CODEPLUG_FILTER);
     if (path.isEmpty()) return;
     load_file(path);
@@ -397,21 +406,13 @@ void MainWindow::import_csv() {
     }
     const QString path = prompts().open_file_name(this, "Import CSV", QString(), CSV_FILTER);
     if (path.isEmpty()) return;
-    const int answer = prompts().choice(this, "Import CSV", "How would you like to import channels?",
-                                        {{"Replace existing", QMessageBox::AcceptRole},
-                                         {"Append to end", QMessageBox::ActionRole},
-                                         {"Cancel", QMessageBox::RejectRole}});
-    QString mode;
-    if (answer == 0)
-        mode = "replace";
-    else if (answer == 1)
-        mode = "append";
-    else
-        return;
+    const QString mode = ask_channel_csv_mode(this);
+    if (mode.isEmpty()) return;
+    if (mode == "replace" && !maybe_save("replacing the channels")) return;
     try {
-        _channel_tab->import_csv(path, mode);
+        const ChannelCsvImportResult result = _channel_tab->import_csv(path, mode);
         on_data_modified();
-        prompts().information(this, "Success", "CSV imported successfully");
+        report_channel_csv_import(this, result);
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to import CSV:\n" + reason_of(e));
     }
@@ -455,7 +456,7 @@ void MainWindow::flash_to_radio() {
 void MainWindow::restore_from_backup() {
     const QString path =
         prompts().open_file_name(this, "Restore from Backup", default_backup_dir(), CODEPLUG_FILTER);
-    if (path.isEmpty() || !_ask_unsaved_changes()) return;
+    if (path.isEmpty() || !maybe_save("restoring the backup")) return;
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) throw Error(file.errorString());
@@ -549,12 +550,11 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
-bool MainWindow::_ask_unsaved_changes() {
+bool MainWindow::maybe_save(const QString& action) {
     if (!_modified) return true;
-    const auto answer = prompts().question(this, "Unsaved Changes",
-                                           "You have unsaved changes. Do you want to save before closing?",
-                                           QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                           QMessageBox::Save);
+    const auto answer = prompts().question(
+        this, "Unsaved Changes", QStringLiteral("You have unsaved changes. Do you want to save before %1?").arg(action),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     // A failed or cancelled save keeps the changes where they are; the failure has
     // shown its own box.
     if (answer == QMessageBox::Save) return save_file();
@@ -562,7 +562,7 @@ bool MainWindow::_ask_unsaved_changes() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (_ask_unsaved_changes())
+    if (maybe_save("closing"))
         event->accept();
     else
         event->ignore();

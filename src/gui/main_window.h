@@ -42,6 +42,13 @@ public:
     void update_title();
     void enable_actions(bool enabled);
 
+    // Before something replaces the loaded codeplug (or its channels) while it has
+    // unsaved changes: asks "Unsaved Changes" (Save / Discard / Cancel), `action`
+    // completing "Do you want to save before ...?". True when the caller may go on:
+    // nothing was unsaved, the save succeeded, or the user discarded the changes.
+    // Cancel, or a save that failed or was cancelled, gives false and keeps the edits.
+    bool maybe_save(const QString& action);
+
     QTabWidget* tabs = nullptr;
     QStatusBar* status_bar = nullptr;
 
@@ -133,7 +140,6 @@ private:
     void _not_available(const QString& title, const QString& what);
     // The "Unsaved Changes" question (Save / Discard / Cancel) when there are unsaved
     // changes; true when the caller may go on (saved, discarded or nothing to lose).
-    bool _ask_unsaved_changes();
 
     CodeplugPtr _codeplug;
     std::optional<QString> _current_file;

@@ -278,9 +278,9 @@ void ZoneWidget::on_cell_double_clicked(int row, int column) {
     const QTableWidgetItem* item = zone_table->item(row, ZONE_COL_NUMBER);
     const ZonePtr zone = item ? _codeplug->get_zone(item->data(Qt::UserRole).toString()) : nullptr;
     if (!zone) return;
-    const std::optional<QString> name =
-        prompts().get_text(this, "Rename Zone", "Zone name:", zone->name, QLineEdit::Normal, NAME_MAX_LENGTH);
-    if (!name || name->isEmpty() || *name == zone->name) return;
+    const std::optional<QString> name = prompts().get_text(this, "Rename Zone", "Zone name:", zone->name,
+                                                           QLineEdit::Normal, NAME_MAX_LENGTH, NAME_MAX_LENGTH);
+    if (!name || !_name_accepted(*name) || *name == zone->name) return;
     zone->name = *name;
     refresh_table();
     refresh_details();
@@ -294,9 +294,10 @@ void ZoneWidget::add_zone() {
         prompts().warning(this, "Error", QStringLiteral("Maximum number of zones (%1) reached!").arg(MAX_ZONES));
         return;
     }
-    const std::optional<QString> name = prompts().get_text(
-        this, "New Zone", "Zone name:", QStringLiteral("Zone %1").arg(listed + 1), QLineEdit::Normal, NAME_MAX_LENGTH);
-    if (!name || name->isEmpty()) return;
+    const std::optional<QString> name =
+        prompts().get_text(this, "New Zone", "Zone name:", QStringLiteral("Zone %1").arg(listed + 1),
+                           QLineEdit::Normal, NAME_MAX_LENGTH, NAME_MAX_LENGTH);
+    if (!name || !_name_accepted(*name)) return;
     Zone zone;
     zone.name = *name;
     const ZonePtr added = _codeplug->add_zone(std::move(zone));
@@ -419,6 +420,14 @@ void ZoneWidget::_move_member(int offset) {
 }
 
 // ---- helpers -------------------------------------------------------------------------
+
+bool ZoneWidget::_name_accepted(const QString& name) {
+    // A zone without a name is an empty slot: the next save would drop it with all
+    // its channels.
+    if (!is_blank_text(name, NAME_MAX_LENGTH)) return true;
+    prompts().warning(this, "Invalid Name", "Name cannot be empty");
+    return false;
+}
 
 int ZoneWidget::_zone_row(const QString& uuid) const {
     for (int row = 0; row < zone_table->rowCount(); ++row) {

@@ -83,6 +83,8 @@ private slots:
 
 private:
     void _build_ui();
+    // False (after saying so) when a typed name would be stored blank.
+    bool _name_accepted(const QString& name);
     // Rows of the zone list showing the zone with that uuid, or -1.
     int _zone_row(const QString& uuid) const;
     // Row of a channel table showing the channel with that uuid, or -1.

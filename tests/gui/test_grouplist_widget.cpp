@@ -306,7 +306,7 @@ TEST_F(GroupListTabTest, RenameInTable) {
     };
     const Case cases[] = {
         {"new name, trimmed", "  Regional  ", "Regional", true},
-        {"20 characters stay whole", "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST", true},
+        {"20 characters are cut to the 14 bytes the file holds", "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMN", true},
         {"blanks change nothing", "   ", "Local", false},
         {"own name changes nothing", " Local ", "Local", false},
     };

@@ -45,9 +45,12 @@ public:
     void populate_group_list_dropdown() override { note("populate_group_list_dropdown"); }
     void populate_encryption_dropdown() override { note("populate_encryption_dropdown"); }
     void reload_current_channel_details() override { note("reload_current_channel_details"); }
-    void import_csv(const QString& path, const QString& mode) override {
+    ChannelCsvImportResult import_csv(const QString& path, const QString& mode) override {
         note("import_csv " + mode);
         if (path.endsWith("bad.csv")) throw Error("Row 2: bad frequency");
+        ChannelCsvImportResult result;
+        result.imported = 3;
+        return result;
     }
     void export_csv(const QString&) override { note("export_csv"); }
     CodeplugPtr codeplug;
@@ -407,7 +410,9 @@ TEST_F(MainWindowTest, FileReadFromRadio) {
 
     emit dynamic_cast<DoubleTab*>(window->zone_widget)->data_modified();
     const QString read = write_codeplug("radio.8kvcp");
+    prompter.answer_button(QMessageBox::Discard);  // the unsaved edit is given up
     EXPECT_TRUE(window->load_backup_file(read, false));
+    EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION).last().title, "Unsaved Changes");
     EXPECT_NE(window->codeplug(), before);
     EXPECT_EQ(window->current_file(), read);
     EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - radio.8kvcp");
@@ -446,7 +451,7 @@ TEST_F(MainWindowTest, ImportCsvAsksModeAndReportsOutcome) {
     EXPECT_TRUE(factory.log.isEmpty());
     EXPECT_FALSE(window->is_modified());
     EXPECT_EQ(prompter.last().title, "Import CSV");
-    EXPECT_EQ(prompter.last().text, "How would you like to import channels?");
+    EXPECT_TRUE(prompter.last().text.startsWith("How would you like to import channels?"));
     EXPECT_EQ(prompter.last().detail, "Replace existing|Append to end|Cancel");
 
     prompter.answer_file(path("ch.csv"));
@@ -455,11 +460,14 @@ TEST_F(MainWindowTest, ImportCsvAsksModeAndReportsOutcome) {
     EXPECT_EQ(factory.log, QStringList({"channels.import_csv append"}));
     EXPECT_TRUE(window->is_modified());
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
-    EXPECT_EQ(prompter.last().text, "CSV imported successfully");
+    EXPECT_EQ(prompter.last().text, "CSV imported successfully\n\n3 row(s) imported, 0 skipped, 0 changed.");
 
+    // The append left unsaved changes: replacing the channels asks about them first.
     prompter.answer_file(path("bad.csv"));
     prompter.answer_choice(0);
+    prompter.answer_button(QMessageBox::Discard);
     window->import_csv();
+    EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION).last().title, "Unsaved Changes");
     EXPECT_EQ(factory.log.last(), "channels.import_csv replace");
     EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
     EXPECT_EQ(prompter.last().text, "Failed to import CSV:\nRow 2: bad frequency");
