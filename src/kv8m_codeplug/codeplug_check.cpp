@@ -5,6 +5,7 @@
 #include "kv8m_codeplug/config_block.h"
 #include "kv8m_codeplug/dropdowns.h"
 #include "kv8m_codeplug/record_layout.h"
+#include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/tones.h"
 
 #include <QHash>
@@ -21,19 +22,6 @@ constexpr int MAX_KEPT_KEYS = 254;
 constexpr qint64 MAX_DMR_ID = 16777215;
 constexpr qint64 MAX_U32 = 0xFFFFFFFFLL;
 constexpr int RX_ONLY = 1;  // RX_TX_VALUES "RX Only"
-
-// Bytes a text takes in a fixed-width field (GBK, or ISO 8859-1 when GBK lacks a character).
-qsizetype text_bytes(const QString& text) {
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    return ascii ? text.size() : gbk_or_latin1(text).size();
-}
-
-bool is_blank(const QString& name) { return name.trimmed().isEmpty(); }
 
 bool is_hex(const QString& s) {
     for (QChar c : s)
@@ -58,13 +46,7 @@ QString key_value_problem(const EncryptionKey& key) {
             .arg(key.value.size())
             .arg(key_type_text(key.enc_type))
             .arg(key.get_expected_length());
-    // The reader takes a byte 0xFF as the end of the value.
-    for (qsizetype i = 0; i + 1 < key.value.size(); i += 2)
-        if (key.value.mid(i, 2).compare(QLatin1String("FF"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("digits %1-%2 make the byte FF, which the radio reads as the end of the key")
-                .arg(i + 1)
-                .arg(i + 2);
-    return QString();
+    return CodeplugSerializer::key_value_problem(key.value);
 }
 
 QString mhz_text(qint64 units) { return QString::number(double(units) / FREQ_MULTIPLIER, 'f', 5); }
@@ -198,14 +180,19 @@ private:
     }
 
     void check_text(const RecordRef& r, const char* field, const QString& text, int width) {
-        const qsizetype size = text_bytes(text);
+        const qsizetype size = encoded_text_size(text);
         if (size > width)
             error("text_too_long", r, QString::fromLatin1(field),
-                  QStringLiteral("%1 \"%2\" takes %3 bytes; the field holds %4").arg(QLatin1String(field), text).arg(size).arg(width));
+                  QStringLiteral("%1 \"%2\" takes %3 bytes; the field holds %4 and keeps \"%5\"")
+                      .arg(QLatin1String(field), text)
+                      .arg(size)
+                      .arg(width)
+                      .arg(fixed_text_read_back(text, width)));
     }
 
     void check_name(const RecordRef& r, const char* field, const QString& name, int width) {
-        if (is_blank(name))
+        // A name that reads back empty makes the reader take the record for an empty slot.
+        if (fixed_text_read_back(name, width).isEmpty())
             error("blank_name", r, QString::fromLatin1(field),
                   QStringLiteral("the %1 is blank; the radio drops the record and everything that refers to it")
                       .arg(QLatin1String(field)));
@@ -300,7 +287,7 @@ private:
                         QStringLiteral("the TX frequency is 0 but the channel may transmit"));
             if (zones_in_use && !_channels_in_zones.contains(c.uuid))
                 warning("channel_not_in_zone", r, QString(), QStringLiteral("the channel is in no zone"));
-            if (!is_blank(c.name)) {
+            if (!c.name.trimmed().isEmpty()) {
                 const auto it = names.constFind(c.name);
                 if (it != names.constEnd())
                     warning("duplicate_channel_name", r, QStringLiteral("name"),

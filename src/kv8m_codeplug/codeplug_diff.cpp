@@ -63,9 +63,6 @@ Value enumerated(E e) { return {qint64(e), {}, {}, as_enum<E>}; }
 
 QString contact_words(const Contact& c) { return as_contact(Value{c.dmr_id, c.name, {}, nullptr}); }
 
-// The time-out the channel record stores (analog channels fall back to `tot`).
-int stored_timeout(const Channel& c) { return (c.is_digital() || c.tot_analog == 0) ? c.tot : c.tot_analog; }
-
 // ---- fields of each record ---------------------------------------------------------
 
 using Fields = std::vector<std::pair<const char*, Value>>;
@@ -110,7 +107,7 @@ Fields channel_fields(const Side& side, const Channel& c) {
         {"contact", contact ? Value{contact->dmr_id, contact->name, {}, as_contact} : number(-1, as_contact)},
         {"encryption_key", key ? Value{1, key->alias, {}, as_reference} : number(0, as_reference)},
         {"dmr_busy_lock", number(c.dmr_busy_lock)},
-        {"tot", number(stored_timeout(c))},
+        {"tot", number(c.timeout())},
         {"alarm", number(c.alarm)},
         {"use_radio_id", number(c.use_radio_id, as_bool)},
         // The record stores the channel's own ID only when it is used.

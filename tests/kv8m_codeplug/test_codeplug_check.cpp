@@ -97,6 +97,9 @@ struct Case {
 TEST(CodeplugCheck, FixtureIsClean) {
     Fixture f;
     EXPECT_EQ(describe(check(f.cp)), QStringList());
+    // The demo has notes (contacts only for private calls) but nothing wrong.
+    for (const Finding& finding : check(make_demo_codeplug()))
+        EXPECT_EQ(finding.severity, Severity::INFO) << finding.text().toStdString();
 }
 
 // Each case changes the clean codeplug so that exactly one finding appears.
@@ -243,8 +246,8 @@ TEST(CodeplugCheck, MessagesNameTheRecordAndTheProblem) {
     f.team->value = "12FF345678";
     EXPECT_EQ(describe(check(f.cp)),
               QStringList({"error: channel 1 \"DMR Local\": contact 7f3a1c2e... does not exist",
-                           "error: encryption key 1 \"Team\": digits 3-4 make the byte FF, which the radio reads as "
-                           "the end of the key"}));
+                           "error: encryption key 1 \"Team\": digits 3-4 of the value make the byte FF, which the "
+                           "radio reads as the end of the key"}));
     EXPECT_EQ(counts_text(count_findings(check(f.cp))), "2 errors, 0 warnings, 0 notes");
 }
 
