@@ -210,7 +210,6 @@ public:
     std::vector<DiffEntry> entries;
 
     void run() {
-        file();
         channels();
         records<Contact, std::pair<qint64, QString>>(active(_a.contacts), active(_b.contacts),
                          [](const Codeplug& cp, const Contact& c) { return ref_of(cp, c); },
@@ -246,26 +245,6 @@ private:
         e.record = r;
         e.fields = std::move(fields);
         entries.push_back(std::move(e));
-    }
-
-    static bool current_layout(const Codeplug& cp) {
-        return cp.cfg_data.size() >= SIZE_CFG &&
-               std::memcmp(cp.cfg_data.constData() + BETA41_MAGIC_OFFSET, BETA41_MAGIC, 4) == 0;
-    }
-
-    void file() {
-        std::vector<FieldChange> f;
-        const auto layout = [](const Codeplug& cp) {
-            return current_layout(cp) ? QStringLiteral("current") : QStringLiteral("legacy");
-        };
-        if (layout(_a) != layout(_b)) f.push_back({QStringLiteral("layout"), layout(_a), layout(_b)});
-        // The writer stamps its signature bytes whatever they held; a difference there
-        // goes with the layout.
-        const auto signature = [](const Codeplug& cp) {
-            return cp.cfg_data.mid(CFG_SIGNATURE, 2).toHex(' ').toUpper();
-        };
-        if (signature(_a) != signature(_b)) f.push_back({QStringLiteral("signature"), signature(_a), signature(_b)});
-        if (!f.empty()) add('~', RecordRef{RecordKind::FILE}, std::move(f));
     }
 
     void channels() {
@@ -502,18 +481,22 @@ CodeplugDiff diff_images(const QByteArray& a, const QByteArray& b) {
     const Codeplug ca = pa.parse(), cb = pb.parse();
     Differ d(ca, cb);
     d.run();
-    // The size goes with the file line.
-    if (a.size() != b.size()) {
-        const FieldChange size{QStringLiteral("size"), QString::number(a.size()), QString::number(b.size())};
-        if (!d.entries.empty() && d.entries.front().record.kind == RecordKind::FILE && !d.entries.front().bytes)
-            d.entries.front().fields.push_back(size);
-        else
-        {
-            DiffEntry e;
-            e.record = RecordRef(RecordKind::FILE);
-            e.fields = {size};
-            d.entries.insert(d.entries.begin(), std::move(e));
-        }
+    // The file as a whole: layout, the writer's signature bytes and the size.
+    std::vector<FieldChange> file;
+    const auto layout = [](const CodeplugParser& p) {
+        return p._beta41_layout ? QStringLiteral("current") : QStringLiteral("legacy");
+    };
+    if (layout(pa) != layout(pb)) file.push_back({QStringLiteral("layout"), layout(pa), layout(pb)});
+    // The writer stamps its signature whatever the bytes held; a difference there goes with the layout.
+    const auto signature = [](const QByteArray& image) { return image.mid(CFG_SIGNATURE, 2).toHex(' ').toUpper(); };
+    if (signature(a) != signature(b)) file.push_back({QStringLiteral("signature"), signature(a), signature(b)});
+    if (a.size() != b.size())
+        file.push_back({QStringLiteral("size"), QString::number(a.size()), QString::number(b.size())});
+    if (!file.empty()) {
+        DiffEntry e;
+        e.record = RecordRef(RecordKind::FILE);
+        e.fields = std::move(file);
+        d.entries.insert(d.entries.begin(), std::move(e));
     }
     // Record areas: bytes no kept record of either image covers, area by area.
     const QList<bool> covered_a = covered_record_bytes(ca, pa._beta41_layout);

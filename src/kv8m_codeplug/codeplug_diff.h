@@ -39,6 +39,8 @@ struct CodeplugDiff {
 
 // Compares two codeplugs in memory: the records, the settings, DTMF codes, FM
 // presets and the bytes of the raw configuration and FM blocks no field covers.
+// A codeplug in memory has no layout of its own (it is written in the current one),
+// so layouts are not compared here.
 CodeplugDiff diff_codeplugs(const Codeplug& a, const Codeplug& b);
 
 // Compares two codeplug images of either size and layout: everything of
