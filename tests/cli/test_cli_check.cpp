@@ -1,6 +1,7 @@
 #include "cli_runner.h"
 #include "image_builder.h"
 #include "qt_printers.h"
+#include "sample_codeplug.h"
 
 #include "kv8m_codeplug/serializer.h"
 
@@ -19,34 +20,11 @@ using kv8m::test::write_file;
 
 namespace {
 
-// A current-layout image with a digital channel, its contact, a zone and settings.
+// The sample codeplug as a current-layout image.
 ImageBuilder clean_image() {
     ImageBuilder img;
-    Codeplug cp;
-    Contact c;
-    c.name = "Local";
-    c.dmr_id = 9;
-    const ContactPtr local = cp.add_contact(c);
-    Channel ch;
-    ch.position = 12;
-    ch.name = "DMR Local";
-    ch.mode = ChannelMode::DIGITAL;
-    ch.rx_freq = 43850000;
-    ch.tx_freq = 43090000;
-    ch.contact_uuid = local->uuid;
-    const ChannelPtr dmr = cp.add_channel(ch);
-    ch = Channel{};
-    ch.position = 5;
-    ch.name = "PMR446 Ch1";
-    ch.rx_freq = ch.tx_freq = 44600625;
-    const ChannelPtr pmr = cp.add_channel(ch);
-    Zone z;
-    z.name = "Home";
-    z.channels = {dmr->uuid, pmr->uuid};
-    z.scan_list = {true, true};
-    cp.add_zone(z);
-    cp.settings = RadioSettings{};
-    img.data = CodeplugSerializer::serialize(cp);
+    kv8m::test::SampleCodeplug sample;
+    img.data = CodeplugSerializer::serialize(sample.cp);
     return img;
 }
 
@@ -63,32 +41,29 @@ TEST(CliCheck, FindingsCountsAndExitStatus) {
     EXPECT_EQ(lines_of(r.out), QStringList({"0 errors, 0 warnings, 0 notes"}));
 
     // The channel's contact slot is empty (the reader drops the reference) and a
-    // second contact is unused.
-    write_u16(img.channel(11), channel_map::CONTACT, 6);
-    img.put_contact(1, CONTACT_TYPE_PRIVATE, 1234567, "Bob");
+    // third contact is unused.
+    write_u16(img.channel(0), channel_map::CONTACT, 6);
+    img.put_contact(2, CONTACT_TYPE_PRIVATE, 1234568, "Carol");
     const QString broken = write_file(dir, "broken.8kvcp", img.data);
     r = run_cli_text({"check", broken});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(lines_of(r.out),
-              QStringList({"error: channel 12 \"DMR Local\": contact 7 does not exist",
-                           "warning: channel 12 \"DMR Local\": digital channel without a contact or a group list: it "
-                           "cannot make a call",
-                           "info: contact 1 \"Local\": no channel or group list uses this contact",
-                           "info: contact 2 \"Bob\": no channel or group list uses this contact",
-                           "1 error, 1 warning, 2 notes"}));
+              QStringList({"error: channel 1 \"DMR Local\": contact 7 does not exist",
+                           "info: contact 3 \"Carol\": no channel or group list uses this contact",
+                           "1 error, 0 warnings, 1 note"}));
 
     r = run_cli_text({"check", broken, "--json"});
     EXPECT_EQ(r.exit_code, 1);
     const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
     EXPECT_EQ(o["errors"].toInt(), 1);
-    EXPECT_EQ(o["warnings"].toInt(), 1);
-    EXPECT_EQ(o["notes"].toInt(), 2);
+    EXPECT_EQ(o["warnings"].toInt(), 0);
+    EXPECT_EQ(o["notes"].toInt(), 1);
     const QJsonObject first = o["findings"].toArray().at(0).toObject();
     EXPECT_EQ(first["severity"].toString(), "error");
     EXPECT_EQ(first["rule"].toString(), "missing_reference");
     EXPECT_EQ(first["field"].toString(), "contact");
     EXPECT_EQ(first["record"].toObject()["kind"].toString(), "channel");
-    EXPECT_EQ(first["record"].toObject()["number"].toInt(), 12);
+    EXPECT_EQ(first["record"].toObject()["number"].toInt(), 1);
     EXPECT_EQ(first["record"].toObject()["name"].toString(), "DMR Local");
 }
 

@@ -1,5 +1,6 @@
 #include "image_builder.h"
 #include "qt_printers.h"
+#include "sample_codeplug.h"
 
 #include "kv8m_codeplug/codeplug_check.h"
 #include "kv8m_codeplug/demo_codeplug.h"
@@ -17,64 +18,22 @@ using kv8m::test::ImageBuilder;
 
 namespace {
 
-// A small codeplug that trips no check at all: every record is used and complete.
-struct Fixture {
-    Codeplug cp;
-    ContactPtr local;
-    GroupListPtr tg;
-    EncryptionKeyPtr team;
-    ChannelPtr dmr, pmr;
-    ZonePtr home;
-
-    Fixture() {
-        Contact c;
-        c.name = "Local";
-        c.dmr_id = 9;
-        local = cp.add_contact(c);
-        GroupList g;
-        g.name = "Local TG";
-        g.contacts = {local->uuid};
-        tg = cp.add_group_list(g);
-        EncryptionKey k;
-        k.alias = "Team";
-        k.value = "1234567890";
-        team = cp.add_encryption_key(k);
-        dmr = add_channel(1, "DMR Local", 43850000, 43090000);
-        dmr->mode = ChannelMode::DIGITAL;
-        dmr->contact_uuid = local->uuid;
-        dmr->group_list_uuid = tg->uuid;
-        dmr->encrypt_uuid = team->uuid;
-        pmr = add_channel(2, "PMR446", 44600625, 44600625);
-        Zone z;
-        z.name = "Home";
-        home = cp.add_zone(z);
-        home->add_channel(dmr->uuid);
-        home->add_channel(pmr->uuid);
-        cp.settings = RadioSettings{};
-    }
-
+// The sample codeplug, with ways to grow it.
+struct Fixture : kv8m::test::SampleCodeplug {
     ChannelPtr add_channel(int position, const QString& name, qint64 rx, qint64 tx) {
-        Channel ch;
-        ch.position = position;
-        ch.name = name;
-        ch.rx_freq = rx;
-        ch.tx_freq = tx;
-        return cp.add_channel(ch);
+        return channel(position, name, rx, tx);
     }
-    // Analog channels at the following positions, each in the zone.
+    // Analog channels at the free positions, each in the zone unless told otherwise.
     void add_channels(int count, bool in_zone = true) {
-        const int first = int(cp.channels.size()) + 1;
-        for (int i = 0; i < count; ++i) {
-            const ChannelPtr c = add_channel(first + i, QStringLiteral("Ch %1").arg(first + i), 14652000, 14652000);
+        const QSet<int> used = cp.get_used_positions();
+        for (int position = 1; count > 0 && position <= MAX_CHANNELS; ++position) {
+            if (used.contains(position)) continue;
+            const ChannelPtr c = channel(position, QStringLiteral("Ch %1").arg(position), 14652000, 14652000);
             if (in_zone) home->channels.append(c->uuid);
+            --count;
         }
     }
-    ContactPtr add_contact(const QString& name, qint64 id) {
-        Contact c;
-        c.name = name;
-        c.dmr_id = id;
-        return cp.add_contact(c);
-    }
+    ContactPtr add_contact(const QString& name, qint64 id) { return contact(name, ContactType::GROUP, id); }
 };
 
 QStringList describe(const std::vector<Finding>& findings) {
@@ -127,10 +86,10 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
         {"zone member missing", [&](Fixture& f) { f.home->add_channel(missing); }, Severity::ERROR,
          "missing_reference", "zone 1 \"Home\"", "channels"},
         {"two channels on one position",
-         [&](Fixture& f) { f.home->add_channel(f.add_channel(2, "Twin", 14652000, 14652000)->uuid); },
-         Severity::ERROR, "duplicate_position", "channel 2 \"Twin\"", "position"},
+         [&](Fixture& f) { f.home->add_channel(f.add_channel(5, "Twin", 14652000, 14652000)->uuid); },
+         Severity::ERROR, "duplicate_position", "channel 5 \"Twin\"", "position"},
         {"position outside the area", [&](Fixture& f) { f.pmr->position = 1500; }, Severity::ERROR,
-         "invalid_position", "channel 1500 \"PMR446\"", "position"},
+         "invalid_position", "channel 1500 \"PMR446 Ch1\"", "position"},
         {"too many channels",
          [&](Fixture& f) {
              f.cp.zones.clear();
@@ -156,7 +115,7 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
          "too_many_members", "zone 1 \"Home\"", "channels"},
         {"too many group list members",
          [&](Fixture& f) {
-             for (int i = 0; i < MAX_GROUP_LIST_IDS; ++i) f.tg->contacts << f.add_contact(QString("TG %1").arg(i), 100 + i)->uuid;
+             for (int i = 0; i < MAX_GROUP_LIST_IDS - 1; ++i) f.tg->contacts << f.add_contact(QString("TG %1").arg(i), 100 + i)->uuid;
          },
          Severity::ERROR, "too_many_members", "group list 1 \"Local TG\"", "contacts"},
         {"blank contact name", [&](Fixture& f) { f.local->name = "   "; }, Severity::ERROR, "blank_name",
@@ -177,7 +136,7 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
         {"key value with a byte FF", [&](Fixture& f) { f.team->value = "12ff345678"; }, Severity::ERROR,
          "invalid_key_value", "encryption key 1 \"Team\"", "value"},
         {"frequency above 1000 MHz", [&](Fixture& f) { f.pmr->rx_freq = MAX_FREQ + 1; }, Severity::ERROR,
-         "frequency_out_of_range", "channel 2 \"PMR446\"", "rx_freq"},
+         "frequency_out_of_range", "channel 5 \"PMR446 Ch1\"", "rx_freq"},
         {"settings value outside its table", [&](Fixture& f) { f.cp.settings->squelch_level = 12; }, Severity::ERROR,
          "value_out_of_range", "settings", "squelch_level"},
         {"settings value outside its box", [&](Fixture& f) { f.cp.settings->tx_mic_gain = 40; }, Severity::ERROR,
@@ -185,9 +144,9 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
         {"settings value its byte cannot hold", [&](Fixture& f) { f.cp.settings->voice_prompt = 256; },
          Severity::ERROR, "value_out_of_range", "settings", "voice_prompt"},
         {"channel option outside its table", [&](Fixture& f) { f.pmr->tail_tone = 6; }, Severity::ERROR,
-         "value_out_of_range", "channel 2 \"PMR446\"", "tail_tone"},
+         "value_out_of_range", "channel 5 \"PMR446 Ch1\"", "tail_tone"},
         {"tone the radio cannot store", [&](Fixture& f) { f.pmr->rx_ctcss = "D777N"; }, Severity::ERROR,
-         "value_out_of_range", "channel 2 \"PMR446\"", "rx_ctcss"},
+         "value_out_of_range", "channel 5 \"PMR446 Ch1\"", "rx_ctcss"},
 
         {"digital channel that cannot call",
          [&](Fixture& f) {
@@ -196,7 +155,7 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
          },
          Severity::WARNING, "no_contact_or_group_list", "channel 1 \"DMR Local\"", ""},
         {"channel in no zone", [&](Fixture& f) { f.home->remove_channel(f.pmr->uuid); }, Severity::WARNING,
-         "channel_not_in_zone", "channel 2 \"PMR446\"", ""},
+         "channel_not_in_zone", "channel 5 \"PMR446 Ch1\"", ""},
         {"empty zone",
          [&](Fixture& f) {
              Zone z;
@@ -212,9 +171,9 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
          },
          Severity::WARNING, "empty_group_list", "group list 2 \"Nobody\"", "contacts"},
         {"duplicate channel names", [&](Fixture& f) { f.pmr->name = "DMR Local"; }, Severity::WARNING,
-         "duplicate_channel_name", "channel 2 \"DMR Local\"", "name"},
+         "duplicate_channel_name", "channel 5 \"DMR Local\"", "name"},
         {"TX frequency 0", [&](Fixture& f) { f.pmr->tx_freq = 0; }, Severity::WARNING, "tx_frequency_zero",
-         "channel 2 \"PMR446\"", "tx_freq"},
+         "channel 5 \"PMR446 Ch1\"", "tx_freq"},
         {"unused key",
          [&](Fixture& f) {
              EncryptionKey k;
@@ -223,8 +182,8 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
              f.cp.add_encryption_key(k);
          },
          Severity::WARNING, "unused_key", "encryption key 2 \"Spare\"", ""},
-        {"unused contact", [&](Fixture& f) { f.add_contact("Bob", 1234567); }, Severity::INFO, "unused_contact",
-         "contact 2 \"Bob\"", ""},
+        {"unused contact", [&](Fixture& f) { f.add_contact("Carol", 1234568); }, Severity::INFO, "unused_contact",
+         "contact 3 \"Carol\"", ""},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -255,10 +214,10 @@ TEST(CodeplugCheck, RowsCountOnlyListedRecords) {
     // Empty records are not listed, so the finding names the row the editor shows.
     Fixture f;
     f.cp.contacts.insert(f.cp.contacts.begin(), std::make_shared<Contact>());
-    f.add_contact("Bob", 7);
+    f.add_contact("Carol", 7);
     const std::vector<Finding> found = check(f.cp);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].record.describe(), "contact 2 \"Bob\"");
+    EXPECT_EQ(found[0].record.describe(), "contact 3 \"Carol\"");
 }
 
 TEST(CodeplugCheck, ReferencesTheReaderDroppedFromAnImage) {

@@ -1,5 +1,6 @@
 #include "image_builder.h"
 #include "qt_printers.h"
+#include "sample_codeplug.h"
 
 #include "kv8m_codeplug/codeplug_diff.h"
 #include "kv8m_codeplug/config_block.h"
@@ -18,56 +19,8 @@ using kv8m::test::ImageBuilder;
 
 namespace {
 
-// A codeplug with one record of every kind, made afresh for each side of a comparison.
-Codeplug base() {
-    Codeplug cp;
-    Contact c;
-    c.name = "Local";
-    c.dmr_id = 9;
-    const ContactPtr local = cp.add_contact(c);
-    c = Contact{};
-    c.name = "Bob";
-    c.contact_type = ContactType::PRIVATE;
-    c.dmr_id = 1234567;
-    const ContactPtr bob = cp.add_contact(c);
-    GroupList g;
-    g.name = "Local TG";
-    g.contacts = {local->uuid};
-    const GroupListPtr tg = cp.add_group_list(g);
-    EncryptionKey k;
-    k.alias = "Team";
-    k.value = "1234567890";
-    const EncryptionKeyPtr team = cp.add_encryption_key(k);
-    Channel ch;
-    ch.position = 1;
-    ch.name = "DMR Local";
-    ch.mode = ChannelMode::DIGITAL;
-    ch.rx_freq = 43850000;
-    ch.tx_freq = 43090000;
-    ch.contact_uuid = local->uuid;
-    ch.group_list_uuid = tg->uuid;
-    ch.encrypt_uuid = team->uuid;
-    const ChannelPtr dmr = cp.add_channel(ch);
-    ch = Channel{};
-    ch.position = 5;
-    ch.name = "PMR446 Ch1";
-    ch.rx_freq = ch.tx_freq = 44600625;
-    ch.rx_ctcss = "67.0";
-    const ChannelPtr pmr = cp.add_channel(ch);
-    Zone z;
-    z.name = "Home";
-    const ZonePtr home = cp.add_zone(z);
-    home->add_channel(dmr->uuid);
-    home->add_channel(pmr->uuid);
-    cp.settings = RadioSettings{};
-    cp.settings->dtmf_codes[0] = "123";
-    cp.settings->dtmf_names[0] = "Gate";
-    FMSettings fm;
-    fm.presets[0].name = "News";
-    fm.presets[0].frequencies[0] = 88.1;
-    cp.fm_data = FMSerializer::serialize(fm);
-    return cp;
-}
+// The sample codeplug, made afresh for each side of a comparison.
+Codeplug base() { return kv8m::test::SampleCodeplug().cp; }
 
 QByteArray image_of(Codeplug cp) { return CodeplugSerializer::serialize(cp); }
 
@@ -110,22 +63,24 @@ TEST(CodeplugDiff, EachKindOfChange) {
          },
          {"+ channel 3 \"New\""}},
         {"channel removed (and so out of its zone)",
-         [](Codeplug& cp) { cp.channels.erase(cp.channels.begin() + 1); },
+         [](Codeplug& cp) { std::erase(cp.channels, channel_at(cp, 5)); },
          {"- channel 5 \"PMR446 Ch1\"", "~ zone 1 \"Home\": channels 1, 5 -> 1"}},
         {"channel moved",
          [](Codeplug& cp) { channel_at(cp, 5)->position = 6; },
          {"- channel 5 \"PMR446 Ch1\"", "+ channel 6 \"PMR446 Ch1\"", "~ zone 1 \"Home\": channels 1, 5 -> 1, 6"}},
         {"contact renamed: matched by its DMR ID",
          [](Codeplug& cp) { cp.contacts[1]->name = "Robert"; },
-         {"~ contact 2 \"Robert\": name \"Bob\" -> \"Robert\""}},
+         {"~ contact 2 \"Robert\": name \"Bob\" -> \"Robert\"",
+          "~ group list 1 \"Local TG\": contacts \"Local\" (9), \"Bob\" (1234567) -> \"Local\" (9), \"Robert\" (1234567)"}},
         {"contact with a new ID: matched by its name",
          [](Codeplug& cp) { cp.contacts[1]->dmr_id = 7654321; },
-         {"~ contact 2 \"Bob\": dmr_id 1234567 -> 7654321"}},
+         {"~ contact 2 \"Bob\": dmr_id 1234567 -> 7654321",
+          "~ group list 1 \"Local TG\": contacts \"Local\" (9), \"Bob\" (1234567) -> \"Local\" (9), \"Bob\" (7654321)"}},
         {"contact removed", [](Codeplug& cp) { cp.contacts.erase(cp.contacts.begin() + 1); },
-         {"- contact 2 \"Bob\""}},
+         {"- contact 2 \"Bob\"", "~ group list 1 \"Local TG\": contacts \"Local\" (9), \"Bob\" (1234567) -> \"Local\" (9)"}},
         {"group list members",
-         [](Codeplug& cp) { cp.group_lists[0]->contacts.append(cp.contacts[1]->uuid); },
-         {"~ group list 1 \"Local TG\": contacts \"Local\" (9) -> \"Local\" (9), \"Bob\" (1234567)"}},
+         [](Codeplug& cp) { cp.group_lists[0]->contacts.removeFirst(); },
+         {"~ group list 1 \"Local TG\": contacts \"Local\" (9), \"Bob\" (1234567) -> \"Bob\" (1234567)"}},
         {"zone scan and order",
          [](Codeplug& cp) {
              Zone& z = *cp.zones[0];
