@@ -165,11 +165,24 @@ Codeplug CodeplugParser::parse() {
     for (const EncryptionKeyPtr& k : cp.encryption_keys) key_uuids.insert(k->index + 1, k->uuid);
     for (const ParsedChannel& c : channels) channel_uuids.insert(c.channel.position, c.channel.uuid);
 
+    dropped_references.clear();
+    // The uuid a stored number resolves to; a number naming no record is noted and gives "".
+    const auto resolve = [&](const QHash<int, QString>& uuids, int number, RecordKind from_kind,
+                             const QString& from_uuid, const char* field) {
+        const auto it = uuids.constFind(number);
+        if (it != uuids.constEnd()) return *it;
+        dropped_references.push_back({from_kind, from_uuid, field, number});
+        return QString();
+    };
     for (ParsedChannel& pc : channels) {
         Channel& ch = pc.channel;
-        if (pc.contact_number) ch.contact_uuid = contact_uuids.value(pc.contact_number);
-        if (pc.group_list_number) ch.group_list_uuid = group_list_uuids.value(pc.group_list_number);
-        if (pc.encrypt_number) ch.encrypt_uuid = key_uuids.value(pc.encrypt_number);
+        if (pc.contact_number)
+            ch.contact_uuid = resolve(contact_uuids, pc.contact_number, RecordKind::CHANNEL, ch.uuid, "contact");
+        if (pc.group_list_number)
+            ch.group_list_uuid =
+                resolve(group_list_uuids, pc.group_list_number, RecordKind::CHANNEL, ch.uuid, "group_list");
+        if (pc.encrypt_number)
+            ch.encrypt_uuid = resolve(key_uuids, pc.encrypt_number, RecordKind::CHANNEL, ch.uuid, "encryption_key");
         cp.add_channel(std::move(ch));
     }
     for (ParsedZone& pz : zones) {
@@ -180,11 +193,11 @@ Codeplug CodeplugParser::parse() {
         // are left out, so the places move up with the list (or fall back to the first).
         std::array<int, 2> cur{0, 0};
         for (qsizetype i = 0; i < pz.channel_slots.size(); ++i) {
-            const auto it = channel_uuids.constFind(pz.channel_slots[i] + 1);
-            if (it == channel_uuids.constEnd()) continue;
+            const QString uuid = resolve(channel_uuids, pz.channel_slots[i] + 1, RecordKind::ZONE, z.uuid, "channels");
+            if (uuid.isEmpty()) continue;
             for (size_t side = 0; side < cur.size(); ++side)
                 if (z.cur_ch[side] == i) cur[side] = int(z.channels.size());
-            z.channels.append(*it);
+            z.channels.append(uuid);
             z.scan_list.append(i < pz.scan_flags.size() ? pz.scan_flags[i] : true);
         }
         z.cur_ch = cur;
@@ -194,8 +207,8 @@ Codeplug CodeplugParser::parse() {
         GroupList& g = pg.group_list;
         g.contacts.clear();
         for (int number : pg.contact_numbers) {
-            const auto it = contact_uuids.constFind(number);
-            if (it != contact_uuids.constEnd()) g.contacts.append(*it);
+            const QString uuid = resolve(contact_uuids, number, RecordKind::GROUP_LIST, g.uuid, "contacts");
+            if (!uuid.isEmpty()) g.contacts.append(uuid);
         }
         cp.add_group_list(std::move(g));
     }
