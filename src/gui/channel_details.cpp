@@ -1,6 +1,7 @@
 // The details panel of the Channels tab: every field of the current row's channel,
 // written back into the record on each change.
 #include "gui/channel_table.h"
+#include "kv8m_codeplug/where_used.h"
 
 #include "gui/options_dialog.h"
 #include "gui/tab_helpers.h"
@@ -141,6 +142,10 @@ void ChannelTableWidget::create_details_panel() {
     place(basic_grid, 2, 0, "Power:", power_combo);
     place(basic_grid, 2, 1, "Scan:", scan_combo);
     place(basic_grid, 3, 0, "RX/TX Permission:", rx_tx_combo);
+    zones_label = new QLabel(basic);
+    zones_label->setWordWrap(true);
+    zones_label->setToolTip("The zones that hold this channel (Show Where Used in the table's menu goes to them)");
+    basic_grid->addWidget(zones_label, 4, 0, 1, 4);
 
     // DMR settings.
     auto [dmr, dmr_grid] = make_group("Digital (DMR) Settings");
@@ -273,6 +278,7 @@ void ChannelTableWidget::set_details_enabled(bool enabled) {
     // No channel: the panel shows none, not the last one greyed out, and no mode's
     // group until a channel says which.
     clear_form(details_content);
+    zones_label->clear();
     dmr_group->hide();
     analog_group->hide();
     _details_uuid.clear();
@@ -396,6 +402,12 @@ void ChannelTableWidget::load_channel_details(const Channel& channel) {
     // A list that was cleared shows its entry's whole text as tooltip again.
     for (QComboBox* combo : details_content->findChildren<QComboBox*>())
         if (combo != alarm_combo) combo->setToolTip(combo->currentText());
+
+    QStringList zones;
+    if (_codeplug)
+        for (const RecordRef& zone : where_used(*_codeplug, RecordKind::CHANNEL, channel.uuid)) zones << zone.name;
+    zones_label->setText(zones.isEmpty() ? QStringLiteral("In no zone")
+                                         : QStringLiteral("In zones: %1").arg(zones.join(QStringLiteral(", "))));
 
     _show_mode_group(channel.is_digital());
     _tx_manually_edited = false;
