@@ -11,17 +11,20 @@
 //   kv8m-screens --compare DIR_A DIR_B   (lists the images of the same name that differ)
 #include "gui/addressbook_widget.h"
 #include "gui/channel_table.h"
+#include "gui/compare_dialog.h"
 #include "gui/contact_widget.h"
 #include "gui/encryption_widget.h"
 #include "gui/grouplist_widget.h"
 #include "gui/main_window.h"
 #include "gui/message_widget.h"
 #include "gui/options_dialog.h"
+#include "gui/problems_dock.h"
 #include "gui/settings_dialog.h"
 #include "gui/tab_helpers.h"
 #include "gui/theme.h"
 #include "gui/update_checker.h"
 #include "gui/zone_widget.h"
+#include "kv8m_codeplug/codeplug_diff.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/global_contacts.h"
 #include "kv8m_codeplug/messages.h"
@@ -215,6 +218,12 @@ void render_all(MainWindow& window, Shooter& shoot) {
     show_tab(window.settings_widget);
     shoot.shoot("settings", &window);
 
+    // The Problems panel, opened from the View menu, under the channel table.
+    show_tab(window.channel_widget);
+    window.problems_dock->show();
+    shoot.shoot("problems-panel", &window);
+    window.problems_dock->hide();
+
     // Dialogs, each opened the way the user opens it.
     auto* settings = qobject_cast<SettingsWidget*>(window.settings_widget);
     if (settings) {
@@ -248,6 +257,16 @@ void render_all(MainWindow& window, Shooter& shoot) {
         dialog.exec();
     });
     shoot.shoot_modal("about-box", [&] { window.show_about(); });
+    {
+        // Compare With shows its window beside the editor, not modal.
+        Codeplug other = make_demo_codeplug();
+        other.channels[1]->tx_freq = 14450000;
+        other.channels[3]->name = "70cm Rptr";
+        other.contacts[0]->name = "Everyone";
+        CompareDialog compare(&window, diff_codeplugs(*window.codeplug(), other), "club-2024.8kvcp");
+        compare.show();
+        shoot.shoot("compare-dialog", &compare);
+    }
     const bool was_modified = window.is_modified();
     window.on_data_modified();
     shoot.shoot_modal("unsaved-changes-question", [&] { window.maybe_save("closing"); });
@@ -255,21 +274,31 @@ void render_all(MainWindow& window, Shooter& shoot) {
     fill_outside_data(window);
 }
 
-// Pixels whose colour differs by more than a few steps in any channel.
-qint64 differing_pixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return qint64(std::max(a.width(), b.width())) * std::max(a.height(), b.height());
+// Pixels whose colour differs by more than a few steps in any channel, and the
+// rectangle that holds them.
+struct Difference {
+    qint64 pixels = 0;
+    QRect area;
+};
+
+Difference differing_pixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return {qint64(std::max(a.width(), b.width())) * std::max(a.height(), b.height()),
+                QRect(QPoint(), a.size().expandedTo(b.size()))};
     const QImage x = a.convertToFormat(QImage::Format_RGB32);
     const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    qint64 count = 0;
+    Difference d;
     for (int row = 0; row < x.height(); ++row) {
         const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
         const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
         for (int col = 0; col < x.width(); ++col)
             if (std::abs(qRed(p[col]) - qRed(q[col])) > 8 || std::abs(qGreen(p[col]) - qGreen(q[col])) > 8 ||
-                std::abs(qBlue(p[col]) - qBlue(q[col])) > 8)
-                ++count;
+                std::abs(qBlue(p[col]) - qBlue(q[col])) > 8) {
+                ++d.pixels;
+                d.area |= QRect(col, row, 1, 1);
+            }
     }
-    return count;
+    return d;
 }
 
 int compare_folders(const QString& first, const QString& second) {
@@ -277,10 +306,16 @@ int compare_folders(const QString& first, const QString& second) {
     for (const QString& name : QDir(first).entryList({"*.png"}, QDir::Files, QDir::Name)) {
         const QString other = QDir(second).filePath(name);
         if (!QFile::exists(other)) continue;
-        const qint64 pixels = differing_pixels(QImage(QDir(first).filePath(name)), QImage(other));
-        if (pixels == 0) continue;
+        const Difference d = differing_pixels(QImage(QDir(first).filePath(name)), QImage(other));
+        if (d.pixels == 0) continue;
         ++differing;
-        say(QStringLiteral("%1: %2 pixels differ").arg(name).arg(pixels));
+        say(QStringLiteral("%1: %2 pixels differ, within %3x%4 at %5,%6")
+                .arg(name)
+                .arg(d.pixels)
+                .arg(d.area.width())
+                .arg(d.area.height())
+                .arg(d.area.x())
+                .arg(d.area.y()));
     }
     return differing;
 }

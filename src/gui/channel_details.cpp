@@ -279,6 +279,7 @@ void ChannelTableWidget::set_details_enabled(bool enabled) {
     // group until a channel says which.
     clear_form(details_content);
     zones_label->clear();
+    zones_label->hide();
     dmr_group->hide();
     analog_group->hide();
     _details_uuid.clear();
@@ -408,6 +409,7 @@ void ChannelTableWidget::load_channel_details(const Channel& channel) {
         for (const RecordRef& zone : where_used(*_codeplug, RecordKind::CHANNEL, channel.uuid)) zones << zone.name;
     zones_label->setText(zones.isEmpty() ? QStringLiteral("In no zone")
                                          : QStringLiteral("In zones: %1").arg(zones.join(QStringLiteral(", "))));
+    zones_label->show();
 
     _show_mode_group(channel.is_digital());
     _tx_manually_edited = false;

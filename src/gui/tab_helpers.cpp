@@ -23,6 +23,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSizePolicy>
 #include <QSplitter>
 #include <QTableWidget>
@@ -242,6 +243,10 @@ void clear_form(QWidget* root) {
     }
     for (QAbstractSpinBox* spin : root->findChildren<QAbstractSpinBox*>()) {
         const QSignalBlocker blocker(spin);
+        // At its minimum first: the step arrows then look as on a new form, not
+        // enabled or not by the value of the record shown before.
+        if (auto* whole = qobject_cast<QSpinBox*>(spin)) whole->setValue(whole->minimum());
+        if (auto* real = qobject_cast<QDoubleSpinBox*>(spin)) real->setValue(real->minimum());
         spin->clear();
     }
     for (QCheckBox* check : root->findChildren<QCheckBox*>()) {

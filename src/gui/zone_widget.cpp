@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -143,10 +144,18 @@ void ZoneWidget::_build_ui() {
     member_layout->addLayout(member_buttons);
     pickers->addWidget(member_group, 1);
 
-    // The zone list needs little width; the pickers get the rest. Neither side is
-    // made narrower than its buttons.
-    add_splitter_sides(splitter, left, right, 1, 3);
+    // The zone list needs little width: as much as names of the usual length take
+    // beside the other columns, where the window has it. The pickers get the rest.
+    // Neither side is made narrower than its buttons.
+    add_splitter_sides(splitter, left, right, 0, 1);
     for (QWidget* side : {left, right}) side->setMinimumWidth(side->minimumSizeHint().width());
+    QHeaderView* header = zone_table->horizontalHeader();
+    const int name_room = zone_table->fontMetrics().averageCharWidth() * ZONE_NAME_CHARS_SHOWN +
+                          zone_table->style()->pixelMetric(QStyle::PM_HeaderMargin) * 2;
+    const int table_width = header->sectionSizeHint(ZONE_COL_NUMBER) + header->sectionSizeHint(ZONE_COL_CHANNELS) +
+                            name_room + zone_table->frameWidth() * 2 +
+                            zone_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    splitter->setSizes({std::max(left->minimumWidth(), table_width), QWIDGETSIZE_MAX});
 
     connect(zone_table, &QTableWidget::itemSelectionChanged, this, &ZoneWidget::on_selection_changed);
     connect(zone_table, &QTableWidget::cellDoubleClicked, this, &ZoneWidget::on_cell_double_clicked);
@@ -190,7 +199,9 @@ void ZoneWidget::refresh_table() {
             auto* number = read_only_item(QString::number(row + 1));
             number->setData(Qt::UserRole, zone.uuid);
             zone_table->setItem(row, ZONE_COL_NUMBER, number);
-            zone_table->setItem(row, ZONE_COL_NAME, read_only_item(zone.name));
+            QTableWidgetItem* name = read_only_item(zone.name);
+            name->setToolTip(zone.name);
+            zone_table->setItem(row, ZONE_COL_NAME, name);
             const auto resolving = std::count_if(zone.channels.begin(), zone.channels.end(),
                                                  [this](const QString& uuid) { return _codeplug->get_channel(uuid) != nullptr; });
             zone_table->setItem(row, ZONE_COL_CHANNELS, read_only_item(QString::number(resolving)));

@@ -9,6 +9,7 @@
 #include "gui/grouplist_widget.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
+#include "gui/problems_dock.h"
 #include "gui/preferences.h"
 #include "gui/radio_dialog.h"
 #include "gui/settings_dialog.h"
@@ -36,6 +37,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <set>
 
 using namespace kv8m;
@@ -170,11 +172,14 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     EXPECT_FALSE(channels->details_enabled());
     EXPECT_EQ(channels->name_edit->text(), "");
     EXPECT_EQ(channels->rx_freq_spin->cleanText(), "");
+    // Not even the step arrows say where the last channel's frequency was.
+    EXPECT_EQ(channels->tx_freq_spin->value(), channels->tx_freq_spin->minimum());
     for (QComboBox* combo : channels->details_content->findChildren<QComboBox*>()) {
         EXPECT_EQ(combo->currentText(), "");
     }
     EXPECT_FALSE(channels->dmr_group->isVisibleTo(channels->details_content));
     EXPECT_FALSE(channels->analog_group->isVisibleTo(channels->details_content));
+    EXPECT_FALSE(channels->zones_label->isVisibleTo(channels->details_content));
 
     // Choosing a record shows all of it again, also a value equal to what a spin box
     // held before it was emptied.
@@ -417,12 +422,24 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     }
     for (QPushButton* button : zones->findChildren<QPushButton*>())
         EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+    // Zone names show whole (and in their tooltip when a longer one does not).
+    const int hotspot = row_named(zones->zone_table, ZoneWidget::ZONE_COL_NAME, "DMR Hotspot");
+    EXPECT_GE(zones->zone_table->columnWidth(ZoneWidget::ZONE_COL_NAME),
+              zones->zone_table->fontMetrics().horizontalAdvance("DMR Hotspot") + 8);
+    EXPECT_EQ(zones->zone_table->item(hotspot, ZoneWidget::ZONE_COL_NAME)->toolTip(), "DMR Hotspot");
 
     // DTMF: lists as wide as their entries, and every code row in view.
     auto* dtmf = as<DTMFWidget>(window->dtmf_widget);
     settle(dtmf);
     EXPECT_LT(dtmf->send_delay_combo->width(), 200);
     EXPECT_GE(dtmf->code_table->viewport()->height(), DTMFWidget::CODE_COUNT * dtmf->code_table->rowHeight(0));
+
+    // The Problems panel comes up with room for a few findings, leaving the tab the rest.
+    settle(channels);
+    window->problems_dock->show();
+    QApplication::processEvents();
+    EXPECT_LE(window->problems_dock->height(), window->height() / 4);
+    EXPECT_GE(window->problems_dock->list->viewport()->height(), 3 * window->problems_dock->list->fontMetrics().height());
 }
 
 TEST_F(Looks, SettingsFormsAlignTheirLabelsAndTheDialogTakesTheScreen) {
