@@ -243,6 +243,11 @@ void render_all(MainWindow& window, Shooter& shoot) {
         show_tab(window.addressbook_widget);
         shoot.shoot_modal("address-book-upload-dialog", [&] { book->write_to_radio(); });
     }
+    if (auto* contacts = qobject_cast<ContactWidget*>(window.contact_widget)) {
+        show_tab(window.contact_widget);
+        select_row(contacts->table, 1);  // a talk group that channels and group lists use
+        shoot.shoot_modal("where-used-list", [&] { contacts->show_where_used(); });
+    }
     show_tab(window.channel_widget);
     shoot.shoot_modal("import-csv-question", [&] { ask_channel_csv_mode(&window); });
     if (auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget)) {
