@@ -11,6 +11,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
 )
+# `install-deps.sh package` adds the checkers of the installed files and of the .deb.
+if [ "${1:-}" = package ]; then
+  PACKAGES+=(desktop-file-utils appstream lintian file)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -3,6 +3,7 @@
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/flash_map.h"
 #include "kv8m_codeplug/serializer.h"
+#include "kv8m_codeplug/version.h"
 #include "sim/line_pacer.h"
 #include "sim/pty_baud.h"
 #include "sim/virtual_radio.h"
@@ -51,11 +52,13 @@ int fail(const QString& message) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv8m-radio-sim"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kv8m::VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A virtual KV-8M radio on a pseudo-terminal. The terminal's path is printed on the first line."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption flash_opt(QStringLiteral("flash"),
                                        QStringLiteral("Keep the 4 MiB flash in <file> (loaded if present, saved on change)."),
                                        QStringLiteral("file"));
