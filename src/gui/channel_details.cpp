@@ -1,6 +1,7 @@
 // The details panel of the Channels tab: every field of the current row's channel,
 // written back into the record on each change.
 #include "gui/channel_table.h"
+#include "kv8m_codeplug/where_used.h"
 
 #include "gui/options_dialog.h"
 #include "gui/tab_helpers.h"
@@ -135,6 +136,10 @@ void ChannelTableWidget::create_details_panel() {
     basic_form->addRow("Power:", power_combo);
     basic_form->addRow("Scan:", scan_combo);
     basic_form->addRow("RX/TX Permission:", rx_tx_combo);
+    zones_label = new QLabel(basic);
+    zones_label->setWordWrap(true);
+    zones_label->setToolTip("The zones that hold this channel (Show Where Used in the table's menu goes to them)");
+    basic_form->addRow(zones_label);
 
     // DMR settings.
     auto [dmr, dmr_form] = make_group("Digital (DMR) Settings");
@@ -355,6 +360,12 @@ void ChannelTableWidget::load_channel_details(const Channel& channel) {
 
     // Editable lists show the chosen entry's text, not what was last typed.
     for (QComboBox* combo : {tot_combo, tot_analog_combo}) combo->setEditText(combo->itemText(combo->currentIndex()));
+
+    QStringList zones;
+    if (_codeplug)
+        for (const RecordRef& zone : where_used(*_codeplug, RecordKind::CHANNEL, channel.uuid)) zones << zone.name;
+    zones_label->setText(zones.isEmpty() ? QStringLiteral("In no zone")
+                                         : QStringLiteral("In zones: %1").arg(zones.join(QStringLiteral(", "))));
 
     _show_mode_group(channel.is_digital());
     _tx_manually_edited = false;

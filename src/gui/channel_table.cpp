@@ -2,6 +2,7 @@
 
 #include "gui/options_dialog.h"
 #include "gui/prompts.h"
+#include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/errors.h"
@@ -230,6 +231,10 @@ void ChannelTableWidget::_add_context_menu() {
     table->addAction(separator);
     action("Move Up", QKeySequence::UnknownKey, [this] { move_channel_up(); });
     action("Move Down", QKeySequence::UnknownKey, [this] { move_channel_down(); });
+    auto* separator_2 = new QAction(table);
+    separator_2->setSeparator(true);
+    table->addAction(separator_2);
+    add_where_used_action(table, [this] { show_where_used(); });
 }
 
 // ---- contract ------------------------------------------------------------------------
@@ -451,6 +456,20 @@ void ChannelTableWidget::_sync_details_with_current_row() {
     set_details_enabled(true);
 }
 
+bool ChannelTableWidget::select_record(const QString& uuid) {
+    if (row_of(uuid) < 0 && !filter_input->text().isEmpty()) clear_filter();
+    if (row_of(uuid) < 0) return false;
+    _select_channel(uuid);
+    return true;
+}
+
+void ChannelTableWidget::show_where_used() {
+    const ChannelPtr channel = channel_at_row(table->currentRow());
+    if (!channel || !_codeplug) return;
+    if (const auto user = pick_where_used(this, *_codeplug, ref_of(*channel)))
+        emit show_record(int(user->kind), user->uuid);
+}
+
 void ChannelTableWidget::_select_channel(const QString& uuid) {
     const int row = row_of(uuid);
     if (row < 0) return;
@@ -564,13 +583,20 @@ void ChannelTableWidget::_confirm_and_delete(const QList<int>& rows) {
 
     QString text;
     if (doomed.size() == 1) {
-        text = QStringLiteral("Delete channel '%1'?").arg(doomed.front()->name);
+        text = QStringLiteral("Delete channel \"%1\"?%2")
+                   .arg(doomed.front()->name, usage_note(*_codeplug, RecordKind::CHANNEL, doomed.front()->uuid));
     } else {
         const int count = int(doomed.size());
         QStringList lines{QStringLiteral("Delete %1 channels?").arg(count), QString()};
         for (int i = 0; i < std::min(count, 20); ++i)
             lines << QStringLiteral("  %1: %2").arg(doomed[size_t(i)]->position).arg(doomed[size_t(i)]->name);
         if (count > 20) lines << QStringLiteral("  ... and %1 more").arg(count - 20);
+        // The zones that hold any of them, each once.
+        std::vector<RecordRef> zones;
+        for (const ChannelPtr& channel : doomed)
+            for (const RecordRef& zone : where_used(*_codeplug, RecordKind::CHANNEL, channel->uuid))
+                if (std::find(zones.begin(), zones.end(), zone) == zones.end()) zones.push_back(zone);
+        if (!zones.empty()) lines << QString() << QStringLiteral("They are used by %1.").arg(usage_summary(zones));
         text = lines.join('\n');
     }
     if (prompts().question(this, "Confirm Delete", text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=

@@ -1,6 +1,7 @@
 #include "gui/contact_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 
 #include <QComboBox>
@@ -77,6 +78,8 @@ void ContactWidget::_build_ui() {
     add_splitter_sides(splitter, left, right, 2, 1);
 
     _set_form_enabled(false);
+
+    add_where_used_action(table, [this] { show_where_used(); });
 
     connect(table, &QTableWidget::itemSelectionChanged, this, &ContactWidget::on_selection_changed);
     connect(add_button, &QPushButton::clicked, this, &ContactWidget::add_contact);
@@ -268,9 +271,8 @@ void ContactWidget::delete_contact() {
         prompts().warning(this, "Cannot Delete", "The first contact (All call) cannot be deleted.");
         return;
     }
-    const QString question = QStringLiteral("Delete contact '%1'?\n\n"
-                                            "Warning: This may break references in channels and group lists!")
-                                 .arg(contact->name);
+    const QString question = QStringLiteral("Delete contact \"%1\"?%2")
+                                 .arg(contact->name, usage_note(*_codeplug, RecordKind::CONTACT, contact->uuid));
     if (prompts().question(this, "Confirm Delete", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
         QMessageBox::Yes)
         return;
@@ -285,6 +287,15 @@ void ContactWidget::delete_contact() {
         dmr_id_spin->setValue(1);
     }
     emit data_modified();
+}
+
+bool ContactWidget::select_record(const QString& uuid) { return select_row_of(table, COL_NUMBER, uuid); }
+
+void ContactWidget::show_where_used() {
+    const ContactPtr contact = current_row() >= 0 ? contact_at_row(current_row()) : nullptr;
+    if (!contact || !_codeplug) return;
+    if (const auto user = pick_where_used(this, *_codeplug, ref_of(*_codeplug, *contact)))
+        emit show_record(int(user->kind), user->uuid);
 }
 
 }  // namespace kv8m

@@ -32,6 +32,17 @@ public:
     virtual void load_codeplug(const CodeplugPtr& codeplug) = 0;
 };
 
+// Tabs that list records (channels, contacts, group lists, zones, keys): the window
+// shows one of their records by uuid (from the Problems panel or a where-used
+// list). Such a tab may also emit `show_record(int kind, QString uuid)` to have the
+// window show a record of another tab (kind is a RecordKind).
+class RecordListTab {
+public:
+    virtual ~RecordListTab() = default;
+    // Selects the record's row; false when the tab does not list it.
+    virtual bool select_record(const QString& uuid) = 0;
+};
+
 class ChannelEditorTab : public CodeplugEditorTab {
 public:
     // Nothing is left to write (edits are already in the records); kept as the hook

@@ -1,6 +1,7 @@
 #include "gui/encryption_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 #include "gui/theme.h"
 #include "kv8m_codeplug/record_layout.h"
@@ -143,6 +144,8 @@ void EncryptionWidget::_build_ui() {
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 1);
+
+    add_where_used_action(key_table, [this] { show_where_used(); });
 
     connect(key_table, &QTableWidget::itemSelectionChanged, this, &EncryptionWidget::on_selection_changed);
     connect(alias_edit, &QLineEdit::textChanged, this, &EncryptionWidget::on_detail_changed);
@@ -358,7 +361,9 @@ void EncryptionWidget::delete_key() {
         return;
     }
     const auto answer = prompts().question(
-        this, "Delete Key", QStringLiteral("Delete encryption key '%1'?").arg(_current_key->alias),
+        this, "Delete Key",
+        QStringLiteral("Delete encryption key \"%1\"?%2")
+            .arg(_current_key->alias, usage_note(*_codeplug, RecordKind::ENCRYPTION_KEY, _current_key->uuid)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     auto& keys = _codeplug->encryption_keys;
@@ -368,6 +373,15 @@ void EncryptionWidget::delete_key() {
     _current_key.reset();
     refresh_table();
     emit data_modified();
+}
+
+bool EncryptionWidget::select_record(const QString& uuid) { return select_row_of(key_table, COL_NUMBER, uuid); }
+
+void EncryptionWidget::show_where_used() {
+    const auto record = _current_key;
+    if (!record || !_codeplug) return;
+    if (const auto user = pick_where_used(this, *_codeplug, ref_of(*_codeplug, *record)))
+        emit show_record(int(user->kind), user->uuid);
 }
 
 }  // namespace kv8m

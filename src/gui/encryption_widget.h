@@ -37,7 +37,7 @@ private:
     int _max_digits;
 };
 
-class EncryptionWidget : public QWidget, public CodeplugEditorTab {
+class EncryptionWidget : public QWidget, public CodeplugEditorTab, public RecordListTab {
     Q_OBJECT
 public:
     static constexpr int ALIAS_MAX_LENGTH = 14;
@@ -52,6 +52,7 @@ public:
 
     // ---- editor-tab contract ----
     void load_codeplug(const CodeplugPtr& codeplug) override;
+    bool select_record(const QString& uuid) override;
     // Rebuilds the table from the listed keys; the selection is not kept.
     void refresh_table();
 
@@ -82,6 +83,8 @@ public:
 
 signals:
     void data_modified();
+    // Asks the window to show a record of another tab (kind: a RecordKind).
+    void show_record(int kind, const QString& uuid);
 
 public slots:
     void on_selection_changed();
@@ -89,6 +92,8 @@ public slots:
     void on_type_changed();
     void initialize_keys();
     void delete_key();
+    // Lists the channels that use the selected key.
+    void show_where_used();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "gui/grouplist_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/record_layout.h"
@@ -108,6 +109,8 @@ void GroupListWidget::_build_ui() {
                                   remove_from_group_button, QStringLiteral("\u2190 Remove from Group"));
 
     add_splitter_sides(splitter, left, right, 2, 1);
+
+    add_where_used_action(table, [this] { show_where_used(); });
 
     connect(table, &QTableWidget::itemSelectionChanged, this, &GroupListWidget::on_selection_changed);
     connect(table, &QTableWidget::itemChanged, this, &GroupListWidget::on_item_changed);
@@ -344,7 +347,10 @@ void GroupListWidget::delete_group_list() {
         prompts().warning(this, "Warning", "No group list selected");
         return;
     }
-    if (prompts().question(this, "Confirm Delete", QStringLiteral("Delete group list '%1'?").arg(group_list->name),
+    if (prompts().question(this, "Confirm Delete",
+                           QStringLiteral("Delete group list \"%1\"?%2")
+                               .arg(group_list->name,
+                                    usage_note(*_codeplug, RecordKind::GROUP_LIST, group_list->uuid)),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     auto& list = _codeplug->group_lists;
@@ -353,6 +359,15 @@ void GroupListWidget::delete_group_list() {
     // Nothing is being edited any more: empty member table, hint label, buttons off.
     on_selection_changed();
     emit data_modified();
+}
+
+bool GroupListWidget::select_record(const QString& uuid) { return select_row_of(table, COL_NUMBER, uuid); }
+
+void GroupListWidget::show_where_used() {
+    const auto record = current_row() >= 0 ? group_list_at_row(current_row()) : nullptr;
+    if (!record || !_codeplug) return;
+    if (const auto user = pick_where_used(this, *_codeplug, ref_of(*_codeplug, *record)))
+        emit show_record(int(user->kind), user->uuid);
 }
 
 }  // namespace kv8m

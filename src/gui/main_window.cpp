@@ -1,10 +1,14 @@
 #include "gui/main_window.h"
 
+#include "gui/compare_dialog.h"
 #include "gui/options_dialog.h"
+#include "gui/problems_dock.h"
+#include "gui/record_usage.h"
 #include "gui/prompts.h"
 #include "gui/radio_dialog.h"
 #include "gui/tab_helpers.h"
 #include "gui/update_checker.h"
+#include "kv8m_codeplug/codeplug_diff.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
@@ -58,6 +62,7 @@ MainWindow::MainWindow(QWidget* parent, TabFactory* factory) : QMainWindow(paren
     _create_menus();
     _create_toolbar();
     _create_tabs(factory);
+    _create_problems_dock();
     status_bar = statusBar();
     status_bar->showMessage("No file loaded");
 }
@@ -95,6 +100,10 @@ void MainWindow::_create_menus() {
     action_save_as = make("Save &As...");
     action_save_as->setShortcut(QKeySequence("Ctrl+Shift+S"));
     connect(action_save_as, &QAction::triggered, this, &MainWindow::save_file_as);
+
+    action_compare = make("Compare &With...");
+    action_compare->setStatusTip("Show what differs between this codeplug and a file or the last radio backup");
+    connect(action_compare, &QAction::triggered, this, &MainWindow::compare_with);
 
     action_import_csv = make("&Import CSV...");
     connect(action_import_csv, &QAction::triggered, this, &MainWindow::import_csv);
@@ -144,6 +153,7 @@ void MainWindow::_create_menus() {
     file_menu->addAction(action_open);
     file_menu->addAction(action_save);
     file_menu->addAction(action_save_as);
+    file_menu->addAction(action_compare);
     file_menu->addSeparator();
     file_menu->addAction(action_import_csv);
     file_menu->addAction(action_export_csv);
@@ -156,6 +166,8 @@ void MainWindow::_create_menus() {
     radio_menu->addAction(action_restore_backup);
     radio_menu->addSeparator();
     radio_menu->addAction(action_flash_firmware);
+
+    view_menu = menuBar()->addMenu("&View");
 
     QMenu* options_menu = menuBar()->addMenu("&Options");
     options_menu->addAction(action_preferences);
@@ -226,6 +238,21 @@ void MainWindow::_create_tabs(TabFactory* factory) {
     if (_channel_tab) _channel_tab->confirm_replace = [this] { return maybe_save("replacing the channels"); };
 }
 
+void MainWindow::_create_problems_dock() {
+    problems_dock = new ProblemsDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, problems_dock);
+    problems_dock->hide();
+    view_menu->addAction(problems_dock->toggleViewAction());
+    connect(problems_dock, &ProblemsDock::record_activated, this, &MainWindow::go_to_record);
+    // Tabs that offer a where-used list ask the window to show the record picked.
+    for (QWidget* tab : {channel_widget, contact_widget, grouplist_widget, zone_widget, encryption_widget}) {
+        const int index = tab->metaObject()->indexOfSignal("show_record(int,QString)");
+        if (index >= 0)
+            connect(tab, tab->metaObject()->method(index), this,
+                    metaObject()->method(metaObject()->indexOfSlot("go_to_record(int,QString)")));
+    }
+}
+
 // Connects a tab's change signal, when the tab has it, to on_data_modified and
 // then to the tab's own dependent-refresh handler.
 void MainWindow::_connect_change_signal(QWidget* tab, const char* signal, const char* extra_handler) {
@@ -248,7 +275,8 @@ void MainWindow::update_title() {
 }
 
 void MainWindow::enable_actions(bool enabled) {
-    for (QAction* action : {action_save, action_save_as, action_import_csv, action_export_csv, action_flash})
+    for (QAction* action :
+         {action_save, action_save_as, action_compare, action_import_csv, action_export_csv, action_flash})
         action->setEnabled(enabled);
 }
 
@@ -305,6 +333,7 @@ void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString
         }
         throw;
     }
+    problems_dock->set_codeplug(_codeplug);
     update_title();
     enable_actions(true);
 }
@@ -312,7 +341,12 @@ void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString
 bool MainWindow::load_file(const QString& path) {
     status_bar->showMessage(QStringLiteral("Loading %1...").arg(path));
     try {
-        _load_from_path(path);
+        CodeplugParser parser = CodeplugParser::from_file(path);
+        if (!confirm_plausible(this, parser.data)) {
+            status_bar->showMessage(QStringLiteral("%1 was not opened").arg(QFileInfo(path).fileName()));
+            return false;
+        }
+        _install(std::make_shared<Codeplug>(parser.parse()), path);
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
         status_bar->showMessage("Failed to load file");
@@ -351,6 +385,7 @@ void MainWindow::load_codeplug(Codeplug codeplug, const QString& status) {
     _modified = false;
     _restored_regions.reset();
     _load_tabs();
+    problems_dock->set_codeplug(_codeplug);
     update_title();
     enable_actions(true);
     status_bar->showMessage(status);
@@ -376,6 +411,7 @@ void MainWindow::save_to_file(const QString& path) {
 }
 
 bool MainWindow::_save_and_report(const QString& path) {
+    if (_codeplug && !confirm_problems(this, *_codeplug, _accepted_save_problems)) return false;
     try {
         save_to_file(path);
         return true;
@@ -418,6 +454,57 @@ void MainWindow::import_csv() {
     }
 }
 
+void MainWindow::compare_with() {
+    if (!_codeplug) return;
+    QString path;
+    const QStringList backups = list_radio_backups(default_backup_dir());
+    if (!backups.isEmpty()) {
+        const int answer = prompts().choice(
+            this, "Compare With", "Compare the codeplug with:",
+            {{"A File...", QMessageBox::AcceptRole},
+             {QStringLiteral("Last Radio Backup (%1)").arg(QFileInfo(backups.first()).fileName()), QMessageBox::ActionRole},
+             {"Cancel", QMessageBox::RejectRole}});
+        if (answer == 1) path = backups.first();
+        else if (answer != 0) return;
+    }
+    if (path.isEmpty()) path = prompts().open_file_name(this, "Compare With", QString(), CODEPLUG_FILTER);
+    if (path.isEmpty()) return;
+    CodeplugDiff diff;
+    try {
+        const Codeplug other = CodeplugParser::from_file(path).parse();
+        _collect_tab_data();
+        diff = diff_codeplugs(*_codeplug, other);
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
+        return;
+    }
+    if (_compare_dialog) _compare_dialog->close();
+    _compare_dialog = new CompareDialog(this, diff, QFileInfo(path).fileName());
+    _compare_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    _compare_dialog->show();
+}
+
+CompareDialog* MainWindow::compare_dialog() const { return _compare_dialog; }
+
+void MainWindow::go_to_record(int kind, const QString& uuid) {
+    QWidget* tab = nullptr;
+    switch (RecordKind(kind)) {
+        case RecordKind::CHANNEL: tab = channel_widget; break;
+        case RecordKind::CONTACT: tab = contact_widget; break;
+        case RecordKind::GROUP_LIST: tab = grouplist_widget; break;
+        case RecordKind::ZONE: tab = zone_widget; break;
+        case RecordKind::ENCRYPTION_KEY: tab = encryption_widget; break;
+        case RecordKind::DTMF_CODE: tab = dtmf_widget; break;
+        case RecordKind::FM:
+        case RecordKind::FM_PRESET: tab = fm_widget; break;
+        case RecordKind::SETTINGS: tab = settings_widget; break;
+        case RecordKind::FILE: break;
+    }
+    if (!tab) return;
+    tabs->setCurrentWidget(tab);
+    if (auto* list = dynamic_cast<RecordListTab*>(tab); list && !uuid.isEmpty()) list->select_record(uuid);
+}
+
 void MainWindow::export_csv() {
     if (!_channel_tab) {
         _not_available("Export CSV", "Exporting channels to CSV");
@@ -448,6 +535,7 @@ void MainWindow::flash_to_radio() {
         return;
     }
     _collect_tab_data();
+    if (!confirm_problems(this, *_codeplug, _accepted_write_problems)) return;
     RadioFlashDialog dialog(this, _codeplug.get());
     if (_restored_regions) dialog.tick_only(*_restored_regions);
     dialog.exec();
@@ -573,6 +661,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::on_data_modified() {
     _modified = true;
     update_title();
+    problems_dock->schedule_check();
 }
 
 void MainWindow::on_channels_modified() {
@@ -603,6 +692,8 @@ void MainWindow::on_encryption_modified() {
 
 void MainWindow::on_zones_modified() {
     if (_settings_tab) _settings_tab->refresh_zone_combos();
+    // The channel panel says which zones hold the channel.
+    if (_channel_tab) _channel_tab->reload_current_channel_details();
 }
 
 }  // namespace kv8m

@@ -8,12 +8,15 @@
 
 class QAction;
 class QCloseEvent;
+class QMenu;
 class QShowEvent;
 class QStatusBar;
 class QTabWidget;
 
 namespace kv8m {
 
+class CompareDialog;
+class ProblemsDock;
 class UpdateCheckWorker;
 
 // The editor's one window: owns the codeplug being edited, the file it belongs to
@@ -55,6 +58,7 @@ public:
     QAction* action_open = nullptr;
     QAction* action_save = nullptr;
     QAction* action_save_as = nullptr;
+    QAction* action_compare = nullptr;
     QAction* action_import_csv = nullptr;
     QAction* action_export_csv = nullptr;
     QAction* action_exit = nullptr;
@@ -77,11 +81,21 @@ public:
     QWidget* fm_widget = nullptr;
     QWidget* settings_widget = nullptr;
 
+    QMenu* view_menu = nullptr;
+    ProblemsDock* problems_dock = nullptr;
+    // The last "Compare With..." window while it is open.
+    CompareDialog* compare_dialog() const;
+
 public slots:
     void open_file();
     // Both give true when the codeplug was written.
     bool save_file();
     bool save_file_as();
+    // Shows the differences between the codeplug and a file or the newest radio backup.
+    void compare_with();
+    // Shows a record in its tab (kind is a RecordKind): the Problems panel and the
+    // tabs' where-used lists go through here.
+    void go_to_record(int kind, const QString& uuid);
     void import_csv();
     void export_csv();
     void backup_from_radio();
@@ -121,6 +135,7 @@ private:
     void _create_tabs(TabFactory* factory);
     QWidget* _add_tab(TabFactory& factory, TabId id, const QString& title);
     void _connect_change_signal(QWidget* tab, const char* signal, const char* extra_handler);
+    void _create_problems_dock();
 
     // Parses a file and makes it the window's codeplug; throws on failure and then
     // leaves the window as it was.
@@ -147,6 +162,9 @@ private:
     // Set while the codeplug is a restored backup: the regions the backup holds.
     std::optional<QStringList> _restored_regions;
     bool _first_show = true;
+    // Problems the user chose to save or write with; not asked about again.
+    QStringList _accepted_save_problems, _accepted_write_problems;
+    QPointer<CompareDialog> _compare_dialog;
     bool _update_manual = false;
     QPointer<UpdateCheckWorker> _update_worker;
 

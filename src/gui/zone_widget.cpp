@@ -1,6 +1,7 @@
 #include "gui/zone_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
@@ -456,5 +457,7 @@ void ZoneWidget::_select_row_or_last(QTableWidget* table, int row) {
     if (table->rowCount() == 0) return;
     table->selectRow(std::min(row, table->rowCount() - 1));
 }
+
+bool ZoneWidget::select_record(const QString& uuid) { return select_row_of(zone_table, ZONE_COL_NUMBER, uuid); }
 
 }  // namespace kv8m

@@ -319,7 +319,7 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
         {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
-                throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
+                throw Error(QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
             const qint64 size = file.size();
             if (size > 0 && !file.isSequential()) {
                 data = QByteArray(qsizetype(size), Qt::Uninitialized);
@@ -335,7 +335,7 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
                 data = file.readAll();
             }
             if (file.error() != QFileDevice::NoError)
-                throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
+                throw Error(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
         }
         char* begin = data.data();
         char* const end = begin + data.size();

@@ -134,6 +134,7 @@ bool KV8MUART::command_close() {
 }
 
 std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
+    _last_read = ReadOutcome::OK;
     _send(read_request(offset));
     SerialPort& p = _open_port();
     QByteArray answer;
@@ -143,13 +144,29 @@ std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
         const QByteArray chunk = p.read(FRAME_SIZE - answer.size());
         if (chunk.isEmpty()) {
             diag_line(QStringLiteral("Timeout reading SPI block at offset 0x%1").arg(hex(offset, 4)));
+            // Part of a data answer and then silence: the radio said something else.
+            _last_read = !answer.isEmpty() && std::uint8_t(answer[0]) != READ_REFUSED ? ReadOutcome::NOT_UNDERSTOOD
+                                                                                     : ReadOutcome::NO_DATA;
             return std::nullopt;
         }
         answer += chunk;
     }
-    if (std::uint8_t(answer[0]) == READ_REFUSED) return std::nullopt;
+    if (std::uint8_t(answer[0]) == READ_REFUSED) {
+        _last_read = ReadOutcome::NO_DATA;
+        return std::nullopt;
+    }
     if (!checksum_valid(answer)) {
         diag_line(QStringLiteral("Checksum error reading SPI block at 0x%1").arg(hex(offset, 4)));
+        _last_read = ReadOutcome::NOT_UNDERSTOOD;
+        return std::nullopt;
+    }
+    // A well-formed answer about another block (or to another command) must not
+    // stand in for the block asked for.
+    const int block = (std::uint8_t(answer[1]) << 8) | std::uint8_t(answer[2]);
+    if (std::uint8_t(answer[0]) != CMD_READ_SPI || block != (offset & 0xFFFF)) {
+        diag_line(QStringLiteral("Wrong answer reading SPI block at 0x%1: command 0x%2, block 0x%3")
+                      .arg(hex(offset, 4), hex(std::uint8_t(answer[0]), 2), hex(block, 4)));
+        _last_read = ReadOutcome::NOT_UNDERSTOOD;
         return std::nullopt;
     }
     return answer.mid(FRAME_DATA_OFFSET, FRAME_DATA_SIZE);
@@ -187,6 +204,12 @@ bool KV8MUART::command_write_spi(const QByteArray& data, std::uint8_t region, qs
 
 bool KV8MUART::is_bootloader_mode() {
     if (command_read_spi(0)) return false;
+    // A bootloader refuses or stays silent; an answer that is there but wrong is
+    // another matter, and taking it for the bootloader would send the user off to
+    // the wrong fix.
+    if (_last_read == ReadOutcome::NOT_UNDERSTOOD)
+        throw LinkError(QStringLiteral("The radio's answers were not understood (reading block 0 gave a damaged or "
+                                       "wrong answer). Check the cable, the port and the baud rate."));
     // Drop what the bootloader may have sent in answer to the read request.
     SerialPort& p = _open_port();
     for (int i = 0; i < 8; ++i) {

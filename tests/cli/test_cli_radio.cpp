@@ -218,3 +218,20 @@ TEST(CliRadio, RadioThatStoresAChangedByteFailsTheWrite) {
         }
     }
 }
+
+TEST(CliRadio, MessagesWriteSaysWhatIsWrongWithTheFile) {
+    QTemporaryDir dir;
+    struct Case { const char* content; const char* message; };
+    const Case cases[] = {
+        {"[]", "the document must be a JSON object"},
+        {"{\"presets\": [", "invalid JSON at offset"},
+    };
+    for (const Case& c : cases) {
+        const QString path = kv8m::test::write_file(dir, "presets.json", c.content);
+        const CliTextRun r = run_cli_text({"messages", "write", "--port", "/dev/null", path});
+        EXPECT_EQ(r.exit_code, 1) << c.content;
+        EXPECT_EQ(last_line(r.err).left(path.size() + 9), "error: " + path + ": ") << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("no error occurred")) << r.err.toStdString();
+    }
+}

@@ -301,8 +301,7 @@ TEST_F(ContactTabTest, DeleteAsksAndKeepsReferences) {
         ASSERT_EQ(prompter.records.size(), 1);
         EXPECT_EQ(prompter.last().kind, PromptKind::QUESTION);
         EXPECT_EQ(prompter.last().title, "Confirm Delete");
-        EXPECT_EQ(prompter.last().text,
-                  "Delete contact 'TG 2'?\n\nWarning: This may break references in channels and group lists!");
+        EXPECT_EQ(prompter.last().text, "Delete contact \"TG 2\"? It is used by 1 channel and 1 group list.");
     }
     EXPECT_EQ(codeplug->contacts.size(), 2u);
     EXPECT_EQ(codeplug->get_contact(doomed->uuid), nullptr);

@@ -308,7 +308,7 @@ TEST_F(EncryptionTabTest, DeleteAsksFirst) {
     prompter.answer_button(QMessageBox::No);
     tab->delete_key();
     EXPECT_EQ(prompter.last().title, "Delete Key");
-    EXPECT_EQ(prompter.last().text, "Delete encryption key 'Drop'?");
+    EXPECT_EQ(prompter.last().text, "Delete encryption key \"Drop\"?");
     EXPECT_EQ(codeplug->encryption_keys.size(), 2u);
     EXPECT_EQ(modified->count(), 0);
 

@@ -282,7 +282,7 @@ TEST_F(GroupListTabTest, DeleteAsksThenRemoves) {
         ASSERT_EQ(prompter.records.size(), 1);
         EXPECT_EQ(prompter.last().kind, PromptKind::QUESTION);
         EXPECT_EQ(prompter.last().title, "Confirm Delete");
-        EXPECT_EQ(prompter.last().text, "Delete group list 'B'?");
+        EXPECT_EQ(prompter.last().text, "Delete group list \"B\"?");
         if (answer == QMessageBox::No) {
             EXPECT_EQ(codeplug->group_lists.size(), 2u);
             EXPECT_EQ(modified->count(), 0);

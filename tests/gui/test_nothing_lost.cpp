@@ -720,7 +720,7 @@ TEST_F(NothingLost, PasteSelectsOnlyTheCopyAndDeleteQuestionsDefaultToNo) {
 
     prompter.answer_button(QMessageBox::No);
     QTest::keyClick(channels.table, Qt::Key_Delete);
-    EXPECT_EQ(prompter.last().text, "Delete channel '" + original + " Copy'?");
+    EXPECT_EQ(prompter.last().text, "Delete channel \"" + original + " Copy\"?");
     const size_t count = codeplug->channels.size();
 
     // Every delete question has No as its default.
