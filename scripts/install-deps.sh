@@ -11,11 +11,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
   clang libclang-rt-14-dev llvm
+  # The package (dpkg-shlibdeps) and the checks of what it installs.
+  dpkg-dev desktop-file-utils appstream lintian file
 )
-# `install-deps.sh package` adds the checkers of the installed files and of the .deb.
-if [ "${1:-}" = package ]; then
-  PACKAGES+=(desktop-file-utils appstream lintian file)
-fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
