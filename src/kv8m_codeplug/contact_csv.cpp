@@ -1,6 +1,7 @@
 // CSV reading and writing of the address book, and its radio image.
 #include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/csv_reader.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/global_contacts.h"
@@ -9,92 +10,29 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace kv8m {
 namespace {
 
 using FieldArray = std::array<QByteArrayView, GlobalContact::FIELD_COUNT>;
 
-// RFC 4180 records read in place from a mutable buffer: a quoted field is
-// unescaped over its own bytes (it only shrinks), so cells are views into the
-// buffer and no field is copied. Like the common CSV readers: a line ends at
-// LF, CR LF or CR; a blank line is a record without cells; a quote inside an
-// unquoted field is data; text after a closing quote joins the field.
-class CsvRecordReader {
-public:
-    CsvRecordReader(char* begin, char* end) : _p(begin), _end(end) {}
-
-    // False at the end of input. Throws kv8m::Error when a quoted field is not
-    // closed before the end of the input (the rest of the file would otherwise
-    // vanish into one field).
-    bool next(std::vector<QByteArrayView>& cells) {
-        cells.clear();
-        if (_p >= _end) return false;
-        ++_record;
-        if (*_p == '\n' || *_p == '\r') {
-            end_line();
-            return true;
-        }
-        for (;;) {
-            char* start = _p;
-            char* w;
-            if (*_p == '"') {
-                ++_p;
-                start = w = _p;
-                for (;;) {
-                    // Up to the next quote the bytes are data; they only need moving
-                    // once an escaped quote has shifted the field (w behind _p).
-                    char* q = static_cast<char*>(std::memchr(_p, '"', size_t(_end - _p)));
-                    if (!q)
-                        throw Error(QStringLiteral("CSV row %1: a quoted field is not closed before the end of the file")
-                                        .arg(_record));
-                    if (w != _p) std::memmove(w, _p, size_t(q - _p));
-                    w += q - _p;
-                    _p = q + 1;
-                    if (_p < _end && *_p == '"') {
-                        *w++ = '"';
-                        ++_p;
-                        continue;
-                    }
-                    break;
-                }
-                while (_p < _end && *_p != ',' && *_p != '\n' && *_p != '\r') *w++ = *_p++;
-            } else {
-                while (_p < _end && *_p != ',' && *_p != '\n' && *_p != '\r') ++_p;
-                w = _p;
-            }
-            cells.emplace_back(start, w - start);
-            if (_p >= _end) return true;
-            if (*_p == ',') {
-                ++_p;
-                if (_p >= _end) {
-                    cells.emplace_back();
-                    return true;
-                }
-                continue;
-            }
-            end_line();
-            return true;
-        }
-    }
-
-    qint64 record() const { return _record; }
-
-private:
-    void end_line() {
-        if (*_p == '\r' && _p + 1 < _end && _p[1] == '\n') ++_p;
-        ++_p;
-    }
-    char* _p;
-    char* _end;
-    qint64 _record = 0;
-};
+// The file is read in blocks of this size, so memory follows the rows found, not
+// the size of the file (a record longer than a block grows the buffer).
+constexpr qsizetype READ_BLOCK = qsizetype(1) << 20;
 
 QByteArrayView ascii_trimmed(QByteArrayView v) {
     qsizetype b = 0, e = v.size();
     while (b < e && abook::is_ascii_space(static_cast<unsigned char>(v[b]))) ++b;
     while (e > b && abook::is_ascii_space(static_cast<unsigned char>(v[e - 1]))) --e;
     return v.sliced(b, e - b);
+}
+
+// The first `max_chars` characters of a trimmed text, trimmed again: the cut may
+// end in white space, which a reader of the written file would trim away, so a
+// converted file would change when converted again.
+QString cut_text(const QString& trimmed, int max_chars) {
+    return abook::trimmed(abook::left_chars(trimmed, max_chars));
 }
 
 // The cell trimmed and cut to `max_chars` characters, as UTF-8 (invalid bytes
@@ -107,15 +45,15 @@ QByteArrayView field_value(QByteArrayView cell, int max_chars, QByteArray& scrat
     const auto last = static_cast<unsigned char>(v.back());
     if (first >= 0x80 || last >= 0x80) {
         // may begin or end with non-ASCII white space
-        scratch = abook::left_chars(abook::trimmed(QString::fromUtf8(v)), max_chars).toUtf8();
+        scratch = cut_text(abook::trimmed(QString::fromUtf8(v)), max_chars).toUtf8();
         return scratch;
     }
     const qsizetype head = std::min<qsizetype>(v.size(), max_chars);
-    if (abook::is_ascii(v.first(head))) return v.first(head);
+    if (abook::is_ascii(v.first(head))) return head < v.size() ? ascii_trimmed(v.first(head)) : v;
     // A character takes at most four bytes, so the first max_chars characters lie
     // within the first 4 x max_chars bytes.
     const qsizetype take = std::min<qsizetype>(v.size(), qsizetype(max_chars) * 4);
-    scratch = abook::left_chars(QString::fromUtf8(v.first(take)), max_chars).toUtf8();
+    scratch = cut_text(QString::fromUtf8(v.first(take)), max_chars).toUtf8();
     return scratch;
 }
 
@@ -195,7 +133,7 @@ RowStatus parse_row_fields(const std::vector<QByteArrayView>& cells, const CsvCo
             if (!part.isEmpty()) parts << part;
         }
         row.scratch[GlobalContact::NAME] =
-            abook::left_chars(parts.join(QLatin1Char(' ')), GlobalContact::MAX_LENGTH[GlobalContact::NAME]).toUtf8();
+            cut_text(parts.join(QLatin1Char(' ')), GlobalContact::MAX_LENGTH[GlobalContact::NAME]).toUtf8();
         row.fields[GlobalContact::NAME] = row.scratch[GlobalContact::NAME];
     }
     return RowStatus::OK;
@@ -310,70 +248,152 @@ std::optional<GlobalContact> GlobalContactCSVParser::_parse_row(const QStringLis
                                text(GlobalContact::REMARKS));
 }
 
+namespace {
+
+// Reads a file block by block and hands out its records; a record cut by the end
+// of a block is read again whole with the next block.
+class CsvFileRecords {
+public:
+    explicit CsvFileRecords(QFile& file) : _file(file), _buffer(READ_BLOCK, Qt::Uninitialized) {}
+
+    // The next record, or false at the end of the file. Throws kv8m::Error.
+    bool next(std::vector<QByteArrayView>& cells) {
+        for (;;) {
+            if (_reader && _reader->next(cells)) return true;
+            if (_reader && !_reader->need_more()) return false;
+            refill();
+        }
+    }
+    qint64 record() const { return _reader ? _reader->record() : 0; }
+
+private:
+    void refill() {
+        qsizetype keep = 0;
+        qint64 records = 0;
+        if (_reader) {
+            // Move the unread rest to the front; a record longer than the buffer grows it.
+            keep = _have - (_reader->position() - _buffer.constData());
+            records = _reader->record();
+            std::memmove(_buffer.data(), _buffer.constData() + (_have - keep), size_t(keep));
+            if (keep == _buffer.size()) _buffer.resize(_buffer.size() * 2);
+        }
+        _have = keep;
+        while (!_eof && _have < _buffer.size()) {
+            const qint64 n = _file.read(_buffer.data() + _have, _buffer.size() - _have);
+            if (n < 0 || _file.error() != QFileDevice::NoError)
+                throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
+            if (n == 0) _eof = true;
+            _have += qsizetype(n);
+        }
+        const char* begin = _buffer.constData();
+        if (_first) {
+            _first = false;
+            if (QByteArrayView(begin, _have).startsWith("\xEF\xBB\xBF")) {
+                begin += 3;
+                std::memmove(_buffer.data(), begin, size_t(_have - 3));
+                _have -= 3;
+                begin = _buffer.constData();
+            }
+        }
+        _reader.emplace(begin, begin + _have, _eof, records);
+    }
+
+    QFile& _file;
+    QByteArray _buffer;
+    qsizetype _have = 0;
+    bool _eof = false;
+    bool _first = true;
+    std::optional<CsvReader> _reader;
+};
+
+// A header cell as shown in a message: printable, and not too long.
+QString shown_cell(QByteArrayView cell) {
+    constexpr qsizetype MAX_SHOWN = 24;
+    QString text = abook::trimmed(QString::fromUtf8(cell));
+    for (QChar& c : text)
+        if (!c.isPrint()) c = QLatin1Char('?');
+    if (text.size() > MAX_SHOWN) text = text.left(MAX_SHOWN) + QStringLiteral("...");
+    return QStringLiteral("\"%1\"").arg(text);
+}
+
+}  // namespace
+
+bool CsvImportReport::ids_only() const {
+    const CsvColumnMap& m = columns;
+    for (int column : {m.callsign, m.name, m.first_name, m.last_name, m.city, m.state, m.country, m.remarks})
+        if (column >= 0) return false;
+    return true;
+}
+
+QString CsvImportReport::header_warning() const {
+    if (!ids_only()) return QString();
+    constexpr qsizetype MAX_LISTED = 8;
+    QStringList found = header.mid(0, MAX_LISTED);
+    if (header.size() > MAX_LISTED) found << QStringLiteral("...");
+    const QString list = found.join(QStringLiteral(", "));
+    if (columns.dmr_id < 0)
+        return QStringLiteral("Warning: No column of the CSV header was recognised (found: %1); the DMR ID is taken "
+                              "from the first column and nothing else is read")
+            .arg(list);
+    return QStringLiteral("Warning: No column of the CSV header besides the DMR ID was recognised (found: %1); the "
+                          "entries hold DMR IDs only")
+        .arg(list);
+}
+
 GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qint64 max_contacts,
                                                         const ProgressCallback& progress_callback,
-                                                        qint64 estimated_total, const StatusCallback& status_callback) {
+                                                        qint64 estimated_total, const StatusCallback& status_callback,
+                                                        CsvImportReport* report) {
     GlobalContactDatabase database;
+    CsvImportReport local_report;
+    CsvImportReport& result = report ? *report : local_report;
+    result = {};
     {
-        QByteArray data;
-        {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
-            const qint64 size = file.size();
-            if (size > 0 && !file.isSequential()) {
-                data = QByteArray(qsizetype(size), Qt::Uninitialized);
-                abook::prefault(data.data(), size_t(size));
-                qint64 done = 0;
-                while (done < size) {
-                    const qint64 n = file.read(data.data() + done, size - done);
-                    if (n <= 0) break;
-                    done += n;
-                }
-                data.truncate(qsizetype(done));
-            } else {
-                data = file.readAll();
-            }
-            if (file.error() != QFileDevice::NoError)
-                throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
-        }
-        char* begin = data.data();
-        char* const end = begin + data.size();
-        if (data.startsWith("\xEF\xBB\xBF")) begin += 3;
-
-        // A record takes at least one line, so the line count bounds the entries.
-        // Room for the list: the line count of the first 256 KiB, scaled to the
-        // file, with a margin (growing later only costs a copy).
-        const size_t sample = std::min<size_t>(size_t(end - begin), size_t(256) << 10);
-        const size_t sample_lines = size_t(std::count(begin, begin + sample, '\n')) + 1;
-        const size_t expected = size_t(double(sample_lines) * double(end - begin) / double(std::max<size_t>(sample, 1)));
-        abook::reserve_populated(database._contacts, expected + expected / 8 + 16);
-        CsvRecordReader reader(begin, end);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
+        CsvFileRecords records(file);
         std::vector<QByteArrayView> cells;
-        if (!reader.next(cells) || cells.empty()) throw Error(QStringLiteral("Empty CSV file"));
+        if (!records.next(cells) || cells.empty()) throw Error(QStringLiteral("Empty CSV file"));
         QStringList header;
-        for (const QByteArrayView& c : cells) header << abook::trimmed(QString::fromUtf8(c).toLower());
+        for (const QByteArrayView& c : cells) {
+            header << abook::trimmed(QString::fromUtf8(c).toLower());
+            result.header << shown_cell(c);
+        }
         const CsvColumnMap columns = _detect_columns(header);
+        result.columns = columns;
+        const QString warning = result.header_warning();
+        if (!warning.isEmpty()) diag_line(warning);
 
         ParsedRow row;
-        const bool report = progress_callback && estimated_total > 0;
-        while (reader.next(cells)) {
+        const bool report_progress = progress_callback && estimated_total > 0;
+        bool reached_max = false;
+        while (records.next(cells)) {
             if (cells.size() < 2) continue;
-            switch (parse_row_fields(cells, columns, row)) {
+            const RowStatus status = parse_row_fields(cells, columns, row);
+            if (reached_max) {
+                // Past the maximum the rows are only counted, for the report.
+                if (status == RowStatus::OK) ++result.not_loaded;
+                continue;
+            }
+            switch (status) {
             case RowStatus::NO_ENTRY:
                 continue;
             case RowStatus::INVALID_ID:
-                diag_line(QStringLiteral("Warning: Skipping row %1: Invalid DMR ID: %2").arg(reader.record()).arg(row.invalid_id));
+                diag_line(QStringLiteral("Warning: Skipping row %1: Invalid DMR ID: %2").arg(records.record()).arg(row.invalid_id));
                 continue;
             case RowStatus::OK:
                 break;
             }
             database._store(row.dmr_id, row.fields);
             const qint64 size = database.size();
-            if (report && size % 100 == 0) progress_callback(size, estimated_total);
-            if (max_contacts > 0 && size >= max_contacts) break;
+            if (report_progress && size % 100 == 0) progress_callback(size, estimated_total);
+            if (max_contacts > 0 && size >= max_contacts) {
+                if (!report) break;
+                reached_max = true;
+            }
         }
-    }  // the file's bytes are released before sorting
+    }
 
     const qint64 size = database.size();
     if (progress_callback && estimated_total > 0) progress_callback(size, estimated_total);

@@ -101,6 +101,19 @@ struct CsvColumnMap {
     bool operator==(const CsvColumnMap&) const = default;
 };
 
+// What an import found beyond the entries: the header, and the rows past the
+// maximum that were not read into the book.
+struct CsvImportReport {
+    QStringList header;  // the header cells, quoted for messages
+    CsvColumnMap columns;
+    qint64 not_loaded = 0;  // rows with an entry after the maximum was reached
+
+    // No column but the DMR ID (or the first-column fallback) was recognised.
+    bool ids_only() const;
+    // "Warning: ..." naming the columns found when ids_only(), else empty.
+    QString header_warning() const;
+};
+
 // Reader and writer of the address book's CSV files and its radio image.
 class GlobalContactCSVParser {
 public:
@@ -112,11 +125,14 @@ public:
     // ID are skipped; an ID out of range is skipped with a warning line. Stops
     // after `max_contacts` entries (0: no maximum). Progress is reported every
     // 100 entries when a callback and an estimate (> 0) are given. The result is
-    // sorted by DMR ID; its index is built at the first lookup. Throws kv8m::Error.
+    // sorted by DMR ID; its index is built at the first lookup. A header in which
+    // nothing but the ID is recognised gets a warning line. With a `report`, the
+    // rows past the maximum are still read and counted. Throws kv8m::Error.
     static GlobalContactDatabase parse_csv(const QString& path, qint64 max_contacts = 0,
                                            const ProgressCallback& progress_callback = {},
                                            qint64 estimated_total = 0,
-                                           const StatusCallback& status_callback = {});
+                                           const StatusCallback& status_callback = {},
+                                           CsvImportReport* report = nullptr);
 
     // Header cells already lower-cased and trimmed.
     static CsvColumnMap _detect_columns(const QStringList& header);

@@ -205,6 +205,38 @@ TEST_F(AddressBookCsv, MalformedInputNeverCrashes) {
     EXPECT_NE(junk.get_contact_by_id(77), nullptr);
 }
 
+// A field cut to its limit may end in white space where the cut falls; it is
+// trimmed after the cut, so converting the converted file changes nothing.
+TEST_F(AddressBookCsv, FieldsCutToTheirLimitAreTrimmedSoConvertIsIdempotent) {
+    struct Case {
+        const char* what;
+        QByteArray csv;
+        GlobalContact::Field field;
+        QString expected;
+    };
+    const QString fifteen = "ABCDEFGHIJKLMNO";
+    const Case cases[] = {
+        {"space at the cut", "id,call,name\n1,C,ABCDEFGHIJKLMNO PQR\n", GlobalContact::NAME, fifteen},
+        {"line break at the cut", "id,call,name\n1,C,\"ABCDEFGHIJKLMNO\nPQR\"\n", GlobalContact::NAME, fifteen},
+        {"tab and space at the cut", "id,call,name\n1,C,ABCDEFGHIJKLMN\t PQR\n", GlobalContact::NAME, fifteen.left(14)},
+        {"city cut at 15", "id,call,city\n1,C,ABCDEFGHIJKLMN XY\n", GlobalContact::CITY, fifteen.left(14)},
+        {"non-ASCII text", "id,call,name\n1,C,\xC3\x84" "BCDEFGHIJKLMNO\xE2\x80\x83Z\n", GlobalContact::NAME,
+         QString::fromUtf8("\xC3\x84" "BCDEFGHIJKLMNO")},
+        {"first and last name joined", "id,name,first name,last name\n1,,ABCDEFGHIJKLMNO,Smith\n", GlobalContact::NAME,
+         fifteen},
+    };
+    for (const Case& c : cases) {
+        const GlobalContactDatabase book = parse(c.csv);
+        ASSERT_EQ(book.size(), 1) << c.what;
+        EXPECT_EQ(book[0]->text(c.field), c.expected) << c.what;
+        const QString once = dir.filePath("once.csv");
+        const QString twice = dir.filePath("twice.csv");
+        GlobalContactCSVParser::export_csv(book, once);
+        GlobalContactCSVParser::export_csv(GlobalContactCSVParser::parse_csv(once), twice);
+        EXPECT_EQ(read(twice), read(once)) << c.what;
+    }
+}
+
 TEST_F(AddressBookCsv, ExportCsvQuotesOnlyWhenNeeded) {
     GlobalContactDatabase book;
     book.add_contact(GlobalContact::make(3106001, "", "Hiram, Percy", "New\nton", "CT", "US", "say \"hi\""));
