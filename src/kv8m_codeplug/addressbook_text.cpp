@@ -1,6 +1,7 @@
 #include "kv8m_codeplug/addressbook_text.h"
 
 #include <QChar>
+#include <cstring>
 
 namespace kv8m::abook {
 
@@ -47,14 +48,101 @@ QString left_chars(const QString& text, int max_chars) {
     return text.left(i);
 }
 
-bool is_ascii(QByteArrayView bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+bool is_valid_utf8(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        // The ranges of well-formed sequences: no overlong forms, no surrogates,
+        // nothing above U+10FFFF.
+        int more;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < lo || p[1] > hi) return false;
+        for (int i = 2; i <= more; ++i)
+            if ((p[i] & 0xC0) != 0x80) return false;
+        p += more + 1;
+    }
     return true;
 }
 
+char32_t next_code_point(const char*& p, const char* end) {
+    const auto b0 = static_cast<unsigned char>(*p++);
+    if (b0 < 0x80) return b0;
+    int more = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
+    if (more < 0 || b0 > 0xF4 || end - p < more) return 0xFFFD;
+    char32_t c = b0 & (0x3F >> more);
+    for (int i = 0; i < more; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if ((b & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (b & 0x3F);
+    }
+    p += more;
+    return c;
+}
+
+void append_lower_code_point(char32_t c, std::string& out) {
+    // The one character whose lower case is two characters (I with dot above
+    // becomes i and a combining dot); the simple mapping gives every other one.
+    constexpr char32_t CAPITAL_I_WITH_DOT = 0x0130;
+    if (c == CAPITAL_I_WITH_DOT) {
+        out += "i\xCC\x87";
+        return;
+    }
+    c = QChar::toLower(c);
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+void append_lower_utf8(QByteArrayView utf8, std::string& out) {
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    while (p < end) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x80) {
+            out.push_back(char(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+            ++p;
+        } else {
+            append_lower_code_point(next_code_point(p, end), out);
+        }
+    }
+}
+
 QByteArray lower_utf8(QByteArrayView utf8) {
-    if (!is_ascii(utf8)) return QString::fromUtf8(utf8).toLower().toUtf8();
+    if (!is_ascii(utf8)) {
+        std::string lower;
+        append_lower_utf8(utf8, lower);
+        return QByteArray(lower.data(), qsizetype(lower.size()));
+    }
     QByteArray out(utf8.data(), utf8.size());
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = char(c + 32);

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <cstring>
+#include <string>
 
 // Text helpers shared by the address book entry, its index and its CSV reader.
 // Entries keep their texts as UTF-8; these helpers work on UTF-8 bytes with an
@@ -24,8 +26,49 @@ QString left_chars(const QString& text, int max_chars);
 // Lower-cased UTF-8; ASCII input is lower-cased bytewise.
 QByteArray lower_utf8(QByteArrayView utf8);
 
+// Appends the lower-case form of valid UTF-8 text to `out`, exactly as
+// QString::toLower would give it (full case mapping), without going through
+// QString. `append_lower_words` calls `word(begin, end)` for each maximal run of
+// non-white-space characters of what it appended, offsets into `out`.
+void append_lower_utf8(QByteArrayView utf8, std::string& out);
+template <typename F>
+void append_lower_words(QByteArrayView utf8, std::string& out, F&& word);
+
+// The next code point of valid UTF-8 at `p` (before `end`); moves `p` past it.
+// An invalid byte reads as U+FFFD.
+char32_t next_code_point(const char*& p, const char* end);
+
 // True when every byte is below 0x80.
-bool is_ascii(QByteArrayView bytes);
+inline bool is_ascii(QByteArrayView bytes) {
+    // The high bit of any byte marks a non-ASCII byte. Fields are short, so whole
+    // words are read, the last one overlapping the one before.
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    auto load8 = [](const char* at) {
+        quint64 w;
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    auto load4 = [](const char* at) {
+        quint32 w;
+        std::memcpy(&w, at, 4);
+        return quint64(w);
+    };
+    quint64 high = 0;
+    if (n >= 8) {
+        for (qsizetype i = 0; i + 8 <= n; i += 8) high |= load8(p + i);
+        high |= load8(p + n - 8);
+    } else if (n >= 4) {
+        high = load4(p) | load4(p + n - 4);
+    } else {
+        for (qsizetype i = 0; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
+    }
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+// True when the bytes are well-formed UTF-8 (what QString::fromUtf8 decodes
+// without replacement characters).
+bool is_valid_utf8(QByteArrayView bytes);
 
 // Appends the decimal form of `value`.
 void append_decimal(QByteArray& out, quint32 value);
@@ -48,5 +91,38 @@ template <typename Vector>
 void reserve_populated(Vector& v, size_t n) {
     v.reserve(n);
     prefault(v.data(), v.capacity() * sizeof(typename Vector::value_type));
+}
+}  // namespace kv8m::abook
+
+namespace kv8m::abook {
+// Lower case of one code point, as UTF-8 appended to `out`.
+void append_lower_code_point(char32_t c, std::string& out);
+
+template <typename F>
+void append_lower_words(QByteArrayView utf8, std::string& out, F&& word) {
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    size_t start = std::string::npos;
+    while (p < end) {
+        const auto byte = static_cast<unsigned char>(*p);
+        char32_t c;
+        if (byte < 0x80) {
+            c = byte;
+            ++p;
+        } else {
+            c = next_code_point(p, end);
+        }
+        if (is_space(c)) {
+            if (start != std::string::npos) word(start, out.size());
+            start = std::string::npos;
+            continue;
+        }
+        if (start == std::string::npos) start = out.size();
+        if (c < 0x80)
+            out.push_back(char(c >= 'A' && c <= 'Z' ? c + 32 : c));
+        else
+            append_lower_code_point(c, out);
+    }
+    if (start != std::string::npos) word(start, out.size());
 }
 }  // namespace kv8m::abook

@@ -35,25 +35,59 @@ QString cut_text(const QString& trimmed, int max_chars) {
     return abook::trimmed(abook::left_chars(trimmed, max_chars));
 }
 
+// The trimmed text of well-formed UTF-8 cut to `max_chars` characters and
+// trimmed again, as a view of `v` (the cell with ASCII white space already
+// trimmed): the same as going through QString, without the copies (a leading
+// byte order mark is dropped, as QString::fromUtf8 drops it). Nothing when the
+// part it reads is not well-formed UTF-8.
+std::optional<QByteArrayView> utf8_field(QByteArrayView v, int max_chars) {
+    if (v.startsWith("\xEF\xBB\xBF")) v = v.sliced(3);
+    const char* const end = v.data() + v.size();
+    // One character at p, moving p past it; false when it is not well-formed.
+    auto next = [end](const char*& p, char32_t& c) {
+        const char* from = p;
+        const auto b = static_cast<unsigned char>(*p);
+        const qsizetype n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (end - p < n || !abook::is_valid_utf8(QByteArrayView(p, n))) return false;
+        c = abook::next_code_point(from, end);
+        p += n;
+        return true;
+    };
+    const char* begin = v.data();
+    char32_t c = 0;
+    for (const char* p = begin; p < end; begin = p) {
+        if (!next(p, c)) return std::nullopt;
+        if (!abook::is_space(c)) break;
+    }
+    const char* cut = begin;
+    for (int n = 0; n < max_chars && cut < end; ++n)
+        if (!next(cut, c)) return std::nullopt;
+    while (cut > begin) {
+        const char* last = cut - 1;
+        while (last > begin && (static_cast<unsigned char>(*last) & 0xC0) == 0x80) --last;
+        const char* p = last;
+        if (!next(p, c) || !abook::is_space(c)) break;
+        cut = last;
+    }
+    return QByteArrayView(begin, cut - begin);
+}
+
 // The cell trimmed and cut to `max_chars` characters, as UTF-8 (invalid bytes
-// replaced). ASCII cells come back as views of the cell; others go through
-// QString into `scratch`.
-QByteArrayView field_value(QByteArrayView cell, int max_chars, QByteArray& scratch) {
+// replaced): a view of the cell, or of `scratch` when the text had to go through
+// QString. `ascii` is cleared when the value is not plain ASCII.
+QByteArrayView field_value(QByteArrayView cell, int max_chars, QByteArray& scratch, bool& ascii) {
     const QByteArrayView v = ascii_trimmed(cell);
     if (v.isEmpty()) return {};
-    const auto first = static_cast<unsigned char>(v.front());
-    const auto last = static_cast<unsigned char>(v.back());
-    if (first >= 0x80 || last >= 0x80) {
-        // may begin or end with non-ASCII white space
-        scratch = cut_text(abook::trimmed(QString::fromUtf8(v)), max_chars).toUtf8();
-        return scratch;
-    }
     const qsizetype head = std::min<qsizetype>(v.size(), max_chars);
-    if (abook::is_ascii(v.first(head))) return head < v.size() ? ascii_trimmed(v.first(head)) : v;
-    // A character takes at most four bytes, so the first max_chars characters lie
-    // within the first 4 x max_chars bytes.
-    const qsizetype take = std::min<qsizetype>(v.size(), qsizetype(max_chars) * 4);
-    scratch = cut_text(QString::fromUtf8(v.first(take)), max_chars).toUtf8();
+    if (static_cast<unsigned char>(v.front()) < 0x80 && static_cast<unsigned char>(v.back()) < 0x80 &&
+        abook::is_ascii(v.first(head)))
+        return head < v.size() ? ascii_trimmed(v.first(head)) : v;
+    if (const std::optional<QByteArrayView> text = utf8_field(v, max_chars)) {
+        ascii = ascii && abook::is_ascii(*text);
+        return *text;
+    }
+    scratch = cut_text(abook::trimmed(QString::fromUtf8(v)), max_chars).toUtf8();
+    ascii = ascii && abook::is_ascii(scratch);
     return scratch;
 }
 
@@ -65,6 +99,7 @@ struct ParsedRow {
     quint32 dmr_id = 0;
     QString invalid_id;  // the number as written for the warning, when out of range
     FieldArray fields;
+    bool ascii = true;  // every field plain ASCII
     std::array<QByteArray, GlobalContact::FIELD_COUNT> scratch;
 };
 
@@ -123,8 +158,9 @@ RowStatus parse_row_fields(const std::vector<QByteArrayView>& cells, const CsvCo
         return column >= 0 && column < int(cells.size()) ? cells[size_t(column)] : QByteArrayView();
     };
     const int columns[GlobalContact::FIELD_COUNT] = {m.callsign, m.name, m.city, m.state, m.country, m.remarks};
+    row.ascii = true;
     for (int f = 0; f < GlobalContact::FIELD_COUNT; ++f)
-        row.fields[f] = field_value(cell(columns[f]), GlobalContact::MAX_LENGTH[f], row.scratch[f]);
+        row.fields[f] = field_value(cell(columns[f]), GlobalContact::MAX_LENGTH[f], row.scratch[f], row.ascii);
 
     if (row.fields[GlobalContact::NAME].isEmpty() && (m.first_name >= 0 || m.last_name >= 0)) {
         QStringList parts;
@@ -135,6 +171,7 @@ RowStatus parse_row_fields(const std::vector<QByteArrayView>& cells, const CsvCo
         row.scratch[GlobalContact::NAME] =
             cut_text(parts.join(QLatin1Char(' ')), GlobalContact::MAX_LENGTH[GlobalContact::NAME]).toUtf8();
         row.fields[GlobalContact::NAME] = row.scratch[GlobalContact::NAME];
+        row.ascii = row.ascii && abook::is_ascii(row.fields[GlobalContact::NAME]);
     }
     return RowStatus::OK;
 }
@@ -345,6 +382,7 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
                                                         qint64 estimated_total, const StatusCallback& status_callback,
                                                         CsvImportReport* report) {
     GlobalContactDatabase database;
+    ImportSorter sorter;
     CsvImportReport local_report;
     CsvImportReport& result = report ? *report : local_report;
     result = {};
@@ -385,8 +423,8 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
             case RowStatus::OK:
                 break;
             }
-            database._store(row.dmr_id, row.fields);
-            const qint64 size = database.size();
+            sorter.append(row.dmr_id, row.fields, row.ascii);
+            const auto size = qint64(sorter.size());
             if (report_progress && size % 100 == 0) progress_callback(size, estimated_total);
             if (max_contacts > 0 && size >= max_contacts) {
                 if (!report) break;
@@ -395,20 +433,11 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
         }
     }
 
-    const qint64 size = database.size();
+    const auto size = qint64(sorter.size());
     if (progress_callback && estimated_total > 0) progress_callback(size, estimated_total);
     if (status_callback) status_callback(QStringLiteral("Sorting %1 contacts by DMR ID...").arg(abook::thousands(size)));
     try {
-        const ContactList& list = database.contacts();
-        const bool in_order = std::is_sorted(list.begin(), list.end(), [](const GlobalContact* a, const GlobalContact* b) {
-            return a->dmr_id() < b->dmr_id();
-        });
-        if (!in_order) {
-            database.sort_by_id();
-            // Every later pass (index build, exports, radio image) walks the book in
-            // ID order; storing it in that order keeps those passes sequential.
-            database._relayout();
-        }
+        sorter.finish(database._storage, database._contacts);
     } catch (const std::exception& e) {
         throw Error(QStringLiteral("Failed to sort %1 contacts: %2").arg(size).arg(QString::fromLocal8Bit(e.what())));
     }

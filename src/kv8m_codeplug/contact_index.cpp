@@ -6,6 +6,8 @@
 #include <QList>
 #include <algorithm>
 #include <cstring>
+#include <array>
+#include <string>
 #include <utility>
 
 namespace kv8m {
@@ -82,26 +84,57 @@ struct TrieNode {
     }
 };
 
-// Hash form: one element of the sorted call sign list. `head` holds the first
-// eight key bytes big-endian (zero padded) so that most comparisons never touch
-// the key text.
-struct CallsignKey {
-    quint64 head;
-    quint32 offset;
-    quint32 length;
-    quint32 entry;
-};
+// The ID map: IDs in the order first added, each with the entry added last. While
+// the IDs arrive in ascending order (a book sorted by ID, as every import leaves
+// it) a lookup is a binary search; the first ID out of order brings in a table.
+class IdMap {
+public:
+    std::vector<quint32> ids;
+    std::vector<quint32> entries;
 
-struct WordRef {
-    quint32 offset;
-    quint32 length;
-};
+    void reserve(size_t n) {
+        abook::reserve_populated(ids, n);
+        abook::reserve_populated(entries, n);
+    }
+    void put(quint32 id, quint32 pos) {
+        if (_ascending) {
+            if (!ids.empty() && ids.back() == id) {
+                entries.back() = pos;
+                return;
+            }
+            if (ids.empty() || ids.back() < id) {
+                ids.push_back(id);
+                entries.push_back(pos);
+                return;
+            }
+            _ascending = false;
+            _table.reserve(ids.capacity());
+            bool inserted = false;
+            for (size_t i = 0; i < ids.size(); ++i) _table.find_or_insert(ids[i], quint32(i), inserted);
+        }
+        bool inserted = false;
+        quint32& slot = _table.find_or_insert(id, quint32(ids.size()), inserted);
+        if (inserted) {
+            ids.push_back(id);
+            entries.push_back(pos);
+        } else {
+            entries[slot] = pos;  // last added wins, the ID keeps its place
+        }
+    }
+    // Position in `ids` of this ID, or -1.
+    qsizetype find(quint32 id) const {
+        if (!_ascending) {
+            const quint32* slot = _table.find(id);
+            return slot ? qsizetype(*slot) : -1;
+        }
+        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        return it != ids.end() && *it == id ? qsizetype(it - ids.begin()) : -1;
+    }
 
-quint64 head_of(const char* p, size_t n) {
-    quint64 h = 0;
-    for (size_t i = 0; i < 8; ++i) h = (h << 8) | (i < n ? static_cast<unsigned char>(p[i]) : 0u);
-    return h;
-}
+private:
+    bool _ascending = true;
+    IdTable _table;
+};
 
 int compare_bytes(const char* a, size_t na, const char* b, size_t nb) {
     const int c = std::memcmp(a, b, std::min(na, nb));
@@ -114,6 +147,242 @@ quint32 hash_bytes(const char* p, size_t n) {
     for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001b3ull;
     return quint32(h ^ (h >> 32));
 }
+
+// Lower-case call sign of an entry into `out` (cleared first).
+void lower_callsign(const GlobalContact& c, std::string& out) {
+    out.clear();
+    const QByteArrayView cs = c.utf8(GlobalContact::CALLSIGN);
+    if (c.is_ascii()) {
+        for (char ch : cs) out.push_back(ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch);
+    } else {
+        abook::append_lower_utf8(cs, out);
+    }
+}
+
+// Result collection in first-found order, each entry once (by identity).
+class Collector {
+public:
+    explicit Collector(const std::vector<const GlobalContact*>& entries)
+        : _entries(entries), _seen((entries.size() + 63) / 64, 0) {}
+    void add(quint32 pos) {
+        quint64& word = _seen[pos >> 6];
+        const quint64 bit = quint64(1) << (pos & 63);
+        if (word & bit) return;
+        word |= bit;
+        _out.push_back(_entries[pos]);
+    }
+    ContactList take() { return std::move(_out); }
+
+private:
+    const std::vector<const GlobalContact*>& _entries;
+    std::vector<quint64> _seen;
+    ContactList _out;
+};
+
+// Hash form: the call sign list, sorted by lower-case call sign (ties in book
+// order). It is kept in partitions by the first two bytes of the key, each
+// sorted at the first search that reaches it, so that a search never waits for
+// the whole list to be sorted. The partitions are in key order, so a finished
+// run of them is the same stretch of the one sorted list.
+class CallsignIndex {
+public:
+    void build(const std::vector<const GlobalContact*>& entries) {
+        *this = {};
+        _start.assign(PARTITIONS + 1, 0);
+        _sorted.assign(PARTITIONS, false);
+        // Pass 1 counts the keys of each partition, pass 2 puts them in place.
+        std::string key;
+        size_t bytes = 0;
+        for (const GlobalContact* c : entries) {
+            if (c->utf8(GlobalContact::CALLSIGN).isEmpty()) continue;
+            lower_callsign(*c, key);
+            ++_start[partition_of(key.data(), key.size()) + 1];
+            bytes += key.size();
+        }
+        for (size_t p = 0; p < PARTITIONS; ++p) _start[p + 1] += _start[p];
+        abook::reserve_populated(_text, bytes);
+        abook::reserve_populated(_keys, _start[PARTITIONS]);
+        _keys.resize(_start[PARTITIONS]);
+        std::vector<quint32> next(_start.begin(), _start.end() - 1);
+        for (quint32 pos = 0; pos < quint32(entries.size()); ++pos) {
+            const GlobalContact& c = *entries[pos];
+            if (c.utf8(GlobalContact::CALLSIGN).isEmpty()) continue;
+            lower_callsign(c, key);
+            const auto offset = quint32(_text.size());
+            _text += key;
+            _keys[next[partition_of(key.data(), key.size())]++] = {head_of(key.data(), key.size()), offset,
+                                                                     quint32(key.size()), pos};
+        }
+    }
+
+    void search(const QByteArray& prefix, Collector& out) {
+        if (prefix.isEmpty() || _keys.empty()) return;
+        // The partitions whose keys may start with the prefix: one for two bytes
+        // or more, the 256 of the first byte for one.
+        const size_t first = size_t(static_cast<unsigned char>(prefix[0])) << 8;
+        size_t lo = first, hi = first + 255;
+        if (prefix.size() > 1) lo = hi = first | static_cast<unsigned char>(prefix[1]);
+        for (size_t p = lo; p <= hi; ++p) sort_partition(p);
+        const char* text = _text.data();
+        const size_t plen = size_t(prefix.size());
+        auto starts = [&](const Key& k) {
+            return k.length >= plen && std::memcmp(text + k.offset, prefix.constData(), plen) == 0;
+        };
+        // First key not less than the prefix; it is the first match if any matches.
+        qsizetype left = qsizetype(_start[lo]), right = qsizetype(_start[hi + 1]) - 1, match = -1;
+        while (left <= right) {
+            const qsizetype mid = (left + right) / 2;
+            const Key& k = _keys[size_t(mid)];
+            if (compare_bytes(text + k.offset, k.length, prefix.constData(), plen) >= 0) {
+                if (starts(k)) match = mid;
+                right = mid - 1;
+            } else {
+                left = mid + 1;
+            }
+        }
+        if (match < 0) return;
+        for (size_t i = size_t(match); i < _start[hi + 1] && starts(_keys[i]); ++i) out.add(_keys[i].entry);
+    }
+
+private:
+    static constexpr size_t PARTITIONS = 65536;
+    // `head` holds the first eight key bytes big-endian (zero padded), so most
+    // comparisons never touch the key text; its top 16 bits name the partition.
+    struct Key {
+        quint64 head;
+        quint32 offset;
+        quint32 length;
+        quint32 entry;
+    };
+    static quint64 head_of(const char* p, size_t n) {
+        quint64 h = 0;
+        for (size_t i = 0; i < 8; ++i) h = (h << 8) | (i < n ? static_cast<unsigned char>(p[i]) : 0u);
+        return h;
+    }
+    static size_t partition_of(const char* p, size_t n) { return size_t(head_of(p, std::min<size_t>(n, 2)) >> 48); }
+
+    void sort_partition(size_t p) {
+        if (_sorted[p]) return;
+        _sorted[p] = true;
+        const char* text = _text.data();
+        std::sort(_keys.begin() + _start[p], _keys.begin() + _start[p + 1], [text](const Key& a, const Key& b) {
+            if (a.head != b.head) return a.head < b.head;
+            const int c = compare_bytes(text + a.offset, a.length, text + b.offset, b.length);
+            if (c) return c < 0;
+            return a.entry < b.entry;
+        });
+    }
+
+    std::string _text;  // the keys back to back, in book order
+    std::vector<Key> _keys;
+    std::vector<quint32> _start;
+    std::vector<bool> _sorted;
+};
+
+// Hash form: the word map, from a lower-case name word to the entries having it
+// (book order, once per occurrence), the words in the order first met. Words
+// are kept by their first byte; a group's words are gathered at the first search
+// that starts with that byte. Within a group the first-met order is the one of
+// the whole map, and only the group of a prefix's first byte can match it.
+class WordIndex {
+public:
+    void build(const std::vector<const GlobalContact*>& entries) {
+        *this = {};
+        std::string lowered;
+        std::vector<std::pair<size_t, size_t>> words;
+        for (quint32 pos = 0; pos < quint32(entries.size()); ++pos) {
+            const QByteArrayView name = entries[pos]->utf8(GlobalContact::NAME);
+            if (name.isEmpty()) continue;
+            lowered.clear();
+            words.clear();
+            abook::append_lower_words(name, lowered, [&](size_t begin, size_t end) { words.emplace_back(begin, end); });
+            // Each word is stored as its length byte and its bytes (a name of 16
+            // characters keeps its words far below 256 bytes).
+            for (const auto& [begin, end] : words) {
+                const auto offset = quint32(_text.size());
+                _text.push_back(char(end - begin));
+                _text.append(lowered, begin, end - begin);
+                _groups[static_cast<unsigned char>(lowered[begin])].tokens.push_back({offset, pos});
+            }
+        }
+    }
+
+    void search(const QByteArray& prefix, Collector& out) {
+        if (prefix.isEmpty()) return;
+        Group& g = _groups[static_cast<unsigned char>(prefix[0])];
+        if (!g.gathered) gather(g);
+        const size_t plen = size_t(prefix.size());
+        for (size_t w = 0; w < g.words.size(); ++w) {
+            const char* word = _text.data() + g.words[w];
+            const auto len = static_cast<unsigned char>(word[0]);
+            if (len < plen || std::memcmp(word + 1, prefix.constData(), plen) != 0) continue;
+            for (quint32 i = g.posting_start[w]; i < g.posting_start[w + 1]; ++i) out.add(g.postings[i]);
+        }
+    }
+
+private:
+    struct Token {
+        quint32 word;   // offset of the length byte in _text
+        quint32 entry;
+    };
+    struct Group {
+        std::vector<Token> tokens;  // book order
+        bool gathered = false;
+        std::vector<quint32> words;          // distinct, first met first
+        std::vector<quint32> posting_start;  // words.size() + 1 offsets into postings
+        std::vector<quint32> postings;       // entries, book order per word
+    };
+
+    void gather(Group& g) {
+        g.gathered = true;
+        std::vector<quint32> table(64, 0);  // word index + 1, 0 = free
+        std::vector<quint32> word_of_token;
+        word_of_token.reserve(g.tokens.size());
+        std::vector<quint32> counts;
+        for (const Token& t : g.tokens) {
+            const char* word = _text.data() + t.word;
+            const auto len = size_t(static_cast<unsigned char>(word[0]));
+            if ((g.words.size() + 1) * 2 > table.size()) {
+                std::vector<quint32> bigger(table.size() * 2, 0);
+                for (const quint32 w : table) {
+                    if (!w) continue;
+                    const char* other = _text.data() + g.words[w - 1];
+                    size_t j = hash_bytes(other + 1, static_cast<unsigned char>(other[0])) & (bigger.size() - 1);
+                    while (bigger[j]) j = (j + 1) & (bigger.size() - 1);
+                    bigger[j] = w;
+                }
+                table.swap(bigger);
+            }
+            size_t j = hash_bytes(word + 1, len) & (table.size() - 1);
+            quint32 index = 0;
+            for (;; j = (j + 1) & (table.size() - 1)) {
+                if (!table[j]) {
+                    index = quint32(g.words.size());
+                    g.words.push_back(t.word);
+                    counts.push_back(0);
+                    table[j] = index + 1;
+                    break;
+                }
+                const char* other = _text.data() + g.words[table[j] - 1];
+                if (static_cast<unsigned char>(other[0]) == len && std::memcmp(other + 1, word + 1, len) == 0) {
+                    index = table[j] - 1;
+                    break;
+                }
+            }
+            word_of_token.push_back(index);
+            ++counts[index];
+        }
+        g.posting_start.assign(g.words.size() + 1, 0);
+        for (size_t w = 0; w < g.words.size(); ++w) g.posting_start[w + 1] = g.posting_start[w] + counts[w];
+        g.postings.resize(g.tokens.size());
+        std::vector<quint32> fill(g.posting_start.begin(), g.posting_start.end() - 1);
+        for (size_t k = 0; k < g.tokens.size(); ++k) g.postings[fill[word_of_token[k]]++] = g.tokens[k].entry;
+        g.tokens = {};
+    }
+
+    std::string _text;
+    std::array<Group, 256> _groups;
+};
 
 // Calls f(word) for each maximal run of non-white-space characters.
 template <typename F>
@@ -149,62 +418,22 @@ int decimal_digits(quint32 v) {
     return n;
 }
 
-// Result collection in first-found order, each entry once (by identity).
-class Collector {
-public:
-    explicit Collector(const std::vector<const GlobalContact*>& entries)
-        : _entries(entries), _seen((entries.size() + 63) / 64, 0) {}
-    void add(quint32 pos) {
-        quint64& word = _seen[pos >> 6];
-        const quint64 bit = quint64(1) << (pos & 63);
-        if (word & bit) return;
-        word |= bit;
-        _out.push_back(_entries[pos]);
-    }
-    ContactList take() { return std::move(_out); }
-
-private:
-    const std::vector<const GlobalContact*>& _entries;
-    std::vector<quint64> _seen;
-    ContactList _out;
-};
-
 }  // namespace
 
 struct ContactIndex::Data {
     // Every entry added, in order; the structures below hold positions in it.
     std::vector<const GlobalContact*> entries;
-
-    // ID map: IDs in order of first insertion, each with the entry added last.
-    std::vector<quint32> map_ids;
-    std::vector<quint32> map_entries;
-    IdTable id_lookup;
-
+    IdMap id_map;
     bool use_hash_index = false;
 
     // Trie form.
     TrieNode callsign_trie;
     TrieNode name_trie;
 
-    // Hash form.
-    bool hash_stale = false;
-    std::vector<char> callsign_text;
-    std::vector<CallsignKey> callsign_list;
-    std::vector<char> word_text;
-    std::vector<WordRef> words;           // in the order first met
-    std::vector<quint32> posting_start;   // words.size() + 1 offsets into postings
-    std::vector<quint32> postings;        // entry positions, book order per word
-
-    void put_id(quint32 pos) {
-        bool inserted = false;
-        quint32& slot = id_lookup.find_or_insert(entries[pos]->dmr_id(), quint32(map_ids.size()), inserted);
-        if (inserted) {
-            map_ids.push_back(entries[pos]->dmr_id());
-            map_entries.push_back(pos);
-        } else {
-            map_entries[slot] = pos;  // last added wins, the ID keeps its place
-        }
-    }
+    // Hash form: set up at the first search after a rebuild or an add.
+    bool hash_stale = true;
+    CallsignIndex callsigns;
+    WordIndex words;
 
     void add_to_trie(TrieNode& root, const QString& text, quint32 pos) {
         if (text.isEmpty()) return;
@@ -232,164 +461,23 @@ struct ContactIndex::Data {
             for_each_word(QString::fromUtf8(name).toLower(), [&](const QString& w) { add_to_trie(name_trie, w, pos); });
     }
 
-    void build_hash();
-    void search_trie(const TrieNode& root, const QString& prefix, Collector& out) const;
-    void search_hash_callsign(const QByteArray& prefix, Collector& out) const;
-    void search_hash_name(const QByteArray& prefix, Collector& out) const;
+    void search_trie(const TrieNode& root, const QString& prefix, Collector& out) const {
+        if (prefix.isEmpty()) return;
+        const TrieNode* node = &root;
+        for (uint cp : prefix.toUcs4()) {
+            node = node->child(char32_t(cp));
+            if (!node) return;
+        }
+        // Depth first; children pushed in creation order, so the newest is visited next.
+        std::vector<const TrieNode*> stack{node};
+        while (!stack.empty()) {
+            const TrieNode* top = stack.back();
+            stack.pop_back();
+            for (quint32 pos : top->contacts) out.add(pos);
+            for (const auto& child : top->children) stack.push_back(child.second.get());
+        }
+    }
 };
-
-void ContactIndex::Data::build_hash() {
-    hash_stale = false;
-    const size_t n = entries.size();
-
-    // Call sign list, sorted by lower-case call sign; equal keys keep list order.
-    callsign_text.clear();
-    callsign_list.clear();
-    size_t callsign_bytes = 0;
-    for (const GlobalContact* c : entries) callsign_bytes += size_t(c->utf8(GlobalContact::CALLSIGN).size());
-    abook::reserve_populated(callsign_text, callsign_bytes + callsign_bytes / 8);
-    abook::reserve_populated(callsign_list, n);
-    for (size_t pos = 0; pos < n; ++pos) {
-        const QByteArrayView cs = entries[pos]->utf8(GlobalContact::CALLSIGN);
-        if (cs.isEmpty()) continue;
-        const size_t offset = callsign_text.size();
-        if (entries[pos]->is_ascii()) {
-            for (char c : cs) callsign_text.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
-        } else {
-            const QByteArray lower = abook::lower_utf8(cs);
-            callsign_text.insert(callsign_text.end(), lower.begin(), lower.end());
-        }
-        const size_t length = callsign_text.size() - offset;
-        callsign_list.push_back({0, quint32(offset), quint32(length), quint32(pos)});
-    }
-    for (CallsignKey& k : callsign_list) k.head = head_of(callsign_text.data() + k.offset, k.length);
-    const char* text = callsign_text.data();
-    std::sort(callsign_list.begin(), callsign_list.end(), [text](const CallsignKey& a, const CallsignKey& b) {
-        if (a.head != b.head) return a.head < b.head;
-        const int c = compare_bytes(text + a.offset, a.length, text + b.offset, b.length);
-        if (c) return c < 0;
-        return a.entry < b.entry;
-    });
-
-    // Word map: distinct lower-case name words in the order first met, each with
-    // its entries in list order (an entry is listed once per occurrence).
-    word_text.clear();
-    words.clear();
-    std::vector<std::pair<quint32, quint32>> tokens;  // (word, entry) in list order
-    abook::reserve_populated(tokens, n * 2);
-    std::vector<quint32> table(1024, 0);                // word index + 1, 0 = free
-    std::vector<quint32> table_hash(1024, 0);
-    auto word_of = [&](const char* p, size_t len) -> quint32 {
-        if ((words.size() + 1) * 2 > table.size()) {
-            const size_t cap = table.size() * 2;
-            std::vector<quint32> t(cap, 0), th(cap, 0);
-            for (size_t i = 0; i < table.size(); ++i) {
-                if (!table[i]) continue;
-                size_t j = table_hash[i] & (cap - 1);
-                while (t[j]) j = (j + 1) & (cap - 1);
-                t[j] = table[i];
-                th[j] = table_hash[i];
-            }
-            table.swap(t);
-            table_hash.swap(th);
-        }
-        const quint32 h = hash_bytes(p, len);
-        size_t j = h & (table.size() - 1);
-        while (table[j]) {
-            if (table_hash[j] == h) {
-                const WordRef& w = words[table[j] - 1];
-                if (w.length == len && std::memcmp(word_text.data() + w.offset, p, len) == 0) return table[j] - 1;
-            }
-            j = (j + 1) & (table.size() - 1);
-        }
-        const quint32 index = quint32(words.size());
-        words.push_back({quint32(word_text.size()), quint32(len)});
-        word_text.insert(word_text.end(), p, p + len);
-        table[j] = index + 1;
-        table_hash[j] = h;
-        return index;
-    };
-    char buffer[64];
-    for (size_t pos = 0; pos < n; ++pos) {
-        const QByteArrayView name = entries[pos]->utf8(GlobalContact::NAME);
-        if (name.isEmpty()) continue;
-        if (entries[pos]->is_ascii() && name.size() <= qsizetype(sizeof buffer)) {
-            size_t len = 0;
-            for (qsizetype i = 0; i <= name.size(); ++i) {
-                const unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : ' ';
-                if (abook::is_ascii_space(c)) {
-                    if (len) tokens.emplace_back(word_of(buffer, len), quint32(pos));
-                    len = 0;
-                } else {
-                    buffer[len++] = c >= 'A' && c <= 'Z' ? char(c + 32) : char(c);
-                }
-            }
-        } else {
-            for_each_word(QString::fromUtf8(name).toLower(), [&](const QString& w) {
-                const QByteArray bytes = w.toUtf8();
-                tokens.emplace_back(word_of(bytes.constData(), size_t(bytes.size())), quint32(pos));
-            });
-        }
-    }
-    posting_start.assign(words.size() + 1, 0);
-    for (const auto& t : tokens) ++posting_start[t.first + 1];
-    for (size_t i = 1; i < posting_start.size(); ++i) posting_start[i] += posting_start[i - 1];
-    abook::reserve_populated(postings, tokens.size());
-    postings.resize(tokens.size());
-    std::vector<quint32> fill(posting_start.begin(), posting_start.end() - 1);
-    for (const auto& t : tokens) postings[fill[t.first]++] = t.second;
-}
-
-void ContactIndex::Data::search_trie(const TrieNode& root, const QString& prefix, Collector& out) const {
-    if (prefix.isEmpty()) return;
-    const TrieNode* node = &root;
-    for (uint cp : prefix.toUcs4()) {
-        node = node->child(char32_t(cp));
-        if (!node) return;
-    }
-    // Depth first; children pushed in creation order, so the newest is visited next.
-    std::vector<const TrieNode*> stack{node};
-    while (!stack.empty()) {
-        const TrieNode* top = stack.back();
-        stack.pop_back();
-        for (quint32 pos : top->contacts) out.add(pos);
-        for (const auto& child : top->children) stack.push_back(child.second.get());
-    }
-}
-
-void ContactIndex::Data::search_hash_callsign(const QByteArray& prefix, Collector& out) const {
-    if (prefix.isEmpty() || callsign_list.empty()) return;
-    const char* text = callsign_text.data();
-    const size_t plen = size_t(prefix.size());
-    auto starts = [&](const CallsignKey& k) {
-        return k.length >= plen && std::memcmp(text + k.offset, prefix.constData(), plen) == 0;
-    };
-    // First key not less than the prefix; it is the first match if any matches.
-    qsizetype left = 0, right = qsizetype(callsign_list.size()) - 1, first = -1;
-    while (left <= right) {
-        const qsizetype mid = (left + right) / 2;
-        const CallsignKey& k = callsign_list[size_t(mid)];
-        if (compare_bytes(text + k.offset, k.length, prefix.constData(), plen) >= 0) {
-            if (starts(k)) first = mid;
-            right = mid - 1;
-        } else {
-            left = mid + 1;
-        }
-    }
-    if (first < 0) return;
-    for (size_t i = size_t(first); i < callsign_list.size() && starts(callsign_list[i]); ++i)
-        out.add(callsign_list[i].entry);
-}
-
-void ContactIndex::Data::search_hash_name(const QByteArray& prefix, Collector& out) const {
-    if (prefix.isEmpty()) return;
-    const size_t plen = size_t(prefix.size());
-    for (size_t w = 0; w < words.size(); ++w) {
-        if (words[w].length < plen || std::memcmp(word_text.data() + words[w].offset, prefix.constData(), plen) != 0)
-            continue;
-        for (quint32 i = posting_start[w]; i < posting_start[w + 1]; ++i) out.add(postings[i]);
-    }
-}
 
 ContactIndex::ContactIndex() : _d(std::make_unique<Data>()) {}
 ContactIndex::~ContactIndex() = default;
@@ -406,16 +494,11 @@ void ContactIndex::rebuild(const ContactList& contacts) {
     Data& d = *_d;
     abook::reserve_populated(d.entries, contacts.size());
     d.entries.assign(contacts.begin(), contacts.end());
-    d.id_lookup.reserve(contacts.size());
-    abook::reserve_populated(d.map_ids, contacts.size());
-    abook::reserve_populated(d.map_entries, contacts.size());
+    d.id_map.reserve(contacts.size());
     d.use_hash_index = qsizetype(contacts.size()) > LARGE_DATASET_THRESHOLD;
-    for (quint32 pos = 0; pos < quint32(contacts.size()); ++pos) d.put_id(pos);
-    if (d.use_hash_index) {
-        d.build_hash();
-    } else {
+    for (quint32 pos = 0; pos < quint32(contacts.size()); ++pos) d.id_map.put(d.entries[pos]->dmr_id(), pos);
+    if (!d.use_hash_index)
         for (quint32 pos = 0; pos < quint32(contacts.size()); ++pos) d.trie_add(pos);
-    }
 }
 
 void ContactIndex::add_contact(const GlobalContact* contact) {
@@ -424,17 +507,17 @@ void ContactIndex::add_contact(const GlobalContact* contact) {
     Data& d = *_d;
     const quint32 pos = quint32(d.entries.size());
     d.entries.push_back(contact);
-    d.put_id(pos);
+    d.id_map.put(contact->dmr_id(), pos);
     if (d.use_hash_index)
-        d.hash_stale = true;  // the sorted list and word map are redone at the next search
+        d.hash_stale = true;  // the call sign list and word map are redone at the next search
     else
         d.trie_add(pos);
 }
 
 const GlobalContact* ContactIndex::get_by_id(qint64 dmr_id) const {
     if (!_d || dmr_id < 0 || dmr_id > GlobalContact::MAX_DMR_ID) return nullptr;
-    const quint32* slot = _d->id_lookup.find(quint32(dmr_id));
-    return slot ? _d->entries[_d->map_entries[*slot]] : nullptr;
+    const qsizetype slot = _d->id_map.find(quint32(dmr_id));
+    return slot >= 0 ? _d->entries[_d->id_map.entries[size_t(slot)]] : nullptr;
 }
 
 bool ContactIndex::use_hash_index() const { return _d && _d->use_hash_index; }
@@ -443,7 +526,11 @@ qsizetype ContactIndex::size() const { return _d ? qsizetype(_d->entries.size())
 ContactList ContactIndex::search(const QString& query) {
     if (query.isEmpty() || !_d) return {};
     Data& d = *_d;
-    if (d.use_hash_index && d.hash_stale) d.build_hash();
+    if (d.use_hash_index && d.hash_stale) {
+        d.callsigns.build(d.entries);
+        d.words.build(d.entries);
+        d.hash_stale = false;
+    }
     Collector out(d.entries);
 
     // An ID query is the text as typed made of decimal digits only. Its value finds
@@ -460,16 +547,19 @@ ContactList ContactIndex::search(const QString& query) {
         value = std::min<quint64>(value * 10 + quint64(QChar::digitValue(char32_t(cp))), quint64(1) << 40);
     }
     if (digits) {
-        if (value <= quint64(GlobalContact::MAX_DMR_ID))
-            if (const quint32* slot = d.id_lookup.find(quint32(value))) out.add(d.map_entries[*slot]);
+        const IdMap& ids = d.id_map;
+        if (value <= quint64(GlobalContact::MAX_DMR_ID)) {
+            const qsizetype slot = ids.find(quint32(value));
+            if (slot >= 0) out.add(ids.entries[size_t(slot)]);
+        }
         // IDs are written without leading zeros and have at most 8 digits.
         const int length = int(query.size());
         const bool leading_zero = length > 1 && query.at(0) == QLatin1Char('0');
         if (ascii && !leading_zero && length <= 8) {
-            for (size_t i = 0; i < d.map_ids.size(); ++i) {
-                const quint32 id = d.map_ids[i];
+            for (size_t i = 0; i < ids.ids.size(); ++i) {
+                const quint32 id = ids.ids[i];
                 const int n = decimal_digits(id);
-                if (n >= length && id / POW10[n - length] == value) out.add(d.map_entries[i]);
+                if (n >= length && id / POW10[n - length] == value) out.add(ids.entries[i]);
             }
         }
     }
@@ -477,8 +567,8 @@ ContactList ContactIndex::search(const QString& query) {
     const QString q = abook::trimmed(query.toLower());
     if (d.use_hash_index) {
         const QByteArray prefix = q.toUtf8();
-        d.search_hash_callsign(prefix, out);
-        d.search_hash_name(prefix, out);
+        d.callsigns.search(prefix, out);
+        d.words.search(prefix, out);
     } else {
         d.search_trie(d.callsign_trie, q, out);
         d.search_trie(d.name_trie, q, out);

@@ -46,20 +46,20 @@ bool CsvReader::next(std::vector<QByteArrayView>& cells) {
         _need_more = !_complete;
         return false;
     }
-    if (!_read_record()) {
+    if (!_read_record(cells)) {
+        cells.clear();
         _need_more = true;
         return false;
     }
-    cells.reserve(_spans.size());
-    for (const Span& s : _spans)
-        cells.emplace_back(s.stored >= 0 ? _unescaped.data() + s.stored : s.data, s.size);
+    // Unescaped cells point into _unescaped only now that it has stopped growing.
+    for (const auto& [cell, offset] : _stored) cells[cell] = QByteArrayView(_unescaped.data() + offset, cells[cell].size());
     return true;
 }
 
-// Reads the record at _p into _spans and moves _p past it. False (with _p where
+// Reads the record at _p into `cells` and moves _p past it. False (with _p where
 // it was) when incomplete input ends before the record is known to be whole.
-bool CsvReader::_read_record() {
-    _spans.clear();
+bool CsvReader::_read_record(std::vector<QByteArrayView>& cells) {
+    _stored.clear();
     _unescaped.clear();
     const char* p = _p;
     const char* const end = _end;
@@ -85,7 +85,7 @@ bool CsvReader::_read_record() {
     for (;;) {
         if (*p != '"') {
             const char* stop = find_delimiter(p, end);
-            _spans.push_back({p, stop - p, -1});
+            cells.emplace_back(p, stop - p);
             p = stop;
         } else {
             // Up to the next quote the bytes are data; a doubled quote is one quote
@@ -107,7 +107,7 @@ bool CsvReader::_read_record() {
                 }
                 if (!doubled) {
                     p = q + 1;
-                    if (stored < 0) _spans.push_back({from, q - from, -1});
+                    if (stored < 0) cells.emplace_back(from, q - from);
                     break;
                 }
                 _unescaped.push_back('"');
@@ -117,15 +117,18 @@ bool CsvReader::_read_record() {
             const char* stop = find_delimiter(p, end);
             if (stop != p) {
                 if (stored < 0) {
-                    const Span quoted = _spans.back();
-                    _spans.pop_back();
+                    const QByteArrayView quoted = cells.back();
+                    cells.pop_back();
                     stored = qsizetype(_unescaped.size());
-                    _unescaped.append(quoted.data, size_t(quoted.size));
+                    _unescaped.append(quoted.data(), size_t(quoted.size()));
                 }
                 _unescaped.append(p, size_t(stop - p));
                 p = stop;
             }
-            if (stored >= 0) _spans.push_back({nullptr, qsizetype(_unescaped.size()) - stored, stored});
+            if (stored >= 0) {
+                _stored.emplace_back(cells.size(), size_t(stored));
+                cells.emplace_back(_unescaped.data() + stored, qsizetype(_unescaped.size()) - stored);
+            }
         }
         if (p == end) {
             if (!_complete) return false;
@@ -135,7 +138,7 @@ bool CsvReader::_read_record() {
             ++p;
             if (p == end) {
                 if (!_complete) return false;
-                _spans.push_back({p, 0, -1});  // a last, empty cell
+                cells.emplace_back(p, 0);  // a last, empty cell
                 break;
             }
             continue;

@@ -37,20 +37,15 @@ public:
     qint64 record() const { return _record; }
 
 private:
-    // One cell while its record is read: a span of the input, or of _unescaped.
-    struct Span {
-        const char* data;
-        qsizetype size;
-        qsizetype stored;  // offset into _unescaped, or -1
-    };
-    bool _read_record();
+    bool _read_record(std::vector<QByteArrayView>& cells);
 
     const char* _p;
     const char* const _end;
     const bool _complete;
     bool _need_more = false;
     qint64 _record;
-    std::vector<Span> _spans;
+    // Quoted cells with doubled quotes, unescaped: (cell, offset in _unescaped).
+    std::vector<std::pair<size_t, size_t>> _stored;
     std::string _unescaped;
 };
 

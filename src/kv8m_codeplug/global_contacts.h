@@ -1,5 +1,6 @@
 #pragma once
 #include "kv8m_codeplug/contact_index.h"
+#include "kv8m_codeplug/contact_storage.h"
 #include "kv8m_codeplug/global_contact.h"
 
 #include <QByteArray>
@@ -58,33 +59,11 @@ public:
 private:
     friend class GlobalContactCSVParser;
     void _ensure_index_built();
-    // Stores the entries anew in list order (stale index), so that walking the
-    // list walks memory in order. Entry addresses change. The list must hold
-    // each stored entry once (as after an import).
-    void _relayout();
-    // Stores an entry from UTF-8 fields already cut to their limits.
-    const GlobalContact* _store(quint32 dmr_id, const std::array<QByteArrayView, GlobalContact::FIELD_COUNT>& fields);
 
+    ContactStorage _storage;
     ContactList _contacts;
     ContactIndex _index;
     bool _index_built = false;
-
-    // Storage: entries in chunks and texts in arena blocks, neither ever moved, so
-    // addresses stay valid for the book's lifetime. Sizes grow geometrically, so
-    // a small book stays small and a large one needs few blocks.
-    struct EntryChunk {
-        GlobalContact* entries = nullptr;
-        size_t capacity = 0;
-        size_t used = 0;
-        explicit EntryChunk(size_t n);
-        ~EntryChunk();
-        EntryChunk(const EntryChunk&) = delete;
-        EntryChunk& operator=(const EntryChunk&) = delete;
-    };
-    std::vector<std::unique_ptr<EntryChunk>> _entry_chunks;
-    std::vector<std::unique_ptr<char[]>> _text_blocks;
-    size_t _text_capacity = 0;
-    size_t _text_used = 0;
 };
 
 // Header positions of the fields of an address book CSV (-1: no such column).

@@ -1,3 +1,4 @@
+#include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
@@ -121,6 +122,70 @@ TEST_F(AddressBookCsv, ReadsSkipsWarnsAndSortsById) {
     EXPECT_EQ(book[3]->name(), "Hiram, Percy");
     EXPECT_EQ(book[3]->remarks(), "multi\nline \"quot");
     EXPECT_FALSE(book.index_built());
+}
+
+// A large file in no order comes out in ID order, equal IDs in file order,
+// whether its IDs spread over the whole range or crowd into a few.
+TEST_F(AddressBookCsv, LargeShuffledFileSortsStablyById) {
+    for (const quint32 spread : {16777216u, 300u}) {
+        QByteArray csv = "Radio ID,CallSign\n";
+        std::vector<std::pair<quint32, int>> expected;
+        quint32 x = 99;
+        for (int row = 0; row < 20000; ++row) {
+            x = x * 1103515245u + 12345u;
+            const quint32 id = (x >> 4) % spread;
+            csv += QByteArray::number(id) + ",C" + QByteArray::number(row) + "\n";
+            expected.emplace_back(id, row);
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const GlobalContactDatabase book = parse(csv);
+        ASSERT_EQ(book.size(), 20000);
+        for (qsizetype i = 0; i < book.size(); ++i) {
+            ASSERT_EQ(book[i]->dmr_id(), expected[size_t(i)].first) << i;
+            ASSERT_EQ(book[i]->callsign(), QStringLiteral("C%1").arg(expected[size_t(i)].second)) << i;
+        }
+    }
+}
+
+// Every cell, whatever mix of white space, multi-byte characters and broken
+// UTF-8 it holds, is trimmed and cut as its decoded text would be.
+TEST_F(AddressBookCsv, CellsAreTrimmedAndCutAsTheirDecodedText) {
+    const QList<QByteArray> pieces{"a", "Bc", " ", "\t", "\x1f", "\xC3\xB6", "\xE7\x8E\x8B", "\xF0\x9F\x98\x80",
+                                   "\xC4\xB0", "\xE3\x80\x80", "\xE2\x80\x83", "\xC2\xA0", "\xEF\xBB\xBF", "\xFF",
+                                   "\xC0\x80", "\x80", "\xE2\x82", "\xED\xA0\x80", "0123456789"};
+    auto ascii_trimmed = [](QByteArray b) {
+        auto space = [](char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F); };
+        while (!b.isEmpty() && space(b.front())) b.remove(0, 1);
+        while (!b.isEmpty() && space(b.back())) b.chop(1);
+        return b;
+    };
+    auto expected = [&](const QByteArray& cell, int max_chars) {
+        return abook::trimmed(abook::left_chars(abook::trimmed(QString::fromUtf8(ascii_trimmed(cell))), max_chars));
+    };
+    QByteArray csv = "Radio ID,CallSign,Name,City,State,Country,Remarks\n";
+    std::vector<std::array<QByteArray, GlobalContact::FIELD_COUNT>> rows;
+    quint32 x = 7;
+    for (int row = 0; row < 3000; ++row) {
+        csv += QByteArray::number(row);
+        std::array<QByteArray, GlobalContact::FIELD_COUNT> cells;
+        for (QByteArray& cell : cells) {
+            x = x * 1103515245u + 12345u;
+            for (int n = int((x >> 16) % 12); n > 0; --n) {
+                x = x * 1103515245u + 12345u;
+                cell += pieces[int((x >> 16) % pieces.size())];
+            }
+            csv += ',' + cell;
+        }
+        csv += '\n';
+        rows.push_back(cells);
+    }
+    const GlobalContactDatabase book = parse(csv);
+    ASSERT_EQ(book.size(), 3000);
+    for (int row = 0; row < 3000; ++row)
+        for (int f = 0; f < GlobalContact::FIELD_COUNT; ++f)
+            ASSERT_EQ(book[row]->utf8(GlobalContact::Field(f)).toByteArray(),
+                      expected(rows[size_t(row)][size_t(f)], GlobalContact::MAX_LENGTH[size_t(f)]).toUtf8())
+                << "row " << row << " field " << f << ": " << rows[size_t(row)][size_t(f)].toHex().constData();
 }
 
 TEST_F(AddressBookCsv, HeaderlessFileLosesFirstRowAndUsesColumnZero) {

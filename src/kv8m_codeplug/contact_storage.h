@@ -1,0 +1,95 @@
+#pragma once
+#include "kv8m_codeplug/global_contact.h"
+
+#include <QByteArrayView>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace kv8m {
+
+// Where a book keeps its entries: entries in chunks and their texts in blocks,
+// neither ever moved, so addresses stay valid for the storage's lifetime. Sizes
+// grow geometrically, so a small book stays small and a large one needs few
+// blocks.
+class ContactStorage {
+public:
+    using Fields = std::array<QByteArrayView, GlobalContact::FIELD_COUNT>;
+
+    ContactStorage() = default;
+    ContactStorage(ContactStorage&&) noexcept = default;
+    ContactStorage& operator=(ContactStorage&&) noexcept = default;
+    ContactStorage(const ContactStorage&) = delete;
+    ContactStorage& operator=(const ContactStorage&) = delete;
+
+    // Stores an entry from UTF-8 fields already cut to their limits; `ascii`:
+    // every field is plain ASCII.
+    GlobalContact* append(quint32 dmr_id, const Fields& fields, bool ascii);
+    // Stores a copy of an entry and its text.
+    GlobalContact* append_copy(const GlobalContact& from);
+    // Room for exactly this many more entries and text bytes in one chunk and one
+    // block, so that what follows lies back to back.
+    void reserve(size_t entries, size_t text_bytes);
+    // Takes over the other storage's entries (they keep their addresses).
+    void absorb(ContactStorage&& other);
+    void clear();
+
+    size_t size() const { return _count; }
+    template <typename F>
+    void for_each(F&& f) const {
+        for (const auto& chunk : _chunks)
+            for (size_t i = 0; i < chunk->used; ++i) f(chunk->entries[i]);
+    }
+
+private:
+    struct Chunk {
+        GlobalContact* entries = nullptr;
+        size_t capacity = 0;
+        size_t used = 0;
+        explicit Chunk(size_t n);
+        ~Chunk();
+        Chunk(const Chunk&) = delete;
+        Chunk& operator=(const Chunk&) = delete;
+    };
+    GlobalContact& _new_entry();
+    char* _text_room(size_t bytes);
+
+    std::vector<std::unique_ptr<Chunk>> _chunks;
+    std::vector<std::unique_ptr<char[]>> _blocks;
+    size_t _block_capacity = 0;
+    size_t _block_used = 0;
+    size_t _count = 0;
+};
+
+}  // namespace kv8m
+
+namespace kv8m {
+
+// The entries of an import on their way into a book sorted by ID. They are kept
+// in 256 groups by the top eight bits of their 24-bit ID, so that the sort at
+// the end handles one small group at a time (its entries and texts within the
+// processor's caches) rather than reading all memory at random, and the book
+// comes out stored in its list's order. A file already in ID order is taken over
+// without copying.
+class ImportSorter {
+public:
+    using Fields = ContactStorage::Fields;
+
+    void append(quint32 dmr_id, const Fields& fields, bool ascii);
+    size_t size() const { return _count; }
+    // Every entry in ascending ID order, equal IDs in the order appended: stored
+    // into `storage` and listed in `list`. Leaves the sorter empty.
+    void finish(ContactStorage& storage, ContactList& list);
+
+private:
+    struct Group {
+        ContactStorage storage;
+        quint32 last = 0;
+        bool in_order = true;
+        size_t text_bytes = 0;
+    };
+    std::array<Group, 256> _groups;
+    size_t _count = 0;
+};
+
+}  // namespace kv8m
