@@ -1,7 +1,10 @@
 #include "kv8m_codeplug/addressbook_text.h"
 
 #include <QChar>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace kv8m::abook {
 
@@ -175,13 +178,40 @@ QString thousands(qint64 value) {
 #endif
 
 namespace kv8m::abook {
+namespace {
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+constexpr size_t MIN_PREFAULT = size_t(256) << 10;  // smaller buffers are not worth a system call
+}  // namespace
+
+void* allocate_large(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= HUGE_PAGE) {
+        const size_t size = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        void* p = std::aligned_alloc(HUGE_PAGE, size);
+        if (!p) throw std::bad_alloc();
+        (void)madvise(p, size, MADV_HUGEPAGE);
+        return p;
+    }
+#endif
+    void* p = std::malloc(std::max<size_t>(bytes, 1));
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void release_large(void* data) { std::free(data); }
+
 void prefault(void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr size_t MIN_BYTES = size_t(1) << 20;  // small buffers are not worth a system call
-    if (!data || bytes < MIN_BYTES) return;
+    if (!data || bytes < MIN_PREFAULT) return;
+    const auto from = reinterpret_cast<uintptr_t>(data);
+#if defined(MADV_HUGEPAGE)
+    const uintptr_t huge_begin = (from + HUGE_PAGE - 1) & ~(uintptr_t(HUGE_PAGE) - 1);
+    const uintptr_t huge_end = (from + bytes) & ~(uintptr_t(HUGE_PAGE) - 1);
+    if (huge_end > huge_begin) (void)madvise(reinterpret_cast<void*>(huge_begin), huge_end - huge_begin, MADV_HUGEPAGE);
+#endif
     const auto page = size_t(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(uintptr_t(page) - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(uintptr_t(page) - 1);
+    const auto begin = (from + page - 1) & ~(uintptr_t(page) - 1);
+    const auto end = (from + bytes) & ~(uintptr_t(page) - 1);
     if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
     (void)data;

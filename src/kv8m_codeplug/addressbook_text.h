@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstring>
 #include <string>
+#include <utility>
 
 // Text helpers shared by the address book entry, its index and its CSV reader.
 // Entries keep their texts as UTF-8; these helpers work on UTF-8 bytes with an
@@ -81,9 +82,43 @@ QString thousands(qint64 value);
 }  // namespace kv8m::abook
 
 namespace kv8m::abook {
-// Maps in the pages of a freshly allocated buffer in one go. Large buffers are
-// otherwise mapped a page at a time on first touch, which on virtual machines
-// can cost more than filling them. A hint only: does nothing where unsupported.
+// Fresh memory is mapped in a page at a time on first touch, which on virtual
+// machines can cost more than filling it: 4 KiB pages cost several microseconds
+// each there, where one 2 MiB page costs less than a 4 KiB one. Large buffers
+// therefore ask for huge pages (where the system offers them on request) and are
+// mapped in one go; everything here is a hint that does nothing where unsupported.
+
+// Memory for a large buffer (free it with release_large): from 2 MiB on, aligned
+// to 2 MiB and rounded up to whole 2 MiB so that it can be held in huge pages.
+// Throws std::bad_alloc.
+void* allocate_large(size_t bytes);
+void release_large(void* data);
+
+// Owns one allocate_large buffer.
+class LargeBuffer {
+public:
+    LargeBuffer() = default;
+    explicit LargeBuffer(size_t bytes) : _data(static_cast<char*>(allocate_large(bytes))), _size(bytes) {}
+    ~LargeBuffer() { release_large(_data); }
+    LargeBuffer(LargeBuffer&& other) noexcept : _data(other._data), _size(other._size) {
+        other._data = nullptr;
+        other._size = 0;
+    }
+    LargeBuffer& operator=(LargeBuffer&& other) noexcept {
+        std::swap(_data, other._data);
+        std::swap(_size, other._size);
+        return *this;
+    }
+    char* data() const { return _data; }
+    size_t size() const { return _size; }
+
+private:
+    char* _data = nullptr;
+    size_t _size = 0;
+};
+
+// Maps in the pages of a freshly allocated buffer in one go, in huge pages where
+// the buffer spans whole 2 MiB stretches.
 void prefault(void* data, size_t bytes);
 
 // reserve() plus prefault() of the reserved storage.

@@ -148,17 +148,6 @@ quint32 hash_bytes(const char* p, size_t n) {
     return quint32(h ^ (h >> 32));
 }
 
-// Lower-case call sign of an entry into `out` (cleared first).
-void lower_callsign(const GlobalContact& c, std::string& out) {
-    out.clear();
-    const QByteArrayView cs = c.utf8(GlobalContact::CALLSIGN);
-    if (c.is_ascii()) {
-        for (char ch : cs) out.push_back(ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch);
-    } else {
-        abook::append_lower_utf8(cs, out);
-    }
-}
-
 // Result collection in first-found order, each entry once (by identity).
 class Collector {
 public:
@@ -186,33 +175,39 @@ private:
 // run of them is the same stretch of the one sorted list.
 class CallsignIndex {
 public:
-    void build(const std::vector<const GlobalContact*>& entries) {
+    void begin(size_t entries, size_t bytes) {
         *this = {};
+        abook::reserve_populated(_text, bytes + entries);
+        abook::reserve_populated(_keys, entries);
         _start.assign(PARTITIONS + 1, 0);
-        _sorted.assign(PARTITIONS, false);
-        // Pass 1 counts the keys of each partition, pass 2 puts them in place.
-        std::string key;
-        size_t bytes = 0;
-        for (const GlobalContact* c : entries) {
-            if (c->utf8(GlobalContact::CALLSIGN).isEmpty()) continue;
-            lower_callsign(*c, key);
-            ++_start[partition_of(key.data(), key.size()) + 1];
-            bytes += key.size();
+    }
+    void add(quint32 pos, const GlobalContact& c, std::string& scratch) {
+        const QByteArrayView cs = c.utf8(GlobalContact::CALLSIGN);
+        if (cs.isEmpty()) return;
+        // Each key is stored as its length byte and its bytes (16 characters in
+        // lower case stay far below 256 bytes).
+        const auto offset = quint32(_text.size());
+        _text.push_back('\0');
+        if (c.is_ascii()) {
+            for (char ch : cs) _text.push_back(ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch);
+        } else {
+            scratch.clear();
+            abook::append_lower_utf8(cs, scratch);
+            _text.append(scratch, 0, std::min<size_t>(scratch.size(), 255));
         }
+        const size_t length = _text.size() - offset - 1;
+        _text[offset] = char(length);
+        const quint64 head = head_of(_text.data() + offset + 1, length);
+        _keys.push_back({head, offset, pos});
+        ++_start[size_t(head >> 48) + 1];
+    }
+    void finish() {
         for (size_t p = 0; p < PARTITIONS; ++p) _start[p + 1] += _start[p];
-        abook::reserve_populated(_text, bytes);
-        abook::reserve_populated(_keys, _start[PARTITIONS]);
-        _keys.resize(_start[PARTITIONS]);
+        abook::reserve_populated(_order, _keys.size());
+        _order.resize(_keys.size());
         std::vector<quint32> next(_start.begin(), _start.end() - 1);
-        for (quint32 pos = 0; pos < quint32(entries.size()); ++pos) {
-            const GlobalContact& c = *entries[pos];
-            if (c.utf8(GlobalContact::CALLSIGN).isEmpty()) continue;
-            lower_callsign(c, key);
-            const auto offset = quint32(_text.size());
-            _text += key;
-            _keys[next[partition_of(key.data(), key.size())]++] = {head_of(key.data(), key.size()), offset,
-                                                                     quint32(key.size()), pos};
-        }
+        for (quint32 k = 0; k < quint32(_keys.size()); ++k) _order[next[size_t(_keys[k].head >> 48)]++] = k;
+        _sorted.assign(PARTITIONS, false);
     }
 
     void search(const QByteArray& prefix, Collector& out) {
@@ -223,25 +218,25 @@ public:
         size_t lo = first, hi = first + 255;
         if (prefix.size() > 1) lo = hi = first | static_cast<unsigned char>(prefix[1]);
         for (size_t p = lo; p <= hi; ++p) sort_partition(p);
-        const char* text = _text.data();
         const size_t plen = size_t(prefix.size());
-        auto starts = [&](const Key& k) {
-            return k.length >= plen && std::memcmp(text + k.offset, prefix.constData(), plen) == 0;
+        auto starts = [&](quint32 k) {
+            const QByteArrayView key = key_of(k);
+            return size_t(key.size()) >= plen && std::memcmp(key.data(), prefix.constData(), plen) == 0;
         };
         // First key not less than the prefix; it is the first match if any matches.
         qsizetype left = qsizetype(_start[lo]), right = qsizetype(_start[hi + 1]) - 1, match = -1;
         while (left <= right) {
             const qsizetype mid = (left + right) / 2;
-            const Key& k = _keys[size_t(mid)];
-            if (compare_bytes(text + k.offset, k.length, prefix.constData(), plen) >= 0) {
-                if (starts(k)) match = mid;
+            const QByteArrayView key = key_of(_order[size_t(mid)]);
+            if (compare_bytes(key.data(), size_t(key.size()), prefix.constData(), plen) >= 0) {
+                if (starts(_order[size_t(mid)])) match = mid;
                 right = mid - 1;
             } else {
                 left = mid + 1;
             }
         }
         if (match < 0) return;
-        for (size_t i = size_t(match); i < _start[hi + 1] && starts(_keys[i]); ++i) out.add(_keys[i].entry);
+        for (size_t i = size_t(match); i < _start[hi + 1] && starts(_order[i]); ++i) out.add(_keys[_order[i]].entry);
     }
 
 private:
@@ -250,8 +245,7 @@ private:
     // comparisons never touch the key text; its top 16 bits name the partition.
     struct Key {
         quint64 head;
-        quint32 offset;
-        quint32 length;
+        quint32 text;  // offset of the length byte in _text
         quint32 entry;
     };
     static quint64 head_of(const char* p, size_t n) {
@@ -259,22 +253,28 @@ private:
         for (size_t i = 0; i < 8; ++i) h = (h << 8) | (i < n ? static_cast<unsigned char>(p[i]) : 0u);
         return h;
     }
-    static size_t partition_of(const char* p, size_t n) { return size_t(head_of(p, std::min<size_t>(n, 2)) >> 48); }
+    QByteArrayView key_of(quint32 k) const {
+        const char* at = _text.data() + _keys[k].text;
+        return QByteArrayView(at + 1, static_cast<unsigned char>(at[0]));
+    }
 
     void sort_partition(size_t p) {
         if (_sorted[p]) return;
         _sorted[p] = true;
-        const char* text = _text.data();
-        std::sort(_keys.begin() + _start[p], _keys.begin() + _start[p + 1], [text](const Key& a, const Key& b) {
-            if (a.head != b.head) return a.head < b.head;
-            const int c = compare_bytes(text + a.offset, a.length, text + b.offset, b.length);
+        std::sort(_order.begin() + _start[p], _order.begin() + _start[p + 1], [this](quint32 a, quint32 b) {
+            const Key& ka = _keys[a];
+            const Key& kb = _keys[b];
+            if (ka.head != kb.head) return ka.head < kb.head;
+            const QByteArrayView ta = key_of(a), tb = key_of(b);
+            const int c = compare_bytes(ta.data(), size_t(ta.size()), tb.data(), size_t(tb.size()));
             if (c) return c < 0;
-            return a.entry < b.entry;
+            return ka.entry < kb.entry;
         });
     }
 
-    std::string _text;  // the keys back to back, in book order
-    std::vector<Key> _keys;
+    std::string _text;
+    std::vector<Key> _keys;      // book order
+    std::vector<quint32> _order;  // keys by partition; a partition once sorted in key order
     std::vector<quint32> _start;
     std::vector<bool> _sorted;
 };
@@ -286,24 +286,59 @@ private:
 // the whole map, and only the group of a prefix's first byte can match it.
 class WordIndex {
 public:
-    void build(const std::vector<const GlobalContact*>& entries) {
+    void begin(size_t entries, size_t name_bytes) {
         *this = {};
-        std::string lowered;
-        std::vector<std::pair<size_t, size_t>> words;
-        for (quint32 pos = 0; pos < quint32(entries.size()); ++pos) {
-            const QByteArrayView name = entries[pos]->utf8(GlobalContact::NAME);
-            if (name.isEmpty()) continue;
-            lowered.clear();
-            words.clear();
-            abook::append_lower_words(name, lowered, [&](size_t begin, size_t end) { words.emplace_back(begin, end); });
-            // Each word is stored as its length byte and its bytes (a name of 16
-            // characters keeps its words far below 256 bytes).
-            for (const auto& [begin, end] : words) {
-                const auto offset = quint32(_text.size());
-                _text.push_back(char(end - begin));
-                _text.append(lowered, begin, end - begin);
-                _groups[static_cast<unsigned char>(lowered[begin])].tokens.push_back({offset, pos});
+        // Room for every word: a length byte per word, lower case taking at most
+        // half as many bytes again, and at most one word per two name bytes.
+        abook::reserve_populated(_text, name_bytes * 2 + 16);
+        abook::reserve_populated(_tokens, name_bytes / 2 + entries);
+    }
+    void add(quint32 pos, const GlobalContact& c, std::string& scratch) {
+        const QByteArrayView name = c.utf8(GlobalContact::NAME);
+        if (name.isEmpty()) return;
+        // Each word is stored as its length byte and its bytes (a name of 16
+        // characters keeps its words far below 256 bytes).
+        if (c.is_ascii()) {
+            size_t start = 0;
+            for (qsizetype i = 0; i <= name.size(); ++i) {
+                const auto b = i < name.size() ? static_cast<unsigned char>(name[i]) : ' ';
+                if (abook::is_ascii_space(b)) {
+                    if (start) {
+                        _text[start - 1] = char(_text.size() - start);
+                        add_token(quint32(start - 1), pos);
+                        start = 0;
+                    }
+                    continue;
+                }
+                if (!start) {
+                    _text.push_back('\0');
+                    start = _text.size();
+                }
+                _text.push_back(char(b >= 'A' && b <= 'Z' ? b + 32 : b));
             }
+            return;
+        }
+        scratch.clear();
+        abook::append_lower_words(name, scratch, [&](size_t begin, size_t end) {
+            const size_t length = std::min<size_t>(end - begin, 255);
+            add_token(quint32(_text.size()), pos);
+            _text.push_back(char(length));
+            _text.append(scratch, begin, length);
+        });
+    }
+    void finish() {
+        // The tokens by group (the first byte of their word), each in book order.
+        std::array<size_t, 257> start{};
+        for (const Token& t : _tokens) ++start[group_of(t) + 1];
+        for (size_t b = 0; b < 256; ++b) start[b + 1] += start[b];
+        abook::reserve_populated(_order, _tokens.size());
+        _order.resize(_tokens.size());
+        std::array<size_t, 256> next{};
+        std::copy_n(start.begin(), 256, next.begin());
+        for (quint32 k = 0; k < quint32(_tokens.size()); ++k) _order[next[group_of(_tokens[k])]++] = k;
+        for (size_t b = 0; b < 256; ++b) {
+            _groups[b].first = start[b];
+            _groups[b].last = start[b + 1];
         }
     }
 
@@ -326,21 +361,24 @@ private:
         quint32 entry;
     };
     struct Group {
-        std::vector<Token> tokens;  // book order
+        size_t first = 0, last = 0;  // its tokens in _order, book order
         bool gathered = false;
         std::vector<quint32> words;          // distinct, first met first
         std::vector<quint32> posting_start;  // words.size() + 1 offsets into postings
         std::vector<quint32> postings;       // entries, book order per word
     };
 
+    size_t group_of(const Token& t) const { return static_cast<unsigned char>(_text[t.word + 1]); }
+    void add_token(quint32 word, quint32 pos) { _tokens.push_back({word, pos}); }
+
     void gather(Group& g) {
         g.gathered = true;
         std::vector<quint32> table(64, 0);  // word index + 1, 0 = free
         std::vector<quint32> word_of_token;
-        word_of_token.reserve(g.tokens.size());
+        word_of_token.reserve(g.last - g.first);
         std::vector<quint32> counts;
-        for (const Token& t : g.tokens) {
-            const char* word = _text.data() + t.word;
+        for (size_t k = g.first; k < g.last; ++k) {
+            const char* word = _text.data() + _tokens[_order[k]].word;
             const auto len = size_t(static_cast<unsigned char>(word[0]));
             if ((g.words.size() + 1) * 2 > table.size()) {
                 std::vector<quint32> bigger(table.size() * 2, 0);
@@ -358,7 +396,7 @@ private:
             for (;; j = (j + 1) & (table.size() - 1)) {
                 if (!table[j]) {
                     index = quint32(g.words.size());
-                    g.words.push_back(t.word);
+                    g.words.push_back(quint32(word - _text.data()));
                     counts.push_back(0);
                     table[j] = index + 1;
                     break;
@@ -374,13 +412,15 @@ private:
         }
         g.posting_start.assign(g.words.size() + 1, 0);
         for (size_t w = 0; w < g.words.size(); ++w) g.posting_start[w + 1] = g.posting_start[w] + counts[w];
-        g.postings.resize(g.tokens.size());
+        g.postings.resize(g.last - g.first);
         std::vector<quint32> fill(g.posting_start.begin(), g.posting_start.end() - 1);
-        for (size_t k = 0; k < g.tokens.size(); ++k) g.postings[fill[word_of_token[k]]++] = g.tokens[k].entry;
-        g.tokens = {};
+        for (size_t k = 0; k < g.postings.size(); ++k)
+            g.postings[fill[word_of_token[k]]++] = _tokens[_order[g.first + k]].entry;
     }
 
     std::string _text;
+    std::vector<Token> _tokens;   // book order
+    std::vector<quint32> _order;  // tokens by group
     std::array<Group, 256> _groups;
 };
 
@@ -434,6 +474,32 @@ struct ContactIndex::Data {
     bool hash_stale = true;
     CallsignIndex callsigns;
     WordIndex words;
+
+    // One pass over the entries for both structures. The texts of a large book
+    // lie near their entries but not in list order, so they are fetched a few
+    // entries ahead.
+    void build_hash() {
+        size_t callsign_bytes = 0, name_bytes = 0;
+        for (const GlobalContact* c : entries) {
+            callsign_bytes += size_t(c->utf8(GlobalContact::CALLSIGN).size());
+            name_bytes += size_t(c->utf8(GlobalContact::NAME).size());
+        }
+        callsigns.begin(entries.size(), callsign_bytes * 3 / 2);
+        words.begin(entries.size(), name_bytes);
+        std::string scratch;
+        constexpr size_t AHEAD = 16;
+        const auto n = quint32(entries.size());
+        for (quint32 pos = 0; pos < n; ++pos) {
+#if defined(__GNUC__)
+            if (pos + AHEAD < n) __builtin_prefetch(entries[pos + AHEAD]->utf8(GlobalContact::CALLSIGN).data());
+#endif
+            callsigns.add(pos, *entries[pos], scratch);
+            words.add(pos, *entries[pos], scratch);
+        }
+        callsigns.finish();
+        words.finish();
+        hash_stale = false;
+    }
 
     void add_to_trie(TrieNode& root, const QString& text, quint32 pos) {
         if (text.isEmpty()) return;
@@ -526,11 +592,7 @@ qsizetype ContactIndex::size() const { return _d ? qsizetype(_d->entries.size())
 ContactList ContactIndex::search(const QString& query) {
     if (query.isEmpty() || !_d) return {};
     Data& d = *_d;
-    if (d.use_hash_index && d.hash_stale) {
-        d.callsigns.build(d.entries);
-        d.words.build(d.entries);
-        d.hash_stale = false;
-    }
+    if (d.use_hash_index && d.hash_stale) d.build_hash();
     Collector out(d.entries);
 
     // An ID query is the text as typed made of decimal digits only. Its value finds

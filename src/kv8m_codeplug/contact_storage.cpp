@@ -3,45 +3,63 @@
 #include "kv8m_codeplug/addressbook_text.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
 namespace kv8m {
 namespace {
+constexpr size_t SLAB = size_t(8) << 20;
 constexpr size_t FIRST_CHUNK = 64;
 constexpr size_t MAX_CHUNK = 65536;
 constexpr size_t FIRST_BLOCK = size_t(4) << 10;  // above one entry's text (6 x 16 x 4 bytes)
 constexpr size_t MAX_BLOCK = size_t(4) << 20;
 }  // namespace
 
-ContactStorage::Chunk::Chunk(size_t n)
-    : entries(static_cast<GlobalContact*>(::operator new(n * sizeof(GlobalContact)))), capacity(n) {
-    abook::prefault(entries, n * sizeof(GlobalContact));
+void* SlabArena::take(size_t bytes) {
+    constexpr size_t ALIGN = alignof(std::max_align_t);
+    bytes = (bytes + ALIGN - 1) & ~(ALIGN - 1);
+    if (bytes > _left) {
+        _slabs.emplace_back(std::max(SLAB, bytes));
+        _next = _slabs.back().data();
+        _left = _slabs.back().size();
+    }
+    void* at = _next;
+    _next += bytes;
+    _left -= bytes;
+    return at;
 }
 
-ContactStorage::Chunk::~Chunk() {
-    for (size_t i = 0; i < used; ++i) entries[i].~GlobalContact();
-    ::operator delete(entries);
+ContactStorage::~ContactStorage() { _destroy_entries(); }
+
+void ContactStorage::_destroy_entries() {
+    for (const Chunk& chunk : _chunks)
+        for (size_t i = 0; i < chunk.used; ++i) chunk.entries[i].~GlobalContact();
+}
+
+void* ContactStorage::_memory(size_t bytes) {
+    if (_arena) return _arena->take(bytes);
+    _buffers.emplace_back(bytes);
+    return _buffers.back().data();
 }
 
 GlobalContact& ContactStorage::_new_entry() {
-    if (_chunks.empty() || _chunks.back()->used == _chunks.back()->capacity) {
-        const size_t n = _chunks.empty() ? FIRST_CHUNK : std::min(MAX_CHUNK, _chunks.back()->capacity * 2);
-        _chunks.push_back(std::make_unique<Chunk>(n));
+    if (_chunks.empty() || _chunks.back().used == _chunks.back().capacity) {
+        const size_t n = _chunks.empty() ? FIRST_CHUNK : std::min(MAX_CHUNK, _chunks.back().capacity * 2);
+        _chunks.push_back({static_cast<GlobalContact*>(_memory(n * sizeof(GlobalContact))), n, 0});
     }
-    Chunk& chunk = *_chunks.back();
+    Chunk& chunk = _chunks.back();
     ++_count;
     return *new (chunk.entries + chunk.used++) GlobalContact;
 }
 
 char* ContactStorage::_text_room(size_t bytes) {
-    if (_blocks.empty() || _block_used + bytes > _block_capacity) {
-        _block_capacity = std::max(bytes, _blocks.empty() ? FIRST_BLOCK : std::min(MAX_BLOCK, _block_capacity * 2));
-        _blocks.push_back(std::unique_ptr<char[]>(new char[_block_capacity]));
-        abook::prefault(_blocks.back().get(), _block_capacity);
+    if (!_block || _block_used + bytes > _block_capacity) {
+        _block_capacity = std::max(bytes, !_block ? FIRST_BLOCK : std::min(MAX_BLOCK, _block_capacity * 2));
+        _block = static_cast<char*>(_memory(_block_capacity));
         _block_used = 0;
     }
-    char* at = _blocks.back().get() + _block_used;
+    char* at = _block + _block_used;
     _block_used += bytes;
     return at;
 }
@@ -77,34 +95,77 @@ GlobalContact* ContactStorage::append_copy(const GlobalContact& from) {
 }
 
 void ContactStorage::reserve(size_t entries, size_t text_bytes) {
-    if (entries && (_chunks.empty() || _chunks.back()->capacity - _chunks.back()->used < entries))
-        _chunks.push_back(std::make_unique<Chunk>(entries));
-    if (text_bytes && (_blocks.empty() || _block_capacity - _block_used < text_bytes)) {
-        _blocks.push_back(std::unique_ptr<char[]>(new char[text_bytes]));
+    if (entries && (_chunks.empty() || _chunks.back().capacity - _chunks.back().used < entries)) {
+        _buffers.emplace_back(entries * sizeof(GlobalContact));
+        _chunks.push_back({reinterpret_cast<GlobalContact*>(_buffers.back().data()), entries, 0});
+    }
+    if (text_bytes && (!_block || _block_capacity - _block_used < text_bytes)) {
+        _buffers.emplace_back(text_bytes);
+        _block = _buffers.back().data();
         _block_capacity = text_bytes;
         _block_used = 0;
     }
 }
 
 void ContactStorage::absorb(ContactStorage&& other) {
-    for (auto& chunk : other._chunks) _chunks.push_back(std::move(chunk));
-    // The other's blocks go in front of this one's last block, so that the block
-    // being filled stays last.
-    const size_t at = _blocks.empty() ? 0 : _blocks.size() - 1;
-    _blocks.insert(_blocks.begin() + qsizetype(at), std::make_move_iterator(other._blocks.begin()),
-                   std::make_move_iterator(other._blocks.end()));
+    _chunks.insert(_chunks.end(), other._chunks.begin(), other._chunks.end());
+    other._chunks.clear();
+    for (abook::LargeBuffer& b : other._buffers) _buffers.push_back(std::move(b));
+    if (other._arena) _absorbed_arenas.push_back(other._arena);
+    for (auto& a : other._absorbed_arenas) _absorbed_arenas.push_back(std::move(a));
     _count += other._count;
+    // This storage's block being filled stays the one appends go to.
     other.clear();
 }
 
+void ContactStorage::sort_by_id() {
+    std::vector<GlobalContact*> places;
+    places.reserve(_count);
+    std::vector<quint64> keys;  // (ID, slot): equal IDs keep their order
+    keys.reserve(_count);
+    for (const Chunk& chunk : _chunks)
+        for (size_t i = 0; i < chunk.used; ++i) {
+            keys.push_back((quint64(chunk.entries[i]._dmr_id) << 32) | quint64(places.size()));
+            places.push_back(chunk.entries + i);
+        }
+    if (std::is_sorted(keys.begin(), keys.end())) return;
+    std::sort(keys.begin(), keys.end());
+    struct Values {
+        const char* text;
+        quint32 dmr_id;
+        std::array<quint8, GlobalContact::FIELD_COUNT> len;
+        bool ascii;
+    };
+    std::vector<Values> sorted;
+    sorted.reserve(_count);
+    for (const quint64 key : keys) {
+        const GlobalContact& c = *places[size_t(key & 0xFFFFFFFFu)];
+        sorted.push_back({c._text, c._dmr_id, c._len, c._ascii});
+    }
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        GlobalContact& c = *places[k];
+        c._text = sorted[k].text;
+        c._dmr_id = sorted[k].dmr_id;
+        c._len = sorted[k].len;
+        c._ascii = sorted[k].ascii;
+    }
+}
+
 void ContactStorage::clear() {
+    _destroy_entries();
     _chunks.clear();
     _chunks.shrink_to_fit();
-    _blocks.clear();
-    _blocks.shrink_to_fit();
+    _buffers.clear();
+    _buffers.shrink_to_fit();
+    _absorbed_arenas.clear();
+    _block = nullptr;
     _block_capacity = 0;
     _block_used = 0;
     _count = 0;
+}
+
+ImportSorter::ImportSorter() {
+    for (Group& g : _groups) g.storage = ContactStorage(_arena);
 }
 
 void ImportSorter::append(quint32 dmr_id, const Fields& fields, bool ascii) {
@@ -112,41 +173,19 @@ void ImportSorter::append(quint32 dmr_id, const Fields& fields, bool ascii) {
     g.storage.append(dmr_id, fields, ascii);
     g.in_order = g.in_order && dmr_id >= g.last;
     g.last = dmr_id;
-    for (const QByteArrayView& f : fields) g.text_bytes += size_t(f.size());
     ++_count;
 }
 
 void ImportSorter::finish(ContactStorage& storage, ContactList& list) {
     list.clear();
     abook::reserve_populated(list, _count);
-    const bool in_order = std::all_of(_groups.begin(), _groups.end(), [](const Group& g) { return g.in_order; });
-    if (in_order) {
-        for (Group& g : _groups) storage.absorb(std::move(g.storage));
-    } else {
-        size_t text_bytes = 0;
-        for (const Group& g : _groups) text_bytes += g.text_bytes;
-        storage.reserve(_count, text_bytes);
-        std::vector<const GlobalContact*> entries;
-        std::vector<quint64> keys;
-        for (Group& g : _groups) {
-            if (g.in_order) {
-                g.storage.for_each([&](const GlobalContact& c) { storage.append_copy(c); });
-            } else {
-                // (ID, position) keys: equal IDs keep the order they came in.
-                entries.clear();
-                keys.clear();
-                g.storage.for_each([&](const GlobalContact& c) {
-                    keys.push_back((quint64(c.dmr_id()) << 32) | quint64(entries.size()));
-                    entries.push_back(&c);
-                });
-                std::sort(keys.begin(), keys.end());
-                for (const quint64 key : keys) storage.append_copy(*entries[size_t(key & 0xFFFFFFFFu)]);
-            }
-            g.storage.clear();
-        }
+    for (Group& g : _groups) {
+        if (!g.in_order) g.storage.sort_by_id();
+        storage.absorb(std::move(g.storage));
     }
     storage.for_each([&](const GlobalContact& c) { list.push_back(&c); });
-    for (Group& g : _groups) g = Group{};
+    _arena = std::make_shared<SlabArena>();
+    for (Group& g : _groups) g = Group{ContactStorage(_arena)};
     _count = 0;
 }
 

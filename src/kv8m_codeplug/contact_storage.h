@@ -1,4 +1,5 @@
 #pragma once
+#include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/global_contact.h"
 
 #include <QByteArrayView>
@@ -8,15 +9,29 @@
 
 namespace kv8m {
 
+// Memory handed out in pieces from large buffers and released all at once.
+class SlabArena {
+public:
+    // `bytes` of memory aligned for an entry; valid while the arena lives.
+    void* take(size_t bytes);
+
+private:
+    std::vector<abook::LargeBuffer> _slabs;
+    char* _next = nullptr;
+    size_t _left = 0;
+};
+
 // Where a book keeps its entries: entries in chunks and their texts in blocks,
 // neither ever moved, so addresses stay valid for the storage's lifetime. Sizes
 // grow geometrically, so a small book stays small and a large one needs few
-// blocks.
+// blocks. The memory comes from the storage's own buffers, or from an arena
+// shared with other storages (an import's groups).
 class ContactStorage {
 public:
     using Fields = std::array<QByteArrayView, GlobalContact::FIELD_COUNT>;
 
-    ContactStorage() = default;
+    explicit ContactStorage(std::shared_ptr<SlabArena> arena = {}) : _arena(std::move(arena)) {}
+    ~ContactStorage();
     ContactStorage(ContactStorage&&) noexcept = default;
     ContactStorage& operator=(ContactStorage&&) noexcept = default;
     ContactStorage(const ContactStorage&) = delete;
@@ -28,17 +43,20 @@ public:
     // Stores a copy of an entry and its text.
     GlobalContact* append_copy(const GlobalContact& from);
     // Room for exactly this many more entries and text bytes in one chunk and one
-    // block, so that what follows lies back to back.
+    // block of its own, so that what follows lies back to back.
     void reserve(size_t entries, size_t text_bytes);
     // Takes over the other storage's entries (they keep their addresses).
     void absorb(ContactStorage&& other);
+    // Puts the entries in ascending ID order, equal IDs in the order they were
+    // stored, by moving the entries (not their texts) between the slots.
+    void sort_by_id();
     void clear();
 
     size_t size() const { return _count; }
     template <typename F>
     void for_each(F&& f) const {
-        for (const auto& chunk : _chunks)
-            for (size_t i = 0; i < chunk->used; ++i) f(chunk->entries[i]);
+        for (const Chunk& chunk : _chunks)
+            for (size_t i = 0; i < chunk.used; ++i) f(chunk.entries[i]);
     }
 
 private:
@@ -46,16 +64,17 @@ private:
         GlobalContact* entries = nullptr;
         size_t capacity = 0;
         size_t used = 0;
-        explicit Chunk(size_t n);
-        ~Chunk();
-        Chunk(const Chunk&) = delete;
-        Chunk& operator=(const Chunk&) = delete;
     };
+    void* _memory(size_t bytes);
     GlobalContact& _new_entry();
     char* _text_room(size_t bytes);
+    void _destroy_entries();
 
-    std::vector<std::unique_ptr<Chunk>> _chunks;
-    std::vector<std::unique_ptr<char[]>> _blocks;
+    std::shared_ptr<SlabArena> _arena;
+    std::vector<std::shared_ptr<SlabArena>> _absorbed_arenas;
+    std::vector<abook::LargeBuffer> _buffers;  // memory of this storage's own
+    std::vector<Chunk> _chunks;
+    char* _block = nullptr;
     size_t _block_capacity = 0;
     size_t _block_used = 0;
     size_t _count = 0;
@@ -68,13 +87,14 @@ namespace kv8m {
 // The entries of an import on their way into a book sorted by ID. They are kept
 // in 256 groups by the top eight bits of their 24-bit ID, so that the sort at
 // the end handles one small group at a time (its entries and texts within the
-// processor's caches) rather than reading all memory at random, and the book
-// comes out stored in its list's order. A file already in ID order is taken over
-// without copying.
+// processor's caches) rather than reading all memory at random. The book then
+// takes the groups over as they are: its entries lie in its list's order, each
+// text near its entry.
 class ImportSorter {
 public:
     using Fields = ContactStorage::Fields;
 
+    ImportSorter();
     void append(quint32 dmr_id, const Fields& fields, bool ascii);
     size_t size() const { return _count; }
     // Every entry in ascending ID order, equal IDs in the order appended: stored
@@ -82,11 +102,11 @@ public:
     void finish(ContactStorage& storage, ContactList& list);
 
 private:
+    std::shared_ptr<SlabArena> _arena = std::make_shared<SlabArena>();
     struct Group {
         ContactStorage storage;
         quint32 last = 0;
         bool in_order = true;
-        size_t text_bytes = 0;
     };
     std::array<Group, 256> _groups;
     size_t _count = 0;
