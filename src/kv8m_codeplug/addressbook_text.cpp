@@ -5,13 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace kv8m::abook {
 
-bool is_space(char32_t c) {
-    if (c < 0x80) return is_ascii_space(static_cast<unsigned char>(c));
-    return QChar::isSpace(c);
-}
+bool is_unicode_space(char32_t c) { return QChar::isSpace(c); }
 
 QString trimmed(const QString& text) {
     qsizetype begin = 0;
@@ -108,7 +106,14 @@ void append_lower_code_point(char32_t c, std::string& out) {
         out += "i\xCC\x87";
         return;
     }
-    c = QChar::toLower(c);
+    // The Basic Multilingual Plane from a table made once (the simple mapping
+    // never leaves it), the rest from the Unicode tables.
+    static const std::vector<char16_t> LOWER = [] {
+        std::vector<char16_t> table(0x10000);
+        for (char32_t u = 0; u < 0x10000; ++u) table[u] = char16_t(QChar::toLower(u));
+        return table;
+    }();
+    c = c < 0x10000 ? LOWER[c] : QChar::toLower(c);
     if (c < 0x80) {
         out.push_back(char(c));
     } else if (c < 0x800) {
@@ -200,15 +205,24 @@ void* allocate_large(size_t bytes) {
 
 void release_large(void* data) { std::free(data); }
 
+void advise_huge(void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const auto from = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t huge_begin = (from + HUGE_PAGE - 1) & ~(uintptr_t(HUGE_PAGE) - 1);
+    const uintptr_t huge_end = (from + bytes) & ~(uintptr_t(HUGE_PAGE) - 1);
+    if (data && huge_end > huge_begin)
+        (void)madvise(reinterpret_cast<void*>(huge_begin), huge_end - huge_begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 void prefault(void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     if (!data || bytes < MIN_PREFAULT) return;
+    advise_huge(data, bytes);
     const auto from = reinterpret_cast<uintptr_t>(data);
-#if defined(MADV_HUGEPAGE)
-    const uintptr_t huge_begin = (from + HUGE_PAGE - 1) & ~(uintptr_t(HUGE_PAGE) - 1);
-    const uintptr_t huge_end = (from + bytes) & ~(uintptr_t(HUGE_PAGE) - 1);
-    if (huge_end > huge_begin) (void)madvise(reinterpret_cast<void*>(huge_begin), huge_end - huge_begin, MADV_HUGEPAGE);
-#endif
     const auto page = size_t(sysconf(_SC_PAGESIZE));
     const auto begin = (from + page - 1) & ~(uintptr_t(page) - 1);
     const auto end = (from + bytes) & ~(uintptr_t(page) - 1);

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -13,9 +14,55 @@ namespace kv8m::abook {
 
 // White space as the address book understands it: Unicode white space plus the
 // ASCII information separators 0x1C-0x1F (which common strip functions also remove).
-bool is_space(char32_t c);
-inline bool is_ascii_space(unsigned char c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+inline constexpr std::array<bool, 256> ASCII_SPACE = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[size_t(c)] = c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    return table;
+}();
+inline bool is_ascii_space(unsigned char c) { return ASCII_SPACE[c]; }
+bool is_unicode_space(char32_t c);  // from U+1680 to U+3000
+inline bool is_space(char32_t c) {
+    if (c < 0x80) return is_ascii_space(static_cast<unsigned char>(c));
+    // Below U+1680 only these two are white space, and none lies above U+3000:
+    // most text is answered without asking the Unicode tables.
+    if (c < 0x1680) return c == 0x85 || c == 0xA0;
+    return c <= 0x3000 && is_unicode_space(c);
+}
+
+// Reads one well-formed UTF-8 character at `p` into `c` and moves past it;
+// false (p unchanged) when the bytes there are not well-formed.
+inline bool decode_utf8(const char*& p, const char* end, char32_t& c) {
+    const auto* q = reinterpret_cast<const unsigned char*>(p);
+    const unsigned char b = q[0];
+    if (b < 0x80) {
+        c = b;
+        ++p;
+        return true;
+    }
+    int more;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        more = 2;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        more = 3;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    } else {
+        return false;
+    }
+    if (end - p <= more || q[1] < lo || q[1] > hi) return false;
+    char32_t v = b & (0x3F >> more);
+    for (int i = 1; i <= more; ++i) {
+        if ((q[i] & 0xC0) != 0x80) return false;
+        v = (v << 6) | (q[i] & 0x3F);
+    }
+    c = v;
+    p += more + 1;
+    return true;
 }
 
 // Removes leading and trailing white space (code point aware).
@@ -120,6 +167,17 @@ private:
 // Maps in the pages of a freshly allocated buffer in one go, in huge pages where
 // the buffer spans whole 2 MiB stretches.
 void prefault(void* data, size_t bytes);
+
+// Asks for huge pages for the whole 2 MiB stretches of a buffer, without mapping
+// anything in (for room reserved beyond what will be used).
+void advise_huge(void* data, size_t bytes);
+
+// reserve() plus advise_huge() of the reserved storage.
+template <typename Vector>
+void reserve_huge(Vector& v, size_t n) {
+    v.reserve(n);
+    advise_huge(v.data(), v.capacity() * sizeof(typename Vector::value_type));
+}
 
 // reserve() plus prefault() of the reserved storage.
 template <typename Vector>

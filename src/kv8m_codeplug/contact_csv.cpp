@@ -43,16 +43,7 @@ QString cut_text(const QString& trimmed, int max_chars) {
 std::optional<QByteArrayView> utf8_field(QByteArrayView v, int max_chars) {
     if (v.startsWith("\xEF\xBB\xBF")) v = v.sliced(3);
     const char* const end = v.data() + v.size();
-    // One character at p, moving p past it; false when it is not well-formed.
-    auto next = [end](const char*& p, char32_t& c) {
-        const char* from = p;
-        const auto b = static_cast<unsigned char>(*p);
-        const qsizetype n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        if (end - p < n || !abook::is_valid_utf8(QByteArrayView(p, n))) return false;
-        c = abook::next_code_point(from, end);
-        p += n;
-        return true;
-    };
+    auto next = [end](const char*& p, char32_t& c) { return abook::decode_utf8(p, end, c); };
     const char* begin = v.data();
     char32_t c = 0;
     for (const char* p = begin; p < end; begin = p) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <array>
+#include <bitset>
 #include <string>
 #include <utility>
 
@@ -168,187 +169,75 @@ private:
     ContactList _out;
 };
 
-// Hash form: the call sign list, sorted by lower-case call sign (ties in book
-// order). It is kept in partitions by the first two bytes of the key, each
-// sorted at the first search that reaches it, so that a search never waits for
-// the whole list to be sorted. The partitions are in key order, so a finished
-// run of them is the same stretch of the one sorted list.
-class CallsignIndex {
+// Hash form, made lazily by the first byte of what is searched: a search for
+// "dl1" needs only the call signs and name words that begin with "d". For each
+// of the 256 first bytes there is a block of call sign keys, sorted by key with
+// ties in book order (the stretch of the one sorted call sign list whose keys
+// begin with that byte), and a group of name words in the order first met, each
+// with its entries in book order (so only the words of the prefix's first byte
+// are ever looked at, in the order of the whole word map). A block and group are
+// made at the first search that needs them, by one pass over the book; any set
+// of them can be made in one pass.
+class HashForm {
 public:
-    void begin(size_t entries, size_t bytes) {
-        *this = {};
-        abook::reserve_populated(_text, bytes + entries);
-        abook::reserve_populated(_keys, entries);
-        _start.assign(PARTITIONS + 1, 0);
-    }
-    void add(quint32 pos, const GlobalContact& c, std::string& scratch) {
-        const QByteArrayView cs = c.utf8(GlobalContact::CALLSIGN);
-        if (cs.isEmpty()) return;
-        // Each key is stored as its length byte and its bytes (16 characters in
-        // lower case stay far below 256 bytes).
-        const auto offset = quint32(_text.size());
-        _text.push_back('\0');
-        if (c.is_ascii()) {
-            for (char ch : cs) _text.push_back(ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch);
-        } else {
-            scratch.clear();
-            abook::append_lower_utf8(cs, scratch);
-            _text.append(scratch, 0, std::min<size_t>(scratch.size(), 255));
+    bool made(unsigned char b) const { return _made[b]; }
+
+    void make(const std::vector<const GlobalContact*>& entries, std::bitset<256> wanted) {
+        wanted &= ~_made;
+        if (wanted.none()) return;
+        std::string scratch;
+        constexpr size_t AHEAD = 16;
+        const auto n = quint32(entries.size());
+        for (quint32 pos = 0; pos < n; ++pos) {
+            // The texts lie near their entries but not in list order: fetch ahead.
+#if defined(__GNUC__)
+            if (pos + AHEAD < n) __builtin_prefetch(entries[pos + AHEAD]->utf8(GlobalContact::CALLSIGN).data());
+#endif
+            const GlobalContact& c = *entries[pos];
+            add_callsign(pos, c, wanted, scratch);
+            add_name(pos, c, wanted, scratch);
         }
-        const size_t length = _text.size() - offset - 1;
-        _text[offset] = char(length);
-        const quint64 head = head_of(_text.data() + offset + 1, length);
-        _keys.push_back({head, offset, pos});
-        ++_start[size_t(head >> 48) + 1];
-    }
-    void finish() {
-        for (size_t p = 0; p < PARTITIONS; ++p) _start[p + 1] += _start[p];
-        abook::reserve_populated(_order, _keys.size());
-        _order.resize(_keys.size());
-        std::vector<quint32> next(_start.begin(), _start.end() - 1);
-        for (quint32 k = 0; k < quint32(_keys.size()); ++k) _order[next[size_t(_keys[k].head >> 48)]++] = k;
-        _sorted.assign(PARTITIONS, false);
+        for (size_t b = 0; b < 256; ++b) {
+            if (!wanted[b]) continue;
+            sort_block(_blocks[b]);
+            gather(_groups[b]);
+        }
+        _made |= wanted;
     }
 
-    void search(const QByteArray& prefix, Collector& out) {
-        if (prefix.isEmpty() || _keys.empty()) return;
-        // The partitions whose keys may start with the prefix: one for two bytes
-        // or more, the 256 of the first byte for one.
-        const size_t first = size_t(static_cast<unsigned char>(prefix[0])) << 8;
-        size_t lo = first, hi = first + 255;
-        if (prefix.size() > 1) lo = hi = first | static_cast<unsigned char>(prefix[1]);
-        for (size_t p = lo; p <= hi; ++p) sort_partition(p);
+    // Call sign search: the first key not less than the prefix (it is the first
+    // match if any matches), then on while keys start with it.
+    void search_callsigns(const QByteArray& prefix, Collector& out) const {
+        if (prefix.isEmpty()) return;
+        const Block& block = _blocks[static_cast<unsigned char>(prefix[0])];
         const size_t plen = size_t(prefix.size());
-        auto starts = [&](quint32 k) {
-            const QByteArrayView key = key_of(k);
+        auto starts = [&](const Key& k) {
+            const QByteArrayView key = key_of(block, k);
             return size_t(key.size()) >= plen && std::memcmp(key.data(), prefix.constData(), plen) == 0;
         };
-        // First key not less than the prefix; it is the first match if any matches.
-        qsizetype left = qsizetype(_start[lo]), right = qsizetype(_start[hi + 1]) - 1, match = -1;
+        qsizetype left = 0, right = qsizetype(block.keys.size()) - 1, match = -1;
         while (left <= right) {
             const qsizetype mid = (left + right) / 2;
-            const QByteArrayView key = key_of(_order[size_t(mid)]);
+            const Key& k = block.keys[size_t(mid)];
+            const QByteArrayView key = key_of(block, k);
             if (compare_bytes(key.data(), size_t(key.size()), prefix.constData(), plen) >= 0) {
-                if (starts(_order[size_t(mid)])) match = mid;
+                if (starts(k)) match = mid;
                 right = mid - 1;
             } else {
                 left = mid + 1;
             }
         }
         if (match < 0) return;
-        for (size_t i = size_t(match); i < _start[hi + 1] && starts(_order[i]); ++i) out.add(_keys[_order[i]].entry);
+        for (size_t i = size_t(match); i < block.keys.size() && starts(block.keys[i]); ++i) out.add(block.keys[i].entry);
     }
 
-private:
-    static constexpr size_t PARTITIONS = 65536;
-    // `head` holds the first eight key bytes big-endian (zero padded), so most
-    // comparisons never touch the key text; its top 16 bits name the partition.
-    struct Key {
-        quint64 head;
-        quint32 text;  // offset of the length byte in _text
-        quint32 entry;
-    };
-    static quint64 head_of(const char* p, size_t n) {
-        quint64 h = 0;
-        for (size_t i = 0; i < 8; ++i) h = (h << 8) | (i < n ? static_cast<unsigned char>(p[i]) : 0u);
-        return h;
-    }
-    QByteArrayView key_of(quint32 k) const {
-        const char* at = _text.data() + _keys[k].text;
-        return QByteArrayView(at + 1, static_cast<unsigned char>(at[0]));
-    }
-
-    void sort_partition(size_t p) {
-        if (_sorted[p]) return;
-        _sorted[p] = true;
-        std::sort(_order.begin() + _start[p], _order.begin() + _start[p + 1], [this](quint32 a, quint32 b) {
-            const Key& ka = _keys[a];
-            const Key& kb = _keys[b];
-            if (ka.head != kb.head) return ka.head < kb.head;
-            const QByteArrayView ta = key_of(a), tb = key_of(b);
-            const int c = compare_bytes(ta.data(), size_t(ta.size()), tb.data(), size_t(tb.size()));
-            if (c) return c < 0;
-            return ka.entry < kb.entry;
-        });
-    }
-
-    std::string _text;
-    std::vector<Key> _keys;      // book order
-    std::vector<quint32> _order;  // keys by partition; a partition once sorted in key order
-    std::vector<quint32> _start;
-    std::vector<bool> _sorted;
-};
-
-// Hash form: the word map, from a lower-case name word to the entries having it
-// (book order, once per occurrence), the words in the order first met. Words
-// are kept by their first byte; a group's words are gathered at the first search
-// that starts with that byte. Within a group the first-met order is the one of
-// the whole map, and only the group of a prefix's first byte can match it.
-class WordIndex {
-public:
-    void begin(size_t entries, size_t name_bytes) {
-        *this = {};
-        // Room for every word: a length byte per word, lower case taking at most
-        // half as many bytes again, and at most one word per two name bytes.
-        abook::reserve_populated(_text, name_bytes * 2 + 16);
-        abook::reserve_populated(_tokens, name_bytes / 2 + entries);
-    }
-    void add(quint32 pos, const GlobalContact& c, std::string& scratch) {
-        const QByteArrayView name = c.utf8(GlobalContact::NAME);
-        if (name.isEmpty()) return;
-        // Each word is stored as its length byte and its bytes (a name of 16
-        // characters keeps its words far below 256 bytes).
-        if (c.is_ascii()) {
-            size_t start = 0;
-            for (qsizetype i = 0; i <= name.size(); ++i) {
-                const auto b = i < name.size() ? static_cast<unsigned char>(name[i]) : ' ';
-                if (abook::is_ascii_space(b)) {
-                    if (start) {
-                        _text[start - 1] = char(_text.size() - start);
-                        add_token(quint32(start - 1), pos);
-                        start = 0;
-                    }
-                    continue;
-                }
-                if (!start) {
-                    _text.push_back('\0');
-                    start = _text.size();
-                }
-                _text.push_back(char(b >= 'A' && b <= 'Z' ? b + 32 : b));
-            }
-            return;
-        }
-        scratch.clear();
-        abook::append_lower_words(name, scratch, [&](size_t begin, size_t end) {
-            const size_t length = std::min<size_t>(end - begin, 255);
-            add_token(quint32(_text.size()), pos);
-            _text.push_back(char(length));
-            _text.append(scratch, begin, length);
-        });
-    }
-    void finish() {
-        // The tokens by group (the first byte of their word), each in book order.
-        std::array<size_t, 257> start{};
-        for (const Token& t : _tokens) ++start[group_of(t) + 1];
-        for (size_t b = 0; b < 256; ++b) start[b + 1] += start[b];
-        abook::reserve_populated(_order, _tokens.size());
-        _order.resize(_tokens.size());
-        std::array<size_t, 256> next{};
-        std::copy_n(start.begin(), 256, next.begin());
-        for (quint32 k = 0; k < quint32(_tokens.size()); ++k) _order[next[group_of(_tokens[k])]++] = k;
-        for (size_t b = 0; b < 256; ++b) {
-            _groups[b].first = start[b];
-            _groups[b].last = start[b + 1];
-        }
-    }
-
-    void search(const QByteArray& prefix, Collector& out) {
+    // Word map search: the words starting with the prefix, in the order first met.
+    void search_words(const QByteArray& prefix, Collector& out) const {
         if (prefix.isEmpty()) return;
-        Group& g = _groups[static_cast<unsigned char>(prefix[0])];
-        if (!g.gathered) gather(g);
+        const Group& g = _groups[static_cast<unsigned char>(prefix[0])];
         const size_t plen = size_t(prefix.size());
         for (size_t w = 0; w < g.words.size(); ++w) {
-            const char* word = _text.data() + g.words[w];
+            const char* word = g.text.data() + g.words[w];
             const auto len = static_cast<unsigned char>(word[0]);
             if (len < plen || std::memcmp(word + 1, prefix.constData(), plen) != 0) continue;
             for (quint32 i = g.posting_start[w]; i < g.posting_start[w + 1]; ++i) out.add(g.postings[i]);
@@ -356,35 +245,122 @@ public:
     }
 
 private:
+    // `head` holds the first eight key bytes big-endian (zero padded), so most
+    // comparisons never touch the key text.
+    struct Key {
+        quint64 head;
+        quint32 text;  // offset of the key's length byte in the block's text
+        quint32 entry;
+    };
+    struct Block {
+        std::string text;  // keys as a length byte and the key's bytes
+        std::vector<Key> keys;
+    };
     struct Token {
-        quint32 word;   // offset of the length byte in _text
+        quint32 word;  // offset of the word's length byte in the group's text
         quint32 entry;
     };
     struct Group {
-        size_t first = 0, last = 0;  // its tokens in _order, book order
-        bool gathered = false;
+        std::string text;  // words as a length byte and the word's bytes
+        std::vector<Token> tokens;           // book order; dropped once gathered
         std::vector<quint32> words;          // distinct, first met first
         std::vector<quint32> posting_start;  // words.size() + 1 offsets into postings
         std::vector<quint32> postings;       // entries, book order per word
     };
 
-    size_t group_of(const Token& t) const { return static_cast<unsigned char>(_text[t.word + 1]); }
-    void add_token(quint32 word, quint32 pos) { _tokens.push_back({word, pos}); }
+    static quint64 head_of(const char* p, size_t n) {
+        quint64 h = 0;
+        for (size_t i = 0; i < 8; ++i) h = (h << 8) | (i < n ? static_cast<unsigned char>(p[i]) : 0u);
+        return h;
+    }
+    static QByteArrayView key_of(const Block& block, const Key& k) {
+        const char* at = block.text.data() + k.text;
+        return QByteArrayView(at + 1, static_cast<unsigned char>(at[0]));
+    }
+    static char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+    // Appends a length byte and `bytes` to `text`; returns the offset of the
+    // length byte. (Sixteen characters in lower case stay far below 256 bytes.)
+    static quint32 put(std::string& text, const char* bytes, size_t size) {
+        const auto offset = quint32(text.size());
+        size = std::min<size_t>(size, 255);
+        text.push_back(char(size));
+        text.append(bytes, size);
+        return offset;
+    }
 
-    void gather(Group& g) {
-        g.gathered = true;
+    void add_callsign(quint32 pos, const GlobalContact& c, const std::bitset<256>& wanted, std::string& scratch) {
+        const QByteArrayView cs = c.utf8(GlobalContact::CALLSIGN);
+        if (cs.isEmpty()) return;
+        scratch.clear();
+        if (c.is_ascii()) {
+            if (!wanted[static_cast<unsigned char>(ascii_lower(cs[0]))]) return;
+            for (char ch : cs) scratch.push_back(ascii_lower(ch));
+        } else {
+            abook::append_lower_utf8(cs, scratch);
+            if (scratch.empty() || !wanted[static_cast<unsigned char>(scratch[0])]) return;
+        }
+        Block& block = _blocks[static_cast<unsigned char>(scratch[0])];
+        const quint32 offset = put(block.text, scratch.data(), scratch.size());
+        block.keys.push_back({head_of(scratch.data(), std::min<size_t>(scratch.size(), 255)), offset, pos});
+    }
+
+    void add_name(quint32 pos, const GlobalContact& c, const std::bitset<256>& wanted, std::string& scratch) {
+        const QByteArrayView name = c.utf8(GlobalContact::NAME);
+        if (name.isEmpty()) return;
+        if (c.is_ascii()) {
+            const char* p = name.data();
+            const char* const end = p + name.size();
+            while (p < end) {
+                while (p < end && abook::is_ascii_space(static_cast<unsigned char>(*p))) ++p;
+                const char* from = p;
+                while (p < end && !abook::is_ascii_space(static_cast<unsigned char>(*p))) ++p;
+                if (from == p) break;
+                const auto b = static_cast<unsigned char>(ascii_lower(*from));
+                if (!wanted[b]) continue;
+                Group& g = _groups[b];
+                const quint32 offset = put(g.text, from, size_t(p - from));
+                char* lower = g.text.data() + offset + 1;
+                for (size_t i = 0; i < size_t(p - from); ++i) lower[i] = ascii_lower(lower[i]);
+                g.tokens.push_back({offset, pos});
+            }
+            return;
+        }
+        scratch.clear();
+        abook::append_lower_words(name, scratch, [&](size_t begin, size_t end) {
+            const auto b = static_cast<unsigned char>(scratch[begin]);
+            if (!wanted[b]) return;
+            Group& g = _groups[b];
+            g.tokens.push_back({put(g.text, scratch.data() + begin, end - begin), pos});
+        });
+    }
+
+    static void sort_block(Block& block) {
+        const std::string& text = block.text;
+        std::sort(block.keys.begin(), block.keys.end(), [&text](const Key& a, const Key& b) {
+            if (a.head != b.head) return a.head < b.head;
+            const char* ta = text.data() + a.text;
+            const char* tb = text.data() + b.text;
+            const int c = compare_bytes(ta + 1, static_cast<unsigned char>(ta[0]), tb + 1, static_cast<unsigned char>(tb[0]));
+            if (c) return c < 0;
+            return a.entry < b.entry;
+        });
+    }
+
+    // The group's distinct words in the order first met, each with its entries.
+    static void gather(Group& g) {
         std::vector<quint32> table(64, 0);  // word index + 1, 0 = free
         std::vector<quint32> word_of_token;
-        word_of_token.reserve(g.last - g.first);
+        word_of_token.reserve(g.tokens.size());
         std::vector<quint32> counts;
-        for (size_t k = g.first; k < g.last; ++k) {
-            const char* word = _text.data() + _tokens[_order[k]].word;
+        const char* text = g.text.data();
+        for (const Token& t : g.tokens) {
+            const char* word = text + t.word;
             const auto len = size_t(static_cast<unsigned char>(word[0]));
             if ((g.words.size() + 1) * 2 > table.size()) {
                 std::vector<quint32> bigger(table.size() * 2, 0);
                 for (const quint32 w : table) {
                     if (!w) continue;
-                    const char* other = _text.data() + g.words[w - 1];
+                    const char* other = text + g.words[w - 1];
                     size_t j = hash_bytes(other + 1, static_cast<unsigned char>(other[0])) & (bigger.size() - 1);
                     while (bigger[j]) j = (j + 1) & (bigger.size() - 1);
                     bigger[j] = w;
@@ -396,12 +372,12 @@ private:
             for (;; j = (j + 1) & (table.size() - 1)) {
                 if (!table[j]) {
                     index = quint32(g.words.size());
-                    g.words.push_back(quint32(word - _text.data()));
+                    g.words.push_back(t.word);
                     counts.push_back(0);
                     table[j] = index + 1;
                     break;
                 }
-                const char* other = _text.data() + g.words[table[j] - 1];
+                const char* other = text + g.words[table[j] - 1];
                 if (static_cast<unsigned char>(other[0]) == len && std::memcmp(other + 1, word + 1, len) == 0) {
                     index = table[j] - 1;
                     break;
@@ -412,16 +388,15 @@ private:
         }
         g.posting_start.assign(g.words.size() + 1, 0);
         for (size_t w = 0; w < g.words.size(); ++w) g.posting_start[w + 1] = g.posting_start[w] + counts[w];
-        g.postings.resize(g.last - g.first);
+        g.postings.resize(g.tokens.size());
         std::vector<quint32> fill(g.posting_start.begin(), g.posting_start.end() - 1);
-        for (size_t k = 0; k < g.postings.size(); ++k)
-            g.postings[fill[word_of_token[k]]++] = _tokens[_order[g.first + k]].entry;
+        for (size_t k = 0; k < g.tokens.size(); ++k) g.postings[fill[word_of_token[k]]++] = g.tokens[k].entry;
+        g.tokens = {};
     }
 
-    std::string _text;
-    std::vector<Token> _tokens;   // book order
-    std::vector<quint32> _order;  // tokens by group
+    std::array<Block, 256> _blocks;
     std::array<Group, 256> _groups;
+    std::bitset<256> _made;
 };
 
 // Calls f(word) for each maximal run of non-white-space characters.
@@ -463,42 +438,26 @@ int decimal_digits(quint32 v) {
 struct ContactIndex::Data {
     // Every entry added, in order; the structures below hold positions in it.
     std::vector<const GlobalContact*> entries;
-    IdMap id_map;
+    mutable IdMap id_map;
     bool use_hash_index = false;
 
     // Trie form.
     TrieNode callsign_trie;
     TrieNode name_trie;
 
-    // Hash form: set up at the first search after a rebuild or an add.
-    bool hash_stale = true;
-    CallsignIndex callsigns;
-    WordIndex words;
+    // Hash form: made by first byte at the searches that need it; an add starts
+    // it afresh.
+    HashForm hash;
+    // The ID map is made at the first lookup by ID or ID query.
+    mutable bool ids_made = false;
 
-    // One pass over the entries for both structures. The texts of a large book
-    // lie near their entries but not in list order, so they are fetched a few
-    // entries ahead.
-    void build_hash() {
-        size_t callsign_bytes = 0, name_bytes = 0;
-        for (const GlobalContact* c : entries) {
-            callsign_bytes += size_t(c->utf8(GlobalContact::CALLSIGN).size());
-            name_bytes += size_t(c->utf8(GlobalContact::NAME).size());
+    IdMap& ids() const {
+        if (!ids_made) {
+            id_map.reserve(entries.size());
+            for (quint32 pos = 0; pos < quint32(entries.size()); ++pos) id_map.put(entries[pos]->dmr_id(), pos);
+            ids_made = true;
         }
-        callsigns.begin(entries.size(), callsign_bytes * 3 / 2);
-        words.begin(entries.size(), name_bytes);
-        std::string scratch;
-        constexpr size_t AHEAD = 16;
-        const auto n = quint32(entries.size());
-        for (quint32 pos = 0; pos < n; ++pos) {
-#if defined(__GNUC__)
-            if (pos + AHEAD < n) __builtin_prefetch(entries[pos + AHEAD]->utf8(GlobalContact::CALLSIGN).data());
-#endif
-            callsigns.add(pos, *entries[pos], scratch);
-            words.add(pos, *entries[pos], scratch);
-        }
-        callsigns.finish();
-        words.finish();
-        hash_stale = false;
+        return id_map;
     }
 
     void add_to_trie(TrieNode& root, const QString& text, quint32 pos) {
@@ -560,9 +519,7 @@ void ContactIndex::rebuild(const ContactList& contacts) {
     Data& d = *_d;
     abook::reserve_populated(d.entries, contacts.size());
     d.entries.assign(contacts.begin(), contacts.end());
-    d.id_map.reserve(contacts.size());
     d.use_hash_index = qsizetype(contacts.size()) > LARGE_DATASET_THRESHOLD;
-    for (quint32 pos = 0; pos < quint32(contacts.size()); ++pos) d.id_map.put(d.entries[pos]->dmr_id(), pos);
     if (!d.use_hash_index)
         for (quint32 pos = 0; pos < quint32(contacts.size()); ++pos) d.trie_add(pos);
 }
@@ -573,17 +530,24 @@ void ContactIndex::add_contact(const GlobalContact* contact) {
     Data& d = *_d;
     const quint32 pos = quint32(d.entries.size());
     d.entries.push_back(contact);
-    d.id_map.put(contact->dmr_id(), pos);
+    if (d.ids_made) d.id_map.put(contact->dmr_id(), pos);
     if (d.use_hash_index)
-        d.hash_stale = true;  // the call sign list and word map are redone at the next search
+        d.hash = {};  // made again at the next searches
     else
         d.trie_add(pos);
 }
 
+void ContactIndex::prepare() {
+    if (!_d) return;
+    _d->ids();
+    if (_d->use_hash_index) _d->hash.make(_d->entries, std::bitset<256>().set());
+}
+
 const GlobalContact* ContactIndex::get_by_id(qint64 dmr_id) const {
     if (!_d || dmr_id < 0 || dmr_id > GlobalContact::MAX_DMR_ID) return nullptr;
-    const qsizetype slot = _d->id_map.find(quint32(dmr_id));
-    return slot >= 0 ? _d->entries[_d->id_map.entries[size_t(slot)]] : nullptr;
+    const IdMap& ids = _d->ids();
+    const qsizetype slot = ids.find(quint32(dmr_id));
+    return slot >= 0 ? _d->entries[ids.entries[size_t(slot)]] : nullptr;
 }
 
 bool ContactIndex::use_hash_index() const { return _d && _d->use_hash_index; }
@@ -592,7 +556,6 @@ qsizetype ContactIndex::size() const { return _d ? qsizetype(_d->entries.size())
 ContactList ContactIndex::search(const QString& query) {
     if (query.isEmpty() || !_d) return {};
     Data& d = *_d;
-    if (d.use_hash_index && d.hash_stale) d.build_hash();
     Collector out(d.entries);
 
     // An ID query is the text as typed made of decimal digits only. Its value finds
@@ -609,7 +572,7 @@ ContactList ContactIndex::search(const QString& query) {
         value = std::min<quint64>(value * 10 + quint64(QChar::digitValue(char32_t(cp))), quint64(1) << 40);
     }
     if (digits) {
-        const IdMap& ids = d.id_map;
+        const IdMap& ids = d.ids();
         if (value <= quint64(GlobalContact::MAX_DMR_ID)) {
             const qsizetype slot = ids.find(quint32(value));
             if (slot >= 0) out.add(ids.entries[size_t(slot)]);
@@ -629,8 +592,11 @@ ContactList ContactIndex::search(const QString& query) {
     const QString q = abook::trimmed(query.toLower());
     if (d.use_hash_index) {
         const QByteArray prefix = q.toUtf8();
-        d.callsigns.search(prefix, out);
-        d.words.search(prefix, out);
+        if (!prefix.isEmpty()) {
+            d.hash.make(d.entries, std::bitset<256>().set(static_cast<unsigned char>(prefix[0])));
+            d.hash.search_callsigns(prefix, out);
+            d.hash.search_words(prefix, out);
+        }
     } else {
         d.search_trie(d.callsign_trie, q, out);
         d.search_trie(d.name_trie, q, out);

@@ -129,7 +129,17 @@ void ContactStorage::sort_by_id() {
             places.push_back(chunk.entries + i);
         }
     if (std::is_sorted(keys.begin(), keys.end())) return;
-    std::sort(keys.begin(), keys.end());
+    // LSD radix sort on the three ID bytes: stable, so equal IDs keep their order;
+    // a byte that is the same in every key (the top one, within a group) is skipped.
+    std::vector<quint64> spare(keys.size());
+    for (int shift = 32; shift < 56; shift += 8) {
+        std::array<size_t, 257> start{};
+        for (const quint64 k : keys) ++start[((k >> shift) & 0xFF) + 1];
+        if (start[((keys[0] >> shift) & 0xFF) + 1] == keys.size()) continue;
+        for (size_t b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (const quint64 k : keys) spare[start[(k >> shift) & 0xFF]++] = k;
+        keys.swap(spare);
+    }
     struct Values {
         const char* text;
         quint32 dmr_id;
