@@ -10,7 +10,11 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <optional>
+#include <thread>
 
 namespace kv8m {
 namespace {
@@ -282,7 +286,12 @@ namespace {
 // of a block is read again whole with the next block.
 class CsvFileRecords {
 public:
-    explicit CsvFileRecords(QFile& file) : _file(file), _buffer(READ_BLOCK, Qt::Uninitialized) {}
+    // Reads `file` from its current position, which is file offset `start`; a
+    // byte order mark is skipped only at offset 0. Records are numbered after
+    // `records_before`.
+    explicit CsvFileRecords(QFile& file, qint64 start = 0, qint64 records_before = 0)
+        : _file(file), _buffer(READ_BLOCK, Qt::Uninitialized), _offset(start), _records(records_before),
+          _first(start == 0) {}
 
     // The next record, or false at the end of the file. Throws kv8m::Error.
     bool next(std::vector<QByteArrayView>& cells) {
@@ -292,17 +301,20 @@ public:
             refill();
         }
     }
-    qint64 record() const { return _reader ? _reader->record() : 0; }
+    qint64 record() const { return _reader ? _reader->record() : _records; }
+    // File offset where the next record starts.
+    qint64 offset() const { return _offset + (_reader ? _reader->position() - _buffer.constData() : 0); }
 
 private:
     void refill() {
         qsizetype keep = 0;
-        qint64 records = 0;
         if (_reader) {
             // Move the unread rest to the front; a record longer than the buffer grows it.
-            keep = _have - (_reader->position() - _buffer.constData());
-            records = _reader->record();
-            std::memmove(_buffer.data(), _buffer.constData() + (_have - keep), size_t(keep));
+            const qsizetype used = _reader->position() - _buffer.constData();
+            keep = _have - used;
+            _offset += used;
+            _records = _reader->record();
+            std::memmove(_buffer.data(), _buffer.constData() + used, size_t(keep));
             if (keep == _buffer.size()) _buffer.resize(_buffer.size() * 2);
         }
         _have = keep;
@@ -313,26 +325,98 @@ private:
             if (n == 0) _eof = true;
             _have += qsizetype(n);
         }
-        const char* begin = _buffer.constData();
         if (_first) {
             _first = false;
-            if (QByteArrayView(begin, _have).startsWith("\xEF\xBB\xBF")) {
-                begin += 3;
-                std::memmove(_buffer.data(), begin, size_t(_have - 3));
+            if (QByteArrayView(_buffer.constData(), _have).startsWith("\xEF\xBB\xBF")) {
+                std::memmove(_buffer.data(), _buffer.constData() + 3, size_t(_have - 3));
                 _have -= 3;
-                begin = _buffer.constData();
+                _offset += 3;
             }
         }
-        _reader.emplace(begin, begin + _have, _eof, records);
+        const char* begin = _buffer.constData();
+        _reader.emplace(begin, begin + _have, _eof, _records);
     }
 
     QFile& _file;
     QByteArray _buffer;
     qsizetype _have = 0;
+    qint64 _offset;   // file offset of _buffer[0]
+    qint64 _records;  // records before _buffer[0]
     bool _eof = false;
-    bool _first = true;
+    bool _first;
     std::optional<CsvReader> _reader;
 };
+
+// The rows of a stretch of the file on their way into the book.
+struct RowReading {
+    const CsvColumnMap& columns;
+    ImportSorter sorter;
+    // Lines for rows with an ID out of range: printed at once, or kept (as
+    // record number and ID) when another stretch of the file comes first.
+    bool keep_warnings = false;
+    std::vector<std::pair<qint64, QString>> warnings;
+    qint64 max_contacts = 0;
+    bool count_past_max = false;  // go on counting the rows past the maximum
+    qint64 not_loaded = 0;
+    std::function<void(qint64)> on_entry;   // after each entry, with the count
+    const std::atomic<bool>* cancel = nullptr;
+
+    explicit RowReading(const CsvColumnMap& m) : columns(m) {}
+
+    // Reads records until the end of the file, or until one ends at or past the
+    // file offset `stop` (-1: none). False when cancelled.
+    bool read(CsvFileRecords& records, qint64 stop = -1) {
+        std::vector<QByteArrayView> cells;
+        ParsedRow row;
+        bool past_max = max_contacts > 0 && qint64(sorter.size()) >= max_contacts;
+        while (records.next(cells)) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) return false;
+            if (cells.size() >= 2) {
+                const RowStatus status = parse_row_fields(cells, columns, row);
+                if (past_max) {
+                    // Past the maximum the rows are only counted, for the report.
+                    if (status == RowStatus::OK) ++not_loaded;
+                } else if (status == RowStatus::INVALID_ID) {
+                    if (keep_warnings)
+                        warnings.emplace_back(records.record(), row.invalid_id);
+                    else
+                        diag_line(invalid_id_line(records.record(), row.invalid_id));
+                } else if (status == RowStatus::OK) {
+                    sorter.append(row.dmr_id, row.fields, row.ascii);
+                    const auto size = qint64(sorter.size());
+                    if (on_entry) on_entry(size);
+                    if (max_contacts > 0 && size >= max_contacts) {
+                        if (!count_past_max) return true;
+                        past_max = true;
+                    }
+                }
+            }
+            if (stop >= 0 && records.offset() >= stop) return true;
+        }
+        return true;
+    }
+
+    static QString invalid_id_line(qint64 record, const QString& id) {
+        return QStringLiteral("Warning: Skipping row %1: Invalid DMR ID: %2").arg(record).arg(id);
+    }
+};
+
+// Where a second thread may start reading a file of `size` bytes: just after
+// the first line feed past the middle, or -1 when the file is too small to be
+// worth it or has no line feed there. Whether that is really the start of a
+// record (and not inside a quoted field) is only known once the first thread
+// gets there.
+qint64 split_offset(const QString& path, qint64 size, qint64 after) {
+    constexpr qint64 MIN_SIZE = qint64(4) << 20;
+    constexpr qint64 LOOK = qint64(64) << 10;
+    if (size < MIN_SIZE || std::thread::hardware_concurrency() < 2) return -1;
+    QFile file(path);
+    const qint64 middle = std::max(after, size / 2);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(middle)) return -1;
+    const QByteArray window = file.read(LOOK);
+    const qsizetype lf = window.indexOf('\n');
+    return lf < 0 || middle + lf + 1 >= size ? -1 : middle + lf + 1;
+}
 
 // A header cell as shown in a message: printable, and not too long.
 QString shown_cell(QByteArrayView cell) {
@@ -373,56 +457,78 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
                                                         qint64 estimated_total, const StatusCallback& status_callback,
                                                         CsvImportReport* report) {
     GlobalContactDatabase database;
-    ImportSorter sorter;
     CsvImportReport local_report;
     CsvImportReport& result = report ? *report : local_report;
     result = {};
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
-        CsvFileRecords records(file);
-        std::vector<QByteArrayView> cells;
-        if (!records.next(cells) || cells.empty()) throw Error(QStringLiteral("Empty CSV file"));
-        QStringList header;
-        for (const QByteArrayView& c : cells) {
-            header << abook::trimmed(QString::fromUtf8(c).toLower());
-            result.header << shown_cell(c);
-        }
-        const CsvColumnMap columns = _detect_columns(header);
-        result.columns = columns;
-        const QString warning = result.header_warning();
-        if (!warning.isEmpty()) diag_line(warning);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
+    CsvFileRecords records(file);
+    std::vector<QByteArrayView> cells;
+    if (!records.next(cells) || cells.empty()) throw Error(QStringLiteral("Empty CSV file"));
+    QStringList header;
+    for (const QByteArrayView& c : cells) {
+        header << abook::trimmed(QString::fromUtf8(c).toLower());
+        result.header << shown_cell(c);
+    }
+    const CsvColumnMap columns = _detect_columns(header);
+    result.columns = columns;
+    const QString warning = result.header_warning();
+    if (!warning.isEmpty()) diag_line(warning);
 
-        ParsedRow row;
-        const bool report_progress = progress_callback && estimated_total > 0;
-        bool reached_max = false;
-        while (records.next(cells)) {
-            if (cells.size() < 2) continue;
-            const RowStatus status = parse_row_fields(cells, columns, row);
-            if (reached_max) {
-                // Past the maximum the rows are only counted, for the report.
-                if (status == RowStatus::OK) ++result.not_loaded;
-                continue;
-            }
-            switch (status) {
-            case RowStatus::NO_ENTRY:
-                continue;
-            case RowStatus::INVALID_ID:
-                diag_line(QStringLiteral("Warning: Skipping row %1: Invalid DMR ID: %2").arg(records.record()).arg(row.invalid_id));
-                continue;
-            case RowStatus::OK:
-                break;
-            }
-            sorter.append(row.dmr_id, row.fields, row.ascii);
-            const auto size = qint64(sorter.size());
-            if (report_progress && size % 100 == 0) progress_callback(size, estimated_total);
-            if (max_contacts > 0 && size >= max_contacts) {
-                if (!report) break;
-                reached_max = true;
-            }
+    RowReading first(columns);
+    first.max_contacts = max_contacts;
+    first.count_past_max = report != nullptr;
+    if (progress_callback && estimated_total > 0)
+        first.on_entry = [&](qint64 size) {
+            if (size % 100 == 0) progress_callback(size, estimated_total);
+        };
+
+    // A large file is read in two halves at once, each into its own groups, as
+    // long as no maximum or progress asks for the rows one by one in file order.
+    // The second half's result only counts when the first half ends exactly
+    // where it began; otherwise the first thread reads on by itself.
+    const qint64 split = max_contacts <= 0 && !first.on_entry && !file.isSequential()
+                             ? split_offset(path, file.size(), records.offset())
+                             : -1;
+    if (split < 0) {
+        first.read(records);
+    } else {
+        RowReading second(columns);
+        second.keep_warnings = true;
+        std::atomic<bool> cancel{false};
+        second.cancel = &cancel;
+        bool second_ok = false;
+        {
+            std::jthread worker([&] {
+                try {
+                    QFile part(path);
+                    if (!part.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !part.seek(split)) return;
+                    CsvFileRecords rest(part, split);
+                    second_ok = second.read(rest);
+                } catch (...) {
+                    // The first thread reads this half itself and meets the same error.
+                }
+            });
+            struct CancelOnError {
+                std::atomic<bool>& flag;
+                ~CancelOnError() {
+                    if (std::uncaught_exceptions()) flag = true;
+                }
+            } cancel_on_error{cancel};
+            first.read(records, split);
+            if (records.offset() != split) cancel = true;
+        }
+        if (records.offset() == split && second_ok) {
+            const qint64 before = records.record();
+            for (const auto& [record, id] : second.warnings) diag_line(RowReading::invalid_id_line(before + record, id));
+            first.sorter.absorb(std::move(second.sorter));
+        } else {
+            first.read(records);
         }
     }
+    result.not_loaded = first.not_loaded;
+    ImportSorter& sorter = first.sorter;
 
     const auto size = qint64(sorter.size());
     if (progress_callback && estimated_total > 0) progress_callback(size, estimated_total);

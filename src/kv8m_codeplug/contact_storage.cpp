@@ -180,10 +180,29 @@ ImportSorter::ImportSorter() {
 
 void ImportSorter::append(quint32 dmr_id, const Fields& fields, bool ascii) {
     Group& g = _groups[(dmr_id >> 16) & 0xFF];
+    if (!g.storage.size()) g.first = dmr_id;
     g.storage.append(dmr_id, fields, ascii);
     g.in_order = g.in_order && dmr_id >= g.last;
     g.last = dmr_id;
     ++_count;
+}
+
+void ImportSorter::absorb(ImportSorter&& later) {
+    for (size_t b = 0; b < _groups.size(); ++b) {
+        Group& g = _groups[b];
+        Group& more = later._groups[b];
+        if (!more.storage.size()) continue;
+        if (!g.storage.size()) {
+            g.first = more.first;
+        } else {
+            g.in_order = g.in_order && more.in_order && more.first >= g.last;
+        }
+        g.in_order = g.in_order && more.in_order;
+        g.last = more.last;
+        g.storage.absorb(std::move(more.storage));
+    }
+    _count += later._count;
+    later._count = 0;
 }
 
 void ImportSorter::finish(ContactStorage& storage, ContactList& list) {

@@ -97,6 +97,8 @@ public:
     ImportSorter();
     void append(quint32 dmr_id, const Fields& fields, bool ascii);
     size_t size() const { return _count; }
+    // Takes the other sorter's entries as if appended after this one's.
+    void absorb(ImportSorter&& later);
     // Every entry in ascending ID order, equal IDs in the order appended: stored
     // into `storage` and listed in `list`. Leaves the sorter empty.
     void finish(ContactStorage& storage, ContactList& list);
@@ -105,6 +107,7 @@ private:
     std::shared_ptr<SlabArena> _arena = std::make_shared<SlabArena>();
     struct Group {
         ContactStorage storage;
+        quint32 first = 0;
         quint32 last = 0;
         bool in_order = true;
     };

@@ -188,6 +188,42 @@ TEST_F(AddressBookCsv, CellsAreTrimmedAndCutAsTheirDecodedText) {
                 << "row " << row << " field " << f << ": " << rows[size_t(row)][size_t(f)].toHex().constData();
 }
 
+// A large file is read in two halves at once; the result and the warnings are
+// those of reading it from start to end, also when the middle of the file lies
+// inside a quoted field full of line breaks.
+TEST_F(AddressBookCsv, LargeFileReadInHalvesGivesTheSameBook) {
+    for (const bool quoted_middle : {false, true}) {
+        SCOPED_TRACE(quoted_middle ? "middle inside quotes" : "middle between rows");
+        QByteArray csv = "Radio ID,CallSign,Name\r\n";
+        std::vector<std::pair<quint32, QString>> expected;
+        QStringList warnings;
+        const int rows = 160000;
+        for (int row = 0; row < rows; ++row) {
+            const qint64 record = row + 2;
+            if (row % 40000 == 7) {
+                csv += "99999999,BAD,Out of range\r\n";
+                warnings << QStringLiteral("Warning: Skipping row %1: Invalid DMR ID: 99999999").arg(record);
+                continue;
+            }
+            const quint32 id = quint32((row * 7919) % 1000003);
+            QByteArray name = "Name " + QByteArray::number(row);
+            if (quoted_middle && row == rows / 2) name = "\"" + QByteArray(300000, '\n') + "x\"";
+            csv += QByteArray::number(id) + ",C" + QByteArray::number(row) + "," + name + "\r\n";
+            expected.emplace_back(id, QStringLiteral("C%1").arg(row));
+        }
+        ASSERT_GT(csv.size(), 4 << 20);
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        DiagCapture diag;
+        const GlobalContactDatabase book = parse(csv);
+        EXPECT_EQ(diag.lines(), warnings);
+        ASSERT_EQ(book.size(), qsizetype(expected.size()));
+        for (qsizetype i = 0; i < book.size(); ++i) {
+            ASSERT_EQ(book[i]->dmr_id(), expected[size_t(i)].first) << i;
+            ASSERT_EQ(book[i]->callsign(), expected[size_t(i)].second) << i;
+        }
+    }
+}
+
 TEST_F(AddressBookCsv, HeaderlessFileLosesFirstRowAndUsesColumnZero) {
     const GlobalContactDatabase book = parse("3106001,W1ABC,Ann\n3106002,W1ABD,Bob\n");
     ASSERT_EQ(book.size(), 1);
