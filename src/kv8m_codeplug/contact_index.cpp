@@ -8,7 +8,9 @@
 #include <cstring>
 #include <array>
 #include <bitset>
+#include <span>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace kv8m {
@@ -185,17 +187,57 @@ public:
     void make(const std::vector<const GlobalContact*>& entries, std::bitset<256> wanted) {
         wanted &= ~_made;
         if (wanted.none()) return;
-        std::string scratch;
-        constexpr size_t AHEAD = 16;
-        const auto n = quint32(entries.size());
-        for (quint32 pos = 0; pos < n; ++pos) {
-            // The texts lie near their entries but not in list order: fetch ahead.
-#if defined(__GNUC__)
-            if (pos + AHEAD < n) __builtin_prefetch(entries[pos + AHEAD]->utf8(GlobalContact::CALLSIGN).data());
-#endif
-            const GlobalContact& c = *entries[pos];
-            add_callsign(pos, c, wanted, scratch);
-            add_name(pos, c, wanted, scratch);
+        // A large book is read in two halves at once; the second half's keys and
+        // words then follow the first half's, as in one pass.
+        constexpr size_t PARALLEL_FROM = 50000;
+        const size_t n = entries.size();
+        Collected first, second;
+        if (n >= PARALLEL_FROM && std::thread::hardware_concurrency() >= 2) {
+            bool second_done = false;
+            {
+                std::jthread worker([&] {
+                    try {
+                        second.collect(entries, n / 2, n, wanted);
+                        second_done = true;
+                    } catch (...) {
+                        // collected again below, on this thread
+                    }
+                });
+                first.collect(entries, 0, n / 2, wanted);
+            }
+            if (!second_done) {
+                second = {};
+                second.collect(entries, n / 2, n, wanted);
+            }
+        } else {
+            first.collect(entries, 0, n, wanted);
+        }
+        // Each key and word into the block or group of its first byte, book order kept.
+        std::array<size_t, 256> keys{}, tokens{};
+        for (const Collected* part : {&first, &second}) {
+            for (const Key& k : part->keys) ++keys[first_byte(part->text, k.text)];
+            for (const Token& t : part->tokens) ++tokens[first_byte(part->text, t.word)];
+        }
+        for (size_t b = 0; b < 256; ++b) {
+            if (!wanted[b]) continue;
+            _blocks[b].keys.reserve(keys[b]);
+            _groups[b].tokens.reserve(tokens[b]);
+        }
+        for (Collected* part : {&first, &second}) {
+            const auto base = quint32(_text.size());
+            if (_text.empty())
+                _text = std::move(part->text);
+            else
+                _text += part->text;
+            for (Key k : part->keys) {
+                k.text += base;
+                _blocks[first_byte(_text, k.text)].keys.push_back(k);
+            }
+            for (Token t : part->tokens) {
+                t.word += base;
+                _groups[first_byte(_text, t.word)].tokens.push_back(t);
+            }
+            *part = {};
         }
         for (size_t b = 0; b < 256; ++b) {
             if (!wanted[b]) continue;
@@ -212,14 +254,14 @@ public:
         const Block& block = _blocks[static_cast<unsigned char>(prefix[0])];
         const size_t plen = size_t(prefix.size());
         auto starts = [&](const Key& k) {
-            const QByteArrayView key = key_of(block, k);
+            const QByteArrayView key = stored(k.text);
             return size_t(key.size()) >= plen && std::memcmp(key.data(), prefix.constData(), plen) == 0;
         };
         qsizetype left = 0, right = qsizetype(block.keys.size()) - 1, match = -1;
         while (left <= right) {
             const qsizetype mid = (left + right) / 2;
             const Key& k = block.keys[size_t(mid)];
-            const QByteArrayView key = key_of(block, k);
+            const QByteArrayView key = stored(k.text);
             if (compare_bytes(key.data(), size_t(key.size()), prefix.constData(), plen) >= 0) {
                 if (starts(k)) match = mid;
                 right = mid - 1;
@@ -237,9 +279,8 @@ public:
         const Group& g = _groups[static_cast<unsigned char>(prefix[0])];
         const size_t plen = size_t(prefix.size());
         for (size_t w = 0; w < g.words.size(); ++w) {
-            const char* word = g.text.data() + g.words[w];
-            const auto len = static_cast<unsigned char>(word[0]);
-            if (len < plen || std::memcmp(word + 1, prefix.constData(), plen) != 0) continue;
+            const QByteArrayView word = stored(g.words[w]);
+            if (size_t(word.size()) < plen || std::memcmp(word.data(), prefix.constData(), plen) != 0) continue;
             for (quint32 i = g.posting_start[w]; i < g.posting_start[w + 1]; ++i) out.add(g.postings[i]);
         }
     }
@@ -249,23 +290,41 @@ private:
     // comparisons never touch the key text.
     struct Key {
         quint64 head;
-        quint32 text;  // offset of the key's length byte in the block's text
+        quint32 text;  // where the key is stored
+        quint32 entry;
+    };
+    struct Token {
+        quint32 word;  // where the word is stored
         quint32 entry;
     };
     struct Block {
-        std::string text;  // keys as a length byte and the key's bytes
-        std::vector<Key> keys;
-    };
-    struct Token {
-        quint32 word;  // offset of the word's length byte in the group's text
-        quint32 entry;
+        std::vector<Key> keys;  // sorted by key, ties in book order
     };
     struct Group {
-        std::string text;  // words as a length byte and the word's bytes
         std::vector<Token> tokens;           // book order; dropped once gathered
         std::vector<quint32> words;          // distinct, first met first
         std::vector<quint32> posting_start;  // words.size() + 1 offsets into postings
         std::vector<quint32> postings;       // entries, book order per word
+    };
+    // Keys and words of a stretch of the book, in book order, and their bytes.
+    struct Collected {
+        std::string text;  // each as a length byte and its bytes
+        std::vector<Key> keys;
+        std::vector<Token> tokens;
+
+        void collect(const std::vector<const GlobalContact*>& entries, size_t from, size_t to,
+                     const std::bitset<256>& wanted);
+        void add_callsign(quint32 pos, const GlobalContact& c, const std::bitset<256>& wanted, std::string& scratch);
+        void add_name(quint32 pos, const GlobalContact& c, const std::bitset<256>& wanted, std::string& scratch);
+        // Stores a length byte and `size` bytes; returns where. (Sixteen characters
+        // in lower case stay far below 256 bytes.)
+        quint32 put(const char* bytes, size_t size) {
+            const auto offset = quint32(text.size());
+            size = std::min<size_t>(size, 255);
+            text.push_back(char(size));
+            text.append(bytes, size);
+            return offset;
+        }
     };
 
     static quint64 head_of(const char* p, size_t n) {
@@ -273,101 +332,42 @@ private:
         for (size_t i = 0; i < 8; ++i) h = (h << 8) | (i < n ? static_cast<unsigned char>(p[i]) : 0u);
         return h;
     }
-    static QByteArrayView key_of(const Block& block, const Key& k) {
-        const char* at = block.text.data() + k.text;
-        return QByteArrayView(at + 1, static_cast<unsigned char>(at[0]));
+    static size_t first_byte(const std::string& text, quint32 at) { return static_cast<unsigned char>(text[at + 1]); }
+    QByteArrayView stored(quint32 at) const {
+        return QByteArrayView(_text.data() + at + 1, static_cast<unsigned char>(_text[at]));
     }
     static char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-    // Appends a length byte and `bytes` to `text`; returns the offset of the
-    // length byte. (Sixteen characters in lower case stay far below 256 bytes.)
-    static quint32 put(std::string& text, const char* bytes, size_t size) {
-        const auto offset = quint32(text.size());
-        size = std::min<size_t>(size, 255);
-        text.push_back(char(size));
-        text.append(bytes, size);
-        return offset;
-    }
 
-    void add_callsign(quint32 pos, const GlobalContact& c, const std::bitset<256>& wanted, std::string& scratch) {
-        const QByteArrayView cs = c.utf8(GlobalContact::CALLSIGN);
-        if (cs.isEmpty()) return;
-        scratch.clear();
-        if (c.is_ascii()) {
-            if (!wanted[static_cast<unsigned char>(ascii_lower(cs[0]))]) return;
-            for (char ch : cs) scratch.push_back(ascii_lower(ch));
-        } else {
-            abook::append_lower_utf8(cs, scratch);
-            if (scratch.empty() || !wanted[static_cast<unsigned char>(scratch[0])]) return;
-        }
-        Block& block = _blocks[static_cast<unsigned char>(scratch[0])];
-        const quint32 offset = put(block.text, scratch.data(), scratch.size());
-        block.keys.push_back({head_of(scratch.data(), std::min<size_t>(scratch.size(), 255)), offset, pos});
-    }
-
-    void add_name(quint32 pos, const GlobalContact& c, const std::bitset<256>& wanted, std::string& scratch) {
-        const QByteArrayView name = c.utf8(GlobalContact::NAME);
-        if (name.isEmpty()) return;
-        if (c.is_ascii()) {
-            const char* p = name.data();
-            const char* const end = p + name.size();
-            while (p < end) {
-                while (p < end && abook::is_ascii_space(static_cast<unsigned char>(*p))) ++p;
-                const char* from = p;
-                while (p < end && !abook::is_ascii_space(static_cast<unsigned char>(*p))) ++p;
-                if (from == p) break;
-                const auto b = static_cast<unsigned char>(ascii_lower(*from));
-                if (!wanted[b]) continue;
-                Group& g = _groups[b];
-                const quint32 offset = put(g.text, from, size_t(p - from));
-                char* lower = g.text.data() + offset + 1;
-                for (size_t i = 0; i < size_t(p - from); ++i) lower[i] = ascii_lower(lower[i]);
-                g.tokens.push_back({offset, pos});
-            }
-            return;
-        }
-        scratch.clear();
-        abook::append_lower_words(name, scratch, [&](size_t begin, size_t end) {
-            const auto b = static_cast<unsigned char>(scratch[begin]);
-            if (!wanted[b]) return;
-            Group& g = _groups[b];
-            g.tokens.push_back({put(g.text, scratch.data() + begin, end - begin), pos});
-        });
-    }
-
-    static void sort_block(Block& block) {
-        const std::string& text = block.text;
-        std::sort(block.keys.begin(), block.keys.end(), [&text](const Key& a, const Key& b) {
+    void sort_block(Block& block) const {
+        std::sort(block.keys.begin(), block.keys.end(), [this](const Key& a, const Key& b) {
             if (a.head != b.head) return a.head < b.head;
-            const char* ta = text.data() + a.text;
-            const char* tb = text.data() + b.text;
-            const int c = compare_bytes(ta + 1, static_cast<unsigned char>(ta[0]), tb + 1, static_cast<unsigned char>(tb[0]));
+            const QByteArrayView ta = stored(a.text), tb = stored(b.text);
+            const int c = compare_bytes(ta.data(), size_t(ta.size()), tb.data(), size_t(tb.size()));
             if (c) return c < 0;
             return a.entry < b.entry;
         });
     }
 
     // The group's distinct words in the order first met, each with its entries.
-    static void gather(Group& g) {
+    void gather(Group& g) const {
         std::vector<quint32> table(64, 0);  // word index + 1, 0 = free
         std::vector<quint32> word_of_token;
         word_of_token.reserve(g.tokens.size());
         std::vector<quint32> counts;
-        const char* text = g.text.data();
         for (const Token& t : g.tokens) {
-            const char* word = text + t.word;
-            const auto len = size_t(static_cast<unsigned char>(word[0]));
+            const QByteArrayView word = stored(t.word);
             if ((g.words.size() + 1) * 2 > table.size()) {
                 std::vector<quint32> bigger(table.size() * 2, 0);
                 for (const quint32 w : table) {
                     if (!w) continue;
-                    const char* other = text + g.words[w - 1];
-                    size_t j = hash_bytes(other + 1, static_cast<unsigned char>(other[0])) & (bigger.size() - 1);
+                    const QByteArrayView other = stored(g.words[w - 1]);
+                    size_t j = hash_bytes(other.data(), size_t(other.size())) & (bigger.size() - 1);
                     while (bigger[j]) j = (j + 1) & (bigger.size() - 1);
                     bigger[j] = w;
                 }
                 table.swap(bigger);
             }
-            size_t j = hash_bytes(word + 1, len) & (table.size() - 1);
+            size_t j = hash_bytes(word.data(), size_t(word.size())) & (table.size() - 1);
             quint32 index = 0;
             for (;; j = (j + 1) & (table.size() - 1)) {
                 if (!table[j]) {
@@ -377,8 +377,7 @@ private:
                     table[j] = index + 1;
                     break;
                 }
-                const char* other = text + g.words[table[j] - 1];
-                if (static_cast<unsigned char>(other[0]) == len && std::memcmp(other + 1, word + 1, len) == 0) {
+                if (stored(g.words[table[j] - 1]) == word) {
                     index = table[j] - 1;
                     break;
                 }
@@ -394,10 +393,77 @@ private:
         g.tokens = {};
     }
 
+    std::string _text;
     std::array<Block, 256> _blocks;
     std::array<Group, 256> _groups;
     std::bitset<256> _made;
 };
+
+void HashForm::Collected::collect(const std::vector<const GlobalContact*>& entries, size_t from, size_t to,
+                                  const std::bitset<256>& wanted) {
+    // Room enough for what the wanted first bytes can hold, taken from memory
+    // only as it is used.
+    size_t callsign_bytes = 0, name_bytes = 0;
+    for (size_t pos = from; pos < to; ++pos) {
+        callsign_bytes += size_t(entries[pos]->utf8(GlobalContact::CALLSIGN).size());
+        name_bytes += size_t(entries[pos]->utf8(GlobalContact::NAME).size());
+    }
+    abook::reserve_huge(keys, to - from);
+    abook::reserve_huge(tokens, name_bytes / 2 + (to - from));
+    abook::reserve_huge(text, (callsign_bytes + name_bytes) * 2 + 2 * (to - from));
+    std::string scratch;
+    constexpr size_t AHEAD = 16;
+    for (size_t pos = from; pos < to; ++pos) {
+        // The texts lie near their entries but not in list order: fetch ahead.
+#if defined(__GNUC__)
+        if (pos + AHEAD < to) __builtin_prefetch(entries[pos + AHEAD]->utf8(GlobalContact::CALLSIGN).data());
+#endif
+        const GlobalContact& c = *entries[pos];
+        add_callsign(quint32(pos), c, wanted, scratch);
+        add_name(quint32(pos), c, wanted, scratch);
+    }
+}
+
+void HashForm::Collected::add_callsign(quint32 pos, const GlobalContact& c, const std::bitset<256>& wanted,
+                                       std::string& scratch) {
+    const QByteArrayView cs = c.utf8(GlobalContact::CALLSIGN);
+    if (cs.isEmpty()) return;
+    scratch.clear();
+    if (c.is_ascii()) {
+        if (!wanted[static_cast<unsigned char>(ascii_lower(cs[0]))]) return;
+        for (char ch : cs) scratch.push_back(ascii_lower(ch));
+    } else {
+        abook::append_lower_utf8(cs, scratch);
+        if (scratch.empty() || !wanted[static_cast<unsigned char>(scratch[0])]) return;
+    }
+    const quint32 offset = put(scratch.data(), scratch.size());
+    keys.push_back({head_of(scratch.data(), std::min<size_t>(scratch.size(), 255)), offset, pos});
+}
+
+void HashForm::Collected::add_name(quint32 pos, const GlobalContact& c, const std::bitset<256>& wanted,
+                                   std::string& scratch) {
+    const QByteArrayView name = c.utf8(GlobalContact::NAME);
+    if (name.isEmpty()) return;
+    if (c.is_ascii()) {
+        const char* p = name.data();
+        const char* const end = p + name.size();
+        while (p < end) {
+            while (p < end && abook::is_ascii_space(static_cast<unsigned char>(*p))) ++p;
+            const char* from = p;
+            while (p < end && !abook::is_ascii_space(static_cast<unsigned char>(*p))) ++p;
+            if (from == p) break;
+            if (!wanted[static_cast<unsigned char>(ascii_lower(*from))]) continue;
+            const quint32 offset = put(from, size_t(p - from));
+            for (char& ch : std::span(text.data() + offset + 1, size_t(p - from))) ch = ascii_lower(ch);
+            tokens.push_back({offset, pos});
+        }
+        return;
+    }
+    scratch.clear();
+    abook::append_lower_words(name, scratch, [&](size_t begin, size_t end) {
+        if (wanted[static_cast<unsigned char>(scratch[begin])]) tokens.push_back({put(scratch.data() + begin, end - begin), pos});
+    });
+}
 
 // Calls f(word) for each maximal run of non-white-space characters.
 template <typename F>

@@ -37,6 +37,11 @@ void GlobalContactDatabase::rebuild_index() {
     _index_built = true;
 }
 
+void GlobalContactDatabase::prepare_search() {
+    _ensure_index_built();
+    if (_index_built) _index.prepare();
+}
+
 void GlobalContactDatabase::_ensure_index_built() {
     if (!_index_built && !_contacts.empty()) rebuild_index();
 }

@@ -36,6 +36,9 @@ public:
     // without, the index goes stale and is rebuilt at the next lookup.
     const GlobalContact* add_contact(const GlobalContact& contact, bool build_index = true);
     void rebuild_index();
+    // Builds every part of the index now (searches otherwise make the parts they
+    // need at first use), so that no later search waits for any of it.
+    void prepare_search();
     // Empties the book and its index.
     void clear();
     // The entry last added with this ID, or nullptr (builds the index if stale).

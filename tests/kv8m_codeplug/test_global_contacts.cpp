@@ -326,7 +326,7 @@ TEST(ContactIndex, HashFormFollowsItsRules) {
                             QString::fromUtf8("Zoë\u3000Ünal"), "Mary-Ann O'Neil", "W1 Fan"};
     GlobalContactDatabase book;
     quint32 x = 12345;
-    for (int i = 0; i < 12000; ++i) {
+    for (int i = 0; i < 60000; ++i) {  // large enough to be read in two halves
         x = x * 1103515245u + 12345u;
         const quint32 id = i % 7 == 0 ? 3100000 + (x >> 8) % 50 : 1000000 + (x >> 8) % 9000000;
         book.add_contact(entry(id, calls[(x >> 3) % calls.size()] + (i % 3 ? QString::number(i % 11) : QString()),
