@@ -212,17 +212,34 @@ public:
         } else {
             first.collect(entries, 0, n, wanted);
         }
-        // Each key and word into the block or group of its first byte, book order kept.
+        // Each key and word into the block or group of its first byte, book order
+        // kept. New blocks go after the ones made before.
         std::array<size_t, 256> keys{}, tokens{};
         for (const Collected* part : {&first, &second}) {
             for (const Key& k : part->keys) ++keys[first_byte(part->text, k.text)];
             for (const Token& t : part->tokens) ++tokens[first_byte(part->text, t.word)];
         }
+        size_t key_total = 0, token_total = 0;
+        for (size_t b = 0; b < 256; ++b) {
+            key_total += keys[b];
+            token_total += tokens[b];
+        }
+        std::array<size_t, 256> next_key{}, next_token{};
+        size_t at = _keys.size(), token_at = 0;
         for (size_t b = 0; b < 256; ++b) {
             if (!wanted[b]) continue;
-            _blocks[b].keys.reserve(keys[b]);
-            _groups[b].tokens.reserve(tokens[b]);
+            _blocks[b] = {at, at + keys[b]};
+            next_key[b] = at;
+            at += keys[b];
+            next_token[b] = token_at;
+            token_at += tokens[b];
         }
+        if (_keys.empty())
+            abook::reserve_populated(_keys, key_total);
+        _keys.resize(_keys.size() + key_total);
+        std::vector<Token> grouped;  // by group, book order within each
+        abook::reserve_populated(grouped, token_total);
+        grouped.resize(token_total);
         for (Collected* part : {&first, &second}) {
             const auto base = quint32(_text.size());
             if (_text.empty())
@@ -231,18 +248,18 @@ public:
                 _text += part->text;
             for (Key k : part->keys) {
                 k.text += base;
-                _blocks[first_byte(_text, k.text)].keys.push_back(k);
+                _keys[next_key[first_byte(_text, k.text)]++] = k;
             }
             for (Token t : part->tokens) {
                 t.word += base;
-                _groups[first_byte(_text, t.word)].tokens.push_back(t);
+                grouped[next_token[first_byte(_text, t.word)]++] = t;
             }
             *part = {};
         }
         for (size_t b = 0; b < 256; ++b) {
             if (!wanted[b]) continue;
             sort_block(_blocks[b]);
-            gather(_groups[b]);
+            gather(_groups[b], grouped.data() + (next_token[b] - tokens[b]), tokens[b]);
         }
         _made |= wanted;
     }
@@ -252,15 +269,17 @@ public:
     void search_callsigns(const QByteArray& prefix, Collector& out) const {
         if (prefix.isEmpty()) return;
         const Block& block = _blocks[static_cast<unsigned char>(prefix[0])];
+        const Key* const keys = _keys.data() + block.begin;
+        const size_t count = block.end - block.begin;
         const size_t plen = size_t(prefix.size());
         auto starts = [&](const Key& k) {
             const QByteArrayView key = stored(k.text);
             return size_t(key.size()) >= plen && std::memcmp(key.data(), prefix.constData(), plen) == 0;
         };
-        qsizetype left = 0, right = qsizetype(block.keys.size()) - 1, match = -1;
+        qsizetype left = 0, right = qsizetype(count) - 1, match = -1;
         while (left <= right) {
             const qsizetype mid = (left + right) / 2;
-            const Key& k = block.keys[size_t(mid)];
+            const Key& k = keys[size_t(mid)];
             const QByteArrayView key = stored(k.text);
             if (compare_bytes(key.data(), size_t(key.size()), prefix.constData(), plen) >= 0) {
                 if (starts(k)) match = mid;
@@ -270,7 +289,7 @@ public:
             }
         }
         if (match < 0) return;
-        for (size_t i = size_t(match); i < block.keys.size() && starts(block.keys[i]); ++i) out.add(block.keys[i].entry);
+        for (size_t i = size_t(match); i < count && starts(keys[i]); ++i) out.add(keys[i].entry);
     }
 
     // Word map search: the words starting with the prefix, in the order first met.
@@ -298,10 +317,9 @@ private:
         quint32 entry;
     };
     struct Block {
-        std::vector<Key> keys;  // sorted by key, ties in book order
+        size_t begin = 0, end = 0;  // in _keys, sorted by key, ties in book order
     };
     struct Group {
-        std::vector<Token> tokens;           // book order; dropped once gathered
         std::vector<quint32> words;          // distinct, first met first
         std::vector<quint32> posting_start;  // words.size() + 1 offsets into postings
         std::vector<quint32> postings;       // entries, book order per word
@@ -338,8 +356,8 @@ private:
     }
     static char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
-    void sort_block(Block& block) const {
-        std::sort(block.keys.begin(), block.keys.end(), [this](const Key& a, const Key& b) {
+    void sort_block(const Block& block) {
+        std::sort(_keys.begin() + qsizetype(block.begin), _keys.begin() + qsizetype(block.end), [this](const Key& a, const Key& b) {
             if (a.head != b.head) return a.head < b.head;
             const QByteArrayView ta = stored(a.text), tb = stored(b.text);
             const int c = compare_bytes(ta.data(), size_t(ta.size()), tb.data(), size_t(tb.size()));
@@ -349,12 +367,12 @@ private:
     }
 
     // The group's distinct words in the order first met, each with its entries.
-    void gather(Group& g) const {
+    void gather(Group& g, const Token* tokens, size_t count) const {
         std::vector<quint32> table(64, 0);  // word index + 1, 0 = free
         std::vector<quint32> word_of_token;
-        word_of_token.reserve(g.tokens.size());
+        word_of_token.reserve(count);
         std::vector<quint32> counts;
-        for (const Token& t : g.tokens) {
+        for (const Token& t : std::span(tokens, count)) {
             const QByteArrayView word = stored(t.word);
             if ((g.words.size() + 1) * 2 > table.size()) {
                 std::vector<quint32> bigger(table.size() * 2, 0);
@@ -387,13 +405,13 @@ private:
         }
         g.posting_start.assign(g.words.size() + 1, 0);
         for (size_t w = 0; w < g.words.size(); ++w) g.posting_start[w + 1] = g.posting_start[w] + counts[w];
-        g.postings.resize(g.tokens.size());
+        g.postings.resize(count);
         std::vector<quint32> fill(g.posting_start.begin(), g.posting_start.end() - 1);
-        for (size_t k = 0; k < g.tokens.size(); ++k) g.postings[fill[word_of_token[k]]++] = g.tokens[k].entry;
-        g.tokens = {};
+        for (size_t k = 0; k < count; ++k) g.postings[fill[word_of_token[k]]++] = tokens[k].entry;
     }
 
     std::string _text;
+    std::vector<Key> _keys;
     std::array<Block, 256> _blocks;
     std::array<Group, 256> _groups;
     std::bitset<256> _made;
