@@ -573,10 +573,14 @@ void GlobalContactCSVParser::export_csv(const GlobalContactDatabase& database, c
 }
 
 QByteArray GlobalContactCSVParser::export_for_radio(const GlobalContactDatabase& database) {
+    return export_for_radio(database.contacts());
+}
+
+QByteArray GlobalContactCSVParser::export_for_radio(const ContactList& contacts) {
     constexpr int RADIO_FIELDS = 5;  // call sign to country; remarks stay on the computer
     // GBK and Latin-1 never take more bytes than UTF-8, so the UTF-8 size bounds the image.
     qsizetype bound = 0;
-    for (const GlobalContact* c : database.contacts()) {
+    for (const GlobalContact* c : contacts) {
         bound += 8 + RADIO_FIELDS + 1;
         for (int f = 0; f < RADIO_FIELDS; ++f) bound += c->utf8(GlobalContact::Field(f)).size();
     }
@@ -590,7 +594,7 @@ QByteArray GlobalContactCSVParser::export_for_radio(const GlobalContactDatabase&
         char* p = out.data();
         bool failed = false;
         QByteArray encoded;
-        for (const GlobalContact* c : database.contacts()) {
+        for (const GlobalContact* c : contacts) {
             if (p != out.data()) *p++ = '\n';
             p = put_decimal(p, c->dmr_id());
             const FieldArray fields = fields_of(*c);

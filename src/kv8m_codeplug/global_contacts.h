@@ -128,6 +128,8 @@ public:
     // One line per entry "id,callsign,name,city,state,country", LF between lines;
     // GBK, or Latin-1 with "?" when any character has no GBK form.
     static QByteArray export_for_radio(const GlobalContactDatabase& database);
+    // The same for some entries of a book (a selection), in their list order.
+    static QByteArray export_for_radio(const ContactList& contacts);
 };
 
 }  // namespace kv8m
