@@ -91,6 +91,18 @@ TEST_F(CliAddressBook, ConvertAndRadioImage) {
                            "3106,K1AB,Lee, \"Al\",Boston,MA,US");
 }
 
+TEST_F(CliAddressBook, RadioImageOfASelection) {
+    const QString image = dir.filePath("book.bin");
+    CliRun r = run_cli({"addressbook", "radio-image", csv, "-o", image, "--id-prefix", "31", "--max", "2"});
+    EXPECT_EQ(r.exit_code, 0) << r.err.constData();
+    EXPECT_EQ(read_file(image), "31,W1AW,Hiram Percy,Newington,CT,US\n3106,K1AB,Lee, \"Al\",Boston,MA,US");
+    EXPECT_TRUE(r.err.contains("\n2 of 3 contacts selected, 68 bytes to send: fits an upload")) << r.err.constData();
+    QFile::remove(image);
+    r = run_cli({"addressbook", "radio-image", csv, "--dry-run"});
+    EXPECT_EQ(r.exit_code, 0) << r.err.constData();
+    EXPECT_FALSE(QFile::exists(image));
+}
+
 TEST_F(CliAddressBook, Failures) {
     CliRun r = run_cli({"addressbook", "search", dir.filePath("missing.csv"), "1"});
     EXPECT_EQ(r.exit_code, 1);
