@@ -7,6 +7,7 @@
 #include "kv8m_uart/kv8m_uart.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFont>
 #include <QHBoxLayout>
@@ -158,14 +159,22 @@ void ImportWorker::execute() {
             };
         }
         auto status = [this](const QString& text) { emit progress_update(text); };
+        CsvImportReport report;
         auto book = std::make_shared<GlobalContactDatabase>(
-            GlobalContactCSVParser::parse_csv(filename, max_contacts, progress, estimated_total, status));
+            GlobalContactCSVParser::parse_csv(filename, max_contacts, progress, estimated_total, status, &report));
+        // What the import left out or could not make sense of comes after the result.
+        QString notes;
+        const QString warning = report.header_warning();
+        if (!warning.isEmpty()) notes += QStringLiteral("\n\n") + QString(warning).remove(QRegularExpression("^Warning: "));
+        if (report.not_loaded > 0)
+            notes += QStringLiteral("\n\n%1 more rows were not loaded: an address book holds at most %2 contacts.")
+                         .arg(thousands(report.not_loaded), thousands(max_contacts));
         if (book->empty()) {
-            emit import_complete(nullptr, QStringLiteral("No valid contacts found in CSV file."));
+            emit import_complete(nullptr, QStringLiteral("No valid contacts found in CSV file.") + notes);
             return;
         }
         const qsizetype n = book->size();
-        emit import_complete(std::move(book), QStringLiteral("Successfully imported %1 contacts!").arg(thousands(n)));
+        emit import_complete(std::move(book), QStringLiteral("Successfully imported %1 contacts!").arg(thousands(n)) + notes);
     } catch (const std::exception& e) {
         emit import_complete(nullptr, QStringLiteral("Import failed: %1").arg(error_text(e)));
     }
@@ -177,6 +186,10 @@ SearchWorker::SearchWorker(DatabasePtr database_, const QString& term, QObject* 
 void SearchWorker::run() { execute(); }
 
 void SearchWorker::execute() {
+    if (prepare_only) {
+        database->prepare_search();
+        return;
+    }
     if (_cancelled) return;
     ContactList results = database->search(search_term);
     if (!_cancelled) emit search_complete(results);
@@ -289,6 +302,17 @@ void AddressBookWidget::_replace_book(DatabasePtr book) {
 
 void AddressBookWidget::set_database(DatabasePtr book) { _replace_book(std::move(book)); }
 
+// Builds the whole search index in the background, right after an import, so that
+// no keystroke waits for it; a search started meanwhile waits for it to end.
+void AddressBookWidget::_prepare_search() {
+    if (database->empty()) return;
+    auto* worker = new SearchWorker(database, QString());
+    worker->prepare_only = true;
+    search_worker = worker;
+    delete_when_done(worker);
+    worker->start();
+}
+
 // ---- import ---------------------------------------------------------------------------
 
 void AddressBookWidget::import_csv() {
@@ -347,6 +371,7 @@ void AddressBookWidget::_finish_import(const DatabasePtr& book, const QString& m
     }
     // The table shows the new book before the box lets the event loop paint it.
     _replace_book(book);
+    _prepare_search();
     prompts().information(this, "Import Successful", message);
     emit modified();
 }

@@ -423,7 +423,7 @@ QString shown_cell(QByteArrayView cell) {
     constexpr qsizetype MAX_SHOWN = 24;
     QString text = abook::trimmed(QString::fromUtf8(cell));
     for (QChar& c : text)
-        if (!c.isPrint()) c = QLatin1Char('?');
+        if (!c.isPrint() || c == QChar::ReplacementCharacter) c = QLatin1Char('?');
     if (text.size() > MAX_SHOWN) text = text.left(MAX_SHOWN) + QStringLiteral("...");
     return QStringLiteral("\"%1\"").arg(text);
 }
