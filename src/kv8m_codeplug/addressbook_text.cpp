@@ -49,53 +49,11 @@ QString left_chars(const QString& text, int max_chars) {
     return text.left(i);
 }
 
-bool is_valid_utf8(QByteArrayView bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
-        // The ranges of well-formed sequences: no overlong forms, no surrogates,
-        // nothing above U+10FFFF.
-        int more;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p <= more || p[1] < lo || p[1] > hi) return false;
-        for (int i = 2; i <= more; ++i)
-            if ((p[i] & 0xC0) != 0x80) return false;
-        p += more + 1;
-    }
-    return true;
-}
-
 char32_t next_code_point(const char*& p, const char* end) {
-    const auto b0 = static_cast<unsigned char>(*p++);
-    if (b0 < 0x80) return b0;
-    int more = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
-    if (more < 0 || b0 > 0xF4 || end - p < more) return 0xFFFD;
-    char32_t c = b0 & (0x3F >> more);
-    for (int i = 0; i < more; ++i) {
-        const auto b = static_cast<unsigned char>(p[i]);
-        if ((b & 0xC0) != 0x80) return 0xFFFD;
-        c = (c << 6) | (b & 0x3F);
-    }
-    p += more;
-    return c;
+    char32_t c = 0;
+    if (decode_utf8(p, end, c)) return c;
+    ++p;  // a byte that starts no well-formed character
+    return 0xFFFD;
 }
 
 void append_lower_code_point(char32_t c, std::string& out) {

@@ -82,8 +82,8 @@ void append_lower_utf8(QByteArrayView utf8, std::string& out);
 template <typename F>
 void append_lower_words(QByteArrayView utf8, std::string& out, F&& word);
 
-// The next code point of valid UTF-8 at `p` (before `end`); moves `p` past it.
-// An invalid byte reads as U+FFFD.
+// The next code point of the UTF-8 at `p` (before `end`); moves `p` past it. A
+// byte that starts no well-formed character reads as U+FFFD.
 char32_t next_code_point(const char*& p, const char* end);
 
 // True when every byte is below 0x80.
@@ -114,9 +114,7 @@ inline bool is_ascii(QByteArrayView bytes) {
     return (high & 0x8080808080808080ull) == 0;
 }
 
-// True when the bytes are well-formed UTF-8 (what QString::fromUtf8 decodes
-// without replacement characters).
-bool is_valid_utf8(QByteArrayView bytes);
+
 
 // Appends the decimal form of `value`.
 void append_decimal(QByteArray& out, quint32 value);
