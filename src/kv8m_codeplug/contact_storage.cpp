@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace kv8m {
 namespace {
@@ -208,10 +209,35 @@ void ImportSorter::absorb(ImportSorter&& later) {
 void ImportSorter::finish(ContactStorage& storage, ContactList& list) {
     list.clear();
     abook::reserve_populated(list, _count);
-    for (Group& g : _groups) {
-        if (!g.in_order) g.storage.sort_by_id();
-        storage.absorb(std::move(g.storage));
+    // The groups are sorted on their own; for a large import, the groups holding
+    // the second half of the entries on a second thread.
+    constexpr size_t PARALLEL_FROM = 50000;
+    auto sort_groups = [this](size_t from, size_t to) {
+        for (size_t b = from; b < to; ++b)
+            if (!_groups[b].in_order) _groups[b].storage.sort_by_id();
+    };
+    size_t middle = _groups.size();
+    if (_count >= PARALLEL_FROM && std::thread::hardware_concurrency() >= 2) {
+        size_t seen = 0;
+        for (middle = 0; middle < _groups.size() && seen < _count / 2; ++middle) seen += _groups[middle].storage.size();
     }
+    {
+        bool second_done = middle == _groups.size();
+        std::jthread worker;
+        if (!second_done)
+            worker = std::jthread([&] {
+                try {
+                    sort_groups(middle, _groups.size());
+                    second_done = true;
+                } catch (...) {
+                    // sorted below, on this thread
+                }
+            });
+        sort_groups(0, middle);
+        if (worker.joinable()) worker.join();
+        if (!second_done) sort_groups(middle, _groups.size());
+    }
+    for (Group& g : _groups) storage.absorb(std::move(g.storage));
     storage.for_each([&](const GlobalContact& c) { list.push_back(&c); });
     _arena = std::make_shared<SlabArena>();
     for (Group& g : _groups) g = Group{ContactStorage(_arena)};
