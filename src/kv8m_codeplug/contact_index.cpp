@@ -5,9 +5,9 @@
 #include <QChar>
 #include <QList>
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <bitset>
+#include <cstring>
 #include <span>
 #include <string>
 #include <thread>
@@ -182,8 +182,6 @@ private:
 // of them can be made in one pass.
 class HashForm {
 public:
-    bool made(unsigned char b) const { return _made[b]; }
-
     void make(const std::vector<const GlobalContact*>& entries, std::bitset<256> wanted) {
         wanted &= ~_made;
         if (wanted.none()) return;

@@ -16,9 +16,9 @@
 // and its CSV reader and writer and radio image.
 namespace kv8m {
 
-// The address book. It owns its entries (stored in place, their texts in one
-// arena, so the list and the index can refer to them by address) and is
-// therefore movable but not copyable.
+// The address book. It owns its entries (stored in place, their texts in large
+// blocks, so the list and the index can refer to them by address) and is
+// therefore movable but not copyable. An import stores them in its list's order.
 //
 // Threading: a search may build the index, so the book must not be changed
 // (imported over, cleared, its list sorted) while a search runs.
