@@ -223,6 +223,20 @@ TEST(AddressBookWorker, FailuresEndWithTheirMessageAndTheLogSaysWhy) {
     EXPECT_TRUE(o.log.contains("No answer from the radio to frame 3 of 5")) << o.log.join('\n').toStdString();
 }
 
+// At the line's own pace the answers come only after each frame has crossed the
+// line; the link waits for them without missing one.
+TEST(AddressBookWorker, UploadsAtTheLinesPace) {
+    const GlobalContactDatabase book = book_of_image_size(2500);  // 3 frames
+    auto radio = std::make_shared<VirtualRadio>();
+    radio->set_high_speed(true);
+    radio->set_pacing(true);
+    AddressBookWriteThread worker("sim0", HIGH_SPEED_BAUDRATE, book);
+    const Outcome o = run(worker, radio);
+    ASSERT_TRUE(o.success()) << o.message().toStdString();
+    EXPECT_EQ(o.progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(radio->addressbook(), GlobalContactCSVParser::export_for_radio(book));
+}
+
 TEST(AddressBookWorker, UploadSummarySaysWhetherTheSelectionFits) {
     EXPECT_EQ(upload_summary(1234, 500000, 80000, std::nullopt),
               "1,234 of 500,000 contacts selected, 80,000 bytes to send: fits an upload (at most 29,360,128 bytes; "
