@@ -25,7 +25,10 @@ using FieldArray = std::array<QByteArrayView, GlobalContact::FIELD_COUNT>;
 // the size of the file (a record longer than a block grows the buffer).
 constexpr qsizetype READ_BLOCK = qsizetype(1) << 20;
 
-QByteArrayView ascii_trimmed(QByteArrayView v) {
+inline QByteArrayView ascii_trimmed(QByteArrayView v) {
+    if (v.isEmpty() || (!abook::is_ascii_space(static_cast<unsigned char>(v.front())) &&
+                        !abook::is_ascii_space(static_cast<unsigned char>(v.back()))))
+        return v;  // the usual cell
     qsizetype b = 0, e = v.size();
     while (b < e && abook::is_ascii_space(static_cast<unsigned char>(v[b]))) ++b;
     while (e > b && abook::is_ascii_space(static_cast<unsigned char>(v[e - 1]))) --e;
@@ -104,6 +107,20 @@ struct ParsedRow {
 bool parse_id_text(QByteArrayView v, quint32& value, QString& invalid);
 
 bool parse_id(QByteArrayView cell, quint32& value, QString& invalid) {
+    // The usual cell: one to eight digits, nothing else.
+    if (cell.size() >= 1 && cell.size() <= 8) {
+        quint32 n = 0;
+        qsizetype i = 0;
+        for (; i < cell.size(); ++i) {
+            const unsigned d = static_cast<unsigned char>(cell[i]) - unsigned('0');
+            if (d > 9) break;
+            n = n * 10 + d;
+        }
+        if (i == cell.size() && n <= quint32(GlobalContact::MAX_DMR_ID)) {
+            value = n;
+            return true;
+        }
+    }
     const QByteArrayView v = ascii_trimmed(cell);
     if (!v.isEmpty() && (static_cast<unsigned char>(v.front()) >= 0x80 || static_cast<unsigned char>(v.back()) >= 0x80)) {
         // may be wrapped in non-ASCII white space
