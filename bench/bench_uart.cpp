@@ -7,12 +7,11 @@
 // the simulator at ../src/kv8m-radio-sim next to this program).
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_uart/kv8m_uart.h"
+#include "paced_sim.h"
 #include "sim/sim_port.h"
 #include "sim/virtual_radio.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QProcess>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,12 +34,8 @@ void report(benchmark::State& state, double seconds_total) {
     state.counters["overhead_pct"] = (per_run / wire_seconds() - 1.0) * 100.0;
 }
 
-void BM_WriteChannelsPacedInProcess(benchmark::State& state) {
-    auto radio = std::make_shared<VirtualRadio>();
-    radio->set_pacing(true);
-    radio->set_record_frames(false);
-    KV8MUART uart(sim_port_factory(radio));
-    uart.open(QStringLiteral("sim"), BAUD);
+// Writes the channels region once per iteration over an open link and reports.
+void time_channel_writes(benchmark::State& state, KV8MUART& uart) {
     const QByteArray data(REGION, char(0x5A));
     double total = 0;
     for (auto _ : state) {
@@ -51,41 +46,26 @@ void BM_WriteChannelsPacedInProcess(benchmark::State& state) {
     report(state, total);
 }
 
-QString sim_path() {
-    const QByteArray env = qgetenv("KV8M_SIM_PATH");
-    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/kv8m-radio-sim");
+void BM_WriteChannelsPacedInProcess(benchmark::State& state) {
+    auto radio = std::make_shared<VirtualRadio>();
+    radio->set_pacing(true);
+    radio->set_record_frames(false);
+    KV8MUART uart(sim_port_factory(radio));
+    uart.open(QStringLiteral("sim"), BAUD);
+    time_channel_writes(state, uart);
 }
 
 void BM_WriteChannelsPacedOverPty(benchmark::State& state) {
-    const QString program = sim_path();
-    if (!QFileInfo(program).isExecutable()) {
-        state.SkipWithError("kv8m-radio-sim not found (set KV8M_SIM_PATH)");
+    bench::PacedSim sim(state);
+    if (sim.path.isEmpty()) {
         for (auto _ : state) {
         }
         return;
     }
-    QProcess sim;
-    sim.start(program, {QStringLiteral("--pace")});
-    sim.waitForStarted(5000);
-    while (!sim.canReadLine() && sim.waitForReadyRead(5000)) {
-    }
-    const QString path = QString::fromUtf8(sim.readLine()).trimmed();
-    {
-        KV8MUART uart;
-        uart.open(path, BAUD);
-        const QByteArray data(REGION, char(0x5A));
-        double total = 0;
-        for (auto _ : state) {
-            const auto t0 = std::chrono::steady_clock::now();
-            if (!uart.write_spi_region(data, QStringLiteral("channels"))) state.SkipWithError("write failed");
-            total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        }
-        report(state, total);
-        uart.close();
-    }
-    sim.terminate();
-    sim.waitForFinished(5000);
+    KV8MUART uart;
+    uart.open(sim.path, BAUD);
+    time_channel_writes(state, uart);
+    uart.close();
 }
 
 BENCHMARK(BM_WriteChannelsPacedInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -93,12 +73,4 @@ BENCHMARK(BM_WriteChannelsPacedOverPty)->Unit(benchmark::kMillisecond)->UseRealT
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    set_diag_stream(stderr);  // keep the link's progress lines out of the results
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kv8m::bench::run_serial_benchmarks(argc, argv); }

@@ -5,11 +5,12 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl1-mesa-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl1-mesa-dev
   qt6-qpa-plugins
   libicu-dev libcsv-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

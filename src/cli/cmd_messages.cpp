@@ -110,19 +110,13 @@ int messages_write(const QStringList& rest) {
     if (o.port.isEmpty()) return usage_error(QStringLiteral("messages write needs --port PORT"));
     if (o.positionals.size() != 1) return usage_error(QStringLiteral("messages write takes exactly one FILE.json"));
     const QString path = o.positionals[0];
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    QJsonParseError parse_error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse_error);
-    file.close();
-    if (!doc.isObject())
-        return fail(QStringLiteral("%1 is not a JSON object: %2").arg(path, parse_error.errorString()));
-    const QList<Message> presets = presets_from_json(doc.object());  // throws with the member's name
+    const QList<Message> presets = presets_from_json(read_json_object(path));  // throws with the member's name
     if (presets.isEmpty()) return fail(QStringLiteral("No preset messages to write."));
     MessageWorker worker(QStringLiteral("write"), o.port, std::nullopt, presets, QStringLiteral("presets"));
     const Result r = run_worker(worker);
+    if (!r.success) return fail(r.message);
     out_line(r.message);
-    return r.success ? EXIT_OK : EXIT_FAILURE_;
+    return EXIT_OK;
 }
 
 int run_messages(const QStringList& args) {

@@ -83,17 +83,9 @@ int run_build(const QStringList& args) {
     QString in, out;
     if (!input_and_output(args, in, out)) return usage_error(QStringLiteral("build takes JSON -o FILE"));
     set_diag_stream(stderr);
-    QFile f(in);
-    if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("%1: %2").arg(in, f.errorString()));
-    QJsonParseError parse_error;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse_error);
-    if (parse_error.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("%1: invalid JSON at offset %2: %3")
-                        .arg(in)
-                        .arg(parse_error.offset)
-                        .arg(parse_error.errorString()));
-    if (!doc.isObject()) return fail(QStringLiteral("%1: the document must be a JSON object").arg(in));
-    Codeplug cp = codeplug_from_json(doc.object());
+    Codeplug cp = codeplug_from_json(read_json_object(in));
+    // Texts the file cannot hold as written are changed by the writer: say so.
+    for (const QString& line : CodeplugSerializer::text_warnings(cp)) err_line(line);
     CodeplugSerializer::to_file(cp, out);
     out_line(QStringLiteral("Wrote %1 (%2 channels, %3 contacts, %4 group lists, %5 zones, %6 encryption keys)")
                  .arg(out)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -33,5 +34,8 @@ void err_line(const QString& text);
 int fail(const QString& message);
 // Prints a usage error on standard error and returns 2.
 int usage_error(const QString& message);
+// The JSON object a file holds; throws kv8m::Error naming the file and what is wrong
+// with it (cannot be read, invalid JSON and where, not an object).
+QJsonObject read_json_object(const QString& path);
 
 }  // namespace kv8m::cli

@@ -1,13 +1,18 @@
 #include "cli/json_codeplug.h"
 
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/tones.h"
 
+#include <QHash>
 #include <QJsonValue>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace kv8m::cli {
 namespace {
+
+constexpr qint64 MAX_BCD = 99999999;  // eight decimal digits
 
 QJsonValue tone_to_json(const std::optional<QString>& tone) { return tone ? QJsonValue(*tone) : QJsonValue(); }
 
@@ -41,6 +46,22 @@ public:
         out = Int(n);
     }
 
+    // A whole number the record can store as it is: anything else would be
+    // written changed, so it is refused with the range it must lie in.
+    template <typename Int>
+    void ranged(const QString& field, Int& out, qint64 min, qint64 max) const {
+        const QJsonValue v = _o.value(field);
+        if (v.isUndefined()) return;
+        const double d = v.toDouble(std::nan(""));
+        if (!v.isDouble() || std::trunc(d) != d) bad(field);
+        if (d < double(min) || d > double(max))
+            throw Error(QStringLiteral("Invalid value for %1.%2: %3 (allowed %4 to %5)")
+                            .arg(QLatin1String(_record), field, QString::number(d, 'f', 0))
+                            .arg(min)
+                            .arg(max));
+        out = Int(qint64(d));
+    }
+
     void boolean(const QString& field, bool& out) const {
         const QJsonValue v = _o.value(field);
         if (v.isUndefined()) return;
@@ -63,7 +84,18 @@ public:
             return;
         }
         if (!v.isString()) bad(field);
-        out = v.toString();
+        const QString tone = v.toString();
+        // "None" and "" stand for no tone; any other text must be a tone the
+        // record can hold, or it would read back as another tone or none.
+        if (tone.isEmpty() || tone == QLatin1String("None")) {
+            out.reset();
+            return;
+        }
+        if (decode_subaudio(encode_subaudio(tone)) != std::optional<QString>(tone))
+            throw Error(QStringLiteral("Invalid value for %1.%2: \"%3\" is not a tone (a CTCSS frequency such as "
+                                       "\"67.0\", or a DCS code such as \"D023N\" or \"D754I\")")
+                            .arg(QLatin1String(_record), field, tone));
+        out = tone;
     }
 
     void strings(const QString& field, QStringList& out) const {
@@ -195,29 +227,29 @@ Channel channel_from_json(const QJsonObject& o) {
     r.member("mode", c.mode);
     r.member("power", c.power);
     r.member("scan", c.scan);
-    r.integer("rx_tx", c.rx_tx);
-    r.integer("dmr_time_slot", c.dmr_time_slot);
-    r.integer("dmr_color_code", c.dmr_color_code);
-    r.integer("dmr_mode", c.dmr_mode);
-    r.integer("dmr_monitor", c.dmr_monitor);
+    r.ranged("rx_tx", c.rx_tx, 0, 3);
+    r.ranged("dmr_time_slot", c.dmr_time_slot, 0, 1);
+    r.integer("dmr_color_code", c.dmr_color_code);  // checked by Channel::make
+    r.ranged("dmr_mode", c.dmr_mode, 0, 1);
+    r.ranged("dmr_monitor", c.dmr_monitor, 0, 1);
     r.text("group_list_uuid", c.group_list_uuid);
     r.text("contact_uuid", c.contact_uuid);
     r.text("encrypt_uuid", c.encrypt_uuid);
-    r.integer("dmr_busy_lock", c.dmr_busy_lock);
-    r.integer("tot", c.tot);
-    r.integer("alarm", c.alarm);
-    r.integer("dmr_id", c.dmr_id);
+    r.ranged("dmr_busy_lock", c.dmr_busy_lock, 0, 3);
+    r.ranged("tot", c.tot, 0, 63);
+    r.ranged("alarm", c.alarm, 0, 1);
+    r.ranged("dmr_id", c.dmr_id, 0, MAX_BCD);
     r.boolean("use_radio_id", c.use_radio_id);
     r.tone("rx_ctcss", c.rx_ctcss);
     r.tone("tx_ctcss", c.tx_ctcss);
-    r.integer("scramble", c.scramble);
+    r.ranged("scramble", c.scramble, 0, 15);
     r.member("analog_modulation", c.analog_modulation);
-    r.integer("bandwidth", c.bandwidth);
-    r.integer("ana_busy_lock", c.ana_busy_lock);
-    r.integer("tot_analog", c.tot_analog);
-    r.integer("ctdcs_select", c.ctdcs_select);
-    r.integer("tail_tone", c.tail_tone);
-    r.integer("mute_code", c.mute_code);
+    r.ranged("bandwidth", c.bandwidth, 0, 1);
+    r.ranged("ana_busy_lock", c.ana_busy_lock, 0, 3);
+    r.ranged("tot_analog", c.tot_analog, 0, 63);
+    r.ranged("ctdcs_select", c.ctdcs_select, 0, 7);
+    r.ranged("tail_tone", c.tail_tone, 0, 7);
+    r.ranged("mute_code", c.mute_code, 0, 0xFFFFFFFFLL);
     return Channel::make(std::move(c));
 }
 
@@ -228,7 +260,7 @@ Contact contact_from_json(const QJsonObject& o) {
     r.integer("index", c.index);
     r.text("name", c.name);
     r.member("contact_type", c.contact_type);
-    r.integer("dmr_id", c.dmr_id);
+    r.integer("dmr_id", c.dmr_id);  // checked by Contact::make
     return Contact::make(std::move(c));
 }
 
@@ -239,6 +271,10 @@ GroupList group_list_from_json(const QJsonObject& o) {
     r.integer("index", g.index);
     r.text("name", g.name);
     r.strings("contacts", g.contacts);
+    if (g.contacts.size() > MAX_GROUP_LIST_IDS)
+        throw Error(QStringLiteral("Invalid value for group_list.contacts: %1 contacts (a group list holds at most %2)")
+                        .arg(g.contacts.size())
+                        .arg(MAX_GROUP_LIST_IDS));
     return GroupList::make(std::move(g));
 }
 
@@ -250,13 +286,19 @@ Zone zone_from_json(const QJsonObject& o) {
     r.text("name", z.name);
     r.strings("channels", z.channels);
     r.booleans("scan_list", z.scan_list);
+    if (z.channels.size() > MAX_ZONE_CHANNELS)
+        throw Error(QStringLiteral("Invalid value for zone.channels: %1 channels (a zone holds at most %2)")
+                        .arg(z.channels.size())
+                        .arg(MAX_ZONE_CHANNELS));
     const QJsonValue cur = o.value("cur_ch");
     if (!cur.isUndefined()) {
         const QJsonArray a = cur.toArray();
         if (!cur.isArray() || a.size() != 2) r.bad("cur_ch");
+        // A place in the zone's channel list (0 for an empty zone).
+        const qint64 last = std::max<qint64>(0, z.channels.size() - 1);
         for (int i = 0; i < 2; ++i) {
             const Reader item(QJsonObject{{"cur_ch", a[i]}}, "zone");
-            item.integer("cur_ch", z.cur_ch[size_t(i)]);
+            item.ranged("cur_ch", z.cur_ch[size_t(i)], 0, last);
         }
     }
     return Zone::make(std::move(z));
@@ -280,16 +322,76 @@ void list_from_json(const QJsonObject& o, const char* name, FromJson from_json, 
     if (v.isUndefined()) return;
     if (!v.isArray()) throw Error(QStringLiteral("Invalid value for %1").arg(QLatin1String(name)));
     const QJsonArray items = v.toArray();
+    // Two records with one uuid would become one (adding replaces by uuid).
+    QHash<QString, qsizetype> seen;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (!items[i].isObject())
             throw Error(QStringLiteral("Invalid value for %1[%2]").arg(QLatin1String(name)).arg(i));
         try {
-            add(from_json(items[i].toObject()));
+            auto record = from_json(items[i].toObject());
+            const auto first = seen.constFind(record.uuid);
+            if (first != seen.constEnd())
+                throw Error(QStringLiteral("uuid \"%1\" is already used by %2[%3]")
+                                .arg(record.uuid, QLatin1String(name))
+                                .arg(*first));
+            seen.insert(record.uuid, i);
+            add(std::move(record));
         } catch (const Error& e) {
             throw Error(QStringLiteral("%1[%2]: %3").arg(QLatin1String(name)).arg(i).arg(e.message()));
         }
     }
 }
+
+// Checks every reference of the records that get written. Only a record that is
+// itself written can be referred to: a reference to an unknown uuid or to an
+// empty record would vanish from the image.
+template <typename Ptr>
+QHash<QString, bool> emptiness(const std::vector<Ptr>& list) {
+    QHash<QString, bool> out;
+    for (const Ptr& r : list) out.insert(r->uuid, r->is_empty());
+    return out;
+}
+
+void check_reference(const QHash<QString, bool>& targets, const char* target_kind, const QString& uuid,
+                     const char* list, size_t i, const QString& field) {
+    if (uuid.isEmpty()) return;
+    const auto it = targets.constFind(uuid);
+    if (it == targets.constEnd())
+        throw Error(QStringLiteral("%1[%2]: %3 refers to %4 \"%5\", which the document does not hold")
+                        .arg(QLatin1String(list))
+                        .arg(i)
+                        .arg(field, QLatin1String(target_kind), uuid));
+    if (*it)
+        throw Error(QStringLiteral("%1[%2]: %3 refers to %4 \"%5\", which is empty and is not written")
+                        .arg(QLatin1String(list))
+                        .arg(i)
+                        .arg(field, QLatin1String(target_kind), uuid));
+}
+
+void check_references(const Codeplug& cp) {
+    const QHash<QString, bool> channels = emptiness(cp.channels), contacts = emptiness(cp.contacts),
+                               group_lists = emptiness(cp.group_lists), keys = emptiness(cp.encryption_keys);
+    for (size_t i = 0; i < cp.channels.size(); ++i) {
+        const Channel& c = *cp.channels[i];
+        if (c.is_empty()) continue;
+        check_reference(contacts, "contact", c.contact_uuid, "channels", i, QStringLiteral("contact_uuid"));
+        check_reference(group_lists, "group list", c.group_list_uuid, "channels", i, QStringLiteral("group_list_uuid"));
+        check_reference(keys, "encryption key", c.encrypt_uuid, "channels", i, QStringLiteral("encrypt_uuid"));
+    }
+    for (size_t i = 0; i < cp.group_lists.size(); ++i) {
+        const GroupList& g = *cp.group_lists[i];
+        if (g.is_empty()) continue;
+        for (qsizetype k = 0; k < g.contacts.size(); ++k)
+            check_reference(contacts, "contact", g.contacts[k], "group_lists", i, QStringLiteral("contacts[%1]").arg(k));
+    }
+    for (size_t i = 0; i < cp.zones.size(); ++i) {
+        const Zone& z = *cp.zones[i];
+        if (z.is_empty()) continue;
+        for (qsizetype k = 0; k < z.channels.size(); ++k)
+            check_reference(channels, "channel", z.channels[k], "zones", i, QStringLiteral("channels[%1]").arg(k));
+    }
+}
+
 }  // namespace
 
 void records_from_json(const QJsonObject& o, Codeplug& cp) {
@@ -299,6 +401,7 @@ void records_from_json(const QJsonObject& o, Codeplug& cp) {
     list_from_json(o, "zones", zone_from_json, [&](Zone z) { cp.add_zone(std::move(z)); });
     list_from_json(o, "encryption_keys", encryption_key_from_json,
                    [&](EncryptionKey k) { cp.add_encryption_key(std::move(k)); });
+    check_references(cp);
 }
 
 }  // namespace kv8m::cli

@@ -21,8 +21,10 @@ QJsonObject records_to_json(const Codeplug& codeplug);
 
 // The inverse. A missing field takes the record's default (a missing or empty uuid
 // a new one); a field of the wrong type or an unknown enumeration member fails with
-// kv8m::Error naming the record and field. Records are created through
-// Record::make, so the construction checks apply.
+// kv8m::Error naming the record and field, and so does a number or tone the record
+// cannot store as it is (the message gives the allowed range), a zone of more than
+// 200 channels and a group list of more than 32 contacts. Records are created
+// through Record::make, so the construction checks apply.
 Channel channel_from_json(const QJsonObject& object);
 Contact contact_from_json(const QJsonObject& object);
 GroupList group_list_from_json(const QJsonObject& object);
@@ -30,7 +32,9 @@ Zone zone_from_json(const QJsonObject& object);
 EncryptionKey encryption_key_from_json(const QJsonObject& object);
 
 // Appends the records of the five lists (those present) to `codeplug`, in order.
-// The item number in a failure message counts from 0.
+// The item number in a failure message counts from 0. Fails on two records of a
+// list with one uuid, and on a reference of a written record to a uuid the lists
+// do not hold or to an empty record (either would vanish from the image).
 void records_from_json(const QJsonObject& object, Codeplug& codeplug);
 
 }  // namespace kv8m::cli

@@ -5,12 +5,34 @@
 
 #include <QJsonArray>
 #include <cmath>
+#include <limits>
 
 namespace kv8m::cli {
 namespace {
 
 // Larger magnitudes do not survive a JSON number (a double) exactly.
 constexpr double MAX_EXACT_INTEGER = 9007199254740992.0;  // 2^53
+
+struct Range {
+    qint64 min;
+    qint64 max;
+};
+
+// What a number field stores unchanged: its width, and for a field the reader
+// clamps (lcd_contrast) no more than the reader gives back.
+Range range_of(const SettingField& f) {
+    switch (f.kind) {
+    case SettingKind::U8:
+    case SettingKind::U8_LOW: return {0, f.decode_max >= 0 ? f.decode_max : 0xFF};
+    case SettingKind::U16: return {0, 0xFFFF};
+    case SettingKind::U32: return {0, 0xFFFFFFFFLL};
+    case SettingKind::VFO_OFFSET:
+        return {qint64(std::numeric_limits<qint32>::min()) * VFO_OFFSET_UNIT_HZ,
+                qint64(std::numeric_limits<qint32>::max()) * VFO_OFFSET_UNIT_HZ};
+    case SettingKind::BCD: return {0, 99999999};
+    default: return {0, 0};
+    }
+}
 
 int fixed_list_length(const SettingField& f) { return f.kind == SettingKind::DTMF_CODES ? 20 : 16; }
 
@@ -45,7 +67,21 @@ void settings_from_json(const QJsonObject& object, RadioSettings& settings) {
             const double d = v.toDouble();
             if (!v.isDouble() || d != std::trunc(d) || std::fabs(d) > MAX_EXACT_INTEGER)
                 throw type_error(f, "a whole number");
-            f.set_number(result, qint64(d));
+            const qint64 n = qint64(d);
+            const Range r = range_of(f);
+            if (n < r.min || n > r.max)
+                throw Error(QStringLiteral("Setting %1 = %2 is out of range (allowed %3 to %4)")
+                                .arg(QString::fromLatin1(f.name))
+                                .arg(n)
+                                .arg(r.min)
+                                .arg(r.max));
+            // The block stores 10 Hz steps; anything finer would be written changed.
+            if (f.kind == SettingKind::VFO_OFFSET && n % VFO_OFFSET_UNIT_HZ != 0)
+                throw Error(QStringLiteral("Setting %1 = %2 is not a multiple of %3 Hz")
+                                .arg(QString::fromLatin1(f.name))
+                                .arg(n)
+                                .arg(VFO_OFFSET_UNIT_HZ));
+            f.set_number(result, n);
         } else if (auto text = std::get_if<QString RadioSettings::*>(&f.member)) {
             if (!v.isString()) throw type_error(f, "a text");
             result.**text = v.toString();
@@ -57,7 +93,11 @@ void settings_from_json(const QJsonObject& object, RadioSettings& settings) {
                 values << e.toString();
             }
             const int n = fixed_list_length(f);
-            values = values.mid(0, n);
+            if (values.size() > n)
+                throw Error(QStringLiteral("Setting %1 holds at most %2 texts, not %3")
+                                .arg(QString::fromLatin1(f.name))
+                                .arg(n)
+                                .arg(values.size()));
             while (values.size() < n) values << QString();
             result.**list = values;
         }

@@ -10,9 +10,11 @@ namespace kv8m::cli {
 QJsonObject settings_to_json(const RadioSettings& settings);
 
 // Sets the fields named in `object`; fields it does not name keep their value, and
-// names that are not settings are ignored. A value of the wrong JSON type (or a
-// number that is not whole) throws kv8m::Error naming the field; `settings` is then
-// left unchanged. Lists are cut or padded with empty texts to their fixed length.
+// names that are not settings are ignored. A value of the wrong JSON type, a number
+// that is not whole or that the block cannot store as it is (outside the field's
+// width, a VFO offset that is not a multiple of 10 Hz) and a list longer than its
+// fixed length throw kv8m::Error naming the field; `settings` is then left
+// unchanged. Shorter lists are padded with empty texts.
 void settings_from_json(const QJsonObject& object, RadioSettings& settings);
 
 }  // namespace kv8m::cli

@@ -4,7 +4,10 @@
 #include "kv8m_codeplug/version.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
 #include <algorithm>
+#include <new>
 #include <cstdio>
 
 namespace kv8m::cli {
@@ -35,6 +38,20 @@ int usage_error(const QString& message) {
     err_line(QStringLiteral("usage error: ") + message);
     err_line(QStringLiteral("Run 'kv8m --help' for the list of commands."));
     return EXIT_USAGE;
+}
+
+QJsonObject read_json_object(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw kv8m::Error(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    QJsonParseError parse_error;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse_error);
+    if (parse_error.error != QJsonParseError::NoError)
+        throw kv8m::Error(QStringLiteral("%1: invalid JSON at offset %2: %3")
+                              .arg(path)
+                              .arg(parse_error.offset)
+                              .arg(parse_error.errorString()));
+    if (!doc.isObject()) throw kv8m::Error(QStringLiteral("%1: the document must be a JSON object").arg(path));
+    return doc.object();
 }
 
 }  // namespace kv8m::cli
@@ -73,6 +90,8 @@ int main(int argc, char** argv) {
                 return c.run(args);
             } catch (const kv8m::Error& e) {
                 return fail(e.message());
+            } catch (const std::bad_alloc&) {
+                return fail(QStringLiteral("out of memory: the input is too large for the memory available"));
             } catch (const std::exception& e) {
                 return fail(QString::fromLocal8Bit(e.what()));
             }

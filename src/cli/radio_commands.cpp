@@ -84,8 +84,9 @@ int run_worker(Worker& worker) {
         message = m;
     });
     worker.execute();
+    if (!success) return fail(message);
     out_line(message);
-    return success ? EXIT_OK : EXIT_FAILURE_;
+    return EXIT_OK;
 }
 
 int run_ports(const QStringList& args) {
@@ -120,11 +121,22 @@ int radio_read(const QStringList& rest) {
 
 int radio_write(const QStringList& rest) {
     Args a;
-    const QString error = parse(rest, {"--port", "--regions"}, {}, a);
+    const QString error =
+        parse(rest, {"--port", "--regions", "--backup-dir", "--keep-backups"}, {"--no-backup", "--no-verify"}, a);
     if (!error.isEmpty()) return usage_error(error);
     const QString port = a.values.value("--port");
     if (port.isEmpty()) return usage_error(QStringLiteral("radio write needs --port PORT"));
     if (a.positionals.size() != 1) return usage_error(QStringLiteral("radio write takes exactly one FILE"));
+    WriteSafety safety;
+    safety.backup = !a.flags.contains("--no-backup");
+    safety.verify = !a.flags.contains("--no-verify");
+    safety.backup_dir = a.values.value("--backup-dir");
+    if (a.values.contains("--keep-backups")) {
+        bool ok = false;
+        safety.keep_backups = a.values.value("--keep-backups").toInt(&ok);
+        if (!ok || safety.keep_backups < 0)
+            return usage_error(QStringLiteral("--keep-backups takes a number (0 keeps every backup)"));
+    }
     QStringList regions = codeplug_regions();  // what the write dialog ticks by default
     if (a.values.contains("--regions")) {
         regions.clear();
@@ -133,6 +145,11 @@ int radio_write(const QStringList& rest) {
     }
     Codeplug codeplug = CodeplugParser::from_file(a.positionals[0]).parse();
     RadioWorker worker(QStringLiteral("flash"), port, std::nullopt, regions, &codeplug);
+    worker.set_write_safety(safety);
+    // The backup's place is known before anything is written to the radio.
+    QObject::connect(&worker, &RadioWorker::backup_saved,
+                     [](const QString& path) { out_line(QStringLiteral("Backup saved to %1").arg(path)); });
+    QObject::connect(&worker, &RadioWorker::phase, [](const QString& text) { err_line(text); });
     return run_worker(worker);
 }
 
@@ -169,7 +186,8 @@ int run_firmware(const QStringList& args) {
 const Registrar ports_cmd("ports", "ports            list the serial ports, USB ports first on Linux", run_ports);
 const Registrar radio_cmd("radio",
                           "radio read --port P -o FILE [--regions a,b,...] [--full] | "
-                          "radio write --port P FILE [--regions a,b,...]",
+                          "radio write --port P FILE [--regions a,b,...] [--backup-dir DIR] [--keep-backups N] "
+                          "[--no-backup] [--no-verify]",
                           run_radio);
 const Registrar firmware_cmd("firmware", "firmware flash --port P FILE --yes   replace the radio's firmware",
                              run_firmware);

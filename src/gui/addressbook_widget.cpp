@@ -487,7 +487,7 @@ void AddressBookWidget::clear_all() {
     const auto answer =
         prompts().question(this, "Clear Address Book",
                            QStringLiteral("Delete all %1 contacts?").arg(thousands(database->size())),
-                           QMessageBox::Yes | QMessageBox::No);
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     _replace_book(nullptr);
     emit modified();

@@ -38,12 +38,16 @@ QString read_utf8_file(const QString& path) {
 
 }  // namespace
 
-void ChannelTableWidget::import_csv(const QString& path, const QString& mode) {
+ChannelCsvImportResult ChannelTableWidget::import_csv(const QString& path, const QString& mode) {
     if (!_codeplug) throw Error("No codeplug loaded");
     const ChannelCsvMode csv_mode = mode == "append" ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE;
     const QString text = read_utf8_file(path);
     const ChannelCsvImportResult result = import_channel_csv(*_codeplug, text, csv_mode, references_of(this));
-    channel_log(QStringLiteral("CSV import from %1 (%2): %3 row(s) imported").arg(path, mode).arg(result.imported));
+    channel_log(QStringLiteral("CSV import from %1 (%2): %3 row(s) imported, %4 skipped, %5 changed")
+                    .arg(path, mode)
+                    .arg(result.imported)
+                    .arg(result.skipped)
+                    .arg(result.changed));
     if (csv_mode == ChannelCsvMode::APPEND && result.skipped_over_limit > 0)
         prompts().warning(this, "Warning",
                           QStringLiteral("%1 channel(s) were skipped because the maximum of %2 channels was reached.")
@@ -51,6 +55,7 @@ void ChannelTableWidget::import_csv(const QString& path, const QString& mode) {
                               .arg(MAX_CHANNELS));
     refresh_table();
     emit data_modified();
+    return result;
 }
 
 void ChannelTableWidget::export_csv(const QString& path) {

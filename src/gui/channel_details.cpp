@@ -1,9 +1,12 @@
 // The details panel of the Channels tab: every field of the current row's channel,
 // written back into the record on each change.
 #include "gui/channel_table.h"
+#include "kv8m_codeplug/where_used.h"
 
 #include "gui/options_dialog.h"
+#include "gui/tab_helpers.h"
 #include "gui/theme.h"
+#include "kv8m_codeplug/codecs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,9 +67,9 @@ void ChannelTableWidget::_fill_option_combo(QComboBox* combo, const OptionTable&
 }
 
 void ChannelTableWidget::_select_data(QComboBox* combo, const QVariant& data) {
-    // A value that no entry has leaves the box where it was.
-    const int index = combo->findData(data);
-    if (index >= 0) combo->setCurrentIndex(index);
+    // A value that no entry has is shown as an entry of its own, so that an edit of
+    // another field does not write the previous channel's value over it.
+    show_stored_value(combo, data);
 }
 
 void ChannelTableWidget::_make_searchable(QComboBox* combo) {
@@ -119,6 +122,7 @@ void ChannelTableWidget::create_details_panel() {
     basic_group = basic;
     name_edit = new QLineEdit(basic);
     name_edit->setMaxLength(NAME_MAX_LENGTH);
+    watch_text_field(name_edit, NAME_MAX_LENGTH);
     rx_freq_spin = make_freq_spin(basic);
     tx_freq_spin = make_freq_spin(basic);
     mode_combo = texts_combo(basic, {"Analog", "Digital"});
@@ -132,6 +136,10 @@ void ChannelTableWidget::create_details_panel() {
     basic_form->addRow("Power:", power_combo);
     basic_form->addRow("Scan:", scan_combo);
     basic_form->addRow("RX/TX Permission:", rx_tx_combo);
+    zones_label = new QLabel(basic);
+    zones_label->setWordWrap(true);
+    zones_label->setToolTip("The zones that hold this channel (Show Where Used in the table's menu goes to them)");
+    basic_form->addRow(zones_label);
 
     // DMR settings.
     auto [dmr, dmr_form] = make_group("Digital (DMR) Settings");
@@ -148,6 +156,9 @@ void ChannelTableWidget::create_details_panel() {
     tot_combo = combo_of(dmr, TOT_VALUES());
     _make_searchable(tot_combo);
     alarm_combo = combo_of(dmr, ALARM_VALUES());
+    // The channel record has no alarm bit; only files of the older layout carry one.
+    alarm_combo->setEnabled(false);
+    alarm_combo->setToolTip("The codeplug does not store this value: a change here would be lost on save.");
     dmr_id_spin = new QSpinBox(dmr);
     dmr_id_spin->setRange(0, 16777215);
     use_radio_id_check = new QCheckBox("Use Radio DMR ID", dmr);
@@ -197,6 +208,7 @@ void ChannelTableWidget::create_details_panel() {
 
     layout->addStretch();
     details_panel->setWidget(details_content);
+    guard_wheel(details_content);
 
     // Reference lists hold only "None" until a codeplug is loaded.
     for (QComboBox* combo : {contact_combo, group_list_combo, encryption_combo}) combo->addItem("None", QString());
@@ -282,9 +294,9 @@ void ChannelTableWidget::populate_encryption_dropdown() {
 // ---- tones ---------------------------------------------------------------------------
 
 void ChannelTableWidget::_show_tone(QComboBox* combo, const std::optional<QString>& tone) {
-    // A tone the list does not offer shows as "None" (entry 0).
-    const int index = tone ? combo->findText(*tone, Qt::MatchExactly) : 0;
-    combo->setCurrentIndex(index >= 0 ? index : 0);
+    // A tone the list does not offer (a DCS code outside it, read from a file) gets an
+    // entry of its own, so that it is kept.
+    show_stored_text(combo, tone.value_or(combo->itemText(0)));
     combo->setEditText(combo->itemText(combo->currentIndex()));
 }
 
@@ -341,13 +353,19 @@ void ChannelTableWidget::load_channel_details(const Channel& channel) {
     _select_data(modulation_combo, int(channel.analog_modulation));
     _select_data(bandwidth_combo, channel.bandwidth);
     _select_data(ana_busy_lock_combo, channel.ana_busy_lock);
-    _select_data(tot_analog_combo, channel.tot_analog);
+    _select_data(tot_analog_combo, channel.analog_timeout());
     _select_data(ctdcs_select_combo, channel.ctdcs_select);
     _select_data(tail_tone_combo, channel.tail_tone);
     mute_code_edit->setText(QStringLiteral("%1").arg(channel.mute_code & 0xFFFFFFFF, 8, 16, QChar('0')).toUpper());
 
     // Editable lists show the chosen entry's text, not what was last typed.
     for (QComboBox* combo : {tot_combo, tot_analog_combo}) combo->setEditText(combo->itemText(combo->currentIndex()));
+
+    QStringList zones;
+    if (_codeplug)
+        for (const RecordRef& zone : where_used(*_codeplug, RecordKind::CHANNEL, channel.uuid)) zones << zone.name;
+    zones_label->setText(zones.isEmpty() ? QStringLiteral("In no zone")
+                                         : QStringLiteral("In zones: %1").arg(zones.join(QStringLiteral(", "))));
 
     _show_mode_group(channel.is_digital());
     _tx_manually_edited = false;
@@ -391,7 +409,7 @@ void ChannelTableWidget::on_selection_changed() {
 // ---- writing -------------------------------------------------------------------------
 
 void ChannelTableWidget::_write_details(Channel& channel) const {
-    channel.name = name_edit->text().left(NAME_MAX_LENGTH);
+    channel.name = fit_encoded_text(name_edit->text(), NAME_MAX_LENGTH);
     channel.rx_freq = _mhz_to_freq(rx_freq_spin->value());
     channel.tx_freq = _mhz_to_freq(tx_freq_spin->value());
     channel.mode = mode_combo->currentText() == "Digital" ? ChannelMode::DIGITAL : ChannelMode::ANALOG;
@@ -407,7 +425,9 @@ void ChannelTableWidget::_write_details(Channel& channel) const {
     channel.group_list_uuid = group_list_combo->currentData().toString();
     channel.encrypt_uuid = encryption_combo->currentData().toString();
     channel.dmr_busy_lock = dmr_busy_lock_combo->currentData().toInt();
-    channel.tot = tot_combo->itemData(tot_combo->currentIndex()).toInt();
+    // The record holds one time-out: a digital channel's comes from the DMR list, an
+    // analog channel's from the analog one (see below); the hidden list leaves it be.
+    if (channel.is_digital()) channel.tot = tot_combo->itemData(tot_combo->currentIndex()).toInt();
     channel.alarm = alarm_combo->currentData().toInt();
     channel.dmr_id = dmr_id_spin->value();
     channel.use_radio_id = use_radio_id_check->isChecked();
@@ -422,7 +442,8 @@ void ChannelTableWidget::_write_details(Channel& channel) const {
     }
     channel.bandwidth = bandwidth_combo->currentData().toInt();
     channel.ana_busy_lock = ana_busy_lock_combo->currentData().toInt();
-    channel.tot_analog = tot_analog_combo->itemData(tot_analog_combo->currentIndex()).toInt();
+    const int shown_timeout = tot_analog_combo->itemData(tot_analog_combo->currentIndex()).toInt();
+    if (channel.is_analog() && shown_timeout != channel.analog_timeout()) channel.set_analog_timeout(shown_timeout);
     channel.ctdcs_select = ctdcs_select_combo->currentData().toInt();
     channel.tail_tone = tail_tone_combo->currentData().toInt();
     bool ok = false;

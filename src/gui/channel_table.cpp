@@ -2,7 +2,9 @@
 
 #include "gui/options_dialog.h"
 #include "gui/prompts.h"
+#include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
+#include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/errors.h"
 
 #include <QAction>
@@ -96,18 +98,6 @@ void DraggableTableWidget::keyPressEvent(QKeyEvent* event) {
     QTableWidget::keyPressEvent(event);
 }
 
-// ---- NameColumnDelegate --------------------------------------------------------------
-
-NameColumnDelegate::NameColumnDelegate(int max_length, QObject* parent)
-    : QStyledItemDelegate(parent), _max_length(max_length) {}
-
-QWidget* NameColumnDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                          const QModelIndex& index) const {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setMaxLength(_max_length);
-    return editor;
-}
-
 // ---- construction --------------------------------------------------------------------
 
 ChannelTableWidget::ChannelTableWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
@@ -168,7 +158,7 @@ void ChannelTableWidget::_build_ui() {
     table->setHorizontalHeaderLabels(
         {"Pos", "Name", "RX Freq", "TX Freq", "Mode", "Power", "Scan", "Color Code", "Time Slot", "TX Tone"});
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    table->setItemDelegateForColumn(COL_NAME, new NameColumnDelegate(NAME_MAX_LENGTH, table));
+    table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(NAME_MAX_LENGTH, false, table));
     table->setAlternatingRowColors(false);
     table->setWordWrap(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
@@ -241,6 +231,10 @@ void ChannelTableWidget::_add_context_menu() {
     table->addAction(separator);
     action("Move Up", QKeySequence::UnknownKey, [this] { move_channel_up(); });
     action("Move Down", QKeySequence::UnknownKey, [this] { move_channel_down(); });
+    auto* separator_2 = new QAction(table);
+    separator_2->setSeparator(true);
+    table->addAction(separator_2);
+    add_where_used_action(table, [this] { show_where_used(); });
 }
 
 // ---- contract ------------------------------------------------------------------------
@@ -462,11 +456,25 @@ void ChannelTableWidget::_sync_details_with_current_row() {
     set_details_enabled(true);
 }
 
+bool ChannelTableWidget::select_record(const QString& uuid) {
+    if (row_of(uuid) < 0 && !filter_input->text().isEmpty()) clear_filter();
+    if (row_of(uuid) < 0) return false;
+    _select_channel(uuid);
+    return true;
+}
+
+void ChannelTableWidget::show_where_used() {
+    const ChannelPtr channel = channel_at_row(table->currentRow());
+    if (!channel || !_codeplug) return;
+    if (const auto user = pick_where_used(this, *_codeplug, ref_of(*channel)))
+        emit show_record(int(user->kind), user->uuid);
+}
+
 void ChannelTableWidget::_select_channel(const QString& uuid) {
     const int row = row_of(uuid);
     if (row < 0) return;
-    table->setCurrentCell(row, COL_POS, QItemSelectionModel::NoUpdate);
-    table->selectRow(row);
+    // This row alone: nothing selected before stays selected with it.
+    table->setCurrentCell(row, COL_POS, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (const QTableWidgetItem* item = table->item(row, COL_POS)) table->scrollToItem(item);
 }
 
@@ -540,10 +548,12 @@ void ChannelTableWidget::on_paste_channel(int row) {
     Channel channel = *_copied_channel;
     channel.uuid = new_uuid();
     channel.position = *position;
-    channel.name = (_copied_channel->name + " Copy").left(NAME_MAX_LENGTH);
+    channel.name = fit_encoded_text(_copied_channel->name + " Copy", NAME_MAX_LENGTH);
     const QString uuid = channel.uuid;
     _codeplug->add_channel(std::move(channel));
     refresh_table();
+    // Only the copy is selected: a Delete right after the paste must not take the
+    // original with it.
     _select_channel(uuid);
     emit data_modified();
 }
@@ -573,16 +583,25 @@ void ChannelTableWidget::_confirm_and_delete(const QList<int>& rows) {
 
     QString text;
     if (doomed.size() == 1) {
-        text = QStringLiteral("Delete channel '%1'?").arg(doomed.front()->name);
+        text = QStringLiteral("Delete channel \"%1\"?%2")
+                   .arg(doomed.front()->name, usage_note(*_codeplug, RecordKind::CHANNEL, doomed.front()->uuid));
     } else {
         const int count = int(doomed.size());
         QStringList lines{QStringLiteral("Delete %1 channels?").arg(count), QString()};
         for (int i = 0; i < std::min(count, 20); ++i)
             lines << QStringLiteral("  %1: %2").arg(doomed[size_t(i)]->position).arg(doomed[size_t(i)]->name);
         if (count > 20) lines << QStringLiteral("  ... and %1 more").arg(count - 20);
+        // The zones that hold any of them, each once.
+        std::vector<RecordRef> zones;
+        for (const ChannelPtr& channel : doomed)
+            for (const RecordRef& zone : where_used(*_codeplug, RecordKind::CHANNEL, channel->uuid))
+                if (std::find(zones.begin(), zones.end(), zone) == zones.end()) zones.push_back(zone);
+        if (!zones.empty()) lines << QString() << QStringLiteral("They are used by %1.").arg(usage_summary(zones));
         text = lines.join('\n');
     }
-    if (prompts().question(this, "Confirm Delete", text) != QMessageBox::Yes) return;
+    if (prompts().question(this, "Confirm Delete", text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
 
     auto& channels = _codeplug->channels;
     channels.erase(std::remove_if(channels.begin(), channels.end(),
@@ -744,7 +763,7 @@ void ChannelTableWidget::_apply_cell(Channel& channel, int column, const QString
             channel.position = position;
             break;
         }
-        case COL_NAME: channel.name = text.left(NAME_MAX_LENGTH); break;
+        case COL_NAME: channel.name = fit_encoded_text(text, NAME_MAX_LENGTH); break;
         case COL_RX_FREQ: channel.rx_freq = frequency_units(text); break;
         case COL_TX_FREQ: channel.tx_freq = frequency_units(text); break;
         case COL_MODE:
@@ -820,20 +839,11 @@ void ChannelTableWidget::on_import_csv_clicked() {
     }
     const QString path = prompts().open_file_name(this, "Import CSV", QString(), "CSV Files (*.csv);;All Files (*)");
     if (path.isEmpty()) return;
-    const int answer = prompts().choice(this, "Import CSV", "How would you like to import channels?",
-                                        {{"Replace existing", QMessageBox::AcceptRole},
-                                         {"Append to end", QMessageBox::ActionRole},
-                                         {"Cancel", QMessageBox::RejectRole}});
-    QString mode;
-    if (answer == 0)
-        mode = "replace";
-    else if (answer == 1)
-        mode = "append";
-    else
-        return;
+    const QString mode = ask_channel_csv_mode(this);
+    if (mode.isEmpty()) return;
+    if (mode == "replace" && confirm_replace && !confirm_replace()) return;
     try {
-        import_csv(path, mode);
-        prompts().information(this, "Success", "CSV imported successfully");
+        report_channel_csv_import(this, import_csv(path, mode));
     } catch (const Error& e) {
         prompts().critical(this, "Error", "Failed to import CSV:\n" + e.message());
     }

@@ -62,19 +62,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// Gives the line edit the base delegate makes a maximum length.
-class NameColumnDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    explicit NameColumnDelegate(int max_length, QObject* parent = nullptr);
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
-
-private:
-    int _max_length;
-};
-
-class ChannelTableWidget : public QWidget, public ChannelEditorTab {
+class ChannelTableWidget : public QWidget, public ChannelEditorTab, public RecordListTab {
     Q_OBJECT
 public:
     static constexpr int FREQ_MULTIPLIER = 100000;  // frequency units (10 Hz) per MHz
@@ -104,7 +92,9 @@ public:
     void populate_group_list_dropdown() override;
     void populate_encryption_dropdown() override;
     void reload_current_channel_details() override;
-    void import_csv(const QString& path, const QString& mode) override;
+    // Clears a filter that hides the channel.
+    bool select_record(const QString& uuid) override;
+    ChannelCsvImportResult import_csv(const QString& path, const QString& mode) override;
     void export_csv(const QString& path) override;
 
     CodeplugPtr codeplug() const { return _codeplug; }
@@ -183,6 +173,7 @@ public:
     QComboBox* power_combo = nullptr;
     QComboBox* scan_combo = nullptr;
     QComboBox* rx_tx_combo = nullptr;
+    QLabel* zones_label = nullptr;  // "In zones: Analog, Club"
 
     QComboBox* time_slot_combo = nullptr;
     QSpinBox* color_code_spin = nullptr;
@@ -210,6 +201,8 @@ public:
 
 signals:
     void data_modified();
+    // Asks the window to show a record of another tab (kind: a RecordKind).
+    void show_record(int kind, const QString& uuid);
 
 public slots:
     // Table actions.
@@ -229,6 +222,8 @@ public slots:
     void on_item_changed(QTableWidgetItem* item);
     void on_import_csv_clicked();
     void on_export_csv_clicked();
+    // Lists the zones that hold the current channel.
+    void show_where_used();
 
     // Details panel.
     void on_selection_changed();

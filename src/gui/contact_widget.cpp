@@ -1,6 +1,7 @@
 #include "gui/contact_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 
 #include <QComboBox>
@@ -61,6 +62,7 @@ void ContactWidget::_build_ui() {
     auto* form = new QFormLayout(details_group);
     name_edit = new QLineEdit(details_group);
     name_edit->setMaxLength(NAME_MAX_LENGTH);
+    watch_text_field(name_edit, NAME_MAX_LENGTH, true);
     type_combo = new QComboBox(details_group);
     type_combo->addItem("Private Call", int(ContactType::PRIVATE));
     type_combo->addItem("Group Call", int(ContactType::GROUP));
@@ -76,6 +78,8 @@ void ContactWidget::_build_ui() {
     add_splitter_sides(splitter, left, right, 2, 1);
 
     _set_form_enabled(false);
+
+    add_where_used_action(table, [this] { show_where_used(); });
 
     connect(table, &QTableWidget::itemSelectionChanged, this, &ContactWidget::on_selection_changed);
     connect(add_button, &QPushButton::clicked, this, &ContactWidget::add_contact);
@@ -191,6 +195,7 @@ void ContactWidget::on_selection_changed() {
         const QSignalBlocker b2(type_combo);
         const QSignalBlocker b3(dmr_id_spin);
         name_edit->setText(contact->name);
+        _loaded_name = contact->name;
         const int type_index = type_combo->findData(int(contact->contact_type));
         if (type_index >= 0) type_combo->setCurrentIndex(type_index);
         dmr_id_spin->setValue(int(contact->dmr_id));
@@ -207,7 +212,10 @@ void ContactWidget::on_selection_changed() {
 void ContactWidget::on_detail_changed() {
     const ContactPtr contact = _current_contact;
     if (!contact) return;
-    contact->name = name_edit->text();
+    // A blank name would make the contact an empty slot that the next save drops with
+    // every reference to it: the field says so and the record keeps the name it had
+    // when it was selected.
+    contact->name = is_blank_text(name_edit->text(), NAME_MAX_LENGTH) ? _loaded_name : name_edit->text();
     contact->contact_type = ContactType(type_combo->currentData().toInt());
     if (contact->contact_type == ContactType::ALL_CALL) {
         const QSignalBlocker blocker(dmr_id_spin);
@@ -263,10 +271,10 @@ void ContactWidget::delete_contact() {
         prompts().warning(this, "Cannot Delete", "The first contact (All call) cannot be deleted.");
         return;
     }
-    const QString question = QStringLiteral("Delete contact '%1'?\n\n"
-                                            "Warning: This may break references in channels and group lists!")
-                                 .arg(contact->name);
-    if (prompts().question(this, "Confirm Delete", question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    const QString question = QStringLiteral("Delete contact \"%1\"?%2")
+                                 .arg(contact->name, usage_note(*_codeplug, RecordKind::CONTACT, contact->uuid));
+    if (prompts().question(this, "Confirm Delete", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes)
         return;
     auto& list = _codeplug->contacts;
     list.erase(std::remove(list.begin(), list.end(), contact), list.end());
@@ -279,6 +287,15 @@ void ContactWidget::delete_contact() {
         dmr_id_spin->setValue(1);
     }
     emit data_modified();
+}
+
+bool ContactWidget::select_record(const QString& uuid) { return select_row_of(table, COL_NUMBER, uuid); }
+
+void ContactWidget::show_where_used() {
+    const ContactPtr contact = current_row() >= 0 ? contact_at_row(current_row()) : nullptr;
+    if (!contact || !_codeplug) return;
+    if (const auto user = pick_where_used(this, *_codeplug, ref_of(*_codeplug, *contact)))
+        emit show_record(int(user->kind), user->uuid);
 }
 
 }  // namespace kv8m

@@ -20,7 +20,7 @@ class QSpinBox;
 // neither edited nor deleted here.
 namespace kv8m {
 
-class ContactWidget : public QWidget, public CodeplugEditorTab {
+class ContactWidget : public QWidget, public CodeplugEditorTab, public RecordListTab {
     Q_OBJECT
 public:
     static constexpr int NAME_MAX_LENGTH = 16;
@@ -37,6 +37,7 @@ public:
 
     // Rebuilds the list from the listed contacts; no row stays selected.
     void refresh_table();
+    bool select_record(const QString& uuid) override;
 
     CodeplugPtr codeplug() const { return _codeplug; }
     const ContactPtr& current_contact() const { return _current_contact; }
@@ -58,12 +59,16 @@ public:
 
 signals:
     void data_modified();
+    // Asks the window to show a record of another tab (kind: a RecordKind).
+    void show_record(int kind, const QString& uuid);
 
 public slots:
     void on_selection_changed();
     void on_detail_changed();
     void add_contact();
     void delete_contact();
+    // Lists the channels and group lists that use the selected contact.
+    void show_where_used();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -75,6 +80,7 @@ private:
 
     CodeplugPtr _codeplug;
     ContactPtr _current_contact;
+    QString _loaded_name;  // the current contact's name when it was selected
 };
 
 }  // namespace kv8m

@@ -1,8 +1,10 @@
 #pragma once
+#include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/models.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -30,6 +32,17 @@ public:
     virtual void load_codeplug(const CodeplugPtr& codeplug) = 0;
 };
 
+// Tabs that list records (channels, contacts, group lists, zones, keys): the window
+// shows one of their records by uuid (from the Problems panel or a where-used
+// list). Such a tab may also emit `show_record(int kind, QString uuid)` to have the
+// window show a record of another tab (kind is a RecordKind).
+class RecordListTab {
+public:
+    virtual ~RecordListTab() = default;
+    // Selects the record's row; false when the tab does not list it.
+    virtual bool select_record(const QString& uuid) = 0;
+};
+
 class ChannelEditorTab : public CodeplugEditorTab {
 public:
     // Nothing is left to write (edits are already in the records); kept as the hook
@@ -39,9 +52,14 @@ public:
     virtual void populate_group_list_dropdown() = 0;
     virtual void populate_encryption_dropdown() = 0;
     virtual void reload_current_channel_details() = 0;
-    // mode is "replace" or "append"; both throw kv8m::Error on failure.
-    virtual void import_csv(const QString& path, const QString& mode) = 0;
+    // mode is "replace" or "append"; both throw kv8m::Error on failure. The import
+    // gives what it did to the file's rows.
+    virtual ChannelCsvImportResult import_csv(const QString& path, const QString& mode) = 0;
     virtual void export_csv(const QString& path) = 0;
+
+    // Asked by the tab's own "Import CSV" before a replace import; false stops the
+    // import. The window sets it to its unsaved-changes question.
+    std::function<bool()> confirm_replace;
 };
 
 class ZoneEditorTab : public CodeplugEditorTab {

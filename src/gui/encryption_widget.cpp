@@ -1,8 +1,11 @@
 #include "gui/encryption_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 #include "gui/theme.h"
+#include "kv8m_codeplug/record_layout.h"
+#include "kv8m_codeplug/serializer.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -35,7 +38,24 @@ int expected_length_for(int enc_type) {
     return probe.get_expected_length();
 }
 
+const char* const ALIAS_BLANK = "Alias cannot be empty";
+const char* const VALUE_BLANK = "Key value cannot be empty";
+
 }  // namespace
+
+// ---- KeyValueValidator ---------------------------------------------------------------
+
+KeyValueValidator::KeyValueValidator(int max_digits, QObject* parent)
+    : QValidator(parent), _max_digits(max_digits) {}
+
+QValidator::State KeyValueValidator::validate(QString& input, int& pos) const {
+    const QString cleaned = EncryptionWidget::clean_hex(input);
+    if (cleaned.size() > _max_digits) return Invalid;
+    // The cursor stays behind the same digit: less the characters dropped before it.
+    pos = int(EncryptionWidget::clean_hex(input.left(pos)).size());
+    input = cleaned;
+    return Acceptable;
+}
 
 // ---- construction --------------------------------------------------------------------
 
@@ -93,14 +113,18 @@ void EncryptionWidget::_build_ui() {
     auto* form = new QFormLayout(details_group);
     alias_edit = new QLineEdit(details_group);
     alias_edit->setMaxLength(ALIAS_MAX_LENGTH);
+    watch_text_field(alias_edit, key_map::ALIAS_SIZE, true, ALIAS_BLANK);
     type_combo = new QComboBox(details_group);
     for (int type : {int(EncryptionType::ARC), int(EncryptionType::AES_128), int(EncryptionType::AES_256)})
         type_combo->addItem(get_type_name(type), type);
     value_edit = new QLineEdit(details_group);
     value_edit->setPlaceholderText("Enter hex value (uppercase)");
-    value_edit->setMaxLength(expected_length_for(0));
+    // No character limit: a pasted value is cleaned before its length counts.
+    value_validator = new KeyValueValidator(expected_length_for(0), value_edit);
+    value_edit->setValidator(value_validator);
     length_label = new QLabel(details_group);
     length_label->setTextFormat(Qt::RichText);
+    length_label->setWordWrap(true);  // a refusal says why in a sentence
     form->addRow("Key Alias:", alias_edit);
     form->addRow("Type:", type_combo);
     form->addRow("Key Value:", value_edit);
@@ -120,6 +144,8 @@ void EncryptionWidget::_build_ui() {
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 1);
+
+    add_where_used_action(key_table, [this] { show_where_used(); });
 
     connect(key_table, &QTableWidget::itemSelectionChanged, this, &EncryptionWidget::on_selection_changed);
     connect(alias_edit, &QLineEdit::textChanged, this, &EncryptionWidget::on_detail_changed);
@@ -231,8 +257,12 @@ void EncryptionWidget::load_key_details(const EncryptionKey& key) {
     const int type_index = type_combo->findData(int(key.enc_type));
     if (type_index >= 0) type_combo->setCurrentIndex(type_index);
     // The limit first, so the whole value of a longer type is shown.
-    value_edit->setMaxLength(key.get_expected_length());
+    value_validator->set_max_digits(key.get_expected_length());
     value_edit->setText(key.value);
+    _loaded_alias = key.alias;
+    _loaded_value = key.value;
+    mark_field(alias_edit, QString());
+    mark_field(value_edit, QString());
     _update_length_label();
 }
 
@@ -242,9 +272,14 @@ void EncryptionWidget::_set_form_enabled(bool enabled) {
     value_edit->setEnabled(enabled);
 }
 
-void EncryptionWidget::_update_length_label() {
+void EncryptionWidget::_update_length_label(const QString& problem) {
     if (!_current_key) {
         length_label->clear();
+        return;
+    }
+    if (!problem.isEmpty()) {
+        length_label->setText(QStringLiteral("<span style=\"color: %1\">Not stored: %2</span>")
+                                  .arg(error_color(), problem.toHtmlEscaped()));
         return;
     }
     const int n = int(_current_key->value.size());
@@ -256,19 +291,17 @@ void EncryptionWidget::_update_length_label() {
 
 void EncryptionWidget::on_detail_changed() {
     if (!_current_key) return;
-    const QString typed = value_edit->text();
-    const QString cleaned = clean_hex(typed);
-    if (cleaned != typed) {
-        // Keep the cursor where it was, less the characters dropped before it.
-        const int cursor = value_edit->cursorPosition();
-        const int kept_before = int(clean_hex(typed.left(cursor)).size());
-        const QSignalBlocker blocker(value_edit);
-        value_edit->setText(cleaned);
-        value_edit->setCursorPosition(kept_before);
-    }
-    _current_key->alias = alias_edit->text();
-    _current_key->value = cleaned;
-    _update_length_label();
+    // A key without alias or value is an empty slot that the next save drops with the
+    // channels' references to it, and a value holding the byte FF reads back cut: such
+    // input stays in its field, marked, and the key keeps what it had when it was
+    // selected (not what typing passed through on the way).
+    const QString alias = alias_edit->text();
+    _current_key->alias = is_blank_text(alias, key_map::ALIAS_SIZE) ? _loaded_alias : alias;
+    const QString value = clean_hex(value_edit->text());
+    const QString problem = value.isEmpty() ? QString(VALUE_BLANK) : CodeplugSerializer::key_value_problem(value);
+    mark_field(value_edit, problem);
+    _current_key->value = problem.isEmpty() ? value : _loaded_value;
+    _update_length_label(problem);
     const int row = _row_of(_current_key->uuid);
     if (row >= 0) {
         key_table->item(row, COL_ALIAS)->setText(_current_key->alias);
@@ -285,7 +318,7 @@ void EncryptionWidget::on_type_changed() {
     const int expected = _current_key->get_expected_length();
     {
         const QSignalBlocker blocker(value_edit);
-        value_edit->setMaxLength(expected);
+        value_validator->set_max_digits(expected);
         if (_current_key->value.size() > expected) _current_key->value.truncate(expected);
         value_edit->setText(_current_key->value);
     }
@@ -328,7 +361,9 @@ void EncryptionWidget::delete_key() {
         return;
     }
     const auto answer = prompts().question(
-        this, "Delete Key", QStringLiteral("Delete encryption key '%1'?").arg(_current_key->alias),
+        this, "Delete Key",
+        QStringLiteral("Delete encryption key \"%1\"?%2")
+            .arg(_current_key->alias, usage_note(*_codeplug, RecordKind::ENCRYPTION_KEY, _current_key->uuid)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     auto& keys = _codeplug->encryption_keys;
@@ -338,6 +373,15 @@ void EncryptionWidget::delete_key() {
     _current_key.reset();
     refresh_table();
     emit data_modified();
+}
+
+bool EncryptionWidget::select_record(const QString& uuid) { return select_row_of(key_table, COL_NUMBER, uuid); }
+
+void EncryptionWidget::show_where_used() {
+    const auto record = _current_key;
+    if (!record || !_codeplug) return;
+    if (const auto user = pick_where_used(this, *_codeplug, ref_of(*_codeplug, *record)))
+        emit show_record(int(user->kind), user->uuid);
 }
 
 }  // namespace kv8m

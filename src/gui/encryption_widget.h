@@ -2,6 +2,7 @@
 #include "gui/editor_tabs.h"
 
 #include <QString>
+#include <QValidator>
 #include <QWidget>
 
 class QComboBox;
@@ -21,7 +22,22 @@ class QTableWidget;
 // from the file or from "Initialize", which replaces all of them.
 namespace kv8m {
 
-class EncryptionWidget : public QWidget, public CodeplugEditorTab {
+// The key value field's input rule: what is typed or pasted is cleaned first (upper
+// case, hexadecimal digits only; "1A 2B 3C" gives "1A2B3C"), then refused when the
+// digits would not fit the key type.
+class KeyValueValidator : public QValidator {
+    Q_OBJECT
+public:
+    explicit KeyValueValidator(int max_digits, QObject* parent = nullptr);
+    State validate(QString& input, int& pos) const override;
+    void set_max_digits(int max_digits) { _max_digits = max_digits; }
+    int max_digits() const { return _max_digits; }
+
+private:
+    int _max_digits;
+};
+
+class EncryptionWidget : public QWidget, public CodeplugEditorTab, public RecordListTab {
     Q_OBJECT
 public:
     static constexpr int ALIAS_MAX_LENGTH = 14;
@@ -36,6 +52,7 @@ public:
 
     // ---- editor-tab contract ----
     void load_codeplug(const CodeplugPtr& codeplug) override;
+    bool select_record(const QString& uuid) override;
     // Rebuilds the table from the listed keys; the selection is not kept.
     void refresh_table();
 
@@ -60,11 +77,14 @@ public:
     QLineEdit* alias_edit = nullptr;
     QComboBox* type_combo = nullptr;
     QLineEdit* value_edit = nullptr;
+    KeyValueValidator* value_validator = nullptr;
     QLabel* length_label = nullptr;
     QLabel* help_label = nullptr;
 
 signals:
     void data_modified();
+    // Asks the window to show a record of another tab (kind: a RecordKind).
+    void show_record(int kind, const QString& uuid);
 
 public slots:
     void on_selection_changed();
@@ -72,6 +92,8 @@ public slots:
     void on_type_changed();
     void initialize_keys();
     void delete_key();
+    // Lists the channels that use the selected key.
+    void show_where_used();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -80,13 +102,19 @@ private:
     void _build_ui();
     void load_key_details(const EncryptionKey& key);
     void _set_form_enabled(bool enabled);
-    void _update_length_label();
+    // The value field's length against the type's, or the reason the value is not
+    // stored.
+    void _update_length_label(const QString& problem = QString());
     void _fill_row(int row, const EncryptionKey& key);
     void _band_rows();
     int _row_of(const QString& uuid) const;
 
     CodeplugPtr _codeplug;
     EncryptionKeyPtr _current_key;
+    // What the current key held when the form was loaded: kept while the fields hold
+    // something the key cannot store.
+    QString _loaded_alias;
+    QString _loaded_value;
 };
 
 }  // namespace kv8m

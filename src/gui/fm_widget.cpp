@@ -2,12 +2,14 @@
 
 #include "gui/prompts.h"
 #include "gui/tab_helpers.h"
+#include "kv8m_codeplug/codecs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -84,6 +86,7 @@ void FMWidget::_build_ui() {
     preset_table->setColumnWidth(COL_NAME, NAME_COLUMN_WIDTH);
     for (int c = COL_FIRST_FREQ; c < COLUMN_COUNT; ++c) preset_table->setColumnWidth(c, FREQ_COLUMN_WIDTH);
     preset_table->resizeColumnToContents(COL_NUMBER);
+    preset_table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(FM_NAME_SIZE, false, preset_table));
     connect(preset_table, &QTableWidget::itemChanged, this, &FMWidget::on_cell_changed);
     connect(preset_table, &QTableWidget::cellDoubleClicked, this, &FMWidget::on_cell_double_clicked);
     layout->addWidget(preset_table);
@@ -97,6 +100,7 @@ void FMWidget::_build_ui() {
     buttons->addWidget(clear_all_button);
     buttons->addStretch();
     layout->addLayout(buttons);
+    guard_wheel(this);
 }
 
 // ---- frequencies -------------------------------------------------------------------------
@@ -106,15 +110,19 @@ QString FMWidget::format_frequency(double mhz) {
     return QString::number(mhz, 'f', 1);
 }
 
-double FMWidget::parse_frequency(const QString& text) {
-    const QString trimmed = text.trimmed();
+std::optional<double> FMWidget::read_frequency(const QString& text) {
+    QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed == "-") return 0.0;
+    const QString point = QLocale().decimalPoint();
+    if (point != ".") trimmed.replace(point, ".");
     bool ok = false;
     const double mhz = trimmed.toDouble(&ok);
     // The comparison is written so that "nan" (which reads as a number) is refused too.
-    if (!ok || !(mhz >= FM_FREQ_MIN && mhz <= FM_FREQ_MAX)) return 0.0;
+    if (!ok || !(mhz >= FM_FREQ_MIN && mhz <= FM_FREQ_MAX)) return std::nullopt;
     return mhz;
 }
+
+double FMWidget::parse_frequency(const QString& text) { return read_frequency(text).value_or(0.0); }
 
 // ---- contract ----------------------------------------------------------------------------
 
@@ -193,7 +201,9 @@ void FMWidget::on_cell_changed(QTableWidgetItem* item) {
     FMPreset& preset = _fm_settings->presets[row];
 
     if (column == COL_NAME) {
-        const QString name = item->text().left(FM_NAME_SIZE);
+        // The cell shows what is stored: the name as it fits its field.
+        const QString name = fit_encoded_text(item->text(), FM_NAME_SIZE);
+        if (name != item->text()) _set_cell_text(item, name);
         if (name != preset.name) {
             preset.name = name;
             emit data_modified();
@@ -202,10 +212,17 @@ void FMWidget::on_cell_changed(QTableWidgetItem* item) {
     }
     if (column < COL_FIRST_FREQ || column >= COLUMN_COUNT) return;
     const int slot = column - COL_FIRST_FREQ;
-    const double mhz = parse_frequency(item->text());
-    _set_cell_text(item, format_frequency(mhz));
-    if (mhz != preset.frequencies.value(slot)) {
-        preset.frequencies[slot] = mhz;
+    const double old_mhz = preset.frequencies.value(slot);
+    const std::optional<double> mhz = read_frequency(item->text());
+    if (!mhz) {
+        // Refused as the box refuses it; the cell goes back to the stored value.
+        _set_cell_text(item, format_frequency(old_mhz));
+        prompts().warning(this, "Invalid Frequency", "Frequency must be between 76.0 and 108.0 MHz.");
+        return;
+    }
+    _set_cell_text(item, format_frequency(*mhz));
+    if (*mhz != old_mhz) {
+        preset.frequencies[slot] = *mhz;
         emit data_modified();
     }
 }
@@ -224,12 +241,12 @@ void FMWidget::on_cell_double_clicked(int row, int column) {
         prompts().get_text(this, "Edit Frequency", "Enter frequency (76.0-108.0 MHz)\nor leave empty to clear:",
                            current > 0.0 ? QString::number(current, 'f', 1) : QString());
     if (!text) return;
-    const double mhz = parse_frequency(*text);
-    const QString trimmed = text->trimmed();
-    if (!trimmed.isEmpty() && trimmed != "-" && mhz == 0.0) {
+    const std::optional<double> read = read_frequency(*text);
+    if (!read) {
         prompts().warning(this, "Invalid Frequency", "Frequency must be between 76.0 and 108.0 MHz.");
         return;
     }
+    const double mhz = *read;
     // The box may have been answered while the tab was reloaded: look again.
     if (row >= _fm_settings->presets.size()) return;
     _fm_settings->presets[row].frequencies[slot] = mhz;
@@ -246,7 +263,7 @@ void FMWidget::clear_preset() {
     const QString name = _fm_settings->presets[row].name;
     const auto answer = prompts().question(this, "Clear Preset",
                                            QStringLiteral("Clear preset %1 '%2'?").arg(row + 1).arg(name),
-                                           QMessageBox::Yes | QMessageBox::No);
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     FMPreset& preset = _fm_settings->presets[row];
     preset.name.clear();
@@ -258,7 +275,7 @@ void FMWidget::clear_preset() {
 void FMWidget::clear_all() {
     if (!_fm_settings) return;
     const auto answer = prompts().question(this, "Clear All Presets", "Are you sure you want to clear all FM presets?",
-                                           QMessageBox::Yes | QMessageBox::No);
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     for (FMPreset& preset : _fm_settings->presets) {
         preset.name.clear();

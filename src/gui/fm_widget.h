@@ -37,8 +37,11 @@ public:
 
     // "-" for no frequency (0.0 or less), otherwise one decimal ("107.5").
     static QString format_frequency(double mhz);
-    // The frequency a text stands for: 0.0 for an empty text, "-", anything that is
-    // not a number and any number outside 76.0 to 108.0.
+    // The frequency a text stands for: 0.0 (no frequency) for an empty text or "-";
+    // absent for anything that is not a number from 76.0 to 108.0. The decimal
+    // separator is the point or the locale's.
+    static std::optional<double> read_frequency(const QString& text);
+    // The same with anything refused read as 0.0.
     static double parse_frequency(const QString& text);
 
     void refresh_settings();

@@ -1,7 +1,10 @@
 #include "gui/grouplist_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
+#include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/record_layout.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -60,6 +63,7 @@ void GroupListWidget::_build_ui() {
     table = new QTableWidget(left);
     setup_list_table(table, {"#", "Name", "Contacts"}, COL_NAME);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(group_list_map::NAME_SIZE, true, table));
     left_layout->addWidget(table);
 
     auto* buttons = new QHBoxLayout();
@@ -105,6 +109,8 @@ void GroupListWidget::_build_ui() {
                                   remove_from_group_button, QStringLiteral("\u2190 Remove from Group"));
 
     add_splitter_sides(splitter, left, right, 2, 1);
+
+    add_where_used_action(table, [this] { show_where_used(); });
 
     connect(table, &QTableWidget::itemSelectionChanged, this, &GroupListWidget::on_selection_changed);
     connect(table, &QTableWidget::itemChanged, this, &GroupListWidget::on_item_changed);
@@ -212,8 +218,12 @@ void GroupListWidget::on_item_changed(QTableWidgetItem* item) {
     if (!item || item->column() != COL_NAME || !_codeplug) return;
     const GroupListPtr group_list = group_list_at_row(item->row());
     if (!group_list) return;
-    const QString name = item->text().trimmed();
-    if (!name.isEmpty() && name != group_list->name) {
+    const QString name = fit_encoded_text(item->text().trimmed(), group_list_map::NAME_SIZE);
+    if (is_blank_text(name, group_list_map::NAME_SIZE)) {
+        // A nameless group list is an empty slot: the next save would drop it and
+        // every channel's reference to it.
+        prompts().warning(this, "Invalid Name", "Name cannot be empty");
+    } else if (name != group_list->name) {
         group_list->name = name;
         if (group_list == _current_group_list) title_label->setText(bold(name));
         emit data_modified();
@@ -337,8 +347,11 @@ void GroupListWidget::delete_group_list() {
         prompts().warning(this, "Warning", "No group list selected");
         return;
     }
-    if (prompts().question(this, "Confirm Delete", QStringLiteral("Delete group list '%1'?").arg(group_list->name),
-                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (prompts().question(this, "Confirm Delete",
+                           QStringLiteral("Delete group list \"%1\"?%2")
+                               .arg(group_list->name,
+                                    usage_note(*_codeplug, RecordKind::GROUP_LIST, group_list->uuid)),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     auto& list = _codeplug->group_lists;
     list.erase(std::remove(list.begin(), list.end(), group_list), list.end());
@@ -346,6 +359,15 @@ void GroupListWidget::delete_group_list() {
     // Nothing is being edited any more: empty member table, hint label, buttons off.
     on_selection_changed();
     emit data_modified();
+}
+
+bool GroupListWidget::select_record(const QString& uuid) { return select_row_of(table, COL_NUMBER, uuid); }
+
+void GroupListWidget::show_where_used() {
+    const auto record = current_row() >= 0 ? group_list_at_row(current_row()) : nullptr;
+    if (!record || !_codeplug) return;
+    if (const auto user = pick_where_used(this, *_codeplug, ref_of(*_codeplug, *record)))
+        emit show_record(int(user->kind), user->uuid);
 }
 
 }  // namespace kv8m

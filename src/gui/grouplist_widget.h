@@ -20,7 +20,7 @@ class QPushButton;
 // member or name changes; only a selection change or a delete replaces it.
 namespace kv8m {
 
-class GroupListWidget : public QWidget, public CodeplugEditorTab {
+class GroupListWidget : public QWidget, public CodeplugEditorTab, public RecordListTab {
     Q_OBJECT
 public:
     static constexpr int MAX_LISTED_GROUP_LISTS = 32;
@@ -33,6 +33,7 @@ public:
 
     // ---- editor-tab contract ----
     void load_codeplug(const CodeplugPtr& codeplug) override;
+    bool select_record(const QString& uuid) override;
 
     // Rebuilds the group list table (no row stays selected).
     void refresh_table();
@@ -64,6 +65,8 @@ public:
 
 signals:
     void data_modified();
+    // Asks the window to show a record of another tab (kind: a RecordKind).
+    void show_record(int kind, const QString& uuid);
 
 public slots:
     void on_selection_changed();
@@ -72,6 +75,8 @@ public slots:
     void remove_contact_from_group();
     void add_group_list();
     void delete_group_list();
+    // Lists the channels that use the selected group list.
+    void show_where_used();
 
 protected:
     void changeEvent(QEvent* event) override;

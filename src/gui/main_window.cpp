@@ -1,17 +1,25 @@
 #include "gui/main_window.h"
 
+#include "gui/compare_dialog.h"
 #include "gui/options_dialog.h"
+#include "gui/problems_dock.h"
+#include "gui/record_usage.h"
 #include "gui/prompts.h"
 #include "gui/radio_dialog.h"
+#include "gui/tab_helpers.h"
 #include "gui/update_checker.h"
+#include "kv8m_codeplug/codeplug_diff.h"
+#include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/version.h"
+#include "kv8m_uart/radio_backups.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -54,6 +62,7 @@ MainWindow::MainWindow(QWidget* parent, TabFactory* factory) : QMainWindow(paren
     _create_menus();
     _create_toolbar();
     _create_tabs(factory);
+    _create_problems_dock();
     status_bar = statusBar();
     status_bar->showMessage("No file loaded");
 }
@@ -92,6 +101,10 @@ void MainWindow::_create_menus() {
     action_save_as->setShortcut(QKeySequence("Ctrl+Shift+S"));
     connect(action_save_as, &QAction::triggered, this, &MainWindow::save_file_as);
 
+    action_compare = make("Compare &With...");
+    action_compare->setStatusTip("Show what differs between this codeplug and a file or the last radio backup");
+    connect(action_compare, &QAction::triggered, this, &MainWindow::compare_with);
+
     action_import_csv = make("&Import CSV...");
     connect(action_import_csv, &QAction::triggered, this, &MainWindow::import_csv);
 
@@ -114,6 +127,11 @@ void MainWindow::_create_menus() {
     action_flash->setStatusTip("Write codeplug data to connected radio via serial");
     connect(action_flash, &QAction::triggered, this, &MainWindow::flash_to_radio);
 
+    action_restore_backup = make("Restore from &Backup...");
+    action_restore_backup->setToolTip("Load a backup taken before a write, to write it back");
+    action_restore_backup->setStatusTip("Load a backup of the radio taken before a write, ready to be written back");
+    connect(action_restore_backup, &QAction::triggered, this, &MainWindow::restore_from_backup);
+
     action_flash_firmware = make("Flash &Firmware...");
     action_flash_firmware->setIcon(st->standardIcon(QStyle::SP_DialogApplyButton));
     action_flash_firmware->setToolTip("Flash device firmware");
@@ -135,6 +153,7 @@ void MainWindow::_create_menus() {
     file_menu->addAction(action_open);
     file_menu->addAction(action_save);
     file_menu->addAction(action_save_as);
+    file_menu->addAction(action_compare);
     file_menu->addSeparator();
     file_menu->addAction(action_import_csv);
     file_menu->addAction(action_export_csv);
@@ -144,8 +163,11 @@ void MainWindow::_create_menus() {
     QMenu* radio_menu = menuBar()->addMenu("&Radio");
     radio_menu->addAction(action_backup);
     radio_menu->addAction(action_flash);
+    radio_menu->addAction(action_restore_backup);
     radio_menu->addSeparator();
     radio_menu->addAction(action_flash_firmware);
+
+    view_menu = menuBar()->addMenu("&View");
 
     QMenu* options_menu = menuBar()->addMenu("&Options");
     options_menu->addAction(action_preferences);
@@ -212,6 +234,23 @@ void MainWindow::_create_tabs(TabFactory* factory) {
     _connect_change_signal(addressbook_widget, "modified()", nullptr);
     _connect_change_signal(fm_widget, "data_modified()", nullptr);
     _connect_change_signal(settings_widget, "data_modified()", nullptr);
+
+    if (_channel_tab) _channel_tab->confirm_replace = [this] { return maybe_save("replacing the channels"); };
+}
+
+void MainWindow::_create_problems_dock() {
+    problems_dock = new ProblemsDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, problems_dock);
+    problems_dock->hide();
+    view_menu->addAction(problems_dock->toggleViewAction());
+    connect(problems_dock, &ProblemsDock::record_activated, this, &MainWindow::go_to_record);
+    // Tabs that offer a where-used list ask the window to show the record picked.
+    for (QWidget* tab : {channel_widget, contact_widget, grouplist_widget, zone_widget, encryption_widget}) {
+        const int index = tab->metaObject()->indexOfSignal("show_record(int,QString)");
+        if (index >= 0)
+            connect(tab, tab->metaObject()->method(index), this,
+                    metaObject()->method(metaObject()->indexOfSlot("go_to_record(int,QString)")));
+    }
 }
 
 // Connects a tab's change signal, when the tab has it, to on_data_modified and
@@ -236,7 +275,8 @@ void MainWindow::update_title() {
 }
 
 void MainWindow::enable_actions(bool enabled) {
-    for (QAction* action : {action_save, action_save_as, action_import_csv, action_export_csv, action_flash})
+    for (QAction* action :
+         {action_save, action_save_as, action_compare, action_import_csv, action_export_csv, action_flash})
         action->setEnabled(enabled);
 }
 
@@ -265,13 +305,17 @@ void MainWindow::_collect_tab_data() {
 }
 
 void MainWindow::_load_from_path(const QString& path) {
-    auto loaded = std::make_shared<Codeplug>(CodeplugParser::from_file(path).parse());
+    _install(std::make_shared<Codeplug>(CodeplugParser::from_file(path).parse()), path);
+}
+
+void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString>& path) {
     const CodeplugPtr previous = _codeplug;
     const std::optional<QString> previous_file = _current_file;
     const bool previous_modified = _modified;
     _codeplug = loaded;
     _current_file = path;
     _modified = false;
+    const std::optional<QStringList> previous_restored = std::exchange(_restored_regions, std::nullopt);
     try {
         _load_tabs();
     } catch (...) {
@@ -280,6 +324,7 @@ void MainWindow::_load_from_path(const QString& path) {
         _codeplug = previous;
         _current_file = previous_file;
         _modified = previous_modified;
+        _restored_regions = previous_restored;
         if (_codeplug) {
             try {
                 _load_tabs();
@@ -288,6 +333,7 @@ void MainWindow::_load_from_path(const QString& path) {
         }
         throw;
     }
+    problems_dock->set_codeplug(_codeplug);
     update_title();
     enable_actions(true);
 }
@@ -295,7 +341,12 @@ void MainWindow::_load_from_path(const QString& path) {
 bool MainWindow::load_file(const QString& path) {
     status_bar->showMessage(QStringLiteral("Loading %1...").arg(path));
     try {
-        _load_from_path(path);
+        CodeplugParser parser = CodeplugParser::from_file(path);
+        if (!confirm_plausible(this, parser.data)) {
+            status_bar->showMessage(QStringLiteral("%1 was not opened").arg(QFileInfo(path).fileName()));
+            return false;
+        }
+        _install(std::make_shared<Codeplug>(parser.parse()), path);
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
         status_bar->showMessage("Failed to load file");
@@ -308,6 +359,11 @@ bool MainWindow::load_file(const QString& path) {
 bool MainWindow::load_backup_file(const QString& path, bool is_full_backup) {
     if (is_full_backup) {
         status_bar->showMessage(QStringLiteral("Full SPI backup saved to %1").arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    if (!maybe_save("loading the codeplug read from the radio")) {
+        status_bar->showMessage(
+            QStringLiteral("Codeplug read from the radio saved to %1, not loaded").arg(QFileInfo(path).fileName()));
         return false;
     }
     try {
@@ -327,7 +383,9 @@ void MainWindow::load_codeplug(Codeplug codeplug, const QString& status) {
     _codeplug = std::make_shared<Codeplug>(std::move(codeplug));
     _current_file.reset();
     _modified = false;
+    _restored_regions.reset();
     _load_tabs();
+    problems_dock->set_codeplug(_codeplug);
     update_title();
     enable_actions(true);
     status_bar->showMessage(status);
@@ -336,6 +394,7 @@ void MainWindow::load_codeplug(Codeplug codeplug, const QString& status) {
 // ---- file actions ----------------------------------------------------------------
 
 void MainWindow::open_file() {
+    if (!maybe_save("opening another file")) return;
     const QString path = prompts().open_file_name(this, "Open Codeplug File", QString(), CODEPLUG_FILTER);
     if (path.isEmpty()) return;
     load_file(path);
@@ -352,6 +411,7 @@ void MainWindow::save_to_file(const QString& path) {
 }
 
 bool MainWindow::_save_and_report(const QString& path) {
+    if (_codeplug && !confirm_problems(this, *_codeplug, _accepted_save_problems)) return false;
     try {
         save_to_file(path);
         return true;
@@ -382,24 +442,67 @@ void MainWindow::import_csv() {
     }
     const QString path = prompts().open_file_name(this, "Import CSV", QString(), CSV_FILTER);
     if (path.isEmpty()) return;
-    const int answer = prompts().choice(this, "Import CSV", "How would you like to import channels?",
-                                        {{"Replace existing", QMessageBox::AcceptRole},
-                                         {"Append to end", QMessageBox::ActionRole},
-                                         {"Cancel", QMessageBox::RejectRole}});
-    QString mode;
-    if (answer == 0)
-        mode = "replace";
-    else if (answer == 1)
-        mode = "append";
-    else
-        return;
+    const QString mode = ask_channel_csv_mode(this);
+    if (mode.isEmpty()) return;
+    if (mode == "replace" && !maybe_save("replacing the channels")) return;
     try {
-        _channel_tab->import_csv(path, mode);
+        const ChannelCsvImportResult result = _channel_tab->import_csv(path, mode);
         on_data_modified();
-        prompts().information(this, "Success", "CSV imported successfully");
+        report_channel_csv_import(this, result);
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to import CSV:\n" + reason_of(e));
     }
+}
+
+void MainWindow::compare_with() {
+    if (!_codeplug) return;
+    QString path;
+    const QStringList backups = list_radio_backups(default_backup_dir());
+    if (!backups.isEmpty()) {
+        const int answer = prompts().choice(
+            this, "Compare With", "Compare the codeplug with:",
+            {{"A File...", QMessageBox::AcceptRole},
+             {QStringLiteral("Last Radio Backup (%1)").arg(QFileInfo(backups.first()).fileName()), QMessageBox::ActionRole},
+             {"Cancel", QMessageBox::RejectRole}});
+        if (answer == 1) path = backups.first();
+        else if (answer != 0) return;
+    }
+    if (path.isEmpty()) path = prompts().open_file_name(this, "Compare With", QString(), CODEPLUG_FILTER);
+    if (path.isEmpty()) return;
+    CodeplugDiff diff;
+    try {
+        const Codeplug other = CodeplugParser::from_file(path).parse();
+        _collect_tab_data();
+        diff = diff_codeplugs(*_codeplug, other);
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
+        return;
+    }
+    if (_compare_dialog) _compare_dialog->close();
+    _compare_dialog = new CompareDialog(this, diff, QFileInfo(path).fileName());
+    _compare_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    _compare_dialog->show();
+}
+
+CompareDialog* MainWindow::compare_dialog() const { return _compare_dialog; }
+
+void MainWindow::go_to_record(int kind, const QString& uuid) {
+    QWidget* tab = nullptr;
+    switch (RecordKind(kind)) {
+        case RecordKind::CHANNEL: tab = channel_widget; break;
+        case RecordKind::CONTACT: tab = contact_widget; break;
+        case RecordKind::GROUP_LIST: tab = grouplist_widget; break;
+        case RecordKind::ZONE: tab = zone_widget; break;
+        case RecordKind::ENCRYPTION_KEY: tab = encryption_widget; break;
+        case RecordKind::DTMF_CODE: tab = dtmf_widget; break;
+        case RecordKind::FM:
+        case RecordKind::FM_PRESET: tab = fm_widget; break;
+        case RecordKind::SETTINGS: tab = settings_widget; break;
+        case RecordKind::FILE: break;
+    }
+    if (!tab) return;
+    tabs->setCurrentWidget(tab);
+    if (auto* list = dynamic_cast<RecordListTab*>(tab); list && !uuid.isEmpty()) list->select_record(uuid);
 }
 
 void MainWindow::export_csv() {
@@ -432,8 +535,34 @@ void MainWindow::flash_to_radio() {
         return;
     }
     _collect_tab_data();
+    if (!confirm_problems(this, *_codeplug, _accepted_write_problems)) return;
     RadioFlashDialog dialog(this, _codeplug.get());
+    if (_restored_regions) dialog.tick_only(*_restored_regions);
     dialog.exec();
+}
+
+void MainWindow::restore_from_backup() {
+    const QString path =
+        prompts().open_file_name(this, "Restore from Backup", default_backup_dir(), CODEPLUG_FILTER);
+    if (path.isEmpty() || !maybe_save("restoring the backup")) return;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw Error(file.errorString());
+        QByteArray image = file.readAll();
+        const QStringList held = regions_held_by_image(image);
+        // A backup taken before a write of other regions holds no configuration block,
+        // and so no layout marker: its records are in the layout this program writes.
+        if (!held.contains(QLatin1String("main_settings")) && image.size() == TOTAL_SIZE)
+            image.replace(BETA41_MAGIC_OFFSET, 4, BETA41_MAGIC);
+        // Not tied to the backup file: saving asks for a place, so the backup stays as taken.
+        _install(std::make_shared<Codeplug>(CodeplugParser(image).parse()), std::nullopt);
+        _restored_regions = held;
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
+        return;
+    }
+    status_bar->showMessage(
+        QStringLiteral("Restored backup %1; write it to the radio with Write to Radio").arg(QFileInfo(path).fileName()));
 }
 
 void MainWindow::flash_firmware() {
@@ -509,27 +638,22 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
+bool MainWindow::maybe_save(const QString& action) {
+    if (!_modified) return true;
+    const auto answer = prompts().question(
+        this, "Unsaved Changes", QStringLiteral("You have unsaved changes. Do you want to save before %1?").arg(action),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    // A failed or cancelled save keeps the changes where they are; the failure has
+    // shown its own box.
+    if (answer == QMessageBox::Save) return save_file();
+    return answer == QMessageBox::Discard;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!_modified) {
+    if (maybe_save("closing"))
         event->accept();
-        return;
-    }
-    const auto answer = prompts().question(this, "Unsaved Changes",
-                                           "You have unsaved changes. Do you want to save before closing?",
-                                           QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                           QMessageBox::Save);
-    if (answer == QMessageBox::Save) {
-        // A failed or cancelled save keeps the window open so that the changes are
-        // not lost; the failure has shown its own box.
-        if (save_file())
-            event->accept();
-        else
-            event->ignore();
-    } else if (answer == QMessageBox::Discard) {
-        event->accept();
-    } else {
+    else
         event->ignore();
-    }
 }
 
 // ---- change signals ------------------------------------------------------------------
@@ -537,6 +661,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::on_data_modified() {
     _modified = true;
     update_title();
+    problems_dock->schedule_check();
 }
 
 void MainWindow::on_channels_modified() {
@@ -567,6 +692,8 @@ void MainWindow::on_encryption_modified() {
 
 void MainWindow::on_zones_modified() {
     if (_settings_tab) _settings_tab->refresh_zone_combos();
+    // The channel panel says which zones hold the channel.
+    if (_channel_tab) _channel_tab->reload_current_channel_details();
 }
 
 }  // namespace kv8m

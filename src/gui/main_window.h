@@ -8,12 +8,15 @@
 
 class QAction;
 class QCloseEvent;
+class QMenu;
 class QShowEvent;
 class QStatusBar;
 class QTabWidget;
 
 namespace kv8m {
 
+class CompareDialog;
+class ProblemsDock;
 class UpdateCheckWorker;
 
 // The editor's one window: owns the codeplug being edited, the file it belongs to
@@ -42,17 +45,26 @@ public:
     void update_title();
     void enable_actions(bool enabled);
 
+    // Before something replaces the loaded codeplug (or its channels) while it has
+    // unsaved changes: asks "Unsaved Changes" (Save / Discard / Cancel), `action`
+    // completing "Do you want to save before ...?". True when the caller may go on:
+    // nothing was unsaved, the save succeeded, or the user discarded the changes.
+    // Cancel, or a save that failed or was cancelled, gives false and keeps the edits.
+    bool maybe_save(const QString& action);
+
     QTabWidget* tabs = nullptr;
     QStatusBar* status_bar = nullptr;
 
     QAction* action_open = nullptr;
     QAction* action_save = nullptr;
     QAction* action_save_as = nullptr;
+    QAction* action_compare = nullptr;
     QAction* action_import_csv = nullptr;
     QAction* action_export_csv = nullptr;
     QAction* action_exit = nullptr;
     QAction* action_backup = nullptr;
     QAction* action_flash = nullptr;
+    QAction* action_restore_backup = nullptr;
     QAction* action_flash_firmware = nullptr;
     QAction* action_preferences = nullptr;
     QAction* action_check_updates = nullptr;
@@ -69,15 +81,28 @@ public:
     QWidget* fm_widget = nullptr;
     QWidget* settings_widget = nullptr;
 
+    QMenu* view_menu = nullptr;
+    ProblemsDock* problems_dock = nullptr;
+    // The last "Compare With..." window while it is open.
+    CompareDialog* compare_dialog() const;
+
 public slots:
     void open_file();
     // Both give true when the codeplug was written.
     bool save_file();
     bool save_file_as();
+    // Shows the differences between the codeplug and a file or the newest radio backup.
+    void compare_with();
+    // Shows a record in its tab (kind is a RecordKind): the Problems panel and the
+    // tabs' where-used lists go through here.
+    void go_to_record(int kind, const QString& uuid);
     void import_csv();
     void export_csv();
     void backup_from_radio();
     void flash_to_radio();
+    // Loads a backup taken before a write (from the backups folder) as the codeplug,
+    // ready to be written back.
+    void restore_from_backup();
     void flash_firmware();
     void show_options();
     void show_about();
@@ -110,10 +135,14 @@ private:
     void _create_tabs(TabFactory* factory);
     QWidget* _add_tab(TabFactory& factory, TabId id, const QString& title);
     void _connect_change_signal(QWidget* tab, const char* signal, const char* extra_handler);
+    void _create_problems_dock();
 
     // Parses a file and makes it the window's codeplug; throws on failure and then
     // leaves the window as it was.
     void _load_from_path(const QString& path);
+    // Makes a parsed codeplug the window's, belonging to `path` (none: no file);
+    // throws, leaving the window as it was, when a tab refuses it.
+    void _install(const CodeplugPtr& loaded, const std::optional<QString>& path);
     // Gives the codeplug to every codeplug tab, in the contract's order.
     void _load_tabs();
     // Hands the FM block and the channel tab's last edits to the codeplug.
@@ -124,11 +153,18 @@ private:
     bool _save_and_report(const QString& path);
     void _start_update_check(bool manual);
     void _not_available(const QString& title, const QString& what);
+    // The "Unsaved Changes" question (Save / Discard / Cancel) when there are unsaved
+    // changes; true when the caller may go on (saved, discarded or nothing to lose).
 
     CodeplugPtr _codeplug;
     std::optional<QString> _current_file;
     bool _modified = false;
+    // Set while the codeplug is a restored backup: the regions the backup holds.
+    std::optional<QStringList> _restored_regions;
     bool _first_show = true;
+    // Problems the user chose to save or write with; not asked about again.
+    QStringList _accepted_save_problems, _accepted_write_problems;
+    QPointer<CompareDialog> _compare_dialog;
     bool _update_manual = false;
     QPointer<UpdateCheckWorker> _update_worker;
 

@@ -1,5 +1,6 @@
 #include "gui/message_radio_dialog.h"
 
+#include "gui/options_dialog.h"
 #include "gui/prompts.h"
 #include "gui/radio_dialog.h"
 #include "gui/theme.h"
@@ -84,11 +85,11 @@ MessageRadioDialog::MessageRadioDialog(QWidget* parent, const QString& operation
 void MessageRadioDialog::refresh_ports() { _populate_port_combo(port_combo); }
 
 void MessageRadioDialog::start() {
-    if (port_combo->count() == 0) {
+    const QString port = _chosen_port(port_combo);
+    if (port.isEmpty()) {
         prompts().warning(this, "Error", "No serial port selected");
         return;
     }
-    const QString port = port_combo->currentData().toString();
     MessageWorker* worker = nullptr;
     if (_is_write()) {
         const auto answer = prompts().question(this, "Confirm Write",
@@ -96,6 +97,7 @@ void MessageRadioDialog::start() {
                                                QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes) return;
         worker = new MessageWorker("write", port, std::nullopt, messages, region);
+        worker->set_verify(OptionsDialog::get_write_safety().verify);
     } else {
         QStringList regions;
         for (QCheckBox* box : region_checks)

@@ -171,7 +171,7 @@ void MessageListWidget::delete_message() {
     if (!m) return;
     const auto answer = prompts().question(this, "Confirm Delete",
                                            QStringLiteral("Delete message #%1?").arg(m->index + 1),
-                                           QMessageBox::Yes | QMessageBox::No);
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     messages.removeIf([&](const Message& x) { return x.uuid == uuid; });
     refresh_table();

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace kv8m {
@@ -95,6 +96,25 @@ void OptionsDialog::_build() {
     shift_layout->addWidget(tip);
     layout->addWidget(shift);
 
+    auto* writes = new QGroupBox("Writing to the Radio");
+    auto* writes_layout = new QVBoxLayout(writes);
+    _backup_check = new QCheckBox("Back up the radio before writing");
+    writes_layout->addWidget(_backup_check);
+    _verify_check = new QCheckBox("Verify after writing");
+    writes_layout->addWidget(_verify_check);
+    auto* keep_form = new QFormLayout;
+    _keep_spin = new QSpinBox;
+    _keep_spin->setRange(0, 9999);
+    _keep_spin->setSpecialValueText("All");
+    keep_form->addRow("Backups to keep:", _keep_spin);
+    writes_layout->addLayout(keep_form);
+    auto* folder = new QLabel(QStringLiteral("Backups are saved in %1").arg(default_backup_dir()));
+    folder->setWordWrap(true);
+    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folder->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(hint_color()));
+    writes_layout->addWidget(folder);
+    layout->addWidget(writes);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* ok = new QPushButton("OK");
@@ -116,6 +136,10 @@ void OptionsDialog::_load() {
     _shift_check->setChecked(shift.enabled);
     _vhf_spin->setValue(shift.vhf_shift);
     _uhf_spin->setValue(shift.uhf_shift);
+    const WriteSafety safety = get_write_safety();
+    _backup_check->setChecked(safety.backup);
+    _verify_check->setChecked(safety.verify);
+    _keep_spin->setValue(safety.keep_backups);
     _theme_combo->setCurrentText(theme_labels().value(get_saved_theme(), "System"));
 }
 
@@ -131,7 +155,20 @@ void OptionsDialog::accept() {
     prefs.setValue(KEY_AUTO_SHIFT_ENABLED, _shift_check->isChecked());
     prefs.setValue(KEY_VHF_SHIFT, _vhf_spin->value());
     prefs.setValue(KEY_UHF_SHIFT, _uhf_spin->value());
+    prefs.setValue(KEY_BACKUP_BEFORE_WRITE, _backup_check->isChecked());
+    prefs.setValue(KEY_VERIFY_AFTER_WRITE, _verify_check->isChecked());
+    prefs.setValue(KEY_BACKUPS_TO_KEEP, _keep_spin->value());
     QDialog::accept();
+}
+
+WriteSafety OptionsDialog::get_write_safety() {
+    Preferences prefs;
+    WriteSafety s;
+    s.backup = prefs.value(KEY_BACKUP_BEFORE_WRITE, true).toBool();
+    s.verify = prefs.value(KEY_VERIFY_AFTER_WRITE, true).toBool();
+    s.keep_backups = std::max(0, prefs.value(KEY_BACKUPS_TO_KEEP, DEFAULT_BACKUPS_TO_KEEP).toInt());
+    s.backup_dir = default_backup_dir();
+    return s;
 }
 
 AutoShiftSettings OptionsDialog::get_auto_shift_settings() {

@@ -1,4 +1,6 @@
 #pragma once
+#include "kv8m_uart/radio_worker.h"
+
 #include <QDialog>
 #include <QMap>
 #include <QString>
@@ -6,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QSpinBox;
 
 namespace kv8m {
 
@@ -29,6 +32,10 @@ public:
     static constexpr double VHF_MAX = 174.0;
     static constexpr double UHF_MIN = 400.0;
     static constexpr double UHF_MAX = 520.0;
+    // Codeplug writes: a backup of what they replace before, a read-back after.
+    static constexpr const char* KEY_BACKUP_BEFORE_WRITE = "backup_before_write";
+    static constexpr const char* KEY_VERIFY_AFTER_WRITE = "verify_after_write";
+    static constexpr const char* KEY_BACKUPS_TO_KEEP = "backups_to_keep";
 
     // Theme mode -> label, and back.
     static const QMap<QString, QString>& theme_labels();
@@ -40,6 +47,8 @@ public:
     // preferences, read afresh on every call.
     static double calculate_tx_freq(double rx_freq_mhz);
     static AutoShiftSettings get_auto_shift_settings();
+    // The guards of a radio write as stored (both on, 20 backups kept, in the default folder).
+    static WriteSafety get_write_safety();
 
     void accept() override;
 
@@ -48,6 +57,9 @@ public:
     QCheckBox* shift_check() const { return _shift_check; }
     QDoubleSpinBox* vhf_spin() const { return _vhf_spin; }
     QDoubleSpinBox* uhf_spin() const { return _uhf_spin; }
+    QCheckBox* backup_check() const { return _backup_check; }
+    QCheckBox* verify_check() const { return _verify_check; }
+    QSpinBox* keep_spin() const { return _keep_spin; }
 
 private slots:
     void _on_theme_changed(const QString& label);
@@ -61,6 +73,9 @@ private:
     QCheckBox* _shift_check = nullptr;
     QDoubleSpinBox* _vhf_spin = nullptr;
     QDoubleSpinBox* _uhf_spin = nullptr;
+    QCheckBox* _backup_check = nullptr;
+    QCheckBox* _verify_check = nullptr;
+    QSpinBox* _keep_spin = nullptr;
 };
 
 }  // namespace kv8m

@@ -1,6 +1,9 @@
 // Prompt service: every message box, question, text input and file dialog.
 #include "gui/prompts.h"
 
+#include "gui/tab_helpers.h"
+#include "kv8m_codeplug/codecs.h"
+
 #include <QFileDialog>
 #include <QCheckBox>
 #include <QInputDialog>
@@ -97,8 +100,9 @@ CheckedAnswer QtPrompter::confirm_with_check(QWidget* parent, const QString& tit
 }
 
 std::optional<QString> QtPrompter::get_text(QWidget* parent, const QString& title, const QString& label,
-                                            const QString& text, QLineEdit::EchoMode echo, int max_length) {
-    if (max_length <= 0) {
+                                            const QString& text, QLineEdit::EchoMode echo, int max_length,
+                                            int max_bytes) {
+    if (max_length <= 0 && max_bytes <= 0) {
         bool ok = false;
         const QString result = QInputDialog::getText(parent, title, label, echo, text, &ok);
         if (!ok) return std::nullopt;
@@ -109,8 +113,13 @@ std::optional<QString> QtPrompter::get_text(QWidget* parent, const QString& titl
     dialog.setLabelText(label);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(echo);
-    dialog.setTextValue(text.left(max_length));
-    if (auto* field = dialog.findChild<QLineEdit*>()) field->setMaxLength(max_length);
+    QString preset = max_length > 0 ? text.left(max_length) : text;
+    if (max_bytes > 0) preset = fit_encoded_text(preset, max_bytes);
+    dialog.setTextValue(preset);
+    if (auto* field = dialog.findChild<QLineEdit*>()) {
+        if (max_length > 0) field->setMaxLength(max_length);
+        if (max_bytes > 0) watch_text_field(field, max_bytes);
+    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
 }
@@ -227,8 +236,9 @@ void ScriptedPrompter::about(QWidget*, const QString& title, const QString& text
 
 QMessageBox::StandardButton ScriptedPrompter::question(QWidget*, const QString& title, const QString& text,
                                                        QMessageBox::StandardButtons buttons,
-                                                       QMessageBox::StandardButton) {
+                                                       QMessageBox::StandardButton default_button) {
     record(PromptKind::QUESTION, title, text);
+    records.last().default_button = default_button;
     const auto a = take(AnswerKind::BUTTON, records.last());
     if (!a) return escape_button(buttons);
     const auto button = QMessageBox::StandardButton(a->value.toInt());
@@ -253,8 +263,9 @@ int ScriptedPrompter::choice(QWidget*, const QString& title, const QString& text
 CheckedAnswer ScriptedPrompter::confirm_with_check(QWidget*, const QString& title, const QString& text,
                                                    const QString& informative_text, const QString&,
                                                    QMessageBox::StandardButtons buttons,
-                                                   QMessageBox::StandardButton) {
+                                                   QMessageBox::StandardButton default_button) {
     record(PromptKind::QUESTION, title, text, informative_text);
+    records.last().default_button = default_button;
     const auto a = take(AnswerKind::CHECKED, records.last());
     if (!a) return {escape_button(buttons), false};
     const QList<QVariant> pair = a->value.toList();
@@ -267,13 +278,17 @@ CheckedAnswer ScriptedPrompter::confirm_with_check(QWidget*, const QString& titl
 }
 
 std::optional<QString> ScriptedPrompter::get_text(QWidget*, const QString& title, const QString& label,
-                                                  const QString& text, QLineEdit::EchoMode, int max_length) {
+                                                  const QString& text, QLineEdit::EchoMode, int max_length,
+                                                  int max_bytes) {
     record(PromptKind::TEXT, title, label, text);
     records.last().max_length = max_length;
+    records.last().max_bytes = max_bytes;
     const auto a = take(AnswerKind::TEXT, records.last());
     if (!a || !a->value.isValid()) return std::nullopt;
-    const QString answer = a->value.toString();
-    return max_length > 0 ? answer.left(max_length) : answer;
+    QString answer = a->value.toString();
+    if (max_length > 0) answer = answer.left(max_length);
+    if (max_bytes > 0) answer = fit_encoded_text(answer, max_bytes);
+    return answer;
 }
 
 std::optional<QString> ScriptedPrompter::get_item(QWidget*, const QString& title, const QString& label,

@@ -77,11 +77,12 @@ public:
                                              QMessageBox::StandardButton default_button) = 0;
 
     // Input boxes: an absent result means the user cancelled. A max_length above 0
-    // limits what can be typed into the text field.
+    // limits what can be typed into the text field; a max_bytes above 0 limits it by
+    // the size of the text in the codeplug's text encoding (a fixed-width field).
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                             const QString& text = QString(),
                                             QLineEdit::EchoMode echo = QLineEdit::Normal,
-                                            int max_length = 0) = 0;
+                                            int max_length = 0, int max_bytes = 0) = 0;
     virtual std::optional<QString> get_item(QWidget* parent, const QString& title, const QString& label,
                                             const QStringList& items, int current = 0,
                                             bool editable = false) = 0;
@@ -115,7 +116,8 @@ public:
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton default_button) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
-                                    const QString& text, QLineEdit::EchoMode echo, int max_length) override;
+                                    const QString& text, QLineEdit::EchoMode echo, int max_length,
+                                    int max_bytes) override;
     std::optional<QString> get_item(QWidget* parent, const QString& title, const QString& label,
                                     const QStringList& items, int current, bool editable) override;
     std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label, int value,
@@ -143,6 +145,8 @@ struct PromptRecord {
     QString text;
     QString detail;
     int max_length = 0;  // text inputs: the field's length limit (0: none)
+    int max_bytes = 0;   // text inputs: the field's limit in encoded bytes (0: none)
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;  // questions: the focused button
 };
 
 // Test prompter: records every prompt and answers from a queue filled by the test.
@@ -189,10 +193,12 @@ public:
                                      const QString& informative_text, const QString& check_text,
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton default_button) override;
-    // With a max_length the answer is cut to it, as the field would not take more.
+    // With a max_length or max_bytes the answer is cut to it, as the field would not
+    // take more.
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                     const QString& text = QString(),
-                                    QLineEdit::EchoMode echo = QLineEdit::Normal, int max_length = 0) override;
+                                    QLineEdit::EchoMode echo = QLineEdit::Normal, int max_length = 0,
+                                    int max_bytes = 0) override;
     std::optional<QString> get_item(QWidget* parent, const QString& title, const QString& label,
                                     const QStringList& items, int current = 0, bool editable = false) override;
     std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label, int value,

@@ -180,8 +180,8 @@ void RadioAddressBookDialog::_set_controls_enabled(bool enabled) {
 }
 
 void RadioAddressBookDialog::start_write() {
-    const QString port_name = port_combo->currentData().toString();
-    if (port_combo->currentIndex() < 0 || port_name.isEmpty()) {
+    const QString port_name = _chosen_port(port_combo);
+    if (port_name.isEmpty()) {
         prompts().warning(this, "Error", "Please select a valid serial port.");
         return;
     }

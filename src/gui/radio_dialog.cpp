@@ -1,5 +1,6 @@
 #include "gui/radio_dialog.h"
 
+#include "gui/options_dialog.h"
 #include "gui/preferences.h"
 #include "gui/prompts.h"
 #include "gui/theme.h"
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -58,8 +60,18 @@ QString _get_last_port() { return Preferences().value(KEY_LAST_SERIAL_PORT, QStr
 void _save_last_port(const QString& port) { Preferences().setValue(KEY_LAST_SERIAL_PORT, port); }
 
 void _populate_port_combo(QComboBox* combo) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
     combo->clear();
     for (const PortInfo& p : list_serial_ports()) combo->addItem(port_entry_text(p), p.device);
+    combo->lineEdit()->setPlaceholderText("Choose a port or type its path");
+}
+
+QString _chosen_port(const QComboBox* combo) {
+    const QString text = combo->currentText().trimmed();
+    if (text.isEmpty()) return QString();
+    const int index = combo->findText(text, Qt::MatchExactly);
+    return index >= 0 ? combo->itemData(index).toString() : text;
 }
 
 void set_transfer_link_hooks(KV8MUART::PortFactory factory, KV8MUART::DelayFunction delay) {
@@ -128,7 +140,10 @@ void RadioTransferDialog::refresh_ports() {
     const QString last = _get_last_port();
     if (last.isEmpty()) return;
     const int index = port_combo->findData(last);
-    if (index >= 0) port_combo->setCurrentIndex(index);
+    if (index >= 0)
+        port_combo->setCurrentIndex(index);
+    else if (QFileInfo::exists(last))
+        port_combo->setEditText(last);  // a typed path that worked, still there
 }
 
 QStringList RadioTransferDialog::_selected_regions() const {
@@ -143,8 +158,13 @@ void RadioTransferDialog::_start_worker(RadioWorker* worker) {
     if (_worker) _worker->wait();
     if (hook_factory()) worker->set_port_factory(hook_factory());
     _worker = worker;
+    _worker_port = worker->port_name();
+    _backup_path.clear();
     connect(worker, &RadioWorker::progress, this, &RadioTransferDialog::on_progress);
     connect(worker, &RadioWorker::finished, this, &RadioTransferDialog::on_finished);
+    connect(worker, &RadioWorker::phase, this, &RadioTransferDialog::on_phase);
+    connect(worker, &RadioWorker::backup_saved, this, &RadioTransferDialog::on_backup_saved);
+    progress_bar->setFormat(QStringLiteral("%p%"));
     progress_bar->setValue(0);
     progress_bar->setVisible(true);
     start_button->setEnabled(false);
@@ -157,16 +177,24 @@ void RadioTransferDialog::on_progress(int percent, const QString& message) {
     status_label->setText(message);
 }
 
+void RadioTransferDialog::on_phase(const QString& text) { progress_bar->setFormat(text + QStringLiteral(" %p%")); }
+
+void RadioTransferDialog::on_backup_saved(const QString& path) { _backup_path = path; }
+
 void RadioTransferDialog::on_finished(bool success, const QString& message) {
+    progress_bar->setFormat(QStringLiteral("%p%"));  // the phase is over either way
     progress_bar->setValue(success ? 100 : 0);
     status_label->setText(message);
     start_button->setEnabled(true);
+    // Whatever became of the write, the user learns where the radio's earlier contents are.
+    const QString text =
+        _backup_path.isEmpty() ? message : message + QStringLiteral("\n\nBackup saved to %1").arg(_backup_path);
     if (success) {
-        _save_last_port(port_combo->currentData().toString());
-        prompts().information(this, "Success", message);
+        _save_last_port(_worker_port);
+        prompts().information(this, "Success", text);
         accept();
     } else {
-        prompts().critical(this, "Error", message);
+        prompts().critical(this, "Error", text);
     }
 }
 
@@ -219,7 +247,8 @@ void RadioBackupDialog::start_backup() {
         prompts().warning(this, "Error", "Please select a file to save to");
         return;
     }
-    if (port_combo->count() == 0) {
+    const QString port = _chosen_port(port_combo);
+    if (port.isEmpty()) {
         prompts().warning(this, "Error", "No serial port selected");
         return;
     }
@@ -232,7 +261,7 @@ void RadioBackupDialog::start_backup() {
             return;
         }
     }
-    _start_worker(new RadioWorker("backup", port_combo->currentData().toString(), backup_file, regions));
+    _start_worker(new RadioWorker("backup", port, backup_file, regions));
 }
 
 // ---- write --------------------------------------------------------------------------
@@ -251,8 +280,13 @@ RadioFlashDialog::RadioFlashDialog(QWidget* parent, Codeplug* codeplug_)
     refresh_ports();
 }
 
+void RadioFlashDialog::tick_only(const QStringList& regions) {
+    for (QCheckBox* box : region_checks) box->setChecked(regions.contains(box->property("region").toString()));
+}
+
 void RadioFlashDialog::start_flash() {
-    if (port_combo->count() == 0) {
+    const QString port = _chosen_port(port_combo);
+    if (port.isEmpty()) {
         prompts().warning(this, "Error", "No serial port selected");
         return;
     }
@@ -268,7 +302,9 @@ void RadioFlashDialog::start_flash() {
     }
     // The worker gets the finished image: the codeplug is serialized here, while
     // this modal dialog keeps the user from editing it.
-    _start_worker(new RadioWorker("flash", port_combo->currentData().toString(), std::nullopt, regions, codeplug));
+    auto* worker = new RadioWorker("flash", port, std::nullopt, regions, codeplug);
+    worker->set_write_safety(OptionsDialog::get_write_safety());
+    _start_worker(worker);
 }
 
 // ---- firmware -----------------------------------------------------------------------
@@ -347,7 +383,8 @@ void FirmwareFlashDialog::_validate() {
 }
 
 void FirmwareFlashDialog::start_flash() {
-    if (port_combo->count() == 0) {
+    const QString port = _chosen_port(port_combo);
+    if (port.isEmpty()) {
         prompts().warning(this, "Error", "No serial port selected");
         return;
     }
@@ -371,7 +408,7 @@ void FirmwareFlashDialog::start_flash() {
     if (answer.button != QMessageBox::Yes || !answer.checked) return;
 
     if (_worker) _worker->wait();
-    auto* worker = new FirmwareWorker(port_combo->currentData().toString(), *firmware_file);
+    auto* worker = new FirmwareWorker(port, *firmware_file);
     if (hook_factory()) worker->set_port_factory(hook_factory());
     if (hook_delay()) worker->set_delay_function(hook_delay());
     _worker = worker;

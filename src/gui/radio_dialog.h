@@ -30,8 +30,12 @@ inline constexpr const char* KEY_LAST_SERIAL_PORT = "last_serial_port";
 QString _get_last_port();
 void _save_last_port(const QString& port);
 // Fills the combo with "{device} - {description}" entries, the device as data
-// (USB ports first on Linux).
+// (USB ports first on Linux, stable by-id names beside their devices). The combo
+// is editable: a device path may be typed instead (a pseudo-terminal, "COM7").
 void _populate_port_combo(QComboBox* combo);
+// The port the combo names: the device of the entry shown, or the typed text
+// (trimmed); empty when there is neither.
+QString _chosen_port(const QComboBox* combo);
 
 // Links made by the dialogs' workers use this port factory and pause function
 // when set (tests plug the virtual radio in); empty functions give the real port.
@@ -62,6 +66,9 @@ public slots:
     void refresh_ports();
     void on_progress(int percent, const QString& message);
     void on_finished(bool success, const QString& message);
+    // A write's phase ("Backing up...", ...) shown on the bar.
+    void on_phase(const QString& text);
+    void on_backup_saved(const QString& path);
 
 public:
     // Closing the dialog never stops a running transfer: it runs to its end and
@@ -77,6 +84,8 @@ protected:
     void _start_worker(RadioWorker* worker);
 
     QPointer<RadioWorker> _worker;
+    QString _worker_port;   // the port the running or last transfer was started on
+    QString _backup_path;   // the backup the running or last write saved first
 };
 
 class RadioBackupDialog : public RadioTransferDialog {
@@ -108,6 +117,9 @@ public:
 
     QLabel* warning_label = nullptr;
     Codeplug* codeplug = nullptr;
+
+    // Ticks exactly these regions (a restored backup holds only the regions it was taken of).
+    void tick_only(const QStringList& regions);
 
 public slots:
     void start_flash();

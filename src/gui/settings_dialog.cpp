@@ -1,5 +1,6 @@
 #include "gui/settings_dialog.h"
 
+#include "gui/tab_helpers.h"
 #include "gui/theme.h"
 
 #include <QComboBox>
@@ -56,14 +57,37 @@ void SettingsFieldForm::add_row(QFormLayout* form, const FieldRow& row, QWidget*
     _entries.push_back(entry);
 }
 
-void SettingsFieldForm::load(const RadioSettings& settings) const {
-    for (const Entry& e : _entries) {
+namespace {
+
+// A field still erased (every bit of its bytes set) holds no setting yet: it shows
+// and stores the control's own value.
+bool is_erased(const SettingField& field, qint64 value) {
+    if (field.width <= 0 || field.width > 4) return false;
+    return value == -1 || value == (qint64(1) << (8 * field.width)) - 1;
+}
+
+}  // namespace
+
+void SettingsFieldForm::load(const RadioSettings& settings) {
+    for (Entry& e : _entries) {
         const qint64 value = e.field->get_number(settings);
+        const bool erased = is_erased(*e.field, value);
         if (e.combo) {
-            set_combo_value(e.combo, value);
-        } else {
-            e.spin->setValue(int(std::clamp<qint64>(value, e.spin->minimum(), e.spin->maximum())));
+            // A value the list does not offer (another firmware's setting) is kept
+            // unless the user picks another item.
+            if (erased)
+                set_combo_value(e.combo, value);
+            else
+                show_stored_value(e.combo, value);
+            continue;
         }
+        const qint64 shown = std::clamp<qint64>(value, e.spin->minimum(), e.spin->maximum());
+        e.spin->setValue(int(shown));
+        e.beyond_range = (shown == value || erased) ? std::nullopt : std::optional<qint64>(value);
+        e.spin->setToolTip(!e.beyond_range ? QString()
+                                          : QStringLiteral("The codeplug holds %1, outside this box's range; it is "
+                                                           "kept unless you change the value.")
+                                                .arg(value));
     }
 }
 
@@ -72,6 +96,9 @@ void SettingsFieldForm::store(RadioSettings& settings) const {
         if (e.combo) {
             // A list always holds items, so one is current.
             e.field->set_number(settings, e.combo->currentData().toLongLong());
+        } else if (e.beyond_range &&
+                   e.spin->value() == std::clamp<qint64>(*e.beyond_range, e.spin->minimum(), e.spin->maximum())) {
+            e.field->set_number(settings, *e.beyond_range);
         } else {
             e.field->set_number(settings, e.spin->value());
         }
@@ -224,6 +251,7 @@ SettingsDialog::SettingsDialog(RadioSettings* settings, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(build_scroll(form, groups(), heading, this));
     layout->addLayout(build_buttons(this, ok_button, cancel_button));
+    guard_wheel(this);
 
     load_settings();
 }
@@ -289,6 +317,7 @@ CustomFirmwareDialog::CustomFirmwareDialog(RadioSettings* settings, QWidget* par
     layout->addWidget(info_label);
     layout->addWidget(build_scroll(form, groups(), nullptr, this));
     layout->addLayout(build_buttons(this, ok_button, cancel_button));
+    guard_wheel(this);
 
     load_settings();
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -56,11 +57,13 @@ public:
     // Adds one row to an existing form.
     void add_row(QFormLayout* form, const FieldRow& row, QWidget* parent);
 
-    // Shows the record: lists select the first item whose data equals the field
-    // (no match: the list keeps its item), spin boxes take the value clamped to
-    // their range.
-    void load(const RadioSettings& settings) const;
-    // Writes every control's value into its field.
+    // Shows the record: lists select the first item whose data equals the field,
+    // spin boxes take the value clamped to their range. A value a list does not
+    // offer gets an item of its own; a value outside a spin box's range is noted
+    // in its tooltip.
+    void load(const RadioSettings& settings);
+    // Writes every control's value into its field; a value a spin box could not show
+    // is written back as it was unless the user changed the box.
     void store(RadioSettings& settings) const;
 
     // The control of a field, or nullptr.
@@ -74,6 +77,7 @@ private:
         const SettingField* field;
         QComboBox* combo;  // exactly one of combo and spin is set
         QSpinBox* spin;
+        std::optional<qint64> beyond_range = std::nullopt;  // loaded value the spin box could not show
     };
     std::vector<Entry> _entries;
 };
@@ -143,6 +147,10 @@ private:
     void _on_show_password_toggled(bool shown);
     void _on_work_mode_changed(int band);
     void _on_zone_changed(int band);
+    // After a refill: the channel list shows the record's channel for the band's mode.
+    void _select_stored_channel(int band);
+    // Stores the bands' modes, zones and channels; true when the record changed.
+    bool _store_bands();
     int _mode(int band) const;
     ZonePtr _selected_zone(int band) const;
     void _refill_zone_combo(QComboBox* combo);

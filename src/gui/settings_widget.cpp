@@ -1,5 +1,7 @@
 #include "gui/settings_dialog.h"
 
+#include "gui/tab_helpers.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -104,18 +106,23 @@ SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
     auto* identity_form = new QFormLayout(identity);
     radio_name_edit = new QLineEdit(identity);
     radio_name_edit->setMaxLength(CFG_RADIO_NAME_SIZE);
+    watch_text_field(radio_name_edit, CFG_RADIO_NAME_SIZE);
     identity_form->addRow(QStringLiteral("Radio Name:"), radio_name_edit);
     radio_id_spin = new QSpinBox(identity);
     radio_id_spin->setRange(1, RADIO_ID_MAX);
     identity_form->addRow(QStringLiteral("Radio ID (DMR):"), radio_id_spin);
     startup_message_edit = new QLineEdit(identity);
     startup_message_edit->setMaxLength(CFG_STARTUP_MESSAGE_SIZE);
+    watch_text_field(startup_message_edit, CFG_STARTUP_MESSAGE_SIZE);
     identity_form->addRow(QStringLiteral("Startup Message:"), startup_message_edit);
     password_check = new QCheckBox(QStringLiteral("Enable Startup Password"), identity);
     identity_form->addRow(QString(), password_check);
     auto* password_row = new QHBoxLayout;
     password_edit = new QLineEdit(identity);
     password_edit->setMaxLength(CFG_STARTUP_PASSWORD_SIZE);
+    // Limited by its encoded size like every text of the codeplug, but never marked:
+    // the mark's tooltip would show what the password holds.
+    password_edit->setValidator(new EncodedTextValidator(CFG_STARTUP_PASSWORD_SIZE, password_edit));
     password_edit->setEchoMode(QLineEdit::Password);
     password_edit->setPlaceholderText(QStringLiteral("Enter password (max 16 characters)"));
     password_edit->setEnabled(false);
@@ -160,18 +167,21 @@ SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
     }
     for (int band = 0; band < 2; ++band) {
         const Band& b = bands[band];
+        // The channel list is refilled first and then stored, so that the record
+        // holds what the band shows.
         connect(b.mode_combo, &QComboBox::currentIndexChanged, this, [this, band] {
-            on_settings_changed();
             _on_work_mode_changed(band);
+            on_settings_changed();
         });
         connect(b.zone_combo, &QComboBox::currentIndexChanged, this, [this, band] {
-            on_settings_changed();
             _on_zone_changed(band);
+            on_settings_changed();
         });
         connect(b.channel_combo, &QComboBox::currentIndexChanged, this, &SettingsWidget::on_settings_changed);
     }
 
     set_enabled(false);
+    guard_wheel(contents);
 }
 
 void SettingsWidget::_build_band(int band, QWidget* parent) {
@@ -284,6 +294,8 @@ void SettingsWidget::refresh_channel_combos() {
             _refill_channel_combo(bands[band].channel_combo, _all_channel_items());
         }
     }
+    // A list that lost its item shows another one now: the record follows.
+    if (_settings && _store_bands()) emit data_modified();
 }
 
 int SettingsWidget::_mode(int band) const { return combo_data(bands[band].mode_combo); }
@@ -305,6 +317,7 @@ void SettingsWidget::_on_work_mode_changed(int band) {
         _on_zone_changed(band);
     } else if (mode == MODE_CHANNEL) {
         _refill_channel_combo(b.channel_combo, _all_channel_items());
+        _select_stored_channel(band);
     }
 }
 
@@ -313,10 +326,27 @@ void SettingsWidget::_on_zone_changed(int band) {
     QComboBox* channel = bands[band].channel_combo;
     if (const ZonePtr zone = _selected_zone(band)) {
         _refill_channel_combo(channel, _zone_channel_items(*zone));
+        _select_stored_channel(band);
     } else {
         const QSignalBlocker block(channel);
         channel->clear();
     }
+}
+
+void SettingsWidget::_select_stored_channel(int band) {
+    // The list was refilled for another mode or zone: what it remembered means
+    // something else there. Show what the record holds for this mode and zone.
+    int stored = -1;
+    if (_mode(band) == MODE_ZONE) {
+        if (const ZonePtr zone = _selected_zone(band)) stored = zone->cur_ch[size_t(band)];
+    } else if (_settings) {
+        stored = band == 0 ? _settings->channel_a : _settings->channel_b;
+    }
+    QComboBox* combo = bands[band].channel_combo;
+    const int item = stored < 0 ? -1 : combo->findData(stored);
+    if (item < 0) return;
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(item);
 }
 
 // ---- showing and storing ------------------------------------------------------------
@@ -388,7 +418,18 @@ void SettingsWidget::on_settings_changed() {
     s.password_enable = password ? 1 : 0;
     s.startup_password = password ? password_edit->text() : QString();
     form.store(s);
+    _store_bands();
+    emit data_modified();
+}
 
+bool SettingsWidget::_store_bands() {
+    if (!_settings) return false;
+    RadioSettings& s = *_settings;
+    bool changed = false;
+    auto put = [&changed](int& field, int value) {
+        changed = changed || field != value;
+        field = value;
+    };
     for (int band = 0; band < 2; ++band) {
         const Band& b = bands[band];
         const int mode = _mode(band);
@@ -399,15 +440,15 @@ void SettingsWidget::on_settings_changed() {
             zone_place = int(std::find(zones.begin(), zones.end(), zone) - zones.begin());
         }
         const int channel = combo_data(b.channel_combo);
-        (band == 0 ? s.work_mode_a : s.work_mode_b) = mode;
-        (band == 0 ? s.zone_a : s.zone_b) = zone_place;
+        put(band == 0 ? s.work_mode_a : s.work_mode_b, mode);
+        put(band == 0 ? s.zone_a : s.zone_b, zone_place);
         if (mode == MODE_ZONE && zone) {
-            zone->cur_ch[size_t(band)] = channel;
+            put(zone->cur_ch[size_t(band)], channel);
         } else {
-            (band == 0 ? s.channel_a : s.channel_b) = channel;
+            put(band == 0 ? s.channel_a : s.channel_b, channel);
         }
     }
-    emit data_modified();
+    return changed;
 }
 
 // ---- password and dialogs -----------------------------------------------------------

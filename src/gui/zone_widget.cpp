@@ -1,6 +1,7 @@
 #include "gui/zone_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
@@ -278,9 +279,9 @@ void ZoneWidget::on_cell_double_clicked(int row, int column) {
     const QTableWidgetItem* item = zone_table->item(row, ZONE_COL_NUMBER);
     const ZonePtr zone = item ? _codeplug->get_zone(item->data(Qt::UserRole).toString()) : nullptr;
     if (!zone) return;
-    const std::optional<QString> name =
-        prompts().get_text(this, "Rename Zone", "Zone name:", zone->name, QLineEdit::Normal, NAME_MAX_LENGTH);
-    if (!name || name->isEmpty() || *name == zone->name) return;
+    const std::optional<QString> name = prompts().get_text(this, "Rename Zone", "Zone name:", zone->name,
+                                                           QLineEdit::Normal, NAME_MAX_LENGTH, NAME_MAX_LENGTH);
+    if (!name || !_name_accepted(*name) || *name == zone->name) return;
     zone->name = *name;
     refresh_table();
     refresh_details();
@@ -294,9 +295,10 @@ void ZoneWidget::add_zone() {
         prompts().warning(this, "Error", QStringLiteral("Maximum number of zones (%1) reached!").arg(MAX_ZONES));
         return;
     }
-    const std::optional<QString> name = prompts().get_text(
-        this, "New Zone", "Zone name:", QStringLiteral("Zone %1").arg(listed + 1), QLineEdit::Normal, NAME_MAX_LENGTH);
-    if (!name || name->isEmpty()) return;
+    const std::optional<QString> name =
+        prompts().get_text(this, "New Zone", "Zone name:", QStringLiteral("Zone %1").arg(listed + 1),
+                           QLineEdit::Normal, NAME_MAX_LENGTH, NAME_MAX_LENGTH);
+    if (!name || !_name_accepted(*name)) return;
     Zone zone;
     zone.name = *name;
     const ZonePtr added = _codeplug->add_zone(std::move(zone));
@@ -420,6 +422,14 @@ void ZoneWidget::_move_member(int offset) {
 
 // ---- helpers -------------------------------------------------------------------------
 
+bool ZoneWidget::_name_accepted(const QString& name) {
+    // A zone without a name is an empty slot: the next save would drop it with all
+    // its channels.
+    if (!is_blank_text(name, NAME_MAX_LENGTH)) return true;
+    prompts().warning(this, "Invalid Name", "Name cannot be empty");
+    return false;
+}
+
 int ZoneWidget::_zone_row(const QString& uuid) const {
     for (int row = 0; row < zone_table->rowCount(); ++row) {
         const QTableWidgetItem* item = zone_table->item(row, ZONE_COL_NUMBER);
@@ -447,5 +457,7 @@ void ZoneWidget::_select_row_or_last(QTableWidget* table, int row) {
     if (table->rowCount() == 0) return;
     table->selectRow(std::min(row, table->rowCount() - 1));
 }
+
+bool ZoneWidget::select_record(const QString& uuid) { return select_row_of(zone_table, ZONE_COL_NUMBER, uuid); }
 
 }  // namespace kv8m

@@ -22,7 +22,7 @@ class QTableWidgetItem;
 // count toward the 200-entry limit) but are neither shown nor counted.
 namespace kv8m {
 
-class ZoneWidget : public QWidget, public ZoneEditorTab {
+class ZoneWidget : public QWidget, public ZoneEditorTab, public RecordListTab {
     Q_OBJECT
 public:
     static constexpr int NAME_MAX_LENGTH = 16;
@@ -36,6 +36,7 @@ public:
 
     // ---- editor-tab contract ----
     void load_codeplug(const CodeplugPtr& codeplug) override;
+    bool select_record(const QString& uuid) override;
     // Rebuilds the zone list, keeping the zone being edited selected.
     void refresh_table() override;
     // Rebuilds both channel tables of the zone being edited.
@@ -83,6 +84,8 @@ private slots:
 
 private:
     void _build_ui();
+    // False (after saying so) when a typed name would be stored blank.
+    bool _name_accepted(const QString& name);
     // Rows of the zone list showing the zone with that uuid, or -1.
     int _zone_row(const QString& uuid) const;
     // Row of a channel table showing the channel with that uuid, or -1.

@@ -1,11 +1,13 @@
 // Channel CSV layout and the row <-> Channel mapping.
 #include "kv8m_codeplug/channel_csv.h"
 
+#include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/csv_reader.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/dropdowns.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/tones.h"
 
 #include <QHash>
 #include <cmath>
@@ -14,22 +16,22 @@ namespace kv8m {
 namespace {
 
 constexpr int FREQ_MULTIPLIER = 100000;  // frequency units (10 Hz) per MHz
-constexpr int NAME_MAX_LENGTH = 16;
+constexpr qint64 MAX_FREQ_UNITS = 100000000;  // 1000 MHz
+constexpr int NAME_SIZE = 16;                // bytes of the channel name field
+constexpr int TIMEOUT_FIELD_MAX = 63;        // the record's time-out bits
+constexpr qint64 MAX_DMR_ID = 16777215;
 
-// Headers read by the importer only.
+// Headers read by the importer only; when a file lacks them, the columns the
+// exporter writes for the same settings are read instead.
 const QString DCDM = QStringLiteral("DCDM");
+const QString DMR_MODE = QStringLiteral("DMR Mode");
 const QString ANA_MUTE_CODE = QStringLiteral("ANA Mute Code");
+const QString ANA_MUTE_CODE_1 = QStringLiteral("ANA Mute Code 1");
 
 QString label_of(const OptionTable& table, int value) {
     for (const auto& entry : table)
         if (entry.second == value) return entry.first;
     return QString();
-}
-
-int value_of(const OptionTable& table, const QString& label) {
-    for (const auto& entry : table)
-        if (entry.first == label) return entry.second;
-    return 0;
 }
 
 QString format_mhz(qint64 units) { return QString::number(double(units) / FREQ_MULTIPLIER, 'f', 5); }
@@ -41,6 +43,31 @@ qint64 parse_mhz(const QString& header, const QString& text) {
     if (!ok || !std::isfinite(mhz) || std::fabs(mhz) > 1e12)
         throw Error(QStringLiteral("%1 '%2' is not a frequency in MHz").arg(header, text));
     return qint64(std::nearbyint(mhz * FREQ_MULTIPLIER));
+}
+
+// What a row's values became where they were not taken as written.
+using Changes = QStringList;
+
+void note(Changes* changes, const QString& text) {
+    if (changes) changes->append(text);
+}
+
+// Label to value; a text no entry has gives 0 (the first entry) and is noted.
+int label_value(const OptionTable& table, const QString& header, const QString& text, Changes* changes) {
+    for (const auto& entry : table)
+        if (entry.first == text) return entry.second;
+    if (!text.isEmpty())
+        note(changes, QStringLiteral("%1 '%2' is no value of the column: '%3' used")
+                          .arg(header, text, label_of(table, 0)));
+    return 0;
+}
+
+// A two-way column: `yes` gives true, any other text false; a text that is neither
+// `yes` nor `no` is noted.
+bool choice(const QString& header, const QString& text, const QString& yes, const QString& no, Changes* changes) {
+    if (text == yes) return true;
+    if (text != no && !text.isEmpty()) note(changes, QStringLiteral("%1 '%2' is no value of the column: '%3' used").arg(header, text, no));
+    return false;
 }
 
 qint64 parse_whole(const QString& header, const QString& text) {
@@ -57,6 +84,52 @@ qint64 parse_hex(const QString& header, const QString& text) {
     if (!ok || value > 0xFFFFFFFFull)
         throw Error(QStringLiteral("%1 '%2' is not a hexadecimal number").arg(header, text));
     return qint64(value);
+}
+
+qint64 whole_in_range(const QString& header, const QString& text, qint64 low, qint64 high) {
+    const qint64 value = parse_whole(header, text);
+    if (value < low || value > high)
+        throw Error(QStringLiteral("%1 '%2' is outside %3-%4").arg(header, text).arg(low).arg(high));
+    return value;
+}
+
+qint64 frequency(const QString& header, const QString& text) {
+    const qint64 units = parse_mhz(header, text);
+    if (units < 0 || units > MAX_FREQ_UNITS)
+        throw Error(QStringLiteral("%1 '%2' is outside 0-1000 MHz").arg(header, text));
+    return units;
+}
+
+// A tone text the channel record can hold: the tone word gives it back unchanged.
+std::optional<QString> tone(const QString& header, const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    if (decode_subaudio(encode_subaudio(text)) != text)
+        throw Error(QStringLiteral("%1 '%2' is no CTCSS or DCS tone").arg(header, text));
+    return text;
+}
+
+// A time-out the record can hold; a text that is no time-out at all gives Off.
+int timeout(const QString& header, const QString& text, Changes* changes) {
+    const int index = csv_tot_value(text);
+    if (index > TIMEOUT_FIELD_MAX)
+        throw Error(QStringLiteral("%1 '%2' is longer than any time-out the channel can store").arg(header, text));
+    if (index == 0 && !text.isEmpty() && text != "Off")
+        note(changes, QStringLiteral("%1 '%2' is no time-out: 'Off' used").arg(header, text));
+    return index;
+}
+
+// A reference column: a name no record has gives no reference and is noted.
+QString reference(const std::function<QString(const QString&)>& uuid_of, const QString& header,
+                  const QString& text, Changes* changes) {
+    const QString uuid = uuid_of(text);
+    if (uuid.isEmpty() && !text.isEmpty() && text != "None")
+        note(changes, QStringLiteral("%1 '%2' names no record of the codeplug: 'None' used").arg(header, text));
+    return uuid;
+}
+
+// The column, or the exporter's column of the same setting when the file lacks it.
+QString either(const ChannelCsvRow& row, const QString& header, const QString& exported, const QString& fallback) {
+    return row.has(header) ? row.value(header, fallback) : row.value(exported, fallback);
 }
 
 // A row that holds nothing: a blank line, or only empty cells.
@@ -162,7 +235,7 @@ QStringList channel_to_csv_row(const Channel& c, const ChannelCsvReferences& ref
         a(c.tx_ctcss.value_or(QString())),
         a(c.bandwidth == 1 ? "12.5" : "25"),
         a(label_of(TX_PRIORITY_VALUES(), c.ana_busy_lock)),
-        a(csv_tot_label(c.tot_analog)),
+        a(csv_tot_label(c.timeout())),
         a(label_of(TAIL_TONE_VALUES(), c.tail_tone)),
         a(label_of(SCRAMBLER_VALUES(), c.scramble)),
         a(label_of(CTDCS_SELECT_VALUES(), c.ctdcs_select)),
@@ -195,45 +268,58 @@ QString ChannelCsvRow::value(const QString& header, const QString& fallback) con
     return (k >= 0 && k < _cells.size()) ? _cells.at(k) : fallback;
 }
 
-void apply_csv_row(Channel& c, const ChannelCsvRow& row, const ChannelCsvReferences& refs) {
-    c.name = row.value("Channel Name", QString()).left(NAME_MAX_LENGTH);
-    c.rx_freq = parse_mhz("Rx Frequency", row.value("Rx Frequency", "0"));
-    c.tx_freq = parse_mhz("Tx Frequency", row.value("Tx Frequency", "0"));
-    c.mode = row.value("Channel Type", "Analog") == "Digital" ? ChannelMode::DIGITAL : ChannelMode::ANALOG;
-    c.power = row.value("Power", "High") == "High" ? PowerLevel::HIGH : PowerLevel::LOW;
-    c.scan = row.value("Scan Add", "Add") == "Add" ? ScanMode::ADD : ScanMode::REMOVE;
-    c.rx_tx = value_of(RX_TX_VALUES(), row.value("RX/TX", "RX+TX"));
+void apply_csv_row(Channel& c, const ChannelCsvRow& row, const ChannelCsvReferences& refs, QStringList* changes) {
+    const QString name = row.value("Channel Name", QString());
+    c.name = fit_encoded_text(name, NAME_SIZE);
+    if (c.name != name)
+        note(changes, QStringLiteral("Channel Name '%1' is longer than its %2 bytes: cut to '%3'")
+                          .arg(name)
+                          .arg(NAME_SIZE)
+                          .arg(c.name));
+    c.rx_freq = frequency("Rx Frequency", row.value("Rx Frequency", "0"));
+    c.tx_freq = frequency("Tx Frequency", row.value("Tx Frequency", "0"));
+    c.mode = choice("Channel Type", row.value("Channel Type", "Analog"), "Digital", "Analog", changes)
+                 ? ChannelMode::DIGITAL
+                 : ChannelMode::ANALOG;
+    c.power = choice("Power", row.value("Power", "High"), "High", "Low", changes) ? PowerLevel::HIGH : PowerLevel::LOW;
+    c.scan = choice("Scan Add", row.value("Scan Add", "Add"), "Add", "Remove", changes) ? ScanMode::ADD
+                                                                                        : ScanMode::REMOVE;
+    c.rx_tx = label_value(RX_TX_VALUES(), "RX/TX", row.value("RX/TX", "RX+TX"), changes);
 
     if (c.is_digital()) {
-        c.group_list_uuid = refs.group_list_uuid(row.value("TG List", "None"));
-        c.contact_uuid = refs.contact_uuid(row.value("Contact", "None"));
-        c.encrypt_uuid = refs.encryption_key_uuid(row.value("DMR Enrcypt", "None"));
+        c.group_list_uuid = reference(refs.group_list_uuid, "TG List", row.value("TG List", "None"), changes);
+        c.contact_uuid = reference(refs.contact_uuid, "Contact", row.value("Contact", "None"), changes);
+        c.encrypt_uuid = reference(refs.encryption_key_uuid, "DMR Enrcypt", row.value("DMR Enrcypt", "None"), changes);
         const QString slot = row.value("Timeslot", "1");
-        c.dmr_time_slot = slot.isEmpty() ? 0 : int(parse_whole("Timeslot", slot) - 1);
+        c.dmr_time_slot = slot.isEmpty() ? 0 : int(whole_in_range("Timeslot", slot, 1, 2) - 1);
         const QString color = row.value("Colour Code", "1");
-        c.dmr_color_code = color.isEmpty() ? 1 : int(parse_whole("Colour Code", color));
-        c.dmr_busy_lock = value_of(TX_PRIORITY_VALUES(), row.value("DMR Politely TX", "No Restriction"));
-        c.tot = csv_tot_value(row.value("DMR TOT", "Off"));
-        c.dmr_monitor = value_of(DMR_MONITOR_VALUES(), row.value("Promiscuos Mode", "Off"));
+        c.dmr_color_code = color.isEmpty() ? 1 : int(whole_in_range("Colour Code", color, 0, 15));
+        c.dmr_busy_lock =
+            label_value(TX_PRIORITY_VALUES(), "DMR Politely TX", row.value("DMR Politely TX", "No Restriction"), changes);
+        c.tot = timeout("DMR TOT", row.value("DMR TOT", "Off"), changes);
+        c.dmr_monitor = label_value(DMR_MONITOR_VALUES(), "Promiscuos Mode", row.value("Promiscuos Mode", "Off"), changes);
         const QString id = row.value("Channel ID", "0");
-        c.dmr_id = id.isEmpty() ? 0 : parse_whole("Channel ID", id);
-        c.use_radio_id = row.value("ID Select", "Radio ID") == "Radio ID";
-        c.alarm = value_of(ALARM_VALUES(), row.value("Alarm", "Disabled"));
-        c.dmr_mode = value_of(DMR_MODE_VALUES(), row.value(DCDM, "Off"));
+        c.dmr_id = id.isEmpty() ? 0 : whole_in_range("Channel ID", id, 0, MAX_DMR_ID);
+        c.use_radio_id = choice("ID Select", row.value("ID Select", "Radio ID"), "Radio ID", "Channel ID", changes);
+        c.alarm = label_value(ALARM_VALUES(), "Alarm", row.value("Alarm", "Disabled"), changes);
+        if (c.alarm != 0)
+            note(changes, QStringLiteral("Alarm '%1' is not kept: the codeplug does not store it")
+                              .arg(label_of(ALARM_VALUES(), c.alarm)));
+        c.dmr_mode = label_value(DMR_MODE_VALUES(), DCDM, either(row, DCDM, DMR_MODE, "Off"), changes);
     } else {
-        const QString rx_tone = row.value("RX TONE", QString());
-        const QString tx_tone = row.value("TX TONE", QString());
-        c.rx_ctcss = rx_tone.isEmpty() ? std::nullopt : std::optional<QString>(rx_tone);
-        c.tx_ctcss = tx_tone.isEmpty() ? std::nullopt : std::optional<QString>(tx_tone);
-        c.bandwidth = row.value("Bandwidth (kHz)", "25") == "12.5" ? 1 : 0;
-        c.ana_busy_lock = value_of(TX_PRIORITY_VALUES(), row.value("Busy Lock", "No Restriction"));
-        c.tot_analog = csv_tot_value(row.value("ANA TOT", "Off"));
-        c.tail_tone = value_of(TAIL_TONE_VALUES(), row.value("Tail Tone", "Off"));
-        c.scramble = value_of(SCRAMBLER_VALUES(), row.value("Scrambler", "Off"));
-        c.ctdcs_select = value_of(CTDCS_SELECT_VALUES(), row.value("DCS Type", "Normal Sub-tone"));
-        const QString mute = row.value(ANA_MUTE_CODE, QString());
+        c.rx_ctcss = tone("RX TONE", row.value("RX TONE", QString()));
+        c.tx_ctcss = tone("TX TONE", row.value("TX TONE", QString()));
+        c.bandwidth = choice("Bandwidth (kHz)", row.value("Bandwidth (kHz)", "25"), "12.5", "25", changes) ? 1 : 0;
+        c.ana_busy_lock = label_value(TX_PRIORITY_VALUES(), "Busy Lock", row.value("Busy Lock", "No Restriction"), changes);
+        c.set_analog_timeout(timeout("ANA TOT", row.value("ANA TOT", "Off"), changes));
+        c.tail_tone = label_value(TAIL_TONE_VALUES(), "Tail Tone", row.value("Tail Tone", "Off"), changes);
+        c.scramble = label_value(SCRAMBLER_VALUES(), "Scrambler", row.value("Scrambler", "Off"), changes);
+        c.ctdcs_select =
+            label_value(CTDCS_SELECT_VALUES(), "DCS Type", row.value("DCS Type", "Normal Sub-tone"), changes);
+        const QString mute = either(row, ANA_MUTE_CODE, ANA_MUTE_CODE_1, QString());
         c.mute_code = mute.isEmpty() ? 0 : parse_hex(ANA_MUTE_CODE, mute);
-        c.analog_modulation = AnalogModulation(value_of(ANALOG_MODULATION_VALUES(), row.value("AM_FM RX", "FM")));
+        c.analog_modulation =
+            AnalogModulation(label_value(ANALOG_MODULATION_VALUES(), "AM_FM RX", row.value("AM_FM RX", "FM"), changes));
     }
 }
 
@@ -257,18 +343,29 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
             if (c && !c->is_empty()) next_position = std::max(next_position, c->position + 1);
     }
 
+    // Rows are numbered as a spreadsheet shows them: the header is row 1.
+    auto skip = [&](int row_number, const QString& reason) {
+        ++result.skipped;
+        result.notes << QStringLiteral("Row %1: skipped: %2").arg(row_number).arg(reason);
+    };
+
     // Replace mode: channels made by this import, by position (a later row with the
-    // same number fills the same channel).
+    // same number fills the same channel), and the row that made each.
     QHash<int, ChannelPtr> made;
-    for (const QStringList& cells : records) {
+    QHash<int, int> made_by_row;
+    for (qsizetype k = 0; k < records.size(); ++k) {
+        const QStringList& cells = records.at(k);
+        const int row_number = int(k) + 2;
         if (is_blank(cells)) continue;
         const ChannelCsvRow row(headers, cells);
         const QString number = row.has("Channel Number") ? row.value("Channel Number", QString()) : QStringLiteral("?");
         try {
             int position;
+            Changes changes;
             if (mode == ChannelCsvMode::APPEND) {
                 if (next_position > MAX_CHANNELS) {
                     ++result.skipped_over_limit;
+                    skip(row_number, QStringLiteral("no channel position is left after %1").arg(MAX_CHANNELS));
                     continue;
                 }
                 position = next_position++;
@@ -276,26 +373,53 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
                 const qint64 value = parse_whole("Channel Number", row.value("Channel Number", "0"));
                 if (value < 1 || value > MAX_CHANNELS) {
                     diag_line(QStringLiteral("Warning: Invalid channel position %1, skipping").arg(value));
+                    skip(row_number, QStringLiteral("Channel Number %1 is outside 1-%2").arg(value).arg(MAX_CHANNELS));
                     continue;
                 }
                 position = int(value);
             }
             const ChannelPtr existing = made.value(position);
+            if (existing)
+                changes << QStringLiteral("Channel Number %1 repeats row %2: this row's values replace that row's")
+                               .arg(position)
+                               .arg(made_by_row.value(position));
             Channel channel = existing ? *existing : Channel{};
             channel.position = position;
-            apply_csv_row(channel, row, refs);
+            apply_csv_row(channel, row, refs, &changes);
             if (existing) {
                 *existing = std::move(channel);
             } else {
                 ChannelPtr added = codeplug.add_channel(std::move(channel));
-                if (mode == ChannelCsvMode::REPLACE) made.insert(position, added);
+                if (mode == ChannelCsvMode::REPLACE) {
+                    made.insert(position, added);
+                    made_by_row.insert(position, row_number);
+                }
             }
             ++result.imported;
+            if (!changes.isEmpty()) {
+                ++result.changed;
+                result.notes << QStringLiteral("Row %1: %2").arg(row_number).arg(changes.join(QStringLiteral("; ")));
+            }
         } catch (const Error& e) {
             diag_line(QStringLiteral("Warning: Skipping invalid row at channel %1: %2").arg(number, e.message()));
+            skip(row_number, e.message());
         }
     }
     return result;
+}
+
+QString channel_csv_import_summary(const ChannelCsvImportResult& result, int max_notes) {
+    QString text = result.clean() ? QStringLiteral("CSV imported successfully")
+                                  : QStringLiteral("CSV imported with problems");
+    text += QStringLiteral("\n\n%1 row(s) imported, %2 skipped, %3 changed.")
+                .arg(result.imported)
+                .arg(result.skipped)
+                .arg(result.changed);
+    if (result.notes.isEmpty()) return text;
+    text += QStringLiteral("\n\n") + result.notes.mid(0, max_notes).join('\n');
+    if (result.notes.size() > max_notes)
+        text += QStringLiteral("\n... and %1 more").arg(result.notes.size() - max_notes);
+    return text;
 }
 
 }  // namespace kv8m

@@ -65,21 +65,33 @@ private:
 
 // Reads the row's common fields and the fields of its mode into `channel` (the other
 // mode's fields are left alone). Throws Error with the reason when a value can't be
-// converted; `channel` may then be half written, so callers pass a copy.
-void apply_csv_row(Channel& channel, const ChannelCsvRow& row, const ChannelCsvReferences& refs);
+// converted or the record cannot hold it (a colour code of 99, a third time slot, a
+// tone the tone word cannot carry); `channel` may then be half written, so callers
+// pass a copy. A value taken other than as written (a name cut to its field, a label
+// no entry has, a name no record has) adds a line to `changes`.
+void apply_csv_row(Channel& channel, const ChannelCsvRow& row, const ChannelCsvReferences& refs,
+                   QStringList* changes = nullptr);
 
 struct ChannelCsvImportResult {
     int imported = 0;             // rows that added or changed a channel
-    int skipped_over_limit = 0;   // append mode: rows beyond the last position
+    int skipped = 0;              // rows left out, for whatever reason
+    int skipped_over_limit = 0;   // of those, append mode's rows beyond the last position
+    int changed = 0;              // imported rows with a value taken other than as written
+    QStringList notes;            // "Row {n}: ..." for each skipped or changed row, in file order
+    bool clean() const { return skipped == 0 && changed == 0; }
 };
 
 // Imports a decoded CSV text into the codeplug. Replace mode removes every channel
 // first and takes positions from "Channel Number"; append mode puts the rows after the
 // highest listed position. Bad rows are left out with a warning line on the diagnostic
-// output. Throws Error (and leaves the codeplug as it was) only when the text is no
-// readable CSV.
+// output and a note in the result. Throws Error (and leaves the codeplug as it was)
+// only when the text is no readable CSV.
 ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& text, ChannelCsvMode mode,
                                           const ChannelCsvReferences& refs);
+
+// The closing message of an import: how many rows were imported, skipped and
+// changed, then the first `max_notes` notes.
+QString channel_csv_import_summary(const ChannelCsvImportResult& result, int max_notes = 10);
 
 // Timer index <-> CSV text: "Off", a TOT_VALUES label, or "{index}s".
 QString csv_tot_label(int index);

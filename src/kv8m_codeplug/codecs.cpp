@@ -114,6 +114,41 @@ QByteArray gbk_or_latin1(const QString& text, char latin1_replacement) {
     return latin1_encode(text, latin1_replacement);
 }
 
+qsizetype encoded_text_size(const QString& text) { return gbk_or_latin1(text).size(); }
+
+QStringList gbk_missing_characters(const QString& text) {
+    QStringList missing;
+    if (is_ascii(text)) return missing;
+    QByteArray scratch;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character outside the basic plane is a surrogate pair: test it whole.
+        const qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        i += n - 1;
+        if (missing.contains(ch) || gbk_encode(ch, scratch)) continue;
+        missing << ch;
+    }
+    return missing;
+}
+
+QString fit_encoded_text(const QString& text, qsizetype width) {
+    if (encoded_text_size(text) <= width) return text;
+    // Whole characters only: drop from the end until the rest fits. A text that
+    // falls back to ISO 8859-1 may turn GBK again as characters go, so measure
+    // each candidate as a whole.
+    qsizetype end = text.size();
+    while (end > 0) {
+        --end;
+        if (end > 0 && text[end].isLowSurrogate() && text[end - 1].isHighSurrogate()) --end;
+        if (encoded_text_size(text.left(end)) <= width) break;
+    }
+    return text.left(end);
+}
+
+QString fixed_text_read_back(const QString& text, qsizetype width) {
+    return decode_fixed_text(encode_fixed_text(text, width));
+}
+
 QByteArray latin1_encode(QStringView text, char replacement) {
     QByteArray out;
     out.reserve(text.size());

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // Text and number encodings shared by every record of the codeplug image,
@@ -24,6 +25,20 @@ bool gbk_encode(const QString& text, QByteArray& out);
 // outside it dropped (`latin1_replacement` 0) or replaced by that byte (e.g. '?').
 QByteArray gbk_or_latin1(const QString& text, char latin1_replacement = 0);
 
+// How many bytes a text takes in a fixed-width field before any cut: its GBK
+// size, or its ISO 8859-1 size when the text falls back to that. Every input that
+// ends in a fixed-width field limits what it takes by this, not by characters.
+qsizetype encoded_text_size(const QString& text);
+
+// The characters of a text that GBK lacks, each once, in order of appearance. A
+// text holding any of them is written as ISO 8859-1, which the radio reads back as
+// GBK and shows garbled; its characters outside ISO 8859-1 are dropped.
+QStringList gbk_missing_characters(const QString& text);
+
+// The longest start of a text that fits `width` bytes (encoded_text_size), never
+// ending in half a character.
+QString fit_encoded_text(const QString& text, qsizetype width);
+
 // The ISO 8859-1 half of gbk_or_latin1: characters outside it dropped
 // (`replacement` 0) or replaced by that byte. For callers that settled on
 // Latin-1 for a whole text and convert it piece by piece.
@@ -32,6 +47,10 @@ QByteArray latin1_encode(QStringView text, char replacement = 0);
 // Fixed-width text field: read = drop every 0xFF byte, decode GBK, trim white space.
 QString decode_fixed_text(const char* data, qsizetype width);
 inline QString decode_fixed_text(const QByteArray& field) { return decode_fixed_text(field.constData(), field.size()); }
+
+// What a fixed-width field gives back after the text was written into it: the
+// text cut to the field, as the reader decodes and trims it.
+QString fixed_text_read_back(const QString& text, qsizetype width);
 
 // Fixed-width text field: write = GBK (or Latin-1 fallback), cut to width, 0xFF fill.
 QByteArray encode_fixed_text(const QString& text, qsizetype width);

@@ -338,7 +338,7 @@ private:
         while (!_eof && _have < _buffer.size()) {
             const qint64 n = _file.read(_buffer.data() + _have, _buffer.size() - _have);
             if (n < 0 || _file.error() != QFileDevice::NoError)
-                throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
+                throw Error(QStringLiteral("Could not read %1: %2").arg(_file.fileName(), _file.errorString()));
             if (n == 0) _eof = true;
             _have += qsizetype(n);
         }
@@ -479,7 +479,7 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
     result = {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("Could not open CSV file with any supported encoding"));
+        throw Error(QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
     CsvFileRecords records(file);
     std::vector<QByteArrayView> cells;
     if (!records.next(cells) || cells.empty()) throw Error(QStringLiteral("Empty CSV file"));

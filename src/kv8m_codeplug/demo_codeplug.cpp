@@ -104,7 +104,7 @@ struct DemoKey {
 
 const DemoKey KEYS[] = {
     {"Club ARC", EncryptionType::ARC, "1A2B3C4D5E"},
-    {"Team AES", EncryptionType::AES_128, "00112233445566778899AABBCCDDEEFF"},
+    {"Team AES", EncryptionType::AES_128, "00112233445566778899AABBCCDDEE0F"},
 };
 
 }  // namespace

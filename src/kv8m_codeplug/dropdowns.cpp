@@ -266,3 +266,78 @@ const NamedTable* find_table(const QString& name) {
 }
 
 }  // namespace kv8m
+
+namespace kv8m {
+
+bool SettingChoices::allows(qint64 value) const {
+    if (!table) return value >= min && value <= max;
+    for (const auto& entry : *table)
+        if (entry.second == value) return true;
+    return false;
+}
+
+const std::vector<SettingChoices>& setting_choices() {
+    static const std::vector<SettingChoices> choices = [] {
+        auto t = [](const char* field, const OptionTable& table) { return SettingChoices{field, &table}; };
+        auto r = [](const char* field, int min, int max) { return SettingChoices{field, nullptr, min, max}; };
+        std::vector<SettingChoices> c = {
+            // Settings tab.
+            t("key_beep", KEY_BEEP_VALUES()), t("key_lock", KEY_LOCK_VALUES()),
+            t("lock_timer", LOCK_TIMER_VALUES()), t("led_on_off", LED_ON_OFF_VALUES()),
+            t("led_timer", LED_TIMER_VALUES()), t("backlight_brightness", BACKLIGHT_BRIGHTNESS_VALUES()),
+            t("menu_timer", MENU_TIMER_VALUES()), t("display_mode_a", DISPLAY_MODE_VALUES()),
+            t("display_mode_b", DISPLAY_MODE_VALUES()), r("power_save_mode", 0, 255),
+            t("power_save_start", POWER_SAVE_START_VALUES()), t("dual_watch", DUAL_WATCH_VALUES()),
+            t("talkaround", TALKAROUND_VALUES()), t("alarm_type", ALARM_TYPE_VALUES()),
+            t("tx_priority_global", TX_PRIORITY_GLOBAL_VALUES()), t("main_band", MAIN_BAND_VALUES()),
+            t("main_ptt", MAIN_PTT_VALUES()), t("vfo_step", VFO_STEP_VALUES()),
+            t("work_mode_a", WORK_MODE_VALUES()), t("work_mode_b", WORK_MODE_VALUES()),
+            r("password_enable", 0, 1), r("radio_id", 0, 16777215),
+            // Radio settings dialog.
+            t("startup_beep_enable", STARTUP_BEEP_VALUES()), t("startup_label_enable", STARTUP_LABEL_VALUES()),
+            r("startup_display_line", 0, 255), r("startup_display_column", 0, 255),
+            t("freq_lock_1_mode", FREQUENCY_LOCK_VALUES()), r("freq_lock_1_start", 0, 999), r("freq_lock_1_end", 0, 999),
+            t("freq_lock_2_mode", FREQUENCY_LOCK_VALUES()), r("freq_lock_2_start", 0, 999), r("freq_lock_2_end", 0, 999),
+            t("freq_lock_3_mode", FREQUENCY_LOCK_VALUES()), r("freq_lock_3_start", 0, 999), r("freq_lock_3_end", 0, 999),
+            t("freq_lock_4_mode", FREQUENCY_LOCK_VALUES()), r("freq_lock_4_start", 0, 999), r("freq_lock_4_end", 0, 999),
+            t("scan_direction", SCAN_DIRECTION_VALUES()), t("scan_mode", SCAN_MODE_VALUES()),
+            // The custom firmware's list is the longer of the two that edit scan_return.
+            t("scan_return", SCAN_RETURN_CUSTOM_VALUES()), t("scan_dwell", SCAN_DWELL_VALUES()),
+            t("key_fs1_short", FUNCTION_KEY_VALUES()), t("key_fs1_long", FUNCTION_KEY_VALUES()),
+            t("key_fs2_short", FUNCTION_KEY_VALUES()), t("key_fs2_long", FUNCTION_KEY_VALUES()),
+            t("green_key_long", FUNCTION_KEY_VALUES()),
+            t("lcd_contrast", LCD_CONTRAST_VALUES()), t("display_lines", DISPLAY_LINES_VALUES()),
+            t("dual_display_mode", DUAL_DISPLAY_VALUES()), r("tone_frequency", 0, 65535),
+            t("squelch_level", SQUELCH_LEVEL_VALUES()), r("tx_mic_gain", 0, 31), r("rx_speaker_volume", 0, 63),
+            t("tx_start_beep", BEEP_VALUES()), t("roger_beep", TX_END_TONE_VALUES()),
+            t("detection_range", DETECT_RANGE_VALUES()), t("relay_delay", REPEATER_DELAY_VALUES()),
+            r("glitch_filter", 0, 255), t("remote_control", REMOTE_CONTROL_VALUES()),
+            r("call_mic_gain", 0, 24), r("call_speaker_volume", 0, 24),
+            t("call_start_beep", BEEP_VALUES()), t("call_end_beep", BEEP_VALUES()),
+            r("group_call_hang_time", 0, 60), r("private_call_hang_time", 0, 60),
+            t("digital_squelch", SQUELCH_LEVEL_VALUES()),
+            // DTMF tab.
+            t("dtmf_send_delay", DTMF_SEND_DELAY_VALUES()), t("dtmf_send_duration", DTMF_DURATION_VALUES()),
+            t("dtmf_send_interval", DTMF_DURATION_VALUES()), t("dtmf_send_mode", DTMF_SEND_MODE_VALUES()),
+            t("dtmf_send_select", DTMF_PRESET_VALUES()), r("dtmf_display_enable", 0, 1), r("dtmf_gain", 0, 127),
+            r("dtmf_decode_threshold", 0, 63), r("dtmf_remote_control", 0, 1), r("dtmf_remote_cal_time", 0, 1),
+            // Custom firmware settings dialog.
+            t("scan_speed_analog", SCAN_SPEED_ANALOG_VALUES()), t("dmr_scan_speed", DMR_SCAN_SPEED_VALUES()),
+            t("scan_end", SCAN_END_VALUES()), t("scan_continue", SCAN_CONTINUE_VALUES()),
+            t("tx_backlight", TX_BACKLIGHT_VALUES()), t("voltage_display", VOLTAGE_DISPLAY_VALUES()),
+            t("zone_channel_display", ZONE_CHANNEL_DISPLAY_VALUES()), t("live_sub_tone", LIVE_SUB_TONE_VALUES()),
+            t("tot_warning", TOT_WARNING_VALUES()), t("secondary_ptt", SECONDARY_PTT_VALUES()),
+            t("sub_tone_ptt", SUB_TONE_PTT_VALUES()), t("ptt_lock", PTT_LOCK_VALUES()), t("fn_key", FN_KEY_VALUES()),
+            t("callsign_lookup", CALLSIGN_LOOKUP_VALUES()), t("spectrum_threshold", SPECTRUM_THRESHOLD_VALUES()),
+            r("vfo_a_offset", -100000000, 100000000), r("vfo_b_offset", -100000000, 100000000),
+        };
+        const char* keys[] = {"key_0", "key_1", "key_2", "key_3", "key_4", "key_5", "key_6", "key_7", "key_8",
+                              "key_9", "hotkey_0", "hotkey_1", "hotkey_2", "hotkey_3", "hotkey_4", "hotkey_5",
+                              "hotkey_6", "hotkey_7", "hotkey_8", "hotkey_9"};
+        for (const char* key : keys) c.push_back(t(key, FUNCTION_KEY_VALUES()));
+        return c;
+    }();
+    return choices;
+}
+
+}  // namespace kv8m

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 // Option value tables of the coded fields: for each field the ordered choices shown to
 // the user, each a label and the number stored in the image. Editors fill combo boxes
@@ -108,5 +109,16 @@ struct NamedTable {
 const QList<NamedTable>& all_tables();
 // nullptr when no table has that name.
 const NamedTable* find_table(const QString& name);
+
+// What the editors offer for a RadioSettings field: the option table of its list,
+// or, for a spin or check box, the range of numbers it takes. Fields no control
+// edits are not listed.
+struct SettingChoices {
+    const char* field;                   // the RadioSettings member name
+    const OptionTable* table = nullptr;  // the list's choices, or
+    int min = 0, max = 0;                // the box's range when there is no table
+    bool allows(qint64 value) const;
+};
+const std::vector<SettingChoices>& setting_choices();
 
 }  // namespace kv8m

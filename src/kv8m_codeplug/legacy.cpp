@@ -36,15 +36,29 @@ std::optional<ParsedChannel> parse_channel_legacy(const QByteArray& data, int in
 
         ParsedChannel out{Channel::make(std::move(fields))};
         Channel& ch = out.channel;
+        // This layout keeps whole bytes where the fields hold a few bits. A damaged
+        // byte is masked to what the field holds, as writing it would do, and said.
+        const auto masked = [&](int offset, int mask, const char* field) {
+            const uint8_t raw = read_u8(rec, offset);
+            const int value = raw & mask;
+            if (value != raw)
+                diag_line(QStringLiteral("Warning: legacy channel %1: %2 %3 is out of range (0-%4), read as %5")
+                              .arg(index)
+                              .arg(QLatin1String(field))
+                              .arg(raw)
+                              .arg(mask)
+                              .arg(value));
+            return value;
+        };
         if (ch.is_digital()) {
             ch.use_radio_id = read_u8(rec, m::ID_SELECT) == 0;
-            ch.dmr_time_slot = read_u8(rec, m::TIME_SLOT);
-            ch.dmr_color_code = read_u8(rec, m::COLOR_CODE);
-            ch.dmr_mode = read_u8(rec, m::DMR_MODE);
-            ch.dmr_monitor = read_u8(rec, m::MONITOR);
-            ch.dmr_busy_lock = read_u8(rec, m::DMR_BUSY_LOCK);
-            ch.tot = read_u8(rec, m::TOT);
-            ch.alarm = read_u8(rec, m::ALARM);
+            ch.dmr_time_slot = masked(m::TIME_SLOT, m::TIME_SLOT_MASK, "time slot");
+            ch.dmr_color_code = masked(m::COLOR_CODE, m::COLOR_CODE_MASK, "colour code");
+            ch.dmr_mode = masked(m::DMR_MODE, m::DMR_MODE_MASK, "DMR mode");
+            ch.dmr_monitor = masked(m::MONITOR, m::MONITOR_MASK, "monitor");
+            ch.dmr_busy_lock = masked(m::DMR_BUSY_LOCK, m::DMR_BUSY_LOCK_MASK, "busy lock");
+            ch.tot = masked(m::TOT, m::TOT_MASK, "time-out");
+            ch.alarm = masked(m::ALARM, m::ALARM_MASK, "alarm");
             out.group_list_number = read_u16(rec, m::GROUP_LIST);
             const uint16_t contact = read_u16(rec, m::CONTACT);
             out.contact_number = contact == NO_CONTACT ? 0 : contact + 1;
@@ -58,10 +72,17 @@ std::optional<ParsedChannel> parse_channel_legacy(const QByteArray& data, int in
             ch.bandwidth = bits(options, cur::BANDWIDTH_SHIFT, cur::BANDWIDTH_MASK);
             ch.rx_ctcss = decode_subaudio(read_u16(rec, m::RX_CTCSS));
             ch.tx_ctcss = decode_subaudio(read_u16(rec, m::TX_CTCSS));
-            ch.ana_busy_lock = read_u8(rec, m::ANA_BUSY_LOCK);
+            ch.ana_busy_lock = masked(m::ANA_BUSY_LOCK, m::ANA_BUSY_LOCK_MASK, "busy lock");
             ch.tot_analog = read_u8(rec, m::TOT_ANALOG) & m::TOT_ANALOG_MASK;
             const uint8_t tail_scramble = read_u8(rec, m::TAIL_SCRAMBLE);
-            ch.tail_tone = bits(tail_scramble, m::TAIL_TONE_SHIFT, m::TAIL_TONE_MASK);
+            const int tail = bits(tail_scramble, m::TAIL_TONE_SHIFT, m::TAIL_TONE_MASK);
+            ch.tail_tone = tail & m::TAIL_TONE_FIELD_MASK;
+            if (ch.tail_tone != tail)
+                diag_line(QStringLiteral("Warning: legacy channel %1: tail tone %2 is out of range (0-%3), read as %4")
+                              .arg(index)
+                              .arg(tail)
+                              .arg(m::TAIL_TONE_FIELD_MASK)
+                              .arg(ch.tail_tone));
             ch.scramble = bits(tail_scramble, m::SCRAMBLE_SHIFT, m::SCRAMBLE_MASK);
             ch.mute_code = read_u32(rec, m::MUTE_CODE);
         }

@@ -81,6 +81,17 @@ struct Channel {
     bool is_empty() const { return rx_freq == 0; }
     bool is_digital() const { return mode == ChannelMode::DIGITAL; }
     bool is_analog() const { return mode == ChannelMode::ANALOG; }
+    // The one time-out the channel record stores: `tot` for a digital channel; for an
+    // analog one `tot_analog`, or `tot` while that is 0. Editors show and export this.
+    int timeout() const { return is_digital() ? tot : analog_timeout(); }
+    // The time-out the record stores while the channel is analog.
+    int analog_timeout() const { return tot_analog != 0 ? tot_analog : tot; }
+    // Sets an analog channel's time-out so that timeout() gives `index`: 0 also
+    // clears `tot`, which would otherwise stand in for it.
+    void set_analog_timeout(int index) {
+        tot_analog = index;
+        if (index == 0) tot = 0;
+    }
 };
 
 struct Contact {

@@ -85,12 +85,13 @@ CodeplugParser::CodeplugParser(QByteArray bytes) : data(std::move(bytes)) {
 
 CodeplugParser CodeplugParser::from_file(const QString& filename) {
     QFile f(filename);
-    if (!f.open(QIODevice::ReadOnly)) throw Error(f.errorString());
+    // The reason alone ("No such file or directory") would not say which file.
+    if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("%1: %2").arg(filename, f.errorString()));
     // Refuse a regular file of the wrong size before reading it whole: it may be huge.
     if (!f.isSequential() && f.size() != TOTAL_SIZE && f.size() != TOTAL_SIZE_LEGACY)
         throw Error(invalid_size_message(f.size()));
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) throw Error(f.errorString());
+    if (f.error() != QFileDevice::NoError) throw Error(QStringLiteral("%1: %2").arg(filename, f.errorString()));
     return CodeplugParser(bytes);
 }
 
@@ -164,31 +165,50 @@ Codeplug CodeplugParser::parse() {
     for (const EncryptionKeyPtr& k : cp.encryption_keys) key_uuids.insert(k->index + 1, k->uuid);
     for (const ParsedChannel& c : channels) channel_uuids.insert(c.channel.position, c.channel.uuid);
 
+    dropped_references.clear();
+    // The uuid a stored number resolves to; a number naming no record is noted and gives "".
+    const auto resolve = [&](const QHash<int, QString>& uuids, int number, RecordKind from_kind,
+                             const QString& from_uuid, const char* field) {
+        const auto it = uuids.constFind(number);
+        if (it != uuids.constEnd()) return *it;
+        dropped_references.push_back({from_kind, from_uuid, field, number});
+        return QString();
+    };
     for (ParsedChannel& pc : channels) {
         Channel& ch = pc.channel;
-        if (pc.contact_number) ch.contact_uuid = contact_uuids.value(pc.contact_number);
-        if (pc.group_list_number) ch.group_list_uuid = group_list_uuids.value(pc.group_list_number);
-        if (pc.encrypt_number) ch.encrypt_uuid = key_uuids.value(pc.encrypt_number);
+        if (pc.contact_number)
+            ch.contact_uuid = resolve(contact_uuids, pc.contact_number, RecordKind::CHANNEL, ch.uuid, "contact");
+        if (pc.group_list_number)
+            ch.group_list_uuid =
+                resolve(group_list_uuids, pc.group_list_number, RecordKind::CHANNEL, ch.uuid, "group_list");
+        if (pc.encrypt_number)
+            ch.encrypt_uuid = resolve(key_uuids, pc.encrypt_number, RecordKind::CHANNEL, ch.uuid, "encryption_key");
         cp.add_channel(std::move(ch));
     }
     for (ParsedZone& pz : zones) {
         Zone& z = pz.zone;
         z.channels.clear();
         z.scan_list.clear();
+        // The current channels are places in the slot list; slots without a channel
+        // are left out, so the places move up with the list (or fall back to the first).
+        std::array<int, 2> cur{0, 0};
         for (qsizetype i = 0; i < pz.channel_slots.size(); ++i) {
-            const auto it = channel_uuids.constFind(pz.channel_slots[i] + 1);
-            if (it == channel_uuids.constEnd()) continue;
-            z.channels.append(*it);
+            const QString uuid = resolve(channel_uuids, pz.channel_slots[i] + 1, RecordKind::ZONE, z.uuid, "channels");
+            if (uuid.isEmpty()) continue;
+            for (size_t side = 0; side < cur.size(); ++side)
+                if (z.cur_ch[side] == i) cur[side] = int(z.channels.size());
+            z.channels.append(uuid);
             z.scan_list.append(i < pz.scan_flags.size() ? pz.scan_flags[i] : true);
         }
+        z.cur_ch = cur;
         cp.add_zone(std::move(z));
     }
     for (ParsedGroupList& pg : group_lists) {
         GroupList& g = pg.group_list;
         g.contacts.clear();
         for (int number : pg.contact_numbers) {
-            const auto it = contact_uuids.constFind(number);
-            if (it != contact_uuids.constEnd()) g.contacts.append(*it);
+            const QString uuid = resolve(contact_uuids, number, RecordKind::GROUP_LIST, g.uuid, "contacts");
+            if (!uuid.isEmpty()) g.contacts.append(uuid);
         }
         cp.add_group_list(std::move(g));
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "kv8m_codeplug/models.h"
+#include "kv8m_codeplug/where_used.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,6 +30,15 @@ struct ParsedZone {
     QList<bool> scan_flags;    // parallel to channel_slots
 };
 
+// A reference stored in the image that names a slot holding no record: the reader
+// drops it, so the check of a file reports it.
+struct DroppedReference {
+    RecordKind from_kind;  // channel, group list or zone
+    QString from_uuid;     // the referring record in the parsed codeplug
+    const char* field;     // "contact", "group_list", "encryption_key", "contacts", "channels"
+    int number;            // the stored number: contact or group list slot + 1, key number, channel position
+};
+
 // Reads a codeplug image (either size, either record layout) into a Codeplug.
 // Bad records never stop a read: they are skipped with a warning line.
 class CodeplugParser {
@@ -56,6 +66,7 @@ public:
 
     QByteArray data;
     bool _beta41_layout = false;  // true for the current layout, set by parse()
+    std::vector<DroppedReference> dropped_references;  // set by parse()
 };
 
 }  // namespace kv8m

@@ -68,15 +68,16 @@ inline constexpr int SCAN = 0x13;   // 0 add, anything else remove
 inline constexpr int NAME = 0x20;
 inline constexpr int NAME_SIZE = 16;
 
-// Digital channels.
+// Digital channels. A byte holding more than its field can take is read masked
+// to the field (the same mask the current layout's writer applies).
 inline constexpr int ID_SELECT = 0x00;  // 0: radio ID
-inline constexpr int TIME_SLOT = 0x03;
-inline constexpr int COLOR_CODE = 0x04;
-inline constexpr int DMR_MODE = 0x05;
-inline constexpr int MONITOR = 0x0E;
-inline constexpr int DMR_BUSY_LOCK = 0x11;
-inline constexpr int TOT = 0x14;
-inline constexpr int ALARM = 0x15;
+inline constexpr int TIME_SLOT = 0x03, TIME_SLOT_MASK = channel_map::TIME_SLOT_MASK;
+inline constexpr int COLOR_CODE = 0x04, COLOR_CODE_MASK = channel_map::COLOR_CODE_MASK;
+inline constexpr int DMR_MODE = 0x05, DMR_MODE_MASK = channel_map::DMR_MODE_MASK;
+inline constexpr int MONITOR = 0x0E, MONITOR_MASK = channel_map::MONITOR_MASK;
+inline constexpr int DMR_BUSY_LOCK = 0x11, DMR_BUSY_LOCK_MASK = channel_map::DMR_BUSY_LOCK_MASK;
+inline constexpr int TOT = 0x14, TOT_MASK = channel_map::TOT_MASK;
+inline constexpr int ALARM = 0x15, ALARM_MASK = 0x1;  // disabled or enabled
 inline constexpr int GROUP_LIST = 0x16;  // u16 slot + 1; 0 none
 inline constexpr int CONTACT = 0x18;     // u16 slot; 0xFFFF none
 inline constexpr int ENCRYPT = 0x1A;     // u16 slot + 1; 0 none
@@ -86,11 +87,12 @@ inline constexpr int DMR_ID = 0x1C;      // BCD
 inline constexpr int ANALOG_OPTIONS = 0x04;  // same bits as the current layout's byte 4
 inline constexpr int RX_CTCSS = 0x05;
 inline constexpr int TX_CTCSS = 0x0F;
-inline constexpr int ANA_BUSY_LOCK = 0x11;
+inline constexpr int ANA_BUSY_LOCK = 0x11, ANA_BUSY_LOCK_MASK = channel_map::ANA_BUSY_LOCK_MASK;
 inline constexpr int TOT_ANALOG = 0x12;
 inline constexpr int TOT_ANALOG_MASK = 0x1F;
 inline constexpr int TAIL_SCRAMBLE = 0x13;  // shares the scan byte
 inline constexpr int TAIL_TONE_SHIFT = 4, TAIL_TONE_MASK = 0xF;
+inline constexpr int TAIL_TONE_FIELD_MASK = channel_map::TAIL_TONE_MASK;  // the field holds 3 bits
 inline constexpr int SCRAMBLE_SHIFT = 0, SCRAMBLE_MASK = 0xF;
 inline constexpr int MUTE_CODE = 0x14;  // u32
 }  // namespace legacy_channel_map

@@ -2,6 +2,7 @@
 
 #include "kv8m_codeplug/byte_io.h"
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/config_block.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/tones.h"
@@ -58,7 +59,25 @@ void check_list_length(const List& list, const char* what, int limit) {
                         .arg(limit));
 }
 
-// Refuses, before anything is changed, a codeplug whose lists do not fit their areas.
+// Refuses a record the reader would not give back: one whose name reads back empty
+// is taken for an empty slot and dropped with everything that refers to it.
+template <typename List, typename NameOf>
+void check_names(const List& list, const char* kind, int width, NameOf name_of) {
+    for (size_t place = 0; place < list.size(); ++place) {
+        const auto& record = *list[place];
+        if (record.is_empty()) continue;
+        const QString& name = name_of(record);
+        if (!fixed_text_read_back(name, width).isEmpty()) continue;
+        throw Error(QStringLiteral("%1 %2 ('%3'): the name cannot be empty; it would be stored blank and the "
+                                   "radio would drop the record with everything that refers to it")
+                        .arg(QLatin1String(kind))
+                        .arg(place + 1)
+                        .arg(name));
+    }
+}
+
+// Refuses, before anything is changed, a codeplug whose lists do not fit their areas
+// or whose records would not read back.
 void check_limits(const Codeplug& cp) {
     check_list_length(cp.contacts, "contacts", MAX_CONTACTS);
     check_list_length(cp.group_lists, "group lists", MAX_GROUP_LISTS);
@@ -68,6 +87,32 @@ void check_limits(const Codeplug& cp) {
         const EncryptionKey& key = *cp.encryption_keys[place];
         if (!key.is_empty()) throw Error(key_number_error(key, int(place) + 1));
     }
+    check_names(cp.contacts, "Contact", ct::NAME_SIZE, [](const Contact& c) -> const QString& { return c.name; });
+    check_names(cp.group_lists, "Group list", gl::NAME_SIZE,
+                [](const GroupList& g) -> const QString& { return g.name; });
+    check_names(cp.zones, "Zone", zn::NAME_SIZE, [](const Zone& z) -> const QString& { return z.name; });
+    check_names(cp.encryption_keys, "Encryption key", ek::ALIAS_SIZE,
+                [](const EncryptionKey& k) -> const QString& { return k.alias; });
+    for (size_t place = 0; place < cp.encryption_keys.size(); ++place) {
+        const EncryptionKey& key = *cp.encryption_keys[place];
+        if (key.is_empty()) continue;
+        const QString problem = CodeplugSerializer::key_value_problem(key.value);
+        if (!problem.isEmpty())
+            throw Error(QStringLiteral("Encryption key %1 ('%2'): %3").arg(place + 1).arg(key.alias, problem));
+    }
+}
+
+// The value bytes as written: upper-cased digits, a character that is no hex digit
+// as nibble 0xF, missing nibbles 0xF.
+QByteArray key_value_bytes(const QString& value) {
+    QByteArray bytes(ek::VALUE_SIZE, char(EMPTY_BYTE));
+    const QString digits = value.toUpper();
+    for (int i = 0; i < KEY_VALUE_NIBBLES; i += 2) {
+        const int hi = i < digits.size() ? hex_nibble(digits[i]) : 0xF;
+        const int lo = i + 1 < digits.size() ? hex_nibble(digits[i + 1]) : 0xF;
+        bytes[i / 2] = char((hi << 4) | lo);
+    }
+    return bytes;
 }
 
 void place_unplaced_channels(Codeplug& cp) {
@@ -168,7 +213,7 @@ QByteArray CodeplugSerializer::serialize_channel(const Channel& channel, const I
                  field(channel.dmr_color_code, ch::COLOR_CODE_SHIFT, ch::COLOR_CODE_MASK));
 
     // Analog channels carry their own time-out when one is set; the record has one field.
-    const int timeout = (digital || channel.tot_analog == 0) ? channel.tot : channel.tot_analog;
+    const int timeout = channel.timeout();
     write_u8(p, ch::TOT_POWER,
              field(timeout, ch::TOT_SHIFT, ch::TOT_MASK) |
                  field(channel.power == PowerLevel::HIGH ? 1 : 0, ch::HIGH_POWER_SHIFT, ch::HIGH_POWER_MASK));
@@ -278,13 +323,26 @@ QByteArray CodeplugSerializer::serialize_encryption_key(const EncryptionKey& key
     write_fixed_text(p + ek::ALIAS, key.alias, ek::ALIAS_SIZE);
 
     // Missing digits are filled with nibble 0xF, so a short value ends in 0xFF bytes.
-    const QString digits = key.value.toUpper();
-    for (int i = 0; i < KEY_VALUE_NIBBLES; i += 2) {
-        const int hi = i < digits.size() ? hex_nibble(digits[i]) : 0xF;
-        const int lo = i + 1 < digits.size() ? hex_nibble(digits[i + 1]) : 0xF;
-        write_u8(p, ek::VALUE + i / 2, uint8_t((hi << 4) | lo));
-    }
+    const QByteArray value = key_value_bytes(key.value);
+    std::memcpy(p + ek::VALUE, value.constData(), size_t(ek::VALUE_SIZE));
     return rec;
+}
+
+QString CodeplugSerializer::key_value_problem(const QString& value) {
+    // The reader takes the first byte 0xFF as the end of the value: a value holding
+    // one comes back cut there, or as no key at all when it starts with one. Only
+    // whole digit pairs count: a value of odd length is incomplete and reads back
+    // padded whatever its last digit.
+    const QByteArray bytes = key_value_bytes(value);
+    const int used = int(std::min<qsizetype>(value.size() / 2, ek::VALUE_SIZE));
+    for (int i = 0; i < used; ++i) {
+        if (quint8(bytes[i]) != EMPTY_BYTE) continue;
+        return QStringLiteral("digits %1-%2 of the value make the byte FF, which the radio reads as the end of "
+                              "the key")
+            .arg(2 * i + 1)
+            .arg(2 * i + 2);
+    }
+    return QString();
 }
 
 QByteArray CodeplugSerializer::serialize_dtmf_names(const QStringList& names) {
@@ -295,6 +353,49 @@ QByteArray CodeplugSerializer::serialize_dtmf_names(const QStringList& names) {
             if (c.unicode() < 0x80) block[i * dtmf_names_map::NAME_SIZE + n++] = char(c.unicode());
     }
     return block;
+}
+
+namespace {
+
+void add_text_warnings(QStringList& out, const QString& what, const QString& text, int width) {
+    if (text.isEmpty()) return;
+    const QStringList missing = gbk_missing_characters(text);
+    if (!missing.isEmpty())
+        out << QStringLiteral("Warning: %1 '%2' has characters GBK lacks (%3): it is written as ISO 8859-1 and "
+                              "the radio shows it differently")
+                   .arg(what, text, missing.join(QStringLiteral(", ")));
+    if (encoded_text_size(text) > width)
+        out << QStringLiteral("Warning: %1 '%2' is longer than its %3-byte field: it is written as '%4'")
+                   .arg(what, text)
+                   .arg(width)
+                   .arg(fixed_text_read_back(text, width));
+}
+
+template <typename List, typename NameOf>
+void add_list_warnings(QStringList& out, const List& list, const QString& kind, int width, NameOf name_of) {
+    for (const auto& record : list)
+        if (!record->is_empty()) add_text_warnings(out, kind, name_of(*record), width);
+}
+
+}  // namespace
+
+QStringList CodeplugSerializer::text_warnings(const Codeplug& cp) {
+    QStringList out;
+    add_list_warnings(out, cp.channels, QStringLiteral("channel"), ch::NAME_SIZE,
+                      [](const Channel& c) { return c.name; });
+    add_list_warnings(out, cp.contacts, QStringLiteral("contact"), ct::NAME_SIZE,
+                      [](const Contact& c) { return c.name; });
+    add_list_warnings(out, cp.group_lists, QStringLiteral("group list"), gl::NAME_SIZE,
+                      [](const GroupList& g) { return g.name; });
+    add_list_warnings(out, cp.zones, QStringLiteral("zone"), zn::NAME_SIZE, [](const Zone& z) { return z.name; });
+    add_list_warnings(out, cp.encryption_keys, QStringLiteral("encryption key"), ek::ALIAS_SIZE,
+                      [](const EncryptionKey& k) { return k.alias; });
+    if (cp.settings) {
+        add_text_warnings(out, QStringLiteral("radio name"), cp.settings->radio_name, CFG_RADIO_NAME_SIZE);
+        add_text_warnings(out, QStringLiteral("startup message"), cp.settings->startup_message,
+                          CFG_STARTUP_MESSAGE_SIZE);
+    }
+    return out;
 }
 
 QByteArray CodeplugSerializer::_to_bcd(qint64 value) { return encode_bcd(quint64(value)); }

@@ -32,6 +32,15 @@ public:
     // Configuration block encoder (implemented beside the configuration block map).
     static QByteArray serialize_settings(const RadioSettings& settings, const QByteArray& cfg_data);
     static QByteArray serialize_dtmf_names(const QStringList& names);
+
+    // Why a key value cannot be written so that it reads back, or "" when it can:
+    // a byte 0xFF inside the value ends the value for the reader. The key editor
+    // checks typed values with it; serialize refuses such a key.
+    static QString key_value_problem(const QString& value);
+    // Warning lines for texts the writer changes: names longer than their field
+    // (written cut) and names with characters GBK lacks (written as ISO 8859-1,
+    // which the radio shows garbled). Used by tools that write without an editor.
+    static QStringList text_warnings(const Codeplug& codeplug);
     static QByteArray _to_bcd(qint64 value);
 };
 

@@ -137,7 +137,9 @@ void AddressBookWriteThread::_upload(KV8MUART& uart) {
     emit log_message(QStringLiteral("Closing connection..."));
     uart.command_close();
     if (ok)
-        emit write_finished(true, QStringLiteral("Successfully wrote %1 contacts to radio!").arg(thousands(_sent)));
+        emit write_finished(true, QStringLiteral("Successfully wrote %1 contacts to radio! Address book written; "
+                                                 "this radio cannot read it back to verify.")
+                                      .arg(thousands(_sent)));
     else
         emit write_finished(false, QStringLiteral("Write operation failed. Check logs for details."));
 }

@@ -35,7 +35,8 @@ void FirmwareWorker::execute() {
 
         emit progress(100, QStringLiteral("Complete"));
         emit finished(true, QStringLiteral(
-                                "Firmware flashed successfully!\n\nThe radio will now reboot with the new firmware."));
+                                "Firmware flashed successfully!\n\nThe radio will now reboot with the new firmware.\n\n"
+                                "Firmware written; this radio cannot read it back to verify."));
     } catch (const SerialPortError& e) {
         emit finished(false, QStringLiteral("Could not open %1. Check the port and ensure the radio is connected.\n\n%2")
                                  .arg(_port, e.message()));

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 
@@ -162,6 +163,7 @@ bool KV8MUART::command_close() {
 }
 
 std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
+    _last_read = ReadOutcome::OK;
     _send(read_request(offset));
     SerialPort& p = _open_port();
     QByteArray answer;
@@ -171,13 +173,29 @@ std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
         const QByteArray chunk = p.read(FRAME_SIZE - answer.size());
         if (chunk.isEmpty()) {
             diag_line(QStringLiteral("Timeout reading SPI block at offset 0x%1").arg(hex(offset, 4)));
+            // Part of a data answer and then silence: the radio said something else.
+            _last_read = !answer.isEmpty() && std::uint8_t(answer[0]) != READ_REFUSED ? ReadOutcome::NOT_UNDERSTOOD
+                                                                                     : ReadOutcome::NO_DATA;
             return std::nullopt;
         }
         answer += chunk;
     }
-    if (std::uint8_t(answer[0]) == READ_REFUSED) return std::nullopt;
+    if (std::uint8_t(answer[0]) == READ_REFUSED) {
+        _last_read = ReadOutcome::NO_DATA;
+        return std::nullopt;
+    }
     if (!checksum_valid(answer)) {
         diag_line(QStringLiteral("Checksum error reading SPI block at 0x%1").arg(hex(offset, 4)));
+        _last_read = ReadOutcome::NOT_UNDERSTOOD;
+        return std::nullopt;
+    }
+    // A well-formed answer about another block (or to another command) must not
+    // stand in for the block asked for.
+    const int block = (std::uint8_t(answer[1]) << 8) | std::uint8_t(answer[2]);
+    if (std::uint8_t(answer[0]) != CMD_READ_SPI || block != (offset & 0xFFFF)) {
+        diag_line(QStringLiteral("Wrong answer reading SPI block at 0x%1: command 0x%2, block 0x%3")
+                      .arg(hex(offset, 4), hex(std::uint8_t(answer[0]), 2), hex(block, 4)));
+        _last_read = ReadOutcome::NOT_UNDERSTOOD;
         return std::nullopt;
     }
     return answer.mid(FRAME_DATA_OFFSET, FRAME_DATA_SIZE);
@@ -215,6 +233,12 @@ bool KV8MUART::command_write_spi(const QByteArray& data, std::uint8_t region, qs
 
 bool KV8MUART::is_bootloader_mode() {
     if (command_read_spi(0)) return false;
+    // A bootloader refuses or stays silent; an answer that is there but wrong is
+    // another matter, and taking it for the bootloader would send the user off to
+    // the wrong fix.
+    if (_last_read == ReadOutcome::NOT_UNDERSTOOD)
+        throw LinkError(QStringLiteral("The radio's answers were not understood (reading block 0 gave a damaged or "
+                                       "wrong answer). Check the cable, the port and the baud rate."));
     // Drop what the bootloader may have sent in answer to the read request.
     SerialPort& p = _open_port();
     for (int i = 0; i < 8; ++i) {
@@ -224,24 +248,57 @@ bool KV8MUART::is_bootloader_mode() {
     return true;
 }
 
+namespace {
+
+// Writes bytes whole to a file, or throws.
+void save_whole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw LinkError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+}  // namespace
+
 bool KV8MUART::read_spi_dump(const QString& output_file, const ProgressCallback& progress_callback) {
     diag_line(QStringLiteral("Reading SPI flash..."));
-    QFile file(output_file);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The file is replaced only by a complete dump: an earlier good dump at the same
+    // path survives a failed one, whose blocks go to "{file}.partial" instead.
+    // Opening it now finds an unwritable place before minutes of reading.
+    QSaveFile file(output_file);
+    if (!file.open(QIODevice::WriteOnly))
         throw LinkError(QStringLiteral("Cannot write %1: %2").arg(output_file, file.errorString()));
     const int total = int(SPI_BLOCK_COUNT);
+    QByteArray dump;
+    dump.reserve(SPI_FLASH_SIZE);
+    const QString partial = output_file + QStringLiteral(".partial");
+    auto keep_partial = [&] {
+        if (dump.isEmpty()) return;
+        try {
+            save_whole(partial, dump);
+            diag_line(QStringLiteral("The blocks read so far are in %1").arg(partial));
+        } catch (const LinkError& e) {
+            diag_line(e.message());
+        }
+    };
     for (int i = 0; i < total; ++i) {
         diag_text(QStringLiteral("\rReading SPI flash: %1%").arg(double(i) / total * 100.0, 0, 'f', 1));
         if (progress_callback) progress_callback(i, total);
-        const std::optional<QByteArray> block = command_read_spi(i);
+        std::optional<QByteArray> block;
+        try {
+            block = command_read_spi(i);
+        } catch (...) {
+            keep_partial();
+            throw;
+        }
         if (!block) {
             diag_line(QStringLiteral("\nFailed to read SPI flash at 0x%1").arg(hex(i, 4)));
+            keep_partial();
             return false;
         }
-        if (file.write(*block) != block->size())
-            throw LinkError(QStringLiteral("Cannot write %1: %2").arg(output_file, file.errorString()));
+        dump += *block;
     }
-    file.close();
+    if (file.write(dump) != dump.size() || !file.commit())
+        throw LinkError(QStringLiteral("Cannot write %1: %2").arg(output_file, file.errorString()));
     diag_line(QStringLiteral("\rReading complete") + QString(30, u' '));
     if (progress_callback) progress_callback(total, total);
     return true;

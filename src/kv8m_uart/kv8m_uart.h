@@ -91,6 +91,8 @@ public:
     bool command_close();
     std::optional<QByteArray> command_read_spi(int offset);
     bool command_write_spi(const QByteArray& data, std::uint8_t region, qsizetype start, qsizetype size);
+    // True when block 0 is refused or not answered. Throws LinkError when an answer
+    // came but was not understood (damaged, or about another block or command).
     bool is_bootloader_mode();
     bool read_spi_dump(const QString& output_file, const ProgressCallback& progress_callback = {});
     std::optional<QByteArray> read_spi_region(qint64 address, qint64 size);
@@ -109,6 +111,10 @@ public:
     bool command_write_firmware(int offset, const QByteArray& data, int max_retries = WRITE_MAX_RETRIES);
 
 private:
+    // How the last block read ended: a refusal or silence (as from a bootloader)
+    // differs from an answer that arrived but was damaged or about something else.
+    enum class ReadOutcome { OK, NO_DATA, NOT_UNDERSTOOD };
+
     SerialPort& _open_port();
     void _send(const QByteArray& frame);
     QByteArray _read_answer_to_frame(std::chrono::steady_clock::time_point sent);
@@ -119,6 +125,7 @@ private:
     DelayFunction _delay;
     AddressBookFailure _addressbook_failure;
     bool _notify_answered = false;  // the last connect test got an answer (refused or not)
+    ReadOutcome _last_read = ReadOutcome::OK;
 };
 
 // Firmware files: a raw image of at most FIRMWARE_SIZE bytes.

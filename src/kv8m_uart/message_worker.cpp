@@ -96,15 +96,44 @@ void MessageWorker::_write(KV8MUART& uart) {
     const QByteArray image = MessageSerializer::serialize_region(_messages, region->count);
     const QString text = QStringLiteral("Writing %1...").arg(_region_name);
     emit progress(20, text);
+    // With the read-back, writing and reading share the bar.
+    const double width = _verify ? 40.0 : 80.0;
     const bool ok = uart.write_messages(_region_name, image, [&](int current, int total) {
-        emit progress(int(double(current) / total * 80) + 10, text);
+        emit progress(int(double(current) / total * width) + 10, text);
     });
     if (!ok) {
         emit finished(false, QStringLiteral("Failed to write %1").arg(_region_name), std::nullopt);
         return;
     }
+    if (_verify) {
+        const QString check = QStringLiteral("Verifying %1...").arg(_region_name);
+        const std::optional<QByteArray> back = uart.read_messages(_region_name, [&](int current, int total) {
+            emit progress(int(double(current) / total * width) + 50, check);
+        });
+        if (!back) {
+            emit finished(false, QStringLiteral("Verify failed: could not read %1 back from the radio").arg(_region_name),
+                          std::nullopt);
+            return;
+        }
+        // What was sent: the region image, padded with 0xFF as the frames carried it.
+        QByteArray sent = image;
+        sent.append(qsizetype(region->size) - sent.size(), char(0xFF));
+        for (qsizetype offset = 0, block = 0; offset < sent.size(); offset += FRAME_DATA_SIZE, ++block) {
+            if (back->mid(offset, FRAME_DATA_SIZE) != sent.mid(offset, FRAME_DATA_SIZE)) {
+                emit finished(false,
+                              QStringLiteral("Verify failed: %1 block %2 differs from what was written")
+                                  .arg(_region_name)
+                                  .arg(block),
+                              std::nullopt);
+                return;
+            }
+        }
+    }
     emit progress(100, QStringLiteral("Complete"));
-    emit finished(true, QStringLiteral("%1 written successfully").arg(_region_name), std::nullopt);
+    emit finished(true,
+                  _verify ? QStringLiteral("%1 written successfully; every block was read back and matches").arg(_region_name)
+                          : QStringLiteral("%1 written successfully (not verified)").arg(_region_name),
+                  std::nullopt);
 }
 
 }  // namespace kv8m

@@ -33,6 +33,8 @@ public:
 
     // Ports other than the real serial port (the virtual radio in tests).
     void set_port_factory(KV8MUART::PortFactory factory) { _factory = std::move(factory); }
+    // A write reads the region back and compares it with what was sent (on unless set off).
+    void set_verify(bool verify) { _verify = verify; }
 
     // The whole transfer, on the calling thread.
     void execute();
@@ -58,6 +60,7 @@ private:
     QList<Message> _messages;
     QString _region_name;
     KV8MUART::PortFactory _factory;
+    bool _verify = true;
 };
 
 }  // namespace kv8m

@@ -1,9 +1,52 @@
 #include "kv8m_uart/qserial_port.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSerialPort>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 namespace kv8m {
+
+namespace {
+
+// Whether this user may read and write the device (a name without a path is looked
+// for in /dev, as Qt does).
+bool user_may_read_write(const QString& port_name) {
+#ifdef Q_OS_UNIX
+    const QString path = port_name.contains(u'/') ? port_name : QStringLiteral("/dev/") + port_name;
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0 || errno != EACCES;
+#else
+    Q_UNUSED(port_name);
+    return true;
+#endif
+}
+
+}  // namespace
+
+PortOpenProblem port_open_problem(bool permission_error, bool may_read_write) {
+    if (!permission_error) return PortOpenProblem::OTHER;
+    return may_read_write ? PortOpenProblem::IN_USE : PortOpenProblem::NOT_PERMITTED;
+}
+
+QString port_open_failure_text(const QString& port_name, const QString& reason, PortOpenProblem problem) {
+    switch (problem) {
+    case PortOpenProblem::NOT_PERMITTED:
+        return QStringLiteral(
+                   "could not open port %1: permission denied. On Linux, add your user to the dialout group "
+                   "(sudo usermod -aG dialout $USER), then log out and log in again.")
+            .arg(port_name);
+    case PortOpenProblem::IN_USE:
+        return QStringLiteral("could not open port %1: it is in use by another program. Close that program and "
+                              "try again.")
+            .arg(port_name);
+    case PortOpenProblem::OTHER: break;
+    }
+    return QStringLiteral("could not open port %1: %2").arg(port_name, reason);
+}
 
 QtSerialPort::QtSerialPort() = default;
 
@@ -34,8 +77,10 @@ void QtSerialPort::open(const QString& port_name, int baud_rate, int read_timeou
     _port->setPortName(port_name);
     if (!_port->open(QIODevice::ReadWrite)) {
         const QString reason = _port->errorString();
+        const bool permission = _port->error() == QSerialPort::PermissionError;
         _port.reset();
-        throw SerialPortError(QStringLiteral("could not open port %1: %2").arg(port_name, reason));
+        throw SerialPortError(port_open_failure_text(
+            port_name, reason, port_open_problem(permission, !permission || user_may_read_write(port_name))));
     }
     const bool ok = _port->setBaudRate(baud_rate) && _port->setDataBits(QSerialPort::Data8) &&
                     _port->setParity(QSerialPort::NoParity) && _port->setStopBits(QSerialPort::OneStop) &&

@@ -3,11 +3,20 @@
 // thread. Create, open, use and close it on the thread that runs the transfer.
 #include "kv8m_uart/serial_port.h"
 
+#include <QString>
 #include <memory>
 
 class QSerialPort;
 
 namespace kv8m {
+
+// Why a port that exists could not be opened. Qt reports a device the user may
+// not use and one another program holds alike, as a permission error; whether the
+// user may read and write the device tells them apart.
+enum class PortOpenProblem { OTHER, NOT_PERMITTED, IN_USE };
+PortOpenProblem port_open_problem(bool permission_error, bool user_may_read_write);
+// The error text for a port that could not be opened, saying what to do about it.
+QString port_open_failure_text(const QString& port_name, const QString& reason, PortOpenProblem problem);
 
 class QtSerialPort : public SerialPort {
 public:

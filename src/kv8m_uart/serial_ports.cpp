@@ -1,5 +1,7 @@
 #include "kv8m_uart/serial_ports.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 namespace kv8m {
@@ -32,7 +34,41 @@ QList<PortInfo> system_ports() {
     return out;
 }
 
+QString& by_id_override() {
+    static QString dir;
+    return dir;
+}
+
+QString by_id_directory() {
+    if (!by_id_override().isEmpty()) return by_id_override();
+#ifdef Q_OS_LINUX
+    return QStringLiteral("/dev/serial/by-id");
+#else
+    return QString();
+#endif
+}
+
+// Each port followed by the stable names that lead to it: a USB adapter keeps
+// its by-id name whichever ttyUSBn it gets on the day.
+QList<PortInfo> with_stable_names(const QList<PortInfo>& ports) {
+    const QString dir = by_id_directory();
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) return ports;
+    const QFileInfoList links =
+        QDir(dir).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QList<PortInfo> out;
+    for (const PortInfo& p : ports) {
+        out.append(p);
+        const QString device = QFileInfo(p.device).canonicalFilePath();
+        if (device.isEmpty()) continue;
+        for (const QFileInfo& link : links)
+            if (link.canonicalFilePath() == device) out.append({link.absoluteFilePath(), p.description});
+    }
+    return out;
+}
+
 }  // namespace
+
+void set_serial_by_id_directory(const QString& dir) { by_id_override() = dir; }
 
 void set_port_lister(std::function<QList<PortInfo>()> f) { lister() = std::move(f); }
 
@@ -51,7 +87,7 @@ QList<PortInfo> usb_ports_first(const QList<PortInfo>& ports) {
 }
 
 QList<PortInfo> list_serial_ports() {
-    const QList<PortInfo> ports = lister() ? lister()() : system_ports();
+    const QList<PortInfo> ports = with_stable_names(lister() ? lister()() : system_ports());
     return port_order_is_linux() ? usb_ports_first(ports) : ports;
 }
 

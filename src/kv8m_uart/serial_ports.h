@@ -13,8 +13,14 @@ struct PortInfo {
 };
 
 // The system's ports in its own order, except on Linux, where the USB ports (by
-// device name or description) come first, each group keeping its order.
+// device name or description) come first, each group keeping its order. Each
+// port with a stable name in /dev/serial/by-id follows it under that name, with
+// the same description.
 QList<PortInfo> list_serial_ports();
+
+// The folder of stable names (tests); an empty text restores /dev/serial/by-id on
+// Linux (elsewhere there is none).
+void set_serial_by_id_directory(const QString& dir);
 
 // The reorder rule on its own.
 QList<PortInfo> usb_ports_first(const QList<PortInfo>& ports);

@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption corrupt_opt(QStringLiteral("corrupt-read"),
                                          QStringLiteral("Spoil the checksum of block read answer <n> (from 1)."),
                                          QStringLiteral("n"));
+    const QCommandLineOption corrupt_write_opt(
+        QStringLiteral("corrupt-write"),
+        QStringLiteral("Store written block <n> (from 1) with one byte flipped, and acknowledge it as usual."),
+        QStringLiteral("n"));
     const QCommandLineOption drop_opt(QStringLiteral("drop-after"),
                                       QStringLiteral("Vanish (close the terminal) once <n> frames were answered."),
                                       QStringLiteral("n"));
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
                                         QStringLiteral("kind"));
     const QCommandLineOption erased_opt(QStringLiteral("erased"),
                                         QStringLiteral("Start with an erased flash instead of the demo codeplug."));
-    parser.addOptions({erased_opt, flash_opt, boot_opt, fast_opt, pace_opt, silent_opt, refuse_opt, corrupt_opt, drop_opt, flaky_opt,
+    parser.addOptions({erased_opt, flash_opt, boot_opt, fast_opt, pace_opt, silent_opt, refuse_opt, corrupt_opt, corrupt_write_opt, drop_opt, flaky_opt,
                        capacity_opt, mismatch_opt, bank_opt, zone_b_opt});
     parser.process(app);
 
@@ -128,7 +132,10 @@ int main(int argc, char** argv) {
     faults.silent = parser.isSet(silent_opt);
     faults.flaky_handshake = parser.isSet(flaky_opt);
     const std::pair<const QCommandLineOption*, int*> counters[] = {
-        {&refuse_opt, &faults.refuse_frame}, {&corrupt_opt, &faults.corrupt_read}, {&drop_opt, &faults.drop_after}};
+        {&refuse_opt, &faults.refuse_frame},
+        {&corrupt_opt, &faults.corrupt_read},
+        {&corrupt_write_opt, &faults.corrupt_write},
+        {&drop_opt, &faults.drop_after}};
     for (const auto& [opt, field] : counters) {
         if (!parser.isSet(*opt)) continue;
         if (!number(*opt, &n)) return fail(QStringLiteral("--%1 takes a number").arg(opt->names().first()));

@@ -214,6 +214,20 @@ QByteArray VirtualRadio::_handle_normal(const QByteArray& frame) {
     if (!region || offset >= region->size) return nak;
     const qsizetype n = std::min<qint64>(FRAME_DATA_SIZE, region->size - offset);
     write_flash(region->address + offset, QByteArrayView(frame).sliced(FRAME_DATA_OFFSET, n));
+    // What the host sends becomes the live copy: the radio retires the marker of the
+    // other configuration bank, or of the written zone page's B twin.
+    if (region->address == SETTINGS_BANK0_ADDR) {
+        write_flash(BANK1_MAGIC_OFFSET, QByteArray(4, char(0xFF)));
+    } else if (region->address == ZONES_ADDRESS) {
+        const qint64 page = ZONES_ADDRESS + offset / ZONE_PAGE_SIZE * ZONE_PAGE_SIZE;
+        write_flash(page + ZONE_AB_BANK_OFFSET + ZONE_AB_MARKER_OFFSET, QByteArray(8, char(0xFF)));
+    }
+    ++_write_count;
+    if (_faults.corrupt_write == _write_count) {
+        // A radio that stores a changed byte without a word: only reading back finds it.
+        const qint64 at = region->address + offset + n / 2;
+        _flash[at] = char(~std::uint8_t(_flash[at]));
+    }
     return ack;
 }
 

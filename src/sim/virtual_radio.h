@@ -18,6 +18,7 @@ struct RadioFaults {
     bool silent = false;           // hears everything, answers nothing
     int refuse_frame = 0;          // refuse the Nth frame (from 1; 0 = never)
     int corrupt_read = 0;          // spoil the checksum of the Nth block read answer (from 1)
+    int corrupt_write = 0;         // store the Nth written block (from 1) with one byte flipped, and still ack it
     int drop_after = 0;            // the port vanishes once N frames were answered (0 = never)
     bool flaky_handshake = false;  // answer the handshake only on every second attempt
 };
@@ -123,6 +124,7 @@ private:
     bool _session = false;
     int _frame_count = 0;
     int _read_count = 0;
+    int _write_count = 0;
     QList<QByteArray> _frames;
     bool _record = true;
 

@@ -106,7 +106,8 @@ TEST_F(CliAddressBook, RadioImageOfASelection) {
 TEST_F(CliAddressBook, Failures) {
     CliRun r = run_cli({"addressbook", "search", dir.filePath("missing.csv"), "1"});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_TRUE(r.err.contains("Could not open CSV file with any supported encoding"));
+    EXPECT_EQ(r.err.trimmed(),
+              "error: Could not open " + dir.filePath("missing.csv").toUtf8() + ": No such file or directory");
     EXPECT_EQ(run_cli({"addressbook", "convert", csv}).exit_code, 2);
     EXPECT_EQ(run_cli({"addressbook", "frobnicate"}).exit_code, 2);
     EXPECT_EQ(run_cli({"addressbook"}).exit_code, 2);

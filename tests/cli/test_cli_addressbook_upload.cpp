@@ -33,7 +33,8 @@ TEST_F(CliAddressBookUpload, UploadsWithProgressOnStandardError) {
     ASSERT_FALSE(sim.path.isEmpty());
     const CliTextRun r = run_cli_text({"addressbook", "upload", csv, "--port", sim.path});
     ASSERT_EQ(r.exit_code, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(r.out, "Successfully wrote 3 contacts to radio!\n");
+    EXPECT_EQ(r.out,
+              "Successfully wrote 3 contacts to radio! Address book written; this radio cannot read it back to verify.\n");
     EXPECT_TRUE(r.err.contains("✓ Connected at 115200 baud")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Block 1/1 (100.0%)")) << r.err.toStdString();
 }

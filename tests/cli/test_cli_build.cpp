@@ -124,6 +124,10 @@ TEST(CliBuild, FailuresWriteNothing) {
                                              {"name": "B", "rx_freq": 14600000, "position": 5}]})",
          "Channel position errors: Duplicate position 5: 'A' and 'B'"},
         {"bad raw block", R"({"cfg_data": "00ff"})", "cfg_data must be 4096 bytes"},
+        {"out of range", R"({"channels": [{"name": "X", "rx_freq": 14500000, "tot": 255}]})",
+         "channels[0]: Invalid value for channel.tot: 255 (allowed 0 to 63)"},
+        {"unknown reference", R"({"zones": [{"name": "Z", "channels": ["nowhere"]}]})",
+         "zones[0]: channels[0] refers to channel \"nowhere\", which the document does not hold"},
         {"not JSON", "{", "invalid JSON"},
     };
     for (const Case& c : cases) {

@@ -37,7 +37,13 @@ TEST(CliCodeplug, WrongSizeAndUsageErrors) {
         EXPECT_EQ(r.err.trimmed(), "error: Invalid file size: 1000 (expected 275712 or 275456)") << command;
         EXPECT_TRUE(r.out.isEmpty()) << command;
     }
-    EXPECT_EQ(run_cli({"dump", dir.filePath("missing.8kvcp")}).exit_code, 1);
+    // A file that cannot be opened is named with the reason.
+    for (const char* command : {"dump", "info"}) {
+        const CliRun r = run_cli({command, dir.filePath("missing.8kvcp")});
+        EXPECT_EQ(r.exit_code, 1) << command;
+        EXPECT_EQ(r.err.trimmed(), "error: " + dir.filePath("missing.8kvcp").toUtf8() + ": No such file or directory")
+            << command;
+    }
     EXPECT_EQ(run_cli({"dump"}).exit_code, 2);
     EXPECT_EQ(run_cli({"info", small, small}).exit_code, 2);
 }
@@ -116,7 +122,7 @@ TEST(CliCodeplug, DumpAndInfoLegacyLayout) {
     img.put_group_list(31, "Last", {0}, GROUP_LIST_SIZE_LEGACY);
     char* d = img.put_legacy_channel(7, CHANNEL_MODE_DIGITAL, "Old", 43862500, 43862500);
     write_u16(d + legacy_channel_map::CONTACT, 0, 0);
-    d[legacy_channel_map::ALARM] = 2;
+    d[legacy_channel_map::ALARM] = 1;
 
     QTemporaryDir dir;
     const QString path = write_file(dir, "old.8kvcp", img.data);
@@ -128,7 +134,7 @@ TEST(CliCodeplug, DumpAndInfoLegacyLayout) {
     const QJsonObject ch = o["channels"][0].toObject();
     EXPECT_EQ(ch["name"].toString(), "Old");
     EXPECT_EQ(ch["position"].toInt(), 8);
-    EXPECT_EQ(ch["alarm"].toInt(), 2);
+    EXPECT_EQ(ch["alarm"].toInt(), 1);
     EXPECT_EQ(ch["contact_uuid"].toString(), o["contacts"][0]["uuid"].toString());
     EXPECT_EQ(o["group_lists"][0]["index"].toInt(), 32);
     EXPECT_TRUE(o["zones"].toArray().isEmpty());
@@ -141,6 +147,37 @@ TEST(CliCodeplug, DumpAndInfoLegacyLayout) {
                            "Zones: 0", "Encryption keys: 0"}));
 }
 
+TEST(CliCodeplug, DamagedLegacyValuesReadMaskedSoDumpThenBuildWorks) {
+    ImageBuilder img(false, TOTAL_SIZE_LEGACY);
+    char* d = img.put_legacy_channel(0, CHANNEL_MODE_DIGITAL, "Damaged", 43862500, 43862500);
+    d[legacy_channel_map::COLOR_CODE] = char(131);
+    d[legacy_channel_map::TIME_SLOT] = char(95);
+    QTemporaryDir dir;
+    const QString path = write_file(dir, "old.8kvcp", img.data);
+
+    CliRun run;
+    const QJsonObject o = dump(path, &run);
+    ASSERT_EQ(run.exit_code, 0) << run.err.constData();
+    const QJsonObject ch = o["channels"][0].toObject();
+    EXPECT_EQ(ch["dmr_color_code"].toInt(), 3);  // 131 masked to the field's 4 bits, as the writer masks
+    EXPECT_EQ(ch["dmr_time_slot"].toInt(), 1);
+    EXPECT_TRUE(run.err.contains("Warning: legacy channel 0: colour code 131 is out of range (0-15), read as 3"))
+        << run.err.constData();
+    EXPECT_TRUE(run.err.contains("Warning: legacy channel 0: time slot 95 is out of range (0-1), read as 1"));
+
+    // dump, then build: the image built holds what the dump showed, as convert writes it
+    const QString built = dir.filePath("built.8kvcp");
+    run = run_cli({"build", write_file(dir, "dump.json", run.out), "-o", built});
+    ASSERT_EQ(run.exit_code, 0) << run.err.constData();
+    const QString converted = dir.filePath("converted.8kvcp");
+    ASSERT_EQ(run_cli({"convert", path, "-o", converted}).exit_code, 0);
+    for (const QString& file : {built, converted}) {
+        const QJsonObject again = dump(file)["channels"][0].toObject();
+        EXPECT_EQ(again["dmr_color_code"].toInt(), 3) << file.toStdString();
+        EXPECT_EQ(again["dmr_time_slot"].toInt(), 1) << file.toStdString();
+    }
+}
+
 TEST(JsonCodeplug, RecordsRoundTripAndRefuseBadFields) {
     Codeplug cp;
     Channel c;
@@ -151,6 +188,11 @@ TEST(JsonCodeplug, RecordsRoundTripAndRefuseBadFields) {
     c.rx_ctcss = "D023I";
     c.mute_code = 0xFFFFFFFF;
     cp.add_channel(c);
+    Channel c2;
+    c2.name = "Ch2";
+    c2.position = 4;
+    c2.rx_freq = 14510000;
+    cp.add_channel(c2);
     Contact k;
     k.name = "All";
     k.contact_type = ContactType::ALL_CALL;
@@ -161,8 +203,8 @@ TEST(JsonCodeplug, RecordsRoundTripAndRefuseBadFields) {
     cp.add_group_list(g);
     Zone z;
     z.name = "Z";
-    z.channels = {cp.channels[0]->uuid};
-    z.scan_list = {false};
+    z.channels = {cp.channels[0]->uuid, cp.channels[1]->uuid};
+    z.scan_list = {false, true};
     z.cur_ch = {0, 1};
     cp.add_zone(z);
     EncryptionKey e;

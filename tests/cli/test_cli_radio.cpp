@@ -3,6 +3,7 @@
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/serializer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,9 +66,10 @@ TEST(CliRadio, WriteThenReadGivesTheSameCodeplug) {
 
     SimProcess sim({"--erased"});
     ASSERT_FALSE(sim.path.isEmpty());
-    const CliTextRun w = run_cli_text({"radio", "write", "--port", sim.path, original});
+    const CliTextRun w =
+        run_cli_text({"radio", "write", "--port", sim.path, original, "--no-backup", "--no-verify"});
     ASSERT_EQ(w.exit_code, 0) << w.out.toStdString() << w.err.toStdString();
-    EXPECT_EQ(last_line(w.out), "Flashing complete!");
+    EXPECT_EQ(last_line(w.out), "Flashing complete! (not verified)");
     EXPECT_TRUE(w.err.contains("[ 80%] Flashing dtmf_names...")) << w.err.toStdString();
 
     const QString back = dir.filePath("back.8kvcp");
@@ -100,9 +102,10 @@ TEST(CliRadio, VanishingRadioEndsWithThePortMessage) {
     QTemporaryDir dir;
     const CliTextRun r = run_cli_text({"radio", "read", "--port", sim.path, "-o", dir.filePath("x.8kvcp")});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_TRUE(r.out.startsWith("Could not open " + sim.path +
-                                 ". Check the COM port and ensure the radio is connected.\n\n"))
-        << r.out.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("\nerror: Could not open " + sim.path +
+                               ". Check the COM port and ensure the radio is connected.\n\n"))
+        << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("x.8kvcp")));
 }
 
@@ -133,5 +136,102 @@ TEST(CliRadio, ArgumentsAreChecked) {
     EXPECT_EQ(run_cli_text({"radio", "read", "--port", "p", "-o", "x", "--regions", "calibration"}).exit_code, 2);
     EXPECT_EQ(run_cli_text({"radio", "read", "--port", "p", "-o", "x", "--full", "--regions", "zones"}).exit_code, 2);
     EXPECT_EQ(run_cli_text({"radio", "write", "--port", "p"}).exit_code, 2);  // no FILE
+    EXPECT_EQ(run_cli_text({"radio", "write", "--port", "p", "f", "--keep-backups", "some"}).exit_code, 2);
+    EXPECT_EQ(run_cli_text({"radio", "write", "--port", "p", "f", "--backup-dir"}).exit_code, 2);
     EXPECT_EQ(run_cli_text({"firmware", "erase"}).exit_code, 2);
+}
+
+// A write saves what the radio held first, then reads every block back.
+TEST(CliRadio, WriteBacksUpFirstAndVerifiesAfter) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("erased.8kvcp");
+    kv8m::Codeplug empty;
+    kv8m::CodeplugSerializer::to_file(empty, file);
+    SimProcess sim;  // holds the demo codeplug
+    ASSERT_FALSE(sim.path.isEmpty());
+    const QString before = dir.filePath("before.8kvcp");
+    ASSERT_EQ(run_cli_text({"radio", "read", "--port", sim.path, "-o", before}).exit_code, 0);
+
+    const QString backups = dir.filePath("backups");
+    const CliTextRun w = run_cli_text({"radio", "write", "--port", sim.path, file, "--backup-dir", backups});
+    ASSERT_EQ(w.exit_code, 0) << w.out.toStdString() << w.err.toStdString();
+    const QStringList out = w.out.trimmed().split(u'\n');
+    ASSERT_EQ(out.size(), 2) << w.out.toStdString();
+    EXPECT_TRUE(out[0].startsWith("Backup saved to " + backups + "/radio-")) << out[0].toStdString();
+    EXPECT_EQ(out[1], "Flashing complete! Every block written was read back and matches.");
+    const QString backup = out[0].mid(QStringLiteral("Backup saved to ").size());
+    EXPECT_EQ(kv8m::test::read_file(backup), kv8m::test::read_file(before));  // all eight regions, byte for byte
+    // Said before the first frame was written: the backup line comes before any write step.
+    EXPECT_LT(w.err.indexOf("Backing up..."), w.err.indexOf("Writing..."));
+    EXPECT_LT(w.err.indexOf("Writing..."), w.err.indexOf("Verifying..."));
+    EXPECT_TRUE(w.err.contains("Verifying dtmf_names...")) << w.err.toStdString();
+
+    // Without the guards: no backup, no read-back.
+    const CliTextRun bare = run_cli_text(
+        {"radio", "write", "--port", sim.path, file, "--backup-dir", backups, "--no-backup", "--no-verify"});
+    ASSERT_EQ(bare.exit_code, 0) << bare.err.toStdString();
+    EXPECT_EQ(bare.out, "Flashing complete! (not verified)\n");
+    EXPECT_FALSE(bare.err.contains("Backing up")) << bare.err.toStdString();
+    EXPECT_FALSE(bare.err.contains("Verifying")) << bare.err.toStdString();
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files).size(), 1);
+}
+
+TEST(CliRadio, RadioThatStoresAChangedByteFailsTheWrite) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("demo.8kvcp");
+    kv8m::Codeplug cp = kv8m::make_demo_codeplug();
+    kv8m::CodeplugSerializer::to_file(cp, file);
+    struct Case {
+        QStringList sim_args;
+        QStringList write_args;
+        int exit_code;
+        QString result;  // the error line, or the last line of standard output
+    };
+    const Case cases[] = {
+        // main_settings takes frames 1 to 4, so written block 10 is channels block 5.
+        {{"--corrupt-write", "10"}, {"--no-backup"}, 1,
+         "error: Verify failed: channels block 5 differs from what was written"},
+        {{"--corrupt-write", "10"}, {"--no-backup", "--no-verify"}, 0, "Flashing complete! (not verified)"},
+        // Reads: the block 0 test, then the channels read back.
+        {{"--corrupt-read", "10"}, {"--no-backup", "--regions", "channels"}, 1,
+         "error: Verify failed: could not read channels back from the radio"},
+        // The backup read fails: nothing is written.
+        {{"--corrupt-read", "10"}, {"--regions", "channels"}, 1,
+         "error: Backup failed: Failed to read channels. Nothing was written to the radio."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.sim_args + c.write_args).join(u' ').toStdString());
+        SimProcess sim(c.sim_args);
+        ASSERT_FALSE(sim.path.isEmpty());
+        const CliTextRun w = run_cli_text(QStringList{"radio", "write", "--port", sim.path, file, "--backup-dir",
+                                                      dir.filePath("backups")} +
+                                          c.write_args);
+        EXPECT_EQ(w.exit_code, c.exit_code) << w.out.toStdString() << w.err.toStdString();
+        if (c.exit_code == 0) {
+            EXPECT_EQ(last_line(w.out), c.result);
+        } else {
+            EXPECT_EQ(last_line(w.err), c.result) << w.err.toStdString();
+            EXPECT_TRUE(w.out.isEmpty()) << w.out.toStdString();
+        }
+        if (c.result.contains("Backup failed")) {
+            EXPECT_FALSE(w.err.contains("Flashing channels"));
+        }
+    }
+}
+
+TEST(CliRadio, MessagesWriteSaysWhatIsWrongWithTheFile) {
+    QTemporaryDir dir;
+    struct Case { const char* content; const char* message; };
+    const Case cases[] = {
+        {"[]", "the document must be a JSON object"},
+        {"{\"presets\": [", "invalid JSON at offset"},
+    };
+    for (const Case& c : cases) {
+        const QString path = kv8m::test::write_file(dir, "presets.json", c.content);
+        const CliTextRun r = run_cli_text({"messages", "write", "--port", "/dev/null", path});
+        EXPECT_EQ(r.exit_code, 1) << c.content;
+        EXPECT_EQ(last_line(r.err).left(path.size() + 9), "error: " + path + ": ") << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("no error occurred")) << r.err.toStdString();
+    }
 }

@@ -13,7 +13,13 @@ TEST(JsonSettings, EveryFieldRoundTripsByName) {
     RadioSettings s;
     qint64 n = 1;
     for (const SettingField& f : settings_fields())
-        if (f.is_number()) f.set_number(s, n++);
+        if (f.is_number()) {
+            // distinct values, each one the block stores as it is
+            const qint64 v = n++;
+            f.set_number(s, f.kind == SettingKind::VFO_OFFSET ? v * 10
+                            : f.decode_max >= 0                ? std::min<qint64>(v, f.decode_max)
+                                                               : v);
+        }
     s.vfo_a_offset = -123450;
     s.scan_upper = 4294967295LL;
     s.radio_name = QString::fromUtf8("名前");

@@ -1,5 +1,6 @@
 #pragma once
 #include "gui/prompts.h"
+#include "kv8m_uart/radio_backups.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@ protected:
         ASSERT_TRUE(_prefs_dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _prefs_dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, _prefs_dir.path());
+        // Backups taken before radio writes stay in the test's own folder.
+        kv8m::set_default_backup_dir(_prefs_dir.filePath("backups"));
     }
 
     kv8m::ScriptedPrompter prompter;

@@ -58,9 +58,9 @@ TEST_F(ChannelCsvTabTest, ExportThenAppendThroughTheButtons) {
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
     ASSERT_EQ(prompter.records.size(), 3);
     EXPECT_EQ(prompter.records[0].title, "Import CSV");
-    EXPECT_EQ(prompter.records[1].text, "How would you like to import channels?");
+    EXPECT_TRUE(prompter.records[1].text.startsWith("How would you like to import channels?"));
     EXPECT_EQ(prompter.last().title, "Success");
-    EXPECT_EQ(prompter.last().text, "CSV imported successfully");
+    EXPECT_EQ(prompter.last().text, "CSV imported successfully\n\n2 row(s) imported, 0 skipped, 0 changed.");
     EXPECT_EQ(modified->count(), 1);
     EXPECT_EQ(shown_names(), QStringList({"Simplex", "DMR", "Simplex", "DMR"}));
     EXPECT_EQ(cell(3, ChannelTableWidget::COL_POS), "7");
@@ -121,7 +121,10 @@ TEST_F(ChannelCsvTabTest, AppendBeyondTheLastPositionWarns) {
     EXPECT_EQ(prompter.records[2].kind, PromptKind::WARNING);
     EXPECT_EQ(prompter.records[2].title, "Warning");
     EXPECT_EQ(prompter.records[2].text, "3 channel(s) were skipped because the maximum of 1024 channels was reached.");
-    EXPECT_EQ(prompter.last().text, "CSV imported successfully");
+    // The closing box counts them as skipped instead of reporting success.
+    EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
+    EXPECT_TRUE(prompter.last().text.startsWith("CSV imported with problems\n\n2 row(s) imported, 3 skipped, 0 changed."))
+        << prompter.last().text.toStdString();
     EXPECT_EQ(shown_names(), QStringList({"High", "N0", "N1"}));
 
     // Replace mode takes the positions from the file, so a leading mark must not hide

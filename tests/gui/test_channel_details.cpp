@@ -183,21 +183,22 @@ TEST_F(ChannelTabTest, FieldsThatWriteTheirOwnWay) {
     channel->dmr_id = 2620001;
     channel->use_radio_id = false;
     channel->rx_ctcss = "66.6";  // no entry of the list has it
-    channel->rx_tx = 99;         // nor this value
+    channel->rx_tx = 3;          // nor this value
     load();
     select_position(1);
-    EXPECT_EQ(tab->rx_ctcss_combo->currentText(), "None");
+    // Values the lists lack get an entry of their own, so that they are kept.
+    EXPECT_EQ(tab->rx_ctcss_combo->currentText(), "66.6");
     EXPECT_TRUE(tab->dmr_id_spin->isEnabled());
-    EXPECT_EQ(tab->rx_tx_combo->currentIndex(), 0);  // kept what it showed
+    EXPECT_EQ(tab->rx_tx_combo->currentText(), "Other (3)");
 
     // Use Radio DMR ID: the box is disabled, the number stays.
     tab->use_radio_id_check->setChecked(true);
     EXPECT_FALSE(tab->dmr_id_spin->isEnabled());
     EXPECT_TRUE(channel->use_radio_id);
     EXPECT_EQ(channel->dmr_id, 2620001);
-    // That write stored no tone for the unknown one, and the shown entry's value.
-    EXPECT_FALSE(channel->rx_ctcss.has_value());
-    EXPECT_EQ(channel->rx_tx, RX_TX_VALUES()[0].second);
+    // That write kept the values the lists lack.
+    EXPECT_EQ(channel->rx_ctcss, QString("66.6"));
+    EXPECT_EQ(channel->rx_tx, 3);
 
     struct {
         QString typed;
@@ -230,7 +231,7 @@ TEST_F(ChannelTabTest, FieldsThatWriteTheirOwnWay) {
 }
 
 TEST_F(ChannelTabTest, LoadingWritesNothingAndNoRowMeansNoEdits) {
-    const ChannelPtr channel = add(1, "Quiet", 145.5);
+    const ChannelPtr channel = add(1, "Quiet", 145.5, -1, ChannelMode::DIGITAL);
     channel->tot = 7;
     load();
     EXPECT_FALSE(tab->details_enabled());

@@ -175,7 +175,7 @@ TEST_F(ChannelTabTest, DeleteOneRenumbersOnRequestAndDeletingAllAsksNothingMore)
     prompter.answer_button(QMessageBox::Yes);
     prompter.answer_button(QMessageBox::Yes);
     tab->delete_channel();
-    EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION)[0].text, "Delete channel 'P5'?");
+    EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION)[0].text, "Delete channel \"P5\"?");
     EXPECT_EQ(by_name("P2")->position, 1);
     EXPECT_EQ(codeplug->channels[2]->position, 2);  // the empty one, at 7 before
     EXPECT_EQ(by_name("P9")->position, 3);

@@ -191,16 +191,19 @@ TEST_F(ContactTabTest, FormWritesRecordRowAndLabel) {
     }
 }
 
-TEST_F(ContactTabTest, ClearedNameLeavesListAtNextRebuild) {
+TEST_F(ContactTabTest, ClearedNameIsRefusedAndTheContactStays) {
     add_standard({"A", "B"});
     load();
     select(1);
-    tab->name_edit->clear();
-    EXPECT_TRUE(codeplug->contacts[1]->is_empty());
-    EXPECT_EQ(shown_names(), (QStringList{"All", "", "B"}));  // still shown until the rebuild
+    // A nameless contact would be an empty slot that the next save drops.
+    for (const QString& blank : {QString(), QStringLiteral("   ")}) {
+        tab->name_edit->setText(blank);
+        EXPECT_FALSE(codeplug->contacts[1]->is_empty());
+        EXPECT_EQ(codeplug->contacts[1]->name, "A");
+        EXPECT_EQ(tab->name_edit->toolTip(), "Name cannot be empty");
+    }
     tab->refresh_table();
-    EXPECT_EQ(shown_names(), (QStringList{"All", "B"}));
-    EXPECT_EQ(codeplug->contacts.size(), 3u);  // the record stays until written
+    EXPECT_EQ(shown_names(), (QStringList{"All", "A", "B"}));
 }
 
 TEST_F(ContactTabTest, RefusalsChangeNothing) {
@@ -298,8 +301,7 @@ TEST_F(ContactTabTest, DeleteAsksAndKeepsReferences) {
         ASSERT_EQ(prompter.records.size(), 1);
         EXPECT_EQ(prompter.last().kind, PromptKind::QUESTION);
         EXPECT_EQ(prompter.last().title, "Confirm Delete");
-        EXPECT_EQ(prompter.last().text,
-                  "Delete contact 'TG 2'?\n\nWarning: This may break references in channels and group lists!");
+        EXPECT_EQ(prompter.last().text, "Delete contact \"TG 2\"? It is used by 1 channel and 1 group list.");
     }
     EXPECT_EQ(codeplug->contacts.size(), 2u);
     EXPECT_EQ(codeplug->get_contact(doomed->uuid), nullptr);
@@ -345,11 +347,11 @@ TEST_F(ContactTabTest, WindowRefreshesChannelContactList) {
     channels->table->selectRow(0);
     EXPECT_EQ(channels->contact_combo->currentText(), "3: TG 2 (GROUP) [2]");
 
-    // Clearing a name drops the contact from the Channels tab's list at once.
+    // A new name shows in the Channels tab's list at once.
     contacts->table->selectRow(1);
-    contacts->name_edit->clear();
+    contacts->name_edit->setText("Renamed");
     EXPECT_TRUE(window.is_modified());
-    EXPECT_EQ(channels->contact_combo->findText("2: ", Qt::MatchStartsWith), -1);
+    EXPECT_GE(channels->contact_combo->findText("2: Renamed", Qt::MatchStartsWith), 0);
 
     // Deleting the channel's contact leaves it showing "None".
     contacts->table->selectRow(2);

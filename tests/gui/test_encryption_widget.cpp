@@ -149,13 +149,13 @@ TEST_F(EncryptionTabTest, SelectionLoadsTheFormWithTheTypesLengthLimit) {
     EXPECT_TRUE(tab->value_edit->isEnabled());
     EXPECT_EQ(tab->alias_edit->text(), "Long");
     EXPECT_EQ(tab->type_combo->currentText(), "AES-256");
-    EXPECT_EQ(tab->value_edit->maxLength(), 64);
+    EXPECT_EQ(tab->value_validator->max_digits(), 64);
     EXPECT_EQ(tab->value_edit->text(), HEX64);
     EXPECT_EQ(tab->length_label->text(), length_html(64, 64, success_color()));
 
     select("Short");
     EXPECT_EQ(tab->current_key(), arc);
-    EXPECT_EQ(tab->value_edit->maxLength(), 10);
+    EXPECT_EQ(tab->value_validator->max_digits(), 10);
     EXPECT_EQ(tab->length_label->text(), length_html(5, 10, "orange"));
     EXPECT_EQ(modified->count(), 0);  // loading the form is no edit
 
@@ -197,7 +197,7 @@ TEST_F(EncryptionTabTest, TypedValuesAreCleanedToUpperCaseHex) {
     EXPECT_EQ(EncryptionWidget::clean_hex("a-b.c ß9"), "ABC9");
 }
 
-TEST_F(EncryptionTabTest, AliasEditsShowAtOnceAndAnEmptiedKeyLeavesAtTheNextRebuild) {
+TEST_F(EncryptionTabTest, AliasEditsShowAtOnceAndAnEmptiedFieldIsRefused) {
     const EncryptionKeyPtr k = key("Old", EncryptionType::ARC, "0123456789");
     key("Other", EncryptionType::ARC, "0123456789");
     load();
@@ -208,13 +208,19 @@ TEST_F(EncryptionTabTest, AliasEditsShowAtOnceAndAnEmptiedKeyLeavesAtTheNextRebu
     EXPECT_EQ(tab->key_label->text(), "<b>Renamed</b>");
     EXPECT_EQ(modified->count(), 1);
 
+    // A key without alias or value is an empty slot the next save would drop with
+    // the channels' references: the fields say so and the key keeps what it had when
+    // it was selected.
     tab->alias_edit->clear();
-    EXPECT_TRUE(k->is_empty());
-    EXPECT_EQ(tab->key_table->rowCount(), 2);  // still shown until the table is rebuilt
+    EXPECT_EQ(k->alias, "Old");
+    EXPECT_EQ(tab->alias_edit->toolTip(), "Alias cannot be empty");
+    tab->value_edit->clear();
+    EXPECT_EQ(k->value, "0123456789");
+    EXPECT_EQ(tab->value_edit->toolTip(), "Key value cannot be empty");
+    EXPECT_FALSE(k->is_empty());
     tab->refresh_table();
-    EXPECT_EQ(column(1), QStringList({"Other"}));
+    EXPECT_EQ(column(1), QStringList({"Old", "Other"}));
     EXPECT_EQ(tab->current_key(), nullptr);  // a rebuild keeps no selection
-    EXPECT_EQ(codeplug->encryption_keys.size(), 2u);
 }
 
 TEST_F(EncryptionTabTest, TypeChangeCutsTheValueForGood) {
@@ -226,7 +232,7 @@ TEST_F(EncryptionTabTest, TypeChangeCutsTheValueForGood) {
     EXPECT_EQ(k->enc_type, EncryptionType::ARC);
     EXPECT_EQ(k->value, "0123456789");
     EXPECT_EQ(tab->value_edit->text(), "0123456789");
-    EXPECT_EQ(tab->value_edit->maxLength(), 10);
+    EXPECT_EQ(tab->value_validator->max_digits(), 10);
     EXPECT_EQ(tab->key_table->item(0, 2)->text(), "ARC");
     EXPECT_EQ(tab->key_table->item(0, 3)->text(), "0123456789");
     EXPECT_EQ(tab->length_label->text(), length_html(10, 10, success_color()));
@@ -234,7 +240,7 @@ TEST_F(EncryptionTabTest, TypeChangeCutsTheValueForGood) {
 
     tab->type_combo->setCurrentIndex(tab->type_combo->findText("AES-256"));
     EXPECT_EQ(k->value, "0123456789");  // the rest does not come back
-    EXPECT_EQ(tab->value_edit->maxLength(), 64);
+    EXPECT_EQ(tab->value_validator->max_digits(), 64);
     EXPECT_EQ(tab->length_label->text(), length_html(10, 64, "orange"));
 
     tab->type_combo->setCurrentIndex(tab->type_combo->findText("ARC"));
@@ -302,7 +308,7 @@ TEST_F(EncryptionTabTest, DeleteAsksFirst) {
     prompter.answer_button(QMessageBox::No);
     tab->delete_key();
     EXPECT_EQ(prompter.last().title, "Delete Key");
-    EXPECT_EQ(prompter.last().text, "Delete encryption key 'Drop'?");
+    EXPECT_EQ(prompter.last().text, "Delete encryption key \"Drop\"?");
     EXPECT_EQ(codeplug->encryption_keys.size(), 2u);
     EXPECT_EQ(modified->count(), 0);
 

@@ -138,13 +138,16 @@ TEST_F(FmTabTest, CellEditsInPlace) {
     EXPECT_EQ(freq_cell(0, 2)->text(), "95.0");
     EXPECT_EQ(modified.count(), 1);
 
+    // Text that is no frequency of the band is refused as the input box refuses it;
+    // the cell keeps its value.
     for (const char* bad : {"120", "abc"}) {
         freq_cell(0, 2)->setText("95");
         const int before = modified.count();
         freq_cell(0, 2)->setText(bad);
-        EXPECT_EQ(freq_cell(0, 2)->text(), "-") << bad;
-        EXPECT_EQ(preset(0).frequencies[2], 0.0) << bad;
-        EXPECT_EQ(modified.count(), before + 1) << bad;
+        EXPECT_EQ(freq_cell(0, 2)->text(), "95.0") << bad;
+        EXPECT_EQ(preset(0).frequencies[2], 95.0) << bad;
+        EXPECT_EQ(modified.count(), before) << bad;
+        EXPECT_EQ(prompter.last().title, "Invalid Frequency");
     }
 
     // The same value again is no change.
@@ -155,14 +158,14 @@ TEST_F(FmTabTest, CellEditsInPlace) {
 
     cell(5, FMWidget::COL_NAME)->setText("ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(preset(5).name, "ABCDEFGHIJKLMNOP");
-    EXPECT_EQ(cell(5, FMWidget::COL_NAME)->text(), "ABCDEFGHIJKLMNOPQRST");  // the cell keeps what was typed
+    EXPECT_EQ(cell(5, FMWidget::COL_NAME)->text(), "ABCDEFGHIJKLMNOP");  // the cell shows what is stored
     EXPECT_EQ(modified.count(), before + 1);
     cell(5, FMWidget::COL_NAME)->setText("ABCDEFGHIJKLMNOPXYZ");  // same first 16
     EXPECT_EQ(modified.count(), before + 1);
 
     const FMSettings back = FMParser::parse(tab.get_fm_data());
     EXPECT_EQ(back.presets[5].name, "ABCDEFGHIJKLMNOP");
-    EXPECT_EQ(back.presets[0].frequencies[2], 0.0);
+    EXPECT_EQ(back.presets[0].frequencies[2], 95.0);
 }
 
 TEST_F(FmTabTest, DoubleClickBoxOnAFrequency) {

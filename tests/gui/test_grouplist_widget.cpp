@@ -282,7 +282,7 @@ TEST_F(GroupListTabTest, DeleteAsksThenRemoves) {
         ASSERT_EQ(prompter.records.size(), 1);
         EXPECT_EQ(prompter.last().kind, PromptKind::QUESTION);
         EXPECT_EQ(prompter.last().title, "Confirm Delete");
-        EXPECT_EQ(prompter.last().text, "Delete group list 'B'?");
+        EXPECT_EQ(prompter.last().text, "Delete group list \"B\"?");
         if (answer == QMessageBox::No) {
             EXPECT_EQ(codeplug->group_lists.size(), 2u);
             EXPECT_EQ(modified->count(), 0);
@@ -306,7 +306,7 @@ TEST_F(GroupListTabTest, RenameInTable) {
     };
     const Case cases[] = {
         {"new name, trimmed", "  Regional  ", "Regional", true},
-        {"20 characters stay whole", "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST", true},
+        {"20 characters are cut to the 14 bytes the file holds", "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMN", true},
         {"blanks change nothing", "   ", "Local", false},
         {"own name changes nothing", " Local ", "Local", false},
     };

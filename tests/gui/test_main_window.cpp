@@ -1,14 +1,18 @@
 #include "gui/main_window.h"
+#include "gui/radio_dialog.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/serializer.h"
+#include "kv8m_uart/radio_backups.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -41,9 +45,12 @@ public:
     void populate_group_list_dropdown() override { note("populate_group_list_dropdown"); }
     void populate_encryption_dropdown() override { note("populate_encryption_dropdown"); }
     void reload_current_channel_details() override { note("reload_current_channel_details"); }
-    void import_csv(const QString& path, const QString& mode) override {
+    ChannelCsvImportResult import_csv(const QString& path, const QString& mode) override {
         note("import_csv " + mode);
         if (path.endsWith("bad.csv")) throw Error("Row 2: bad frequency");
+        ChannelCsvImportResult result;
+        result.imported = 3;
+        return result;
     }
     void export_csv(const QString&) override { note("export_csv"); }
     CodeplugPtr codeplug;
@@ -244,7 +251,8 @@ TEST_F(MainWindowTest, ChangeSignalsMarkModifiedAndRefreshDependents) {
          {"channels.populate_group_list_dropdown", "channels.reload_current_channel_details"}},
         {&MainWindow::encryption_widget, &DoubleTab::data_modified,
          {"channels.populate_encryption_dropdown", "channels.reload_current_channel_details"}},
-        {&MainWindow::zone_widget, &DoubleTab::data_modified, {"settings.refresh_zone_combos"}},
+        {&MainWindow::zone_widget, &DoubleTab::data_modified,
+         {"settings.refresh_zone_combos", "channels.reload_current_channel_details"}},
         {&MainWindow::dtmf_widget, &DoubleTab::settings_changed, {}},
         {&MainWindow::addressbook_widget, &DoubleTab::modified, {}},
         {&MainWindow::fm_widget, &DoubleTab::data_modified, {}},
@@ -403,7 +411,9 @@ TEST_F(MainWindowTest, FileReadFromRadio) {
 
     emit dynamic_cast<DoubleTab*>(window->zone_widget)->data_modified();
     const QString read = write_codeplug("radio.8kvcp");
+    prompter.answer_button(QMessageBox::Discard);  // the unsaved edit is given up
     EXPECT_TRUE(window->load_backup_file(read, false));
+    EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION).last().title, "Unsaved Changes");
     EXPECT_NE(window->codeplug(), before);
     EXPECT_EQ(window->current_file(), read);
     EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - radio.8kvcp");
@@ -442,7 +452,7 @@ TEST_F(MainWindowTest, ImportCsvAsksModeAndReportsOutcome) {
     EXPECT_TRUE(factory.log.isEmpty());
     EXPECT_FALSE(window->is_modified());
     EXPECT_EQ(prompter.last().title, "Import CSV");
-    EXPECT_EQ(prompter.last().text, "How would you like to import channels?");
+    EXPECT_TRUE(prompter.last().text.startsWith("How would you like to import channels?"));
     EXPECT_EQ(prompter.last().detail, "Replace existing|Append to end|Cancel");
 
     prompter.answer_file(path("ch.csv"));
@@ -451,11 +461,14 @@ TEST_F(MainWindowTest, ImportCsvAsksModeAndReportsOutcome) {
     EXPECT_EQ(factory.log, QStringList({"channels.import_csv append"}));
     EXPECT_TRUE(window->is_modified());
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
-    EXPECT_EQ(prompter.last().text, "CSV imported successfully");
+    EXPECT_EQ(prompter.last().text, "CSV imported successfully\n\n3 row(s) imported, 0 skipped, 0 changed.");
 
+    // The append left unsaved changes: replacing the channels asks about them first.
     prompter.answer_file(path("bad.csv"));
     prompter.answer_choice(0);
+    prompter.answer_button(QMessageBox::Discard);
     window->import_csv();
+    EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION).last().title, "Unsaved Changes");
     EXPECT_EQ(factory.log.last(), "channels.import_csv replace");
     EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
     EXPECT_EQ(prompter.last().text, "Failed to import CSV:\nRow 2: bad frequency");
@@ -472,3 +485,63 @@ TEST_F(MainWindowTest, ExportCsvLeavesModifiedFlag) {
 }
 
 #include "test_main_window.moc"
+
+TEST_F(MainWindowTest, RestoreFromBackupAsksFirstAndTicksWhatTheBackupHolds) {
+    // A backup taken before a write of the channels and contacts: nothing else in it,
+    // not even the configuration block with its layout marker.
+    Codeplug demo = make_demo_codeplug();
+    const QByteArray full = CodeplugSerializer::serialize(demo);
+    QByteArray image(TOTAL_SIZE, char(0xFF));
+    image.replace(OFFSET_CHANNELS, SIZE_CHANNELS, full.mid(OFFSET_CHANNELS, SIZE_CHANNELS));
+    image.replace(OFFSET_CONTACTS, SIZE_CONTACTS, full.mid(OFFSET_CONTACTS, SIZE_CONTACTS));
+    const QString backup = save_radio_backup(image, default_backup_dir(), 20);
+
+    const QString home = write_codeplug("home.8kvcp");
+    open(home);
+    const CodeplugPtr before = window->codeplug();
+    emit dynamic_cast<DoubleTab*>(window->contact_widget)->data_modified();
+
+    // Cancel keeps everything as it was.
+    prompter.answer_file(backup);
+    prompter.answer_button(QMessageBox::Cancel);
+    window->restore_from_backup();
+    const PromptRecord chooser = prompter.of_kind(PromptKind::OPEN_FILE).last();
+    EXPECT_EQ(chooser.title, "Restore from Backup");
+    EXPECT_EQ(chooser.detail, default_backup_dir());  // the dialog opens in the backups folder
+    EXPECT_EQ(prompter.last().title, "Unsaved Changes");
+    EXPECT_EQ(window->codeplug(), before);
+    EXPECT_TRUE(window->is_modified());
+    EXPECT_EQ(window->current_file(), home);
+
+    prompter.answer_file(backup);
+    prompter.answer_button(QMessageBox::Discard);
+    window->restore_from_backup();
+    ASSERT_NE(window->codeplug(), before);
+    EXPECT_FALSE(window->is_modified());
+    EXPECT_EQ(window->current_file(), std::nullopt);  // saving asks where: the backup stays as taken
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE);
+    EXPECT_TRUE(window->status_bar->currentMessage().startsWith("Restored backup " + QFileInfo(backup).fileName()));
+    // Read in the current layout although the backup has no configuration block.
+    ASSERT_FALSE(window->codeplug()->channels.empty());
+    EXPECT_EQ(window->codeplug()->channels.front()->name, demo.channels.front()->name);
+    EXPECT_EQ(window->codeplug()->contacts.size(), demo.contacts.size());
+
+    // The regions the write dialog opens with ticked (it is closed unused).
+    auto ticked_for_writing = [this] {
+        QStringList ticked;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<RadioFlashDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            for (QCheckBox* box : d->region_checks)
+                if (box->isChecked()) ticked.append(box->property("region").toString());
+            d->close();
+        });
+        window->flash_to_radio();
+        return ticked;
+    };
+    // Written back, only what the backup holds is ticked.
+    EXPECT_EQ(ticked_for_writing(), (QStringList{"channels", "contacts"}));
+    // Another codeplug is written as usual, all regions ticked.
+    open(home);
+    EXPECT_EQ(ticked_for_writing().size(), 8);
+}

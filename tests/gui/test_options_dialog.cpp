@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 
 using namespace kv8m;
 
@@ -106,4 +107,32 @@ TEST_F(OptionsTest, UnknownStoredThemeShowsSystem) {
     save_theme("blue");
     OptionsDialog dialog;
     EXPECT_EQ(dialog.theme_combo()->currentText(), "System");
+}
+
+TEST_F(OptionsTest, RadioWritesAreBackedUpAndVerifiedUnlessTurnedOff) {
+    const WriteSafety fresh = OptionsDialog::get_write_safety();
+    EXPECT_TRUE(fresh.backup);
+    EXPECT_TRUE(fresh.verify);
+    EXPECT_EQ(fresh.keep_backups, 20);
+    EXPECT_EQ(fresh.backup_dir, default_backup_dir());
+
+    OptionsDialog dialog;
+    EXPECT_EQ(dialog.backup_check()->text(), "Back up the radio before writing");
+    EXPECT_EQ(dialog.verify_check()->text(), "Verify after writing");
+    EXPECT_TRUE(dialog.backup_check()->isChecked());
+    EXPECT_TRUE(dialog.verify_check()->isChecked());
+    EXPECT_EQ(dialog.keep_spin()->value(), 20);
+    dialog.backup_check()->setChecked(false);
+    dialog.verify_check()->setChecked(false);
+    dialog.keep_spin()->setValue(5);
+    dialog.accept();
+
+    const WriteSafety stored = OptionsDialog::get_write_safety();
+    EXPECT_FALSE(stored.backup);
+    EXPECT_FALSE(stored.verify);
+    EXPECT_EQ(stored.keep_backups, 5);
+    OptionsDialog again;
+    EXPECT_FALSE(again.backup_check()->isChecked());
+    EXPECT_FALSE(again.verify_check()->isChecked());
+    EXPECT_EQ(again.keep_spin()->value(), 5);
 }

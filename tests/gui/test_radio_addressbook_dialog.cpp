@@ -120,14 +120,16 @@ TEST_F(UploadDialog, SuccessfulUploadLogsEveryLineAndCloses) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
     EXPECT_EQ(prompter.last().title, "Success");
-    EXPECT_EQ(prompter.last().text, "Successfully wrote 3 contacts to radio!");
+    const QString done =
+        "Successfully wrote 3 contacts to radio! Address book written; this radio cannot read it back to verify.";
+    EXPECT_EQ(prompter.last().text, done);
     EXPECT_EQ(d.progress_bar->value(), 100);
     EXPECT_TRUE(d.write_button->isEnabled());
     const QStringList log = log_lines(d);
     EXPECT_EQ(log.first(), "Opening /dev/ttyUSB0 at 256000 baud...");
     EXPECT_TRUE(log.contains("⚠️ Using 115200 baud (fallback from 256000)"));
     EXPECT_TRUE(log.contains("Block 1/1 (100.0%)"));
-    EXPECT_EQ(log.last(), "Successfully wrote 3 contacts to radio!");
+    EXPECT_EQ(log.last(), done);
     EXPECT_EQ(radio->addressbook(), GlobalContactCSVParser::export_for_radio(*book));
 }
 

@@ -1,27 +1,37 @@
 // The radio transfer dialogs driven headless: the prompt service answers the
 // boxes and file dialogs, the virtual radio stands in for the port.
 #include "gui/main_window.h"
+#include "gui/message_radio_dialog.h"
+#include "gui/options_dialog.h"
+#include "gui/radio_addressbook_dialog.h"
 #include "gui_fixture.h"
 #include "gui/preferences.h"
 #include "gui/prompts.h"
 #include "gui/radio_dialog.h"
 #include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/global_contacts.h"
 #include "kv8m_codeplug/models.h"
 #include "kv8m_uart/serial_ports.h"
 #include "sim/sim_port.h"
 #include "sim/virtual_radio.h"
+#include "cli_runner.h"
+#include "kv8m_uart/radio_backups.h"
 #include "transfer_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -190,7 +200,7 @@ TEST_F(RadioDialogs, WriteAsksFirstAndSendsAllEightRegions) {
     prompter.answer_button(QMessageBox::Yes);
     d.start_flash();
     finish(QPointer(d.worker()));
-    EXPECT_EQ(prompter.last().text, "Flashing complete!");
+    EXPECT_TRUE(prompter.last().text.startsWith("Flashing complete!")) << prompter.last().text.toStdString();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     QSet<int> regions;
     for (const QByteArray& f : radio->frames())
@@ -325,4 +335,249 @@ TEST_F(RadioDialogs, WindowReportsAFullDumpAndLoadsACodeplugRead) {
             EXPECT_EQ(window.current_file(), path);
         }
     }
+}
+
+// ---- ports by path, safe writes ---------------------------------------------------
+
+namespace {
+
+// The phases a bar showed, in order: its text whenever its value moved.
+void record_phases(QProgressBar* bar, QStringList* phases) {
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [bar, phases](int) {
+        QString text = bar->format();
+        text.remove(QStringLiteral(" %p%"));
+        if (text != QLatin1String("%p%") && (phases->isEmpty() || phases->last() != text)) phases->append(text);
+    });
+}
+
+// Types into a port list as a user would.
+void type_port(QComboBox* combo, const QString& text) {
+    combo->lineEdit()->clear();
+    QTest::keyClicks(combo->lineEdit(), text);
+}
+
+// The virtual radio behind every port, remembering the names the ports were opened by.
+struct OpenedPorts {
+    QMutex lock;
+    QStringList names;
+    KV8MUART::PortFactory factory(std::shared_ptr<VirtualRadio> radio) {
+        class Port : public SimPort {
+        public:
+            Port(std::shared_ptr<VirtualRadio> r, OpenedPorts* o) : SimPort(std::move(r)), _opened(o) {}
+            void open(const QString& name, int baud, int rt, int wt) override {
+                {
+                    QMutexLocker guard(&_opened->lock);
+                    _opened->names.append(name);
+                }
+                SimPort::open(name, baud, rt, wt);
+            }
+
+        private:
+            OpenedPorts* _opened;
+        };
+        return [radio, this]() -> std::unique_ptr<SerialPort> { return std::make_unique<Port>(radio, this); };
+    }
+};
+
+}  // namespace
+
+TEST_F(RadioDialogs, EveryPortListTakesATypedPath) {
+    const QString typed = "/dev/pts/77";
+    OpenedPorts opened;
+    set_transfer_link_hooks(opened.factory(radio), [](double) {});
+    radio->set_record_frames(false);
+
+    {
+        SCOPED_TRACE("read");
+        RadioBackupDialog d;
+        EXPECT_TRUE(d.port_combo->isEditable());
+        type_port(d.port_combo, typed);
+        EXPECT_EQ(_chosen_port(d.port_combo), typed);
+        prompter.answer_file(temp("typed.8kvcp"));
+        d.browse_file();
+        d.start_backup();
+        finish(QPointer(d.worker()));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        // A typed path that worked is remembered and offered next time while it exists.
+        EXPECT_EQ(_get_last_port(), typed);
+    }
+    {
+        SCOPED_TRACE("write");
+        Codeplug cp;
+        RadioFlashDialog d(nullptr, &cp);
+        type_port(d.port_combo, typed);
+        prompter.answer_button(QMessageBox::Yes);
+        d.start_flash();
+        finish(QPointer(d.worker()));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    {
+        SCOPED_TRACE("messages");
+        MessageRadioDialog d(nullptr, "read");
+        type_port(d.port_combo, typed);
+        d.start();
+        finish(QPointer(d.worker()));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    {
+        SCOPED_TRACE("address book");
+        auto book = std::make_shared<GlobalContactDatabase>();
+        book->add_contact(GlobalContact::make(3100001, "K1AB", "Name"));
+        RadioAddressBookDialog d(nullptr, book);
+        type_port(d.port_combo, typed);
+        prompter.answer_button(QMessageBox::Yes);
+        d.start_write();
+        EXPECT_TRUE(prompter.last().text.contains("via " + typed + "?")) << prompter.last().text.toStdString();
+        finish(QPointer(d.write_thread()));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    {
+        SCOPED_TRACE("firmware");
+        radio->set_mode(VirtualRadio::Mode::Bootloader);
+        const QString fw = temp("fw.bin");
+        QFile f(fw);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, 'x'));
+        f.close();
+        FirmwareFlashDialog d;
+        type_port(d.port_combo, typed);
+        prompter.answer_file(fw);
+        d.browse_file();
+        prompter.answer_checked(QMessageBox::Yes, true);
+        d.start_flash();
+        finish(QPointer(d.worker()));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(opened.names, QStringList(5, typed));
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+TEST_F(RadioDialogs, ListedEntriesStayChoosableAndATypedPathIsPreselectedWhileItExists) {
+    RadioBackupDialog d;
+    EXPECT_EQ(_chosen_port(d.port_combo), "/dev/ttyUSB0");  // the entry's device, not its text
+    d.port_combo->setCurrentIndex(1);
+    EXPECT_EQ(_chosen_port(d.port_combo), "/dev/ttyS0");
+    type_port(d.port_combo, "  COM7 ");
+    EXPECT_EQ(_chosen_port(d.port_combo), "COM7");
+    type_port(d.port_combo, "");
+    EXPECT_EQ(_chosen_port(d.port_combo), "");
+    prompter.answer_file(temp("x.8kvcp"));
+    d.browse_file();
+    d.start_backup();
+    EXPECT_EQ(prompter.last().text, "No serial port selected");
+    EXPECT_EQ(d.worker(), nullptr);
+
+    const QString present = temp("ttyPresent");
+    QFile(present).open(QIODevice::WriteOnly);
+    _save_last_port(present);
+    RadioFlashDialog flash(nullptr, nullptr);
+    EXPECT_EQ(flash.port_combo->currentText(), present);
+    EXPECT_EQ(_chosen_port(flash.port_combo), present);
+}
+
+TEST_F(RadioDialogs, PortListOffersTheStableNamesBesideTheirDevices) {
+    QDir(dir.path()).mkpath("by-id");
+    for (const char* name : {"ttyS0", "ttyUSB0"}) QFile(temp(name)).open(QIODevice::WriteOnly);
+    ports = {{temp("ttyS0"), "ttyS0"}, {temp("ttyUSB0"), "USB-Serial Controller"}};
+    const QString stable = temp("by-id/usb-FTDI_FT232R_USB_UART_A10K-if00-port0");
+    ASSERT_TRUE(QFile::link("../ttyUSB0", stable));
+    ASSERT_TRUE(QFile::link("../gone", temp("by-id/usb-Gone-if00-port0")));  // a dangling name is left out
+    set_serial_by_id_directory(temp("by-id"));
+    QComboBox combo;
+    _populate_port_combo(&combo);
+    set_serial_by_id_directory(QString());
+    ASSERT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.itemData(0).toString(), temp("ttyUSB0"));
+    EXPECT_EQ(combo.itemData(1).toString(), stable);
+    EXPECT_EQ(combo.itemText(1), stable + " - USB-Serial Controller");
+    EXPECT_EQ(combo.itemData(2).toString(), temp("ttyS0"));
+}
+
+TEST_F(RadioDialogs, WriteShowsItsPhasesAndNamesTheBackup) {
+    struct Case {
+        const char* name;
+        bool backup, verify;
+        int corrupt_write;
+        QStringList phases;
+        bool success;
+        QString first_line;
+    };
+    const Case cases[] = {
+        {"both guards", true, true, 0, {"Backing up...", "Writing...", "Verifying..."}, true,
+         "Flashing complete! Every block written was read back and matches."},
+        {"a changed byte", true, true, 3, {"Backing up...", "Writing...", "Verifying..."}, false,
+         "Verify failed: main_settings block 2 differs from what was written"},
+        {"no guards", false, false, 3, {"Writing..."}, true, "Flashing complete! (not verified)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Preferences p;
+            p.setValue(OptionsDialog::KEY_BACKUP_BEFORE_WRITE, c.backup);
+            p.setValue(OptionsDialog::KEY_VERIFY_AFTER_WRITE, c.verify);
+        }
+        auto fresh = std::make_shared<VirtualRadio>();
+        fresh->faults().corrupt_write = c.corrupt_write;
+        set_transfer_link_hooks(sim_port_factory(fresh), [](double) {});
+        const QStringList backups_before = list_radio_backups(default_backup_dir());
+        Codeplug cp;
+        RadioFlashDialog d(nullptr, &cp);
+        QStringList phases;
+        record_phases(d.progress_bar, &phases);
+        prompter.answer_button(QMessageBox::Yes);
+        d.start_flash();
+        finish(QPointer(d.worker()));
+        EXPECT_EQ(phases, c.phases);
+        const QStringList backups = list_radio_backups(default_backup_dir());
+        EXPECT_EQ(backups.size(), backups_before.size() + (c.backup ? 1 : 0));
+        const PromptRecord shown = prompter.last();
+        EXPECT_EQ(shown.kind, c.success ? PromptKind::INFORMATION : PromptKind::CRITICAL);
+        QString expected = c.first_line;
+        if (c.backup) expected += "\n\nBackup saved to " + backups.first();
+        EXPECT_EQ(shown.text, expected);
+    }
+}
+
+// The whole road over a real pseudo-terminal: the port typed as a path, the
+// backup, the write and the read-back, offscreen.
+TEST_F(RadioDialogs, EditorBacksUpWritesAndVerifiesThroughATypedPtyPath) {
+    set_transfer_link_hooks({});  // the real serial port
+    kv8m::test::SimProcess sim;   // holds the demo codeplug
+    ASSERT_TRUE(sim.path.startsWith("/dev/")) << sim.path.toStdString();
+    const QString before = temp("before.8kvcp");
+    ASSERT_EQ(kv8m::test::run_cli({"radio", "read", "--port", sim.path, "-o", before}).exit_code, 0);
+
+    // A failure leaves the dialog open after its box: close it then, so that the test ends.
+    struct ClosingPrompter : ScriptedPrompter {
+        void critical(QWidget* parent, const QString& title, const QString& text) override {
+            ScriptedPrompter::critical(parent, title, text);
+            if (auto* d = qobject_cast<QDialog*>(parent)) QTimer::singleShot(0, d, &QDialog::reject);
+        }
+    } prompter;
+    MainWindow window;
+    window.load_codeplug(Codeplug{}, "empty");
+    QStringList phases;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<RadioFlashDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        type_port(d->port_combo, sim.path);
+        record_phases(d->progress_bar, &phases);
+        prompter.answer_button(QMessageBox::Yes);
+        d->start_button->click();
+        ASSERT_NE(d->worker(), nullptr);
+    });
+    window.flash_to_radio();  // returns once the dialog has closed
+
+    ASSERT_FALSE(prompter.of_kind(PromptKind::INFORMATION).isEmpty())
+        << prompter.of_kind(PromptKind::CRITICAL).value(0).text.toStdString();
+    const QString shown = prompter.of_kind(PromptKind::INFORMATION).last().text;
+    EXPECT_TRUE(shown.startsWith("Flashing complete! Every block written was read back and matches.\n\nBackup saved to "))
+        << shown.toStdString();
+    EXPECT_EQ(phases, (QStringList{"Backing up...", "Writing...", "Verifying..."}));
+    const QStringList backups = list_radio_backups(default_backup_dir());
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(shown.endsWith(backups[0]));
+    EXPECT_EQ(read_file(backups[0]), read_file(before));  // what the radio held, byte for byte
+    EXPECT_EQ(_get_last_port(), sim.path);
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }

@@ -81,22 +81,31 @@ TEST_F(SettingsDialogs, RadioDialogShowsAnErasedRecordAndOkStoresWhatItShows) {
     EXPECT_EQ(s.radio_name, erased().radio_name);
 }
 
-TEST_F(SettingsDialogs, RadioDialogClampsAndFallsBackToTheFirstItem) {
+TEST_F(SettingsDialogs, RadioDialogKeepsValuesItCannotShowUnlessChanged) {
     RadioSettings s;
     s.scan_return = 2;  // only the custom firmware list has this entry
     s.startup_display_line = 300;
     s.key_3 = 5;
     s.freq_lock_2_start = 146;
     SettingsDialog d(&s);
-    EXPECT_EQ(combo(d.form, "scan_return")->currentText(), "Original CH");
+    EXPECT_EQ(combo(d.form, "scan_return")->currentText(), "Other (2)");
     EXPECT_EQ(spin(d.form, "startup_display_line")->value(), 255);
+    EXPECT_TRUE(spin(d.form, "startup_display_line")->toolTip().contains("300"));
     EXPECT_EQ(combo(d.form, "key_3")->currentData().toInt(), 5);
     EXPECT_EQ(spin(d.form, "freq_lock_2_start")->value(), 146);
     d.accept();
-    EXPECT_EQ(s.scan_return, 0);
-    EXPECT_EQ(s.startup_display_line, 255);
+    EXPECT_EQ(s.scan_return, 2);
+    EXPECT_EQ(s.startup_display_line, 300);
     EXPECT_EQ(s.key_3, 5);
     EXPECT_EQ(s.freq_lock_2_start, 146);
+
+    // Changed by the user, they are stored as shown.
+    SettingsDialog again(&s);
+    combo(again.form, "scan_return")->setCurrentIndex(0);
+    spin(again.form, "startup_display_line")->setValue(12);
+    again.accept();
+    EXPECT_EQ(s.scan_return, 0);
+    EXPECT_EQ(s.startup_display_line, 12);
 }
 
 TEST_F(SettingsDialogs, CancelLeavesTheRecordExactlyAsItWas) {
@@ -171,10 +180,12 @@ TEST_F(SettingsDialogs, ScanReturnIsSharedBetweenTheTwoDialogs) {
         CustomFirmwareDialog d(&s);
         EXPECT_EQ(combo(d.form, "scan_return")->currentText(), "Last Call CH");
     }
+    // The radio settings dialog's list lacks "Last Call CH": OK with nothing touched
+    // keeps it.
     SettingsDialog d(&s);
-    EXPECT_EQ(combo(d.form, "scan_return")->currentText(), "Original CH");
+    EXPECT_EQ(combo(d.form, "scan_return")->currentText(), "Other (2)");
     d.accept();
-    EXPECT_EQ(s.scan_return, 0);
+    EXPECT_EQ(s.scan_return, 2);
 }
 
 TEST_F(SettingsDialogs, GroupsAndRowsCarryTheirTexts) {

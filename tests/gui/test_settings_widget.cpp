@@ -129,16 +129,17 @@ TEST_F(SettingsTab, ShowsTheRecordWithoutStoringAndStoresEveryChange) {
     EXPECT_EQ(tab->radio_name_edit->text(), "Base");
     EXPECT_EQ(tab->radio_id_spin->value(), 1);
     EXPECT_EQ(settings().radio_id, 0);
-    EXPECT_EQ(tab->form.combo("key_beep")->currentIndex(), 1);
+    // A value the list lacks gets an item of its own instead of the item shown before.
+    EXPECT_EQ(tab->form.combo("key_beep")->currentText(), "Other (7)");
     EXPECT_EQ(tab->form.combo("key_lock")->currentText(), "Auto");
     EXPECT_EQ(tab->form.combo("vfo_step")->currentData().toInt(), 3);
     EXPECT_EQ(settings().key_beep, 7);
 
-    // Any change stores every control: the shown item's value and the shown ID.
+    // Any change stores every control: the shown items' values and the shown ID.
     tab->startup_message_edit->setText("Hello");
     EXPECT_EQ(modified->count(), 1);
     EXPECT_EQ(settings().startup_message, "Hello");
-    EXPECT_EQ(settings().key_beep, tab->form.combo("key_beep")->itemData(1).toInt());
+    EXPECT_EQ(settings().key_beep, 7);
     EXPECT_EQ(settings().radio_id, 1);
 
     choose(tab->form.combo("display_mode_b"), "Channel Name");
@@ -261,21 +262,24 @@ TEST_F(SettingsTab, ZoneRefreshKeepsTheSelectionByUuid) {
     load();
     EXPECT_EQ(band(0).zone_combo->currentText(), "2 - Work");
 
-    // Moving "Work" to the front keeps it selected under its new place.
+    // Moving "Work" to the front keeps it selected under its new place, and the
+    // record follows: it stores what the band shows.
     auto& zones = codeplug->zones;
     std::rotate(zones.begin(), zones.begin() + 2, zones.begin() + 3);
     tab->refresh_zone_combos();
     EXPECT_EQ(band(0).zone_combo->currentText(), "0 - Work");
     EXPECT_EQ(texts(band(0).channel_combo), QStringList({"25 - P25"}));
+    EXPECT_EQ(settings().zone_a, 0);
+    EXPECT_EQ(modified->count(), 1);
 
-    // Deleting it leaves the list on its first item; the record keeps zone_a.
+    // Deleting it leaves the list on its first item, which the record then holds.
     zones.erase(zones.begin());
     tab->refresh_zone_combos();
     EXPECT_EQ(band(0).zone_combo->currentIndex(), 0);
     EXPECT_EQ(band(0).zone_combo->currentText(), "0 - Home");
     EXPECT_EQ(texts(band(0).channel_combo), QStringList({"12 - P12", "30 - P30", "7 - P7"}));
-    EXPECT_EQ(settings().zone_a, 2);
-    EXPECT_EQ(modified->count(), 0);
+    EXPECT_EQ(settings().zone_a, 0);
+    EXPECT_EQ(codeplug->zones[0], home);
 }
 
 TEST_F(SettingsTab, DialogsMarkTheCodeplugModifiedOnlyWhenAccepted) {

@@ -416,8 +416,13 @@ TEST_F(ZoneTabTest, RenameOnlyByTheNameColumnAndOnlyToANewNonEmptyName) {
         select_zone("Old");
         prompter.answer_text(c.answer);
         tab->on_cell_double_clicked(0, ZoneWidget::ZONE_COL_NAME);
-        ASSERT_EQ(prompter.records.size(), 1);
-        const PromptRecord r = prompter.last();
+        // An empty name is refused with a word to the user.
+        const bool refused = c.answer && c.answer->isEmpty();
+        ASSERT_EQ(prompter.records.size(), refused ? 2 : 1);
+        if (refused) {
+            EXPECT_EQ(prompter.last().text, "Name cannot be empty");
+        }
+        const PromptRecord r = prompter.records.first();
         EXPECT_EQ(r.kind, PromptKind::TEXT);
         EXPECT_EQ(r.title, "Rename Zone");
         EXPECT_EQ(r.text, "Zone name:");

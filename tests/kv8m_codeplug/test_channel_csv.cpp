@@ -179,7 +179,7 @@ TEST(ChannelCsvImport, RoundTripKeepsEachChannelsOwnMode) {
     d.contact_uuid = contact->uuid;
     d.group_list_uuid = tg->uuid;
     d.encrypt_uuid = k->uuid;
-    d.dmr_mode = 1;  // not read back
+    d.dmr_mode = 1;  // read back from the exporter's "DMR Mode" column
     d.dmr_time_slot = 1;
     d.dmr_color_code = 15;
     d.dmr_busy_lock = 1;
@@ -198,7 +198,7 @@ TEST(ChannelCsvImport, RoundTripKeepsEachChannelsOwnMode) {
     a.tail_tone = 4;
     a.scramble = 3;
     a.ctdcs_select = 2;
-    a.mute_code = 0x1234;  // not read back
+    a.mute_code = 0x1234;  // read back from the exporter's "ANA Mute Code 1" column
     a.analog_modulation = AnalogModulation::SSB;
     a.dmr_color_code = 5;  // the other mode's field
     cp.add_channel(d);
@@ -211,10 +211,8 @@ TEST(ChannelCsvImport, RoundTripKeepsEachChannelsOwnMode) {
     ASSERT_EQ(cp.channels.size(), 2u);
 
     Channel want_d = d;
-    want_d.dmr_mode = 0;
     want_d.rx_ctcss = std::nullopt;
     Channel want_a = a;
-    want_a.mute_code = 0;
     want_a.dmr_color_code = 1;
     for (int i = 0; i < 2; ++i) {
         const Channel& got = *cp.channels[i];
@@ -254,7 +252,7 @@ TEST(ChannelCsvImport, ReadsFieldValues) {
         {"Power", "Analog", "high", [](const Channel& c) { EXPECT_EQ(c.power, PowerLevel::LOW); }},
         {"Channel Name", "Analog", "ABCDEFGHIJKLMNOPQRST", [](const Channel& c) { EXPECT_EQ(c.name, "ABCDEFGHIJKLMNOP"); }},
         {"DMR TOT", "Digital", "2m", [](const Channel& c) { EXPECT_EQ(c.tot, 10); }},
-        {"DMR TOT", "Digital", "90s", [](const Channel& c) { EXPECT_EQ(c.tot, 90); }},
+        {"DMR TOT", "Digital", "50s", [](const Channel& c) { EXPECT_EQ(c.tot, 50); }},  // no label: the index
         {"DMR TOT", "Digital", "soon", [](const Channel& c) { EXPECT_EQ(c.tot, 0); }},
         {"Timeslot", "Digital", "2", [](const Channel& c) { EXPECT_EQ(c.dmr_time_slot, 1); }},
         {"Timeslot", "Digital", "", [](const Channel& c) { EXPECT_EQ(c.dmr_time_slot, 0); }},
@@ -262,7 +260,7 @@ TEST(ChannelCsvImport, ReadsFieldValues) {
         {"Channel ID", "Digital", "4242", [](const Channel& c) { EXPECT_EQ(c.dmr_id, 4242); }},
         {"ID Select", "Digital", "Channel ID", [](const Channel& c) { EXPECT_FALSE(c.use_radio_id); }},
         {"DCDM", "Digital", "On", [](const Channel& c) { EXPECT_EQ(c.dmr_mode, 1); }},
-        {"DMR Mode", "Digital", "On", [](const Channel& c) { EXPECT_EQ(c.dmr_mode, 0); }},
+        {"DMR Mode", "Digital", "On", [](const Channel& c) { EXPECT_EQ(c.dmr_mode, 1); }},  // without "DCDM"
         {"DMR Politely TX", "Digital", "nonsense", [](const Channel& c) { EXPECT_EQ(c.dmr_busy_lock, 0); }},
         {"Contact", "Digital", "Twin", [&](const Channel& c) { EXPECT_EQ(c.contact_uuid, first->uuid); }},
         {"Contact", "Digital", "Nobody", [](const Channel& c) { EXPECT_EQ(c.contact_uuid, ""); }},
@@ -275,7 +273,7 @@ TEST(ChannelCsvImport, ReadsFieldValues) {
         {"TX TONE", "Digital", "67.0", [](const Channel& c) { EXPECT_EQ(c.tx_ctcss, std::nullopt); }},
         {"Bandwidth (kHz)", "Analog", "12.50", [](const Channel& c) { EXPECT_EQ(c.bandwidth, 0); }},
         {"ANA Mute Code", "Analog", "00abCDEF", [](const Channel& c) { EXPECT_EQ(c.mute_code, 0xABCDEF); }},
-        {"ANA Mute Code 1", "Analog", "00ABCDEF", [](const Channel& c) { EXPECT_EQ(c.mute_code, 0); }},
+        {"ANA Mute Code 1", "Analog", "00ABCDEF", [](const Channel& c) { EXPECT_EQ(c.mute_code, 0xABCDEF); }},
         {"AM_FM RX", "Analog", "SSB", [](const Channel& c) { EXPECT_EQ(c.analog_modulation, AnalogModulation::SSB); }},
         {"Tail Tone", "Analog", QString::fromUtf8("240° Phase Shift"), [](const Channel& c) { EXPECT_EQ(c.tail_tone, 4); }},
         {"RX/TX", "Analog", "TX Only", [](const Channel& c) { EXPECT_EQ(c.rx_tx, 2); }},

@@ -31,6 +31,36 @@ TEST(FixedText, WriteGbkLatin1FallbackAndCut) {
     EXPECT_EQ(decode_fixed_text(cut), "A");
 }
 
+// What an input may take is measured the way the field is written: bytes of GBK, or
+// of ISO 8859-1 when GBK lacks a character.
+TEST(FixedText, EncodedSizeFitAndMissingCharacters) {
+    struct Case {
+        QString text;
+        qsizetype size;
+        QString fit14;           // the longest start that fits 14 bytes
+        QStringList missing;     // characters GBK lacks
+    };
+    const Case cases[] = {
+        {"ABCDEFGHIJKLMNOPQRSTU", 21, "ABCDEFGHIJKLMN", {}},
+        {QString::fromUtf8("Calling, \"2m\" ün"), 17, QString::fromUtf8("Calling, \"2m\" "), {}},
+        {QString::fromUtf8("中文组名称测试一二"), 18, QString::fromUtf8("中文组名称测试"), {}},
+        // ö is not in GBK: the whole text goes ISO 8859-1, one byte a character
+        {QString::fromUtf8("Jörg Müller"), 11, QString::fromUtf8("Jörg Müller"), {QString::fromUtf8("ö")}},
+        // outside both: dropped, and never cut in half
+        {QString::fromUtf8("A\U0001F600B\U0001F600"), 2, QString::fromUtf8("A\U0001F600B\U0001F600"),
+         {QString::fromUtf8("\U0001F600")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(encoded_text_size(c.text), c.size);
+        EXPECT_EQ(fit_encoded_text(c.text, 14), c.fit14);
+        EXPECT_LE(encoded_text_size(fit_encoded_text(c.text, 14)), 14);
+        EXPECT_EQ(gbk_missing_characters(c.text), c.missing);
+    }
+    EXPECT_EQ(fixed_text_read_back(QString::fromUtf8("Calling, \"2m\" ün"), 16), QString::fromUtf8("Calling, \"2m\" ü"));
+    EXPECT_EQ(fixed_text_read_back("   ", 16), "");
+}
+
 TEST(Bcd, ReadAndWrite) {
     EXPECT_EQ(decode_bcd(hex("67452301")), 1234567u);
     EXPECT_EQ(decode_bcd(hex("1234FFFF")), 3412u);

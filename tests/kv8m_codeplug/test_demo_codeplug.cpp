@@ -68,6 +68,12 @@ TEST(DemoCodeplug, SurvivesWriteAndRead) {
                       demo.get_encryption_key(ch->encrypt_uuid)->alias);
         }
     }
+    // Every key value comes back whole: none holds a byte FF, which ends a value.
+    for (const EncryptionKeyPtr& k : demo.encryption_keys) {
+        const EncryptionKeyPtr b = back.get_encryption_key_by_index(k->index);
+        ASSERT_NE(b, nullptr) << k->alias.toStdString();
+        EXPECT_EQ(b->value, k->value) << k->alias.toStdString();
+    }
     ASSERT_TRUE(back.settings.has_value());
     EXPECT_EQ(back.settings->radio_name, "KV-8M Demo");
     EXPECT_EQ(back.fm_data, demo.fm_data);

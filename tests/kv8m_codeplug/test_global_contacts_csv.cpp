@@ -264,7 +264,7 @@ TEST_F(AddressBookCsv, MalformedInputNeverCrashes) {
         GlobalContactCSVParser::parse_csv(dir.filePath("missing.csv"));
         ADD_FAILURE();
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "Could not open CSV file with any supported encoding");
+        EXPECT_EQ(e.message(), "Could not open " + dir.filePath("missing.csv") + ": No such file or directory");
     }
     // an unbalanced quote would swallow the rest of the file: refused with its row
     EXPECT_EQ(parse_error("id,call\n1,A\n2,\"B\n3,C\n4,D\n"),

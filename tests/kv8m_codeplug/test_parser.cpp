@@ -246,12 +246,12 @@ TEST(Parser, LegacyChannels) {
     char* d = img.put_legacy_channel(0, CHANNEL_MODE_DIGITAL, "Dig", 43862500, 43862500);
     d[m::ID_SELECT] = 1;
     d[m::TIME_SLOT] = 1;
-    d[m::COLOR_CODE] = 20;  // taken whole, no mask and no check
+    d[m::COLOR_CODE] = 20;  // a whole byte for a 4-bit field: masked, with a warning
     d[m::DMR_MODE] = 1;
     d[m::MONITOR] = 1;
     d[m::DMR_BUSY_LOCK] = 2;
     d[m::TOT] = 9;
-    d[m::ALARM] = 3;
+    d[m::ALARM] = 3;  // masked to 1
     d[m::POWER] = 1;
     write_u16(d, m::GROUP_LIST, 1);
     write_u16(d, m::CONTACT, 2);
@@ -277,7 +277,9 @@ TEST(Parser, LegacyChannels) {
     EXPECT_FALSE(dc.use_radio_id);
     EXPECT_EQ((std::array{dc.dmr_time_slot, dc.dmr_color_code, dc.dmr_mode, dc.dmr_monitor, dc.dmr_busy_lock, dc.tot,
                           dc.alarm}),
-              (std::array{1, 20, 1, 1, 2, 9, 3}));
+              (std::array{1, 4, 1, 1, 2, 9, 1}));
+    EXPECT_TRUE(lines.contains("Warning: legacy channel 0: colour code 20 is out of range (0-15), read as 4"));
+    EXPECT_TRUE(lines.contains("Warning: legacy channel 0: alarm 3 is out of range (0-1), read as 1"));
     EXPECT_EQ(dc.power, PowerLevel::HIGH);
     EXPECT_EQ(dc.scan, ScanMode::ADD);
     EXPECT_EQ(dc.dmr_id, 2345678);
@@ -363,8 +365,10 @@ TEST(Parser, Zones) {
     char* z = img.put_zone(0, "Five", {0, 0xFFFF, 1, 2000, 2, 3, 4, 5}, 5, 4, 5);
     std::memset(z + m::SCAN_BITMAP, 0, m::SCAN_BITMAP_SIZE);
     z[m::SCAN_BITMAP] = char(0b10110);
-    // a reference to an empty slot loses its entry and its flag; cur_ch stays as read
-    z = img.put_zone(1, "Gap", {0, 7, 2}, -1, 2, 0xFF);
+    // a reference to an empty slot loses its entry and its flag, and the current
+    // channels move up with the list: A on slot 2 follows it to place 1, B on the
+    // lost slot falls back to the first place
+    z = img.put_zone(1, "Gap", {0, 7, 2}, -1, 2, 1);
     std::memset(z + m::SCAN_BITMAP, 0, m::SCAN_BITMAP_SIZE);
     z[m::SCAN_BITMAP] = char(0b101);
     img.put_zone(2, "AllScan", {1, 2});  // erased bitmap: every channel in scan
@@ -387,7 +391,7 @@ TEST(Parser, Zones) {
     const Zone& gap = *cp.zones[1];
     EXPECT_EQ(gap.channels, (QStringList{uuid(0), uuid(2)}));
     EXPECT_EQ(gap.scan_list, (QList<bool>{true, true}));
-    EXPECT_EQ(gap.cur_ch, (std::array{2, 0}));
+    EXPECT_EQ(gap.cur_ch, (std::array{1, 0}));
 
     EXPECT_EQ(cp.zones[2]->scan_list, (QList<bool>{true, true}));
     EXPECT_EQ(cp.zones[3]->scan_list, (QList<bool>{false, false}));

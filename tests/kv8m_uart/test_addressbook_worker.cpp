@@ -88,7 +88,7 @@ TEST(AddressBookWorker, UploadsTheRadioImageWithTheWholeLog) {
     const Outcome o = run(worker, radio);
 
     ASSERT_TRUE(o.success()) << o.message().toStdString();
-    EXPECT_EQ(o.message(), "Successfully wrote 3 contacts to radio!");
+    EXPECT_EQ(o.message(), "Successfully wrote 3 contacts to radio! Address book written; this radio cannot read it back to verify.");
     EXPECT_EQ(radio->addressbook(), image);
     EXPECT_EQ(radio->addressbook_uploads(), 1);
     EXPECT_EQ(o.log, QStringList({"Opening sim0 at 115200 baud...", "✓ Connected at 115200 baud",
@@ -124,7 +124,7 @@ TEST(AddressBookWorker, EmptyBookClearsTheRadioWithOneFrame) {
     const Outcome o = run(worker, radio);
 
     ASSERT_TRUE(o.success()) << o.message().toStdString();
-    EXPECT_EQ(o.message(), "Successfully wrote 0 contacts to radio!");
+    EXPECT_EQ(o.message(), "Successfully wrote 0 contacts to radio! Address book written; this radio cannot read it back to verify.");
     EXPECT_TRUE(o.log.contains("Data size: 0 bytes"));
     EXPECT_TRUE(o.log.contains("Block 1/1 (100.0%)"));
     const QList<QByteArray> frames = addressbook_frames(*radio);

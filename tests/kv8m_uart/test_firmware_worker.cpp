@@ -55,7 +55,8 @@ TEST(FirmwareWorker, SmallFileIsPaddedAndSentWhole) {
     FirmwareWorker worker("sim", write_file(dir, firmware));
     const FwOutcome o = run(worker, radio);
     ASSERT_EQ(o.successes, QList<bool>{true});
-    EXPECT_EQ(o.messages[0], "Firmware flashed successfully!\n\nThe radio will now reboot with the new firmware.");
+    EXPECT_EQ(o.messages[0], "Firmware flashed successfully!\n\nThe radio will now reboot with the new firmware.\n\n"
+                              "Firmware written; this radio cannot read it back to verify.");
 
     EXPECT_EQ(o.percents.mid(0, 5), (QList<int>{5, 10, 15, 20, 25}));
     EXPECT_EQ(o.texts.mid(0, 5), (QStringList{"Loading firmware file...", "Opening serial port...",

@@ -146,16 +146,47 @@ TEST(LinkDump, WholeFlashGoesToTheFileWithProgress) {
     EXPECT_EQ(diag.lines().last(), "\rReading complete" + QString(30, u' '));
 }
 
-TEST(LinkDump, FailureKeepsTheBlocksAlreadyWritten) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("dump.bin"));
-    Link link;
-    link.radio->faults().refuse_frame = 6;  // block 5
-    link.open();
-    DiagCapture diag;
-    EXPECT_FALSE(link.uart.read_spi_dump(path));
-    EXPECT_EQ(diag.lines().last(), "\nFailed to read SPI flash at 0x0005");
-    EXPECT_EQ(QFile(path).size(), 5 * 1024);
+// A failed dump never touches a good earlier dump at the same path: the blocks it
+// did read go beside it, to "{file}.partial". So does a port that vanishes mid-dump.
+TEST(LinkDump, FailureKeepsTheEarlierFileAndPutsTheBlocksReadBeside) {
+    auto read_file = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    struct Case {
+        const char* name;
+        bool earlier_file;
+        bool vanish;  // the port goes instead of a refused read
+    };
+    for (const Case c : {Case{"refused read, earlier file", true, false}, Case{"refused read, no file", false, false},
+                         Case{"port vanishes, earlier file", true, true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dump.bin"));
+        if (c.earlier_file) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("an earlier, complete dump");
+        }
+        Link link;
+        link.radio->flash() = pattern(SPI_FLASH_SIZE, 3);
+        link.radio->set_record_frames(false);
+        if (c.vanish) {
+            link.radio->faults().drop_after = 5;  // blocks 0 to 4 answered, then the device is gone
+        } else {
+            link.radio->faults().refuse_frame = 6;  // block 5
+        }
+        link.open();
+        DiagCapture diag;
+        if (c.vanish) {
+            EXPECT_THROW(link.uart.read_spi_dump(path), SerialPortError);
+        } else {
+            EXPECT_FALSE(link.uart.read_spi_dump(path));
+            EXPECT_TRUE(diag.lines().contains("\nFailed to read SPI flash at 0x0005"));
+        }
+        EXPECT_EQ(read_file(path), c.earlier_file ? QByteArray("an earlier, complete dump") : QByteArray("(missing)"));
+        EXPECT_EQ(read_file(path + ".partial"), link.radio->flash().left(5 * 1024));
+    }
 }
 
 TEST(LinkWrite, DtmfNamesGoInOneZeroFilledFrame) {
@@ -458,4 +489,92 @@ TEST(LinkMessages, FailuresReturnNothingOrFalseWithTheirLine) {
         EXPECT_FALSE(link.uart.write_messages(QStringLiteral("presets"), {}));
         EXPECT_EQ(diag.lines().last(), "\nError writing message block 0: write failed");
     }
+}
+
+namespace {
+
+// A port to the virtual radio that alters each whole read answer on its way in,
+// then seals it again with a valid checksum.
+class AlteringPort : public SimPort {
+public:
+    AlteringPort(std::shared_ptr<VirtualRadio> radio, std::function<void(QByteArray&)> alter)
+        : SimPort(std::move(radio)), _alter(std::move(alter)) {}
+    QByteArray read(qsizetype n) override {
+        QByteArray got = SimPort::read(n);
+        if (got.size() == FRAME_SIZE && std::uint8_t(got[0]) == CMD_READ_SPI) {
+            _alter(got);
+            seal_frame(got);
+        }
+        return got;
+    }
+
+private:
+    std::function<void(QByteArray&)> _alter;
+};
+
+struct AlteredLink {
+    std::shared_ptr<VirtualRadio> radio = std::make_shared<VirtualRadio>();
+    KV8MUART uart;
+    explicit AlteredLink(std::function<void(QByteArray&)> alter)
+        : uart([this, alter] { return std::make_unique<AlteringPort>(radio, alter); }) {
+        uart.open(QStringLiteral("sim"));
+    }
+};
+
+}  // namespace
+
+TEST(LinkRead, AnAnswerForAnotherBlockOrCommandIsAFailedRead) {
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> alter;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"next block", [](QByteArray& a) { a[2] = char(std::uint8_t(a[2]) + 1); },
+         "Wrong answer reading SPI block at 0x0010: command 0x52, block 0x0011"},
+        {"high byte of the block", [](QByteArray& a) { a[1] = char(0x01); },
+         "Wrong answer reading SPI block at 0x0010: command 0x52, block 0x0110"},
+        {"command byte", [](QByteArray& a) { a[0] = char(CMD_ADDRESSBOOK); },
+         "Wrong answer reading SPI block at 0x0010: command 0xA4, block 0x0010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlteredLink link(c.alter);
+        DiagCapture diag;
+        EXPECT_FALSE(link.uart.command_read_spi(16));
+        EXPECT_EQ(diag.lines(), QStringList{c.line});
+    }
+    // the same radio unaltered reads the block
+    AlteredLink plain([](QByteArray&) {});
+    EXPECT_EQ(plain.uart.command_read_spi(16), plain.radio->flash().mid(16 * 1024, 1024));
+
+    // and a whole backup fails instead of saving something else
+    QTemporaryDir dir;
+    AlteredLink shifted([](QByteArray& a) {
+        if (std::uint8_t(a[2]) == 16) a[2] = char(17);
+    });
+    DiagCapture diag;
+    EXPECT_FALSE(shifted.uart.read_spi_dump(dir.filePath("backup.bin")));
+    EXPECT_TRUE(diag.contains("\nFailed to read SPI flash at 0x0010"));
+}
+
+TEST(LinkBootloaderTest, AnswersThatAreNotUnderstoodAreNotTakenForTheBootloader) {
+    const std::function<void(QByteArray&)> garbage[] = {
+        [](QByteArray& a) { a[1] = char(0x7F); },              // another block
+        [](QByteArray& a) { a[0] = char(0x00); },              // another command
+    };
+    for (const auto& alter : garbage) {
+        AlteredLink link(alter);
+        try {
+            link.uart.is_bootloader_mode();
+            ADD_FAILURE() << "a garbled answer passed";
+        } catch (const LinkError& e) {
+            EXPECT_TRUE(e.message().startsWith("The radio's answers were not understood")) << e.message().toStdString();
+        }
+    }
+    // a damaged checksum too
+    Link damaged;
+    damaged.radio->faults().corrupt_read = 1;
+    damaged.open();
+    EXPECT_THROW(damaged.uart.is_bootloader_mode(), LinkError);
 }

@@ -170,11 +170,14 @@ TEST(MessageWorker, WriteSendsTheWholePresetRegion) {
     MessageWorker worker("write", "sim", std::nullopt, presets, "presets");
     const Outcome o = run(worker, radio);
     ASSERT_TRUE(o.success()) << o.message().toStdString();
-    EXPECT_EQ(o.message(), "presets written successfully");
+    EXPECT_EQ(o.message(), "presets written successfully; every block was read back and matches");
     EXPECT_FALSE(o.store);
-    EXPECT_EQ(o.percents, (QList<int>{10, 20, 10, 30, 50, 70, 90, 100}));
+    // Writing, then reading back, share the bar.
+    EXPECT_EQ(o.percents, (QList<int>{10, 20, 10, 20, 30, 40, 50, 50, 60, 70, 80, 90, 100}));
     EXPECT_EQ(o.texts.first(), "Serializing presets...");
     EXPECT_EQ(o.texts[1], "Writing presets...");
+    EXPECT_EQ(o.texts[7], "Verifying presets...");
+    EXPECT_EQ(read_requests(*radio), 1 + 4);  // the block 0 test, then the region read back
 
     const QList<QByteArray> frames = write_frames(*radio);
     ASSERT_EQ(frames.size(), 4);
@@ -256,5 +259,34 @@ TEST(MessageWorker, RefusedFrameAndBrokenLinks) {
         EXPECT_FALSE(o.success());
         EXPECT_EQ(o.message(),
                   "Could not open COM7. Check the COM port and ensure the radio is connected.\n\nread failed");
+    }
+}
+
+TEST(MessageWorker, WriteIsReadBackUnlessTurnedOff) {
+    struct Case {
+        const char* name;
+        bool verify;
+        int corrupt_write, corrupt_read;
+        bool success;
+        QString message;
+    };
+    const Case cases[] = {
+        {"block 2 stored changed", true, 3, 0, false, "Verify failed: presets block 2 differs from what was written"},
+        // Reads: the block 0 test, then the four blocks read back.
+        {"read-back fails", true, 0, 1 + 2, false, "Verify failed: could not read presets back from the radio"},
+        {"not verified", false, 3, 0, true, "presets written successfully (not verified)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto radio = std::make_shared<VirtualRadio>();
+        radio->faults().corrupt_write = c.corrupt_write;
+        radio->faults().corrupt_read = c.corrupt_read;
+        MessageWorker worker("write", "sim", std::nullopt, {message(0, "x")}, "presets");
+        worker.set_verify(c.verify);
+        const Outcome o = run(worker, radio);
+        EXPECT_EQ(o.success(), c.success);
+        EXPECT_EQ(o.message(), c.message);
+        EXPECT_EQ(read_requests(*radio), c.verify ? 1 + (c.corrupt_read ? 2 : 4) : 1);
+        EXPECT_EQ(radio->frames().last(), close_frame());
     }
 }

@@ -199,3 +199,29 @@ TEST_F(BarePty, WriteTimesOutWhenNobodyTakesTheBytes) {
         EXPECT_EQ(e.message(), "Write timeout");
     }
 }
+
+// A port held by another program says so; one the user may not use says how to
+// fix that (the tests run as any user, so the permission case is checked by its rule).
+TEST_F(BarePty, PortInUseOrNotPermittedSaysWhatToDo) {
+    QtSerialPort holder;
+    holder.open(_path, 115200, 200, 200);
+    QtSerialPort second;
+    try {
+        second.open(_path, 115200, 200, 200);
+        FAIL() << "a port in use was opened twice";
+    } catch (const SerialPortError& e) {
+        EXPECT_EQ(e.message(), "could not open port " + _path +
+                                   ": it is in use by another program. Close that program and try again.");
+    }
+    holder.close();
+    EXPECT_NO_THROW(second.open(_path, 115200, 200, 200));
+
+    EXPECT_EQ(port_open_problem(true, false), PortOpenProblem::NOT_PERMITTED);
+    EXPECT_EQ(port_open_problem(true, true), PortOpenProblem::IN_USE);
+    EXPECT_EQ(port_open_problem(false, false), PortOpenProblem::OTHER);
+    EXPECT_EQ(port_open_failure_text("/dev/ttyUSB0", "Permission denied", PortOpenProblem::NOT_PERMITTED),
+              "could not open port /dev/ttyUSB0: permission denied. On Linux, add your user to the dialout group "
+              "(sudo usermod -aG dialout $USER), then log out and log in again.");
+    EXPECT_EQ(port_open_failure_text("COM7", "No such file or directory", PortOpenProblem::OTHER),
+              "could not open port COM7: No such file or directory");
+}

@@ -147,6 +147,28 @@ TEST(VirtualRadio, FaultSwitches) {
         EXPECT_THROW(port.open(QStringLiteral("sim"), 115200, 10, 10), SerialPortError);
     }
     {
+        // The second written block is stored with one byte changed, and still acknowledged;
+        // message frames count as written blocks too, address book frames do not.
+        VirtualRadio radio;
+        radio.faults().corrupt_write = 2;
+        const QByteArray data(1024, 'c');
+        EXPECT_EQ(radio.feed(region_frame(0x91, 0, data)), ACK);
+        EXPECT_EQ(radio.feed(region_frame(0x91, 1, data)), ACK);
+        EXPECT_EQ(radio.feed(region_frame(0x91, 2, data)), ACK);
+        const QByteArray stored = radio.flash().mid(0x4000, 3 * 1024);
+        EXPECT_EQ(stored.left(1024), data);
+        EXPECT_EQ(stored.right(1024), data);
+        const QByteArray second = stored.mid(1024, 1024);
+        int changed = 0;
+        for (int i = 0; i < 1024; ++i) changed += second[i] != data[i];
+        EXPECT_EQ(changed, 1);
+
+        VirtualRadio presets;
+        presets.faults().corrupt_write = 1;
+        EXPECT_EQ(presets.feed(region_frame(0x97, 0, data)), ACK);
+        EXPECT_NE(presets.flash().mid(0x94000, 1024), data);
+    }
+    {
         VirtualRadio radio;
         radio.faults().silent = true;
         EXPECT_EQ(radio.feed(notify_frame() + read_request(0)), QByteArray());
@@ -199,6 +221,27 @@ TEST(VirtualRadio, SettingsBanksAndZonePagesCanBeLaidOut) {
     radio.copy_zone_pages_to_b(true);
     EXPECT_EQ(radio.flash().mid(0x5B000 + 0xFF8, 8), radio.flash().mid(0x3B000 + 0xFF8, 8));
     EXPECT_EQ(radio.flash().mid(0x5B000 + 0xFF8, 8), QByteArray::fromHex("ffffffff514d5242"));
+}
+
+// The host writes only the configuration block's region and the A zone pages; the
+// radio takes what it was sent as the live copy by retiring the other copy's marker,
+// so that a read afterwards finds what was written.
+TEST(VirtualRadio, WrittenSettingsAndZonePagesBecomeTheLiveCopies) {
+    VirtualRadio radio;
+    radio.place_settings_block(1, QByteArray(4096, 's'), true);
+    radio.copy_zone_pages_to_b(true);
+    const QByteArray full = QByteArray::fromHex("ffffffff514d5242");
+
+    EXPECT_EQ(radio.feed(region_frame(0x90, 0, QByteArray(1024, 'n'))), ACK);
+    EXPECT_EQ(radio.flash().mid(0x2000, 1024), QByteArray(1024, 'n'));
+    EXPECT_EQ(radio.flash().mid(0x3FFC, 4), QByteArray(4, char(0xFF)));
+    EXPECT_EQ(radio.flash().mid(0x3000, 16), QByteArray(16, 's'));  // only the marker goes
+
+    EXPECT_EQ(radio.feed(region_frame(0x92, 5, QByteArray(1024, 'z'))), ACK);  // in page 1
+    EXPECT_EQ(radio.flash().mid(0x1C000 + 5 * 1024, 1024), QByteArray(1024, 'z'));
+    EXPECT_EQ(radio.flash().mid(0x3C000 + 0x1000 + 0xFF8, 8), QByteArray(8, char(0xFF)));
+    EXPECT_EQ(radio.flash().mid(0x3C000 + 0xFF8, 8), full);           // page 0 untouched
+    EXPECT_EQ(radio.flash().mid(0x3C000 + 0x2000 + 0xFF8, 8), full);  // page 2 untouched
 }
 
 TEST(LinePacer, AnswersFollowTheBytesOnTheLine) {

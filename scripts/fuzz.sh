@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer)
+# into ./build-fuzz (or $FUZZ_BUILD_DIR) and runs each for SECONDS (default 60).
+#
+#   bash scripts/fuzz.sh [SECONDS]
+#
+# Each target first runs its seed corpus (fuzz/corpus/<target>/) once as a
+# regression test, then fuzzes from it. What the fuzzer learns goes into a work
+# corpus under the build folder, never into the seed corpus. Crashes are saved in
+# the build folder's artifacts/ and make the script fail; so does an input that runs
+# longer than 60 s (generous, so that a loaded machine does not pass for a hang).
+#   FUZZ_TARGETS="fm_block serial_link"  only these targets
+#   FUZZ_ARGS="-fork=1 -ignore_crashes=1" more libFuzzer options (long runs)
+#   FUZZ_UNIT_TESTS="test_codeplug test_uart"  also build these unit test programs
+#                                    in the same sanitizer build and run them first
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+targets=(${FUZZ_TARGETS:-codeplug_image fm_block message_entries channel_csv addressbook_csv build_json messages_json serial_link})
+
+bash "$root/scripts/install-deps.sh"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  # -O1 with line tables only: the usual sanitizer build, a third quicker to compile
+  # than -O2 with full debug information, and stack traces still name every line.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_COMPILER=clang++ -DKV8M_SANITIZE=address,undefined -DKV8M_FUZZ=ON \
+    -DKV8M_BUILD_BENCH=OFF >/dev/null
+fi
+unit_tests=(${FUZZ_UNIT_TESTS:-})
+cmake --build "$build" -j "${JOBS:-2}" --target "${targets[@]/#/fuzz_}" "${unit_tests[@]}"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16:max_malloc_fill_size=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+mkdir -p "$build/artifacts"
+for t in "${unit_tests[@]}"; do
+  echo "== $t under AddressSanitizer and UndefinedBehaviorSanitizer"
+  QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/tests/$t" --gtest_brief=1
+done
+failed=()
+for t in "${targets[@]}"; do
+  exe="$build/fuzz/fuzz_$t"
+  seeds="$root/fuzz/corpus/$t"
+  work="$build/corpus/$t"
+  mkdir -p "$work"
+  dict=()
+  max_len=4096
+  case "$t" in
+    serial_link) max_len=32768 ;;
+    build_json|messages_json) dict=(-dict="$root/fuzz/dict/json.dict") ;;
+    channel_csv) dict=(-dict="$root/fuzz/dict/channel_csv.dict") ;;
+    addressbook_csv) dict=(-dict="$root/fuzz/dict/addressbook_csv.dict") ;;
+    codeplug_image) dict=(-dict="$root/fuzz/dict/codeplug_image.dict") ;;
+  esac
+  echo "== $t: seed corpus, then ${seconds} s of fuzzing"
+  if ! "$exe" -runs=0 "$seeds" >"$build/artifacts/$t.seeds.log" 2>&1; then
+    echo "$t: an input of the seed corpus fails:"; tail -n 30 "$build/artifacts/$t.seeds.log"
+    failed+=("$t")
+    continue
+  fi
+  # shellcheck disable=SC2086
+  if ! "$exe" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
+      -artifact_prefix="$build/artifacts/$t-" "${dict[@]}" ${FUZZ_ARGS:-} "$work" "$seeds" \
+      >"$build/artifacts/$t.log" 2>&1; then
+    echo "$t: the fuzzer found a failure:"; grep -E '^(fuzz:|SUMMARY|==[0-9]+==ERROR)' "$build/artifacts/$t.log" | head -5
+    ls "$build/artifacts" | grep "^$t-" | head -5
+    failed+=("$t")
+  fi
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|^#[0-9]+ +DONE' "$build/artifacts/$t.log" | tr '\n' ' ' | sed 's/^/   /'
+  echo
+  if grep -q 'Test unit written' "$build/artifacts/$t.log"; then
+    [[ " ${failed[*]} " == *" $t "* ]] || failed+=("$t")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz targets with failures: ${failed[*]}"
+  exit 1
+fi
+echo "fuzz targets: all ${#targets[@]} passed"

@@ -1,0 +1,103 @@
+#include "gui/problems_dock.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kv8m {
+namespace {
+constexpr int ROLE_KIND = Qt::UserRole;
+constexpr int ROLE_UUID = Qt::UserRole + 1;
+
+QString capitalised(QString text) {
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+}  // namespace
+
+ProblemsDock::ProblemsDock(QWidget* parent) : QDockWidget(QStringLiteral("Problems"), parent) {
+    setObjectName("problems_dock");
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(4, 4, 4, 4);
+    summary = new QLabel(QStringLiteral("No codeplug loaded"), content);
+    layout->addWidget(summary);
+    list = new QTreeWidget(content);
+    list->setColumnCount(COLUMN_COUNT);
+    list->setHeaderLabels({"Severity", "Record", "Problem"});
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAlternatingRowColors(true);
+    list->header()->setSectionResizeMode(COL_SEVERITY, QHeaderView::ResizeToContents);
+    list->header()->setSectionResizeMode(COL_RECORD, QHeaderView::Interactive);
+    list->header()->setStretchLastSection(true);
+    list->setColumnWidth(COL_RECORD, 220);
+    list->setToolTip(QStringLiteral("Double-click a problem to go to its record"));
+    layout->addWidget(list);
+    setWidget(content);
+
+    _timer = new QTimer(this);
+    _timer->setSingleShot(true);
+    _timer->setInterval(DEBOUNCE_MS);
+    connect(_timer, &QTimer::timeout, this, &ProblemsDock::check_now);
+    connect(list, &QTreeWidget::itemActivated, this, &ProblemsDock::_on_item_activated);
+}
+
+void ProblemsDock::set_codeplug(const CodeplugPtr& codeplug) {
+    _codeplug = codeplug;
+    _errors = 0;
+    check_now();
+}
+
+void ProblemsDock::schedule_check() { _timer->start(); }
+
+bool ProblemsDock::check_pending() const { return _timer->isActive(); }
+
+void ProblemsDock::check_now() {
+    _timer->stop();
+    const int errors_before = _errors;
+    _findings = _codeplug ? check(*_codeplug) : std::vector<Finding>{};
+    const FindingCounts counts = count_findings(_findings);
+    _errors = counts.errors;
+    summary->setText(_codeplug ? counts_text(counts) : QStringLiteral("No codeplug loaded"));
+    _fill();
+    // Errors that were not there before bring the panel up; closing it is respected
+    // until new ones come.
+    if (_errors > errors_before) show();
+}
+
+void ProblemsDock::_fill() {
+    QStringList texts;
+    texts.reserve(qsizetype(_findings.size()));
+    for (const Finding& f : _findings) texts << f.text();
+    if (texts == _shown) return;  // most edits change nothing here: keep the list and its selection
+    _shown = texts;
+    const QIcon icons[] = {style()->standardIcon(QStyle::SP_MessageBoxCritical),
+                           style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                           style()->standardIcon(QStyle::SP_MessageBoxInformation)};
+    list->setUpdatesEnabled(false);
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(_findings.size()));
+    for (const Finding& f : _findings) {
+        auto* item = new QTreeWidgetItem({capitalised(severity_text(f.severity)), capitalised(f.record.describe()),
+                                          f.message});
+        item->setIcon(COL_SEVERITY, icons[int(f.severity)]);
+        item->setToolTip(COL_PROBLEM, f.message);
+        item->setData(COL_SEVERITY, ROLE_KIND, int(f.record.kind));
+        item->setData(COL_SEVERITY, ROLE_UUID, f.record.uuid);
+        items << item;
+    }
+    list->addTopLevelItems(items);
+    list->setUpdatesEnabled(true);
+}
+
+void ProblemsDock::_on_item_activated(QTreeWidgetItem* item) {
+    if (!item) return;
+    emit record_activated(item->data(COL_SEVERITY, ROLE_KIND).toInt(), item->data(COL_SEVERITY, ROLE_UUID).toString());
+}
+
+}  // namespace kv8m

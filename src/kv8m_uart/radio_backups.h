@@ -1,0 +1,34 @@
+#pragma once
+// The backups a codeplug write takes of what it is about to replace: codeplug
+// files named by the local time they were taken, kept in one folder, the
+// newest few kept.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace kv8m {
+
+inline constexpr int DEFAULT_BACKUPS_TO_KEEP = 20;
+
+// The program's own data folder + "/backups" (not created here).
+QString default_backup_dir();
+// Replaces the folder default_backup_dir() gives (tests); an empty text restores it.
+void set_default_backup_dir(const QString& dir);
+
+// Writes the image whole as "radio-YYYYMMDD-HHMMSS.8kvcp" (the time `taken`, local)
+// in `dir`, creating the folder; an existing name is never overwritten: "-2",
+// "-3", ... are added. Then deletes the oldest backups beyond the newest `keep`
+// (0 or less keeps all), never one written by this program run. Returns the
+// path; throws Error when the folder or the file cannot be written.
+QString save_radio_backup(const QByteArray& image, const QString& dir, int keep,
+                          const QDateTime& taken = QDateTime::currentDateTime());
+
+// The backups in `dir` (only files named like the ones written here), newest first.
+QStringList list_radio_backups(const QString& dir);
+
+// The codeplug regions a backup image holds: those whose area is not all erased
+// (a backup taken before a write of some regions leaves the others erased).
+QStringList regions_held_by_image(const QByteArray& image);
+
+}  // namespace kv8m

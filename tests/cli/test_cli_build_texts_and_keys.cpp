@@ -1,0 +1,64 @@
+// `kv8m build` never writes a file that reads back with records missing, and says
+// when it writes a text other than as given.
+#include "cli_runner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace kv8m::test;
+
+TEST(CliBuildRefusals, RecordsThatWouldNotReadBackWriteNothing) {
+    QTemporaryDir dir;
+    const QString target = write_file(dir, "target.8kvcp", "previous contents");
+    struct Case {
+        const char* name;
+        QByteArray doc;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"blank zone name", R"({"zones": [{"name": "Home"}, {"name": "   "}]})", "Zone 2 ('   '): the name cannot be empty"},
+        {"blank contact name", R"({"contacts": [{"name": " ", "dmr_id": 91}]})", "Contact 1 (' '): the name cannot be empty"},
+        {"blank group list name", R"({"group_lists": [{"name": "  "}]})", "Group list 1 ('  '): the name cannot be empty"},
+        {"blank key alias", R"({"encryption_keys": [{"alias": "  ", "value": "1234567890"}]})",
+         "Encryption key 1 ('  '): the name cannot be empty"},
+        // A byte FF inside a key's value ends the value for the reader.
+        {"key with FF inside", R"({"encryption_keys": [{"alias": "Club", "value": "12FF345678"}]})",
+         "Encryption key 1 ('Club'): digits 3-4 of the value make the byte FF"},
+        {"key starting with FF", R"({"encryption_keys": [{"alias": "Lost", "value": "FF12345678"}]})",
+         "Encryption key 1 ('Lost'): digits 1-2 of the value make the byte FF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run_cli({"build", write_file(dir, "doc.json", c.doc), "-o", target});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
+        EXPECT_EQ(read_file(target), QByteArray("previous contents"));
+    }
+}
+
+TEST(CliBuildRefusals, TextsWrittenOtherThanGivenAreReportedOnStandardError) {
+    QTemporaryDir dir;
+    const QByteArray doc = QStringLiteral(R"({
+        "contacts": [{"name": "Jörg Müller", "dmr_id": 2620001}],
+        "group_lists": [{"name": "中文组名称测试一二"}],
+        "zones": [{"name": "Plain"}]
+    })").toUtf8();
+    const QString out = dir.filePath("out.8kvcp");
+    const CliTextRun r = run_cli_text({"build", write_file(dir, "doc.json", doc), "-o", out});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Warning: contact 'Jörg Müller' has characters GBK lacks (ö)")))
+        << r.err.toStdString();
+    // Nine characters, eighteen bytes of GBK: the field holds seven of them.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Warning: group list '中文组名称测试一二' is longer than its 14-byte "
+                                              "field: it is written as '中文组名称测试'")))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Plain"));
+    EXPECT_FALSE(r.out.contains("Warning"));
+
+    // What the warnings announce is what the file holds.
+    const CliRun dump = run_cli({"dump", out});
+    const QJsonObject o = QJsonDocument::fromJson(dump.out).object();
+    EXPECT_EQ(o["group_lists"].toArray()[0].toObject()["name"].toString(), QStringLiteral("中文组名称测试"));
+    EXPECT_NE(o["contacts"].toArray()[0].toObject()["name"].toString(), QStringLiteral("Jörg Müller"));
+}

@@ -1,0 +1,304 @@
+// The editor's view into a codeplug: the Problems panel, where a record is used
+// (channel panel, tab menus, delete questions), the questions before saving a
+// codeplug with problems or opening a file that is no codeplug, and Compare With.
+#include "gui/channel_table.h"
+#include "gui/compare_dialog.h"
+#include "gui/contact_widget.h"
+#include "gui/grouplist_widget.h"
+#include "gui/main_window.h"
+#include "gui/problems_dock.h"
+#include "gui_fixture.h"
+#include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/serializer.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace kv8m;
+
+namespace {
+
+// Contact "Local" used by two channels and a group list; two zones hold channel 1.
+Codeplug sample() {
+    Codeplug cp;
+    Contact c;
+    c.name = "Local";
+    c.dmr_id = 9;
+    const ContactPtr local = cp.add_contact(c);
+    GroupList g;
+    g.name = "Local TG";
+    g.contacts = {local->uuid};
+    const GroupListPtr tg = cp.add_group_list(g);
+    ChannelPtr channels[2];
+    for (int i = 0; i < 2; ++i) {
+        Channel ch;
+        ch.position = i + 1;
+        ch.name = QStringLiteral("DMR %1").arg(i + 1);
+        ch.mode = ChannelMode::DIGITAL;
+        ch.rx_freq = ch.tx_freq = 43850000 + i * 2500;
+        ch.contact_uuid = local->uuid;
+        ch.group_list_uuid = tg->uuid;
+        channels[i] = cp.add_channel(ch);
+    }
+    for (const char* name : {"Analog", "Club"}) {
+        Zone z;
+        z.name = name;
+        z.add_channel(channels[0]->uuid);
+        z.add_channel(channels[1]->uuid);
+        cp.add_zone(z);
+    }
+    cp.zones[1]->remove_channel(channels[1]->uuid);
+    cp.settings = RadioSettings{};
+    return cp;
+}
+
+class ProblemsAndUsage : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString write_codeplug(const QString& name, Codeplug cp) {
+        CodeplugSerializer::to_file(cp, dir.filePath(name));
+        return dir.filePath(name);
+    }
+    static ChannelTableWidget* channels_of(MainWindow& w) { return qobject_cast<ChannelTableWidget*>(w.channel_widget); }
+    static ContactWidget* contacts_of(MainWindow& w) { return qobject_cast<ContactWidget*>(w.contact_widget); }
+    static QStringList problems_shown(MainWindow& w) {
+        QStringList out;
+        QTreeWidget* list = w.problems_dock->list;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(ProblemsDock::COL_RECORD) + ": " +
+                       list->topLevelItem(i)->text(ProblemsDock::COL_PROBLEM);
+        return out;
+    }
+    static QAction* action_named(QWidget* view, const QString& text) {
+        for (QAction* a : view->actions())
+            if (a->text() == text) return a;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    DiagCapture quiet;
+};
+
+}  // namespace
+
+TEST_F(ProblemsAndUsage, ProblemsPanelFollowsEditsAndGoesToTheRecord) {
+    MainWindow window;
+    window.show();
+    // Off by default, switched in the View menu.
+    EXPECT_FALSE(window.problems_dock->isVisible());
+    EXPECT_TRUE(window.view_menu->actions().contains(window.problems_dock->toggleViewAction()));
+    EXPECT_EQ(window.problems_dock->toggleViewAction()->text(), "Problems");
+
+    window.load_codeplug(sample(), "Sample");
+    EXPECT_FALSE(window.problems_dock->isVisible());  // nothing wrong: it stays closed
+    EXPECT_EQ(window.problems_dock->summary->text(), "0 errors, 0 warnings, 0 notes");
+
+    // An edit in a tab: checked once the edits pause, not at each keystroke.
+    ContactWidget* contacts = contacts_of(window);
+    ChannelTableWidget* channels = channels_of(window);
+    window.codeplug()->channels[1]->group_list_uuid = new_uuid();  // a reference to nothing
+    emit channels->data_modified();
+    EXPECT_TRUE(window.problems_dock->check_pending());
+    EXPECT_TRUE(problems_shown(window).isEmpty());
+    window.problems_dock->check_now();
+    EXPECT_TRUE(window.problems_dock->isVisible());  // errors appeared: it opens
+    ASSERT_EQ(problems_shown(window).size(), 1);
+    EXPECT_TRUE(problems_shown(window)[0].startsWith("Channel 2 \"DMR 2\": group list ")) << problems_shown(window)[0].toStdString();
+
+    // Closed by the user, it stays closed while the problems stay the same.
+    window.problems_dock->close();
+    emit contacts->data_modified();
+    window.problems_dock->check_now();
+    EXPECT_FALSE(window.problems_dock->isVisible());
+
+    // Double-click: the record's tab and row.
+    window.problems_dock->show();
+    QTreeWidget* list = window.problems_dock->list;
+    const QRect cell = list->visualItemRect(list->topLevelItem(0));
+    QSignalSpy activated(window.problems_dock, &ProblemsDock::record_activated);
+    // A double click is a click and then the double-click event, as a mouse sends them.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(window.tabs->currentWidget(), window.channel_widget);
+    ASSERT_NE(channels->channel_at_row(channels->table->currentRow()), nullptr);
+    EXPECT_EQ(channels->channel_at_row(channels->table->currentRow())->name, "DMR 2");
+    EXPECT_EQ(channels->details_uuid(), window.codeplug()->channels[1]->uuid);
+
+    // Fixed: the list empties.
+    window.codeplug()->channels[1]->group_list_uuid.clear();
+    window.problems_dock->check_now();
+    EXPECT_TRUE(problems_shown(window).isEmpty());
+}
+
+TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
+    MainWindow window;
+    window.load_codeplug(sample(), "Sample");
+    ChannelTableWidget* channels = channels_of(window);
+    ContactWidget* contacts = contacts_of(window);
+
+    channels->table->selectRow(0);
+    EXPECT_EQ(channels->zones_label->text(), "In zones: Analog, Club");
+    channels->table->selectRow(1);
+    EXPECT_EQ(channels->zones_label->text(), "In zones: Analog");
+    // A zone edit elsewhere shows at once.
+    window.codeplug()->zones[0]->remove_channel(window.codeplug()->channels[1]->uuid);
+    QMetaObject::invokeMethod(window.zone_widget, "data_modified");
+    EXPECT_EQ(channels->zones_label->text(), "In no zone");
+
+    // "Show Where Used" in the contact tab's menu lists the users and goes to the one picked.
+    contacts->table->selectRow(0);
+    QAction* where = action_named(contacts->table, "Show Where Used");
+    ASSERT_NE(where, nullptr);
+    prompter.answer_text(QStringLiteral("Channel 2 \"DMR 2\""));
+    where->trigger();
+    ASSERT_EQ(prompter.of_kind(PromptKind::ITEM).size(), 1);
+    EXPECT_EQ(prompter.of_kind(PromptKind::ITEM)[0].text,
+              "Contact 1 \"Local\" is used by 2 channels and 1 group list. Go to:");
+    EXPECT_EQ(window.tabs->currentWidget(), window.channel_widget);
+    ASSERT_NE(channels->channel_at_row(channels->table->currentRow()), nullptr);
+    EXPECT_EQ(channels->channel_at_row(channels->table->currentRow())->name, "DMR 2");
+
+    // A record nothing uses says so.
+    auto* group_lists = qobject_cast<GroupListWidget*>(window.grouplist_widget);
+    window.codeplug()->channels[0]->group_list_uuid.clear();
+    window.codeplug()->channels[1]->group_list_uuid.clear();
+    group_lists->table->selectRow(0);
+    action_named(group_lists->table, "Show Where Used")->trigger();
+    EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
+    EXPECT_EQ(prompter.last().text, "Group list 1 \"Local TG\" is not used by any other record.");
+
+    // The delete question says where the record is used, and No keeps it.
+    contacts->table->selectRow(0);
+    ASSERT_TRUE(contacts->current_contact());
+    prompter.clear();
+    prompter.answer_button(QMessageBox::No);
+    // The first row is the protected all-call entry in this tab; use a second contact.
+    Contact other;
+    other.name = "Other";
+    other.dmr_id = 7;
+    const ContactPtr doomed = window.codeplug()->add_contact(other);
+    window.codeplug()->channels[0]->contact_uuid = doomed->uuid;
+    window.codeplug()->group_lists[0]->contacts << doomed->uuid;
+    contacts->refresh_table();
+    contacts->table->selectRow(1);
+    contacts->delete_contact();
+    EXPECT_EQ(prompter.last().text, "Delete contact \"Other\"? It is used by 1 channel and 1 group list.");
+    EXPECT_EQ(prompter.last().default_button, QMessageBox::No);
+    EXPECT_NE(window.codeplug()->get_contact(doomed->uuid), nullptr);
+}
+
+TEST_F(ProblemsAndUsage, SaveAndWriteWithErrorsAskOnce) {
+    const QString file = write_codeplug("sample.8kvcp", sample());
+    MainWindow window;
+    ASSERT_TRUE(window.load_file(file));
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    window.codeplug()->zones[0]->channels << new_uuid() << new_uuid();
+    window.on_data_modified();
+
+    prompter.answer_button(QMessageBox::No);
+    EXPECT_FALSE(window.save_file());
+    ASSERT_EQ(prompter.records.size(), 1);
+    EXPECT_EQ(prompter.last().title, "Problems Found");
+    EXPECT_TRUE(prompter.last().text.startsWith("The codeplug has 2 problems the radio may not accept.\n\n"
+                                                "- zone 1 \"Analog\": channel "))
+        << prompter.last().text.toStdString();
+    EXPECT_TRUE(prompter.last().text.endsWith("\n\nContinue?"));
+    EXPECT_EQ(prompter.last().default_button, QMessageBox::No);
+    EXPECT_TRUE(window.is_modified());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);  // nothing written
+    f.close();
+
+    // Yes saves; the same problems are not asked about again.
+    prompter.answer_button(QMessageBox::Yes);
+    EXPECT_TRUE(window.save_file());
+    window.on_data_modified();
+    prompter.clear();
+    EXPECT_TRUE(window.save_file());
+    EXPECT_TRUE(prompter.records.isEmpty());
+
+    // Writing to the radio asks for itself; No opens nothing.
+    prompter.answer_button(QMessageBox::No);
+    window.flash_to_radio();
+    ASSERT_EQ(prompter.records.size(), 1);
+    EXPECT_EQ(prompter.last().title, "Problems Found");
+}
+
+TEST_F(ProblemsAndUsage, AFileThatIsNoCodeplugIsOpenedOnlyWhenTheUserSaysSo) {
+    QByteArray noise(TOTAL_SIZE, 0);
+    QRandomGenerator rng(3);
+    for (char& b : noise) b = char(rng.bounded(256));
+    const QString file = dir.filePath("noise.8kvcp");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(noise);
+    }
+    MainWindow window;
+    prompter.answer_button(QMessageBox::No);
+    EXPECT_FALSE(window.load_file(file));
+    EXPECT_EQ(window.codeplug(), nullptr);
+    EXPECT_EQ(prompter.last().title, "Warning");
+    EXPECT_TRUE(prompter.last().text.startsWith("This file does not look like a KV-8M codeplug: "));
+    EXPECT_TRUE(prompter.last().text.endsWith(".\n\nOpen it anyway?"));
+
+    prompter.answer_button(QMessageBox::Yes);
+    EXPECT_TRUE(window.load_file(file));
+    EXPECT_NE(window.codeplug(), nullptr);
+
+    // A real codeplug opens without a word.
+    prompter.clear();
+    EXPECT_TRUE(window.load_file(write_codeplug("sample.8kvcp", sample())));
+    EXPECT_TRUE(prompter.records.isEmpty());
+}
+
+TEST_F(ProblemsAndUsage, CompareWithAFileOrTheLastBackup) {
+    Codeplug changed = sample();
+    changed.channels[1]->tx_freq = 43090000;
+    changed.contacts[0]->name = "Local 2";
+    const QString other = write_codeplug("other.8kvcp", std::move(changed));
+    MainWindow window;
+    window.load_codeplug(sample(), "Sample");
+    prompter.answer_file(other);
+    window.compare_with();
+    CompareDialog* dialog = window.compare_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->windowTitle(), "Compare With other.8kvcp");
+    QStringList groups, lines;
+    for (int i = 0; i < dialog->tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = dialog->tree->topLevelItem(i);
+        groups << group->text(0);
+        for (int j = 0; j < group->childCount(); ++j) lines << group->child(j)->text(0);
+    }
+    EXPECT_EQ(groups, QStringList({"Channels (2)", "Contacts (1)", "Group Lists (1)"}));
+    EXPECT_TRUE(lines.contains("~ channel 2 \"DMR 2\": tx_freq 438.52500 -> 430.90000, contact \"Local\" (9) -> "
+                               "\"Local 2\" (9)"))
+        << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("~ contact 1 \"Local 2\": name \"Local\" -> \"Local 2\""));
+
+    // With a radio backup about, the choice offers it.
+    QDir().mkpath(default_backup_dir());
+    QFile::copy(other, default_backup_dir() + "/radio-20250101-120000.8kvcp");
+    prompter.answer_choice(1);
+    window.compare_with();
+    EXPECT_EQ(prompter.of_kind(PromptKind::CHOICE).last().text, "Compare the codeplug with:");
+    ASSERT_NE(window.compare_dialog(), nullptr);
+    EXPECT_EQ(window.compare_dialog()->windowTitle(), "Compare With radio-20250101-120000.8kvcp");
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("\n").toStdString();
+}
