@@ -53,7 +53,7 @@ TEST_F(CliAddressBookUpload, SendsTheSelectionAfterALineThatSaysWhatGoes) {
     ASSERT_FALSE(sim.path.isEmpty());
     const CliTextRun r = run_cli_text({"addressbook", "upload", csv, "--port", sim.path, "--country", "germany,Atlantis"});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "Successfully wrote 1 contacts to radio!\n");
+    EXPECT_EQ(r.out, "Successfully wrote 1 contacts to radio! Address book written; this radio cannot read it back to verify.\n");
     EXPECT_TRUE(r.err.startsWith("1 of 3 contacts selected, 20 bytes to send: fits an upload")) << r.err.toStdString();
 }
 
@@ -87,7 +87,7 @@ TEST_F(CliAddressBookUpload, AnEmptyUploadNeedsAllowEmpty) {
     EXPECT_EQ(r.exit_code, 1) << "a selection that keeps nothing is empty too";
     r = run_cli_text({"addressbook", "upload", utf16, "--port", sim.path, "--allow-empty"});
     EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "Successfully wrote 0 contacts to radio!\n");
+    EXPECT_EQ(r.out, "Successfully wrote 0 contacts to radio! Address book written; this radio cannot read it back to verify.\n");
 }
 
 TEST_F(CliAddressBookUpload, UsageErrors) {

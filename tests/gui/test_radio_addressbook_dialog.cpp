@@ -223,7 +223,8 @@ TEST_F(UploadDialog, TheChosenEntriesAreWrittenAndRemembered) {
         finish(d);
         EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION).back().text,
                   "Write 2 contacts to radio via /dev/ttyUSB0?\n\nThis will overwrite the existing address book on the radio.");
-        EXPECT_EQ(prompter.last().text, "Successfully wrote 2 contacts to radio!");
+        EXPECT_EQ(prompter.last().text,
+              "Successfully wrote 2 contacts to radio! Address book written; this radio cannot read it back to verify.");
         EXPECT_EQ(radio->addressbook(), GlobalContactCSVParser::export_for_radio(d.selection()));
     }
     RadioAddressBookDialog again(nullptr, book);
@@ -246,7 +247,8 @@ TEST_F(UploadDialog, AnEmptySelectionIsAskedAbout) {
     prompter.answer_button(QMessageBox::Yes);
     d.start_write();
     finish(d);
-    EXPECT_EQ(prompter.last().text, "Successfully wrote 0 contacts to radio!");
+    EXPECT_EQ(prompter.last().text,
+              "Successfully wrote 0 contacts to radio! Address book written; this radio cannot read it back to verify.");
     EXPECT_EQ(radio->addressbook_uploads(), 1);
     EXPECT_EQ(radio->addressbook(), QByteArray());
 }
