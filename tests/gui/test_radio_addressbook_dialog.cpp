@@ -288,6 +288,31 @@ TEST_F(UploadDialog, TheLogSaysWhyAnUploadFailed) {
         EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
         EXPECT_TRUE(log_lines(d).contains(c.reason)) << d.log_text->toPlainText().toStdString();
     }
+    {
+        // A radio that stops answering in the middle: the frame that timed out.
+        SCOPED_TRACE("timeout");
+        *radio = VirtualRadio();
+        QSemaphore gate;
+        set_transfer_link_hooks([this, &gate]() -> std::unique_ptr<SerialPort> {
+            return std::make_unique<GatedPort>(radio, &gate);
+        });
+        RadioAddressBookDialog d(nullptr, book);
+        prompter.answer_button(QMessageBox::Yes);
+        d.start_write();
+        ASSERT_TRUE(d.write_thread());
+        QObject::connect(
+            d.write_thread(), &AddressBookWriteThread::progress_updated, d.write_thread(),
+            [this](int current, int) {
+                if (current == 1) radio->faults().silent = true;
+            },
+            Qt::DirectConnection);
+        gate.release();
+        finish(d);
+        set_transfer_link_hooks(sim_port_factory(radio));
+        EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+        EXPECT_TRUE(log_lines(d).contains("No answer from the radio to frame 2 of 3"))
+            << d.log_text->toPlainText().toStdString();
+    }
     // The capacity limit was reported: the line now measures against it.
     RadioAddressBookDialog d(nullptr, book);
     EXPECT_TRUE(d.selection_label->text().endsWith("does not fit the radio (2,048 bytes reported); it will refuse the rest"))
