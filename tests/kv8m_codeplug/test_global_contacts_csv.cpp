@@ -231,6 +231,37 @@ TEST_F(AddressBookCsv, HeaderlessFileLosesFirstRowAndUsesColumnZero) {
     EXPECT_EQ(book[0]->callsign(), "");  // no column was recognised
 }
 
+// A header with nothing known besides the ID (or nothing known at all) warns
+// and names the columns it found; the entries still load.
+TEST_F(AddressBookCsv, HeaderWithOnlyTheIdKnownWarnsWithTheColumnsFound) {
+    struct Case {
+        const char* what;
+        QByteArray csv;
+        QString warning;  // empty: none
+        qsizetype entries;
+    };
+    const Case cases[] = {
+        {"known columns", "Radio ID,CallSign\n3106,K1AB\n", "", 1},
+        {"ID only", "Radio ID,Rufzeichen, Ort \n3106,K1AB,Wien\n",
+         "Warning: No column of the CSV header besides the DMR ID was recognised (found: \"Radio ID\", "
+         "\"Rufzeichen\", \"Ort\"); the entries hold DMR IDs only",
+         1},
+        {"no header", "3106001,W1ABC,Ann\n3106002,W1ABD,Bob\n",
+         "Warning: No column of the CSV header was recognised (found: \"3106001\", \"W1ABC\", \"Ann\"); the DMR ID "
+         "is taken from the first column and nothing else is read",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiagCapture diag;
+        CsvImportReport report;
+        const GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(write(c.csv), 0, {}, 0, {}, &report);
+        EXPECT_EQ(report.header_warning(), c.warning);
+        EXPECT_EQ(diag.lines(), c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
+        EXPECT_EQ(book.size(), c.entries);
+    }
+}
+
 TEST_F(AddressBookCsv, MaximumCountsEntriesAndProgressEvery100) {
     QByteArray csv = "Radio ID,CallSign\n";
     for (int i = 0; i < 250; ++i) csv += QByteArray::number(1000 + i) + ",C\nbad,row\n";
