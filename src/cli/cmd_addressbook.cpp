@@ -1,7 +1,9 @@
 // kv8m addressbook: search, convert and radio image of a DMR user CSV.
 #include "cli/commands.h"
 
+#include "kv8m_codeplug/addressbook_selection.h"
 #include "kv8m_codeplug/diag.h"
+#include "kv8m_uart/addressbook_worker.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/global_contacts.h"
 
@@ -11,12 +13,14 @@
 namespace kv8m::cli {
 
 int run_addressbook_upload(const QStringList& args);  // cmd_addressbook_upload.cpp
+bool take_selection_option(const QStringList& args, int& i, AddressBookFilter& filter, QString& error);
 
 namespace {
 
 const char* const USAGE =
-    "addressbook search CSV QUERY | convert CSV -o OUT.csv | radio-image CSV -o FILE | "
-    "upload CSV --port P [--fast]";
+    "addressbook search CSV QUERY | convert CSV -o OUT.csv | radio-image CSV -o FILE [SELECTION] [--dry-run] | "
+    "upload CSV --port P [--fast] [SELECTION] [--dry-run] [--allow-empty]; SELECTION: [--country A,B] [--state S] "
+    "[--callsign-prefix P] [--id-prefix N] [--max N]";
 
 QString json_string(const QString& text) {
     QString out = QStringLiteral("\"");
@@ -90,12 +94,31 @@ int run(const QStringList& args) {
         return EXIT_OK;
     }
     if (sub == QLatin1String("radio-image")) {
-        if (!input_and_output(rest, input, output))
-            return usage_error(QStringLiteral("usage: kv8m addressbook radio-image CSV -o FILE"));
+        const QString usage = QStringLiteral(
+            "usage: kv8m addressbook radio-image CSV -o FILE [--country A,B] [--state S] [--callsign-prefix P] "
+            "[--id-prefix N] [--max N] [--dry-run]");
+        AddressBookFilter filter;
+        bool dry_run = false;
+        QStringList plain;
+        for (int i = 0; i < rest.size(); ++i) {
+            QString error;
+            if (take_selection_option(rest, i, filter, error)) {
+                if (!error.isEmpty()) return usage_error(error);
+            } else if (rest[i] == QLatin1String("--dry-run")) {
+                dry_run = true;
+            } else {
+                plain << rest[i];
+            }
+        }
+        if (!input_and_output(plain, input, output) && !(dry_run && plain.size() == 1)) return usage_error(usage);
+        if (input.isEmpty()) input = plain.value(0);
         const GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(input);
-        const QByteArray image = GlobalContactCSVParser::export_for_radio(book);
+        const ContactList selected = select_contacts(book.contacts(), filter);
+        const QByteArray image = GlobalContactCSVParser::export_for_radio(selected);
+        err_line(upload_summary(qsizetype(selected.size()), book.size(), image.size(), std::nullopt));
+        if (dry_run) return EXIT_OK;
         write_file(output, image);
-        err_line(QStringLiteral("Wrote %1 contacts (%2 bytes) to %3").arg(book.size()).arg(image.size()).arg(output));
+        err_line(QStringLiteral("Wrote %1 contacts (%2 bytes) to %3").arg(selected.size()).arg(image.size()).arg(output));
         return EXIT_OK;
     }
     return usage_error(QStringLiteral("unknown addressbook subcommand '%1'").arg(sub));

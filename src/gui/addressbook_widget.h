@@ -109,6 +109,8 @@ public:
 
     DatabasePtr database;
     QString search_term;  // lower case
+    // Builds the book's whole index and reports nothing (after an import).
+    bool prepare_only = false;
 
     void cancel() { _cancelled = true; }
     bool is_cancelled() const { return _cancelled; }
@@ -184,6 +186,7 @@ private:
     // Waits for a running search to end, first cancelling it when asked.
     void _wait_for_search(bool cancel);
     void _replace_book(DatabasePtr book);
+    void _prepare_search();
     void _update_stats();
 };
 

@@ -3,6 +3,7 @@
 
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/csv_reader.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/dropdowns.h"
 #include "kv8m_codeplug/errors.h"
@@ -177,54 +178,15 @@ int csv_tot_value(const QString& text) {
 // ---- CSV text ----------------------------------------------------------------------
 
 QList<QStringList> parse_csv_records(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    CsvReader reader(bytes.constData(), bytes.constData() + bytes.size());
     QList<QStringList> records;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    int record_number = 0;
-    while (i < n) {
-        ++record_number;
-        QStringList cells;
-        const QChar first = text.at(i);
-        if (first == '\n' || first == '\r') {
-            i += (first == '\r' && i + 1 < n && text.at(i + 1) == '\n') ? 2 : 1;
-            records.append(cells);
-            continue;
-        }
-        for (;;) {
-            QString cell;
-            if (i < n && text.at(i) == '"') {
-                ++i;
-                for (;;) {
-                    if (i >= n)
-                        throw Error(QStringLiteral("CSV row %1: a quoted field is not closed before the end of the file")
-                                        .arg(record_number));
-                    const QChar c = text.at(i++);
-                    if (c != '"') {
-                        cell.append(c);
-                    } else if (i < n && text.at(i) == '"') {
-                        cell.append('"');
-                        ++i;
-                    } else {
-                        break;
-                    }
-                }
-            }
-            // Unquoted text, or text after a closing quote, runs to the next separator.
-            while (i < n) {
-                const QChar c = text.at(i);
-                if (c == ',' || c == '\n' || c == '\r') break;
-                cell.append(c);
-                ++i;
-            }
-            cells.append(cell);
-            if (i < n && text.at(i) == ',') {
-                ++i;
-                continue;
-            }
-            if (i < n) i += (text.at(i) == '\r' && i + 1 < n && text.at(i + 1) == '\n') ? 2 : 1;
-            break;
-        }
-        records.append(cells);
+    std::vector<QByteArrayView> cells;
+    while (reader.next(cells)) {
+        QStringList record;
+        record.reserve(qsizetype(cells.size()));
+        for (const QByteArrayView& cell : cells) record.append(QString::fromUtf8(cell));
+        records.append(record);
     }
     return records;
 }
