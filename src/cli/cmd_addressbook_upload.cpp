@@ -3,6 +3,7 @@
 // Log lines go to standard error (frame lines once per percent), the final
 // message to standard output.
 #include "cli/commands.h"
+#include "cli/progress.h"
 
 #include "kv8m_codeplug/addressbook_selection.h"
 #include "kv8m_codeplug/diag.h"
@@ -81,22 +82,26 @@ int run_addressbook_upload(const QStringList& args) {
 
     bool success = false;
     QString message = QStringLiteral("The upload ended without a result");
-    int last_percent = -1;
+    ProgressLine line = ProgressLine::for_stderr();
+    const qsizetype image_bytes = worker.image().size();
     QObject::connect(&worker, &AddressBookWriteThread::log_message, [&](const QString& text) {
         if (text.startsWith(QLatin1String("Block "))) return;  // shown by progress below
-        err_line(text);
+        line.note(text);
     });
     QObject::connect(&worker, &AddressBookWriteThread::progress_updated, [&](int current, int total) {
-        const int percent = int(double(current) / total * 100);
-        if (percent == last_percent && current != total) return;
-        last_percent = percent;
-        err_line(QStringLiteral("Block %1/%2 (%3%)").arg(current).arg(total).arg(double(current) / total * 100.0, 0, 'f', 1));
+        if (total <= 0) return;
+        line.update(int(qint64(current) * 100 / total), QStringLiteral("Block %1/%2, %3/%4 bytes")
+                                                            .arg(current)
+                                                            .arg(total)
+                                                            .arg(image_bytes * current / total)
+                                                            .arg(image_bytes));
     });
     QObject::connect(&worker, &AddressBookWriteThread::write_finished, [&](bool ok, const QString& m) {
         success = ok;
         message = m;
     });
     worker.execute();
+    line.finish();
     out_line(message);
     return success ? EXIT_OK : EXIT_FAILURE_;
 }

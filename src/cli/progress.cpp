@@ -68,6 +68,14 @@ void ProgressLine::update(int percent, const QString& text) {
     write(padded);
 }
 
+void ProgressLine::note(const QString& text) {
+    if (_mode == Mode::TERMINAL && _drawn > 0) {
+        write(QStringLiteral("\r") + QString(_drawn, u' ') + QStringLiteral("\r"));
+        _drawn = 0;
+    }
+    write(text + u'\n');
+}
+
 void ProgressLine::finish() {
     if (_mode == Mode::TERMINAL && _drawn > 0) write(QStringLiteral("\n"));
     _drawn = 0;

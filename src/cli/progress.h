@@ -26,6 +26,9 @@ public:
     static ProgressLine for_stderr();
 
     void update(int percent, const QString& text);
+    // A log line between updates: on a terminal it takes the progress line's place,
+    // and the next update draws the progress line anew below it. Printed in every mode.
+    void note(const QString& text);
     // Ends a redrawn line, so that what follows starts on a line of its own.
     void finish();
 

@@ -2,6 +2,7 @@
 #include "cli_runner.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST_F(CliAddressBookUpload, UploadsWithProgressOnStandardError) {
     EXPECT_EQ(r.out,
               "Successfully wrote 3 contacts to radio! Address book written; this radio cannot read it back to verify.\n");
     EXPECT_TRUE(r.err.contains("✓ Connected at 115200 baud")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("Block 1/1 (100.0%)")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QRegularExpression("\\[100%\\] Block 1/1, (\\d+)/\\1 bytes\\n"))) << r.err.toStdString();
 }
 
 TEST_F(CliAddressBookUpload, RefusedUploadFailsWithTheLinkReason) {

@@ -65,6 +65,23 @@ TEST(ProgressLine, ElsewherePlainLinesOncePerStepAndPercent) {
               "[100%] Done\n");
 }
 
+// A log line between updates: on a terminal it replaces the drawn progress line, and
+// the next update starts afresh below it.
+TEST(ProgressLine, NotesBetweenUpdates) {
+    Capture terminal(ProgressLine::Mode::TERMINAL);
+    terminal.line.update(10, "Block 1/10");
+    terminal.line.note("Erasing");
+    terminal.line.update(20, "Block 2/10");
+    terminal.line.finish();
+    EXPECT_EQ(terminal.text(), "\r[ 10%] Block 1/10\r                 \rErasing\n\r[ 20%] Block 2/10\n");
+
+    Capture lines(ProgressLine::Mode::LINES);
+    lines.line.update(10, "Block 1/10");
+    lines.line.note("Erasing");
+    lines.line.finish();
+    EXPECT_EQ(lines.text(), "[ 10%] Block 1/10\nErasing\n");
+}
+
 TEST(ProgressLine, QuietPrintsNothing) {
     Capture c(ProgressLine::Mode::QUIET);
     c.line.update(0, "Connecting");
