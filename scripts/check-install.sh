@@ -55,7 +55,7 @@ echo "$deb"
 echo "== lintian"
 # Errors fail the check; warnings are printed for the reader. (Running as root is
 # what CI does; lintian only warns about it.)
-lintian_out="$(lintian --no-tag-display-limit "$deb" 2>&1 || true)"
+lintian_out="$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)"
 [ -z "$lintian_out" ] || echo "$lintian_out"
 if grep -q '^E: ' <<<"$lintian_out"; then echo "lintian reports errors"; exit 1; fi
 echo "lintian: no errors"

@@ -22,6 +22,9 @@ bash "$root/scripts/check-install.sh"
 # still configure and build. Unoptimised, as this only checks that they build.
 echo "== build without the simulator (KV8M_BUILD_SIMULATOR=OFF)"
 nosim="${NOSIM_BUILD_DIR:-$root/build-nosim}"
-cmake -S "$root" -B "$nosim" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+launcher=()
+# A compiler cache, where there is one, makes this quick from the second run on.
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$root" -B "$nosim" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 "${launcher[@]}" \
   -DKV8M_BUILD_SIMULATOR=OFF -DKV8M_BUILD_TESTS=OFF -DKV8M_BUILD_BENCH=OFF -DKV8M_WERROR=ON >/dev/null
 cmake --build "$nosim" -j "${JOBS:-2}" --target kv8m
