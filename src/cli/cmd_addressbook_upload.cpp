@@ -12,6 +12,8 @@
 
 namespace kv8m::cli {
 
+GlobalContactDatabase read_address_book(const QString& path);  // cmd_addressbook.cpp
+
 // Takes the selection option at args[i] (and its value); false when args[i] is
 // no selection option. Sets `error` for an option without a usable value.
 bool take_selection_option(const QStringList& args, int& i, AddressBookFilter& filter, QString& error) {
@@ -71,7 +73,7 @@ int run_addressbook_upload(const QStringList& args) {
     if (csv.isEmpty() || (port.isEmpty() && !dry_run)) return usage_error(usage);
     set_diag_stream(stderr);  // standard output carries only the result
 
-    const GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(csv);
+    const GlobalContactDatabase book = read_address_book(csv);
     const ContactList selected = select_contacts(book.contacts(), filter);
     AddressBookWriteThread worker(port, fast ? HIGH_SPEED_BAUDRATE : DEFAULT_BAUDRATE, selected);
     err_line(upload_summary(qsizetype(selected.size()), book.size(), worker.image().size(), std::nullopt));

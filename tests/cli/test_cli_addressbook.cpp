@@ -137,3 +137,24 @@ TEST_F(CliAddressBook, BlankLinesCostNoMemory) {
     EXPECT_LT(with - without, 8 * 1024) << "peak " << with << " KiB with the blank lines, " << without << " without";
     EXPECT_EQ(read_file(out_blank), read_file(out_plain));
 }
+
+// Reading a user CSV reports its progress on standard error as the transfers do
+// (plain lines here, as standard error is no terminal), and --quiet silences it.
+TEST_F(CliAddressBook, ReadingReportsProgressUnlessQuiet) {
+    const QString big = dir.filePath("big.csv");
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Radio ID,CallSign,Name,City,State,Country,Remarks\n");
+    for (int id = 1; id <= 1000; ++id) f.write(QStringLiteral("%1,K%1,Name %1,,,US,\n").arg(id).toUtf8());
+    f.close();
+
+    const CliRun r = run_cli({"addressbook", "convert", big, "-o", dir.filePath("out.csv")});
+    ASSERT_EQ(r.exit_code, 0) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("[ 50%] Reading contacts: 500 of about 1000\n")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("[100%] Read 1000 contacts\n")) << r.err.constData();
+
+    const CliRun quiet = run_cli({"addressbook", "convert", big, "-o", dir.filePath("out.csv"), "--quiet"});
+    ASSERT_EQ(quiet.exit_code, 0) << quiet.err.constData();
+    EXPECT_FALSE(quiet.err.contains("%]")) << quiet.err.constData();
+    EXPECT_TRUE(quiet.err.contains("Wrote 1000 contacts")) << quiet.err.constData();
+}

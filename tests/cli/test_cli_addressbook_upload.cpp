@@ -49,20 +49,29 @@ TEST_F(CliAddressBookUpload, RefusedUploadFailsWithTheLinkReason) {
     EXPECT_TRUE(r.err.contains("Flash IC capacity mismatch!")) << r.err.toStdString();
 }
 
+// Standard error without the progress lines of reading the CSV ("[ 99%] ...").
+static QString without_progress(const QString& err) {
+    QStringList kept;
+    for (const QString& line : err.split(u'\n'))
+        if (!line.startsWith(u'[')) kept << line;
+    return kept.join(u'\n');
+}
+
 TEST_F(CliAddressBookUpload, SendsTheSelectionAfterALineThatSaysWhatGoes) {
     SimProcess sim;
     ASSERT_FALSE(sim.path.isEmpty());
     const CliTextRun r = run_cli_text({"addressbook", "upload", csv, "--port", sim.path, "--country", "germany,Atlantis"});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "Successfully wrote 1 contacts to radio! Address book written; this radio cannot read it back to verify.\n");
-    EXPECT_TRUE(r.err.startsWith("1 of 3 contacts selected, 20 bytes to send: fits an upload")) << r.err.toStdString();
+    EXPECT_TRUE(without_progress(r.err).startsWith("1 of 3 contacts selected, 20 bytes to send: fits an upload"))
+        << r.err.toStdString();
 }
 
 TEST_F(CliAddressBookUpload, DryRunStopsAfterTheLine) {
     const CliTextRun r = run_cli_text({"addressbook", "upload", csv, "--callsign-prefix", "k1,w", "--max", "1", "--dry-run"});
     EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.startsWith("1 of 3 contacts selected, ")) << r.err.toStdString();
+    EXPECT_TRUE(without_progress(r.err).startsWith("1 of 3 contacts selected, ")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("Opening"));
 }
 
