@@ -3,6 +3,7 @@
 // to standard error, the result to standard output.
 #include "cli/commands.h"
 #include "cli/json_messages.h"
+#include "cli/progress.h"
 
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
@@ -19,6 +20,7 @@ struct Options {
     QString port;
     QString output;
     QString regions;
+    bool no_verify = false;
     QStringList positionals;
 };
 
@@ -32,6 +34,8 @@ QString parse(const QStringList& args, const QStringList& valued, Options& out) 
             if (a == "--port") out.port = v;
             else if (a == "--regions") out.regions = v;
             else out.output = v;
+        } else if (a == QLatin1String("--no-verify")) {
+            out.no_verify = true;
         } else if (a.startsWith(u'-') && a.size() > 1) {
             return QStringLiteral("unknown option '%1'").arg(a);
         } else {
@@ -49,14 +53,9 @@ struct Result {
 
 Result run_worker(MessageWorker& worker) {
     Result r;
-    int last_percent = -1;
-    QString last_text;
-    QObject::connect(&worker, &MessageWorker::progress, [&](int percent, const QString& text) {
-        if (percent == last_percent && text == last_text) return;
-        last_percent = percent;
-        last_text = text;
-        err_line(QStringLiteral("[%1%] %2").arg(percent, 3).arg(text));
-    });
+    ProgressLine line = ProgressLine::for_stderr();
+    QObject::connect(&worker, &MessageWorker::progress,
+                     [&](int percent, const QString& text) { line.update(percent, text); });
     QObject::connect(&worker, &MessageWorker::finished,
                      [&](bool ok, const QString& message, const std::optional<MessageStore>& store) {
                          r.success = ok;
@@ -64,6 +63,7 @@ Result run_worker(MessageWorker& worker) {
                          r.store = store;
                      });
     worker.execute();
+    line.finish();
     return r;
 }
 
@@ -71,6 +71,7 @@ int messages_read(const QStringList& rest) {
     Options o;
     const QString error = parse(rest, {"--port", "-o", "--output", "--regions"}, o);
     if (!error.isEmpty()) return usage_error(error);
+    if (o.no_verify) return usage_error(QStringLiteral("unknown option '--no-verify' (messages write has it)"));
     if (!o.positionals.isEmpty()) return usage_error(QStringLiteral("messages read takes no FILE; use -o FILE"));
     if (o.port.isEmpty()) return usage_error(QStringLiteral("messages read needs --port PORT"));
     QStringList regions;
@@ -113,6 +114,7 @@ int messages_write(const QStringList& rest) {
     const QList<Message> presets = presets_from_json(read_json_object(path));  // throws with the member's name
     if (presets.isEmpty()) return fail(QStringLiteral("No preset messages to write."));
     MessageWorker worker(QStringLiteral("write"), o.port, std::nullopt, presets, QStringLiteral("presets"));
+    worker.set_verify(!o.no_verify);
     const Result r = run_worker(worker);
     if (!r.success) return fail(r.message);
     out_line(r.message);
@@ -130,7 +132,7 @@ int run_messages(const QStringList& args) {
 
 const Registrar messages_cmd("messages",
                              "messages read --port P [-o FILE.json] [--regions presets,drafts,inbox,outbox] | "
-                             "messages write --port P FILE.json   (writes the file's presets)",
+                             "messages write --port P FILE.json [--no-verify]   (writes the file's presets)",
                              run_messages);
 
 }  // namespace

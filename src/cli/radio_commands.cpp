@@ -2,6 +2,7 @@
 // and `kv8m firmware flash`. They run the editor's own transfer workers on this
 // thread; progress goes to standard error, the final message to standard output.
 #include "cli/commands.h"
+#include "cli/progress.h"
 
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/parser.h"
@@ -10,7 +11,6 @@
 #include "kv8m_uart/radio_worker.h"
 #include "kv8m_uart/serial_ports.h"
 
-#include <QRegularExpression>
 
 namespace kv8m::cli {
 namespace {
@@ -53,37 +53,19 @@ QString parse_regions(const QString& text, QStringList& out) {
     return QString();
 }
 
-// Prints a progress line when the step changes: repeated steps that differ only
-// in their counters (a full dump's 4,097 callbacks) are shown once per percent.
-class ProgressPrinter {
-public:
-    void operator()(int percent, const QString& message) {
-        static const QRegularExpression digits(QStringLiteral("\\d+"));
-        QString shape = message;
-        shape.replace(digits, QString());
-        if (percent == _percent && shape == _shape) return;
-        _percent = percent;
-        _shape = shape;
-        err_line(QStringLiteral("[%1%] %2").arg(percent, 3).arg(message));
-    }
-
-private:
-    int _percent = -1;
-    QString _shape;
-};
-
 // Runs a worker on this thread and turns its result into the exit status.
 template <class Worker>
 int run_worker(Worker& worker) {
-    ProgressPrinter printer;
+    ProgressLine line = ProgressLine::for_stderr();
     bool success = false;
     QString message = QStringLiteral("The transfer ended without a result");
-    QObject::connect(&worker, &Worker::progress, [&](int p, const QString& m) { printer(p, m); });
+    QObject::connect(&worker, &Worker::progress, [&](int p, const QString& m) { line.update(p, m); });
     QObject::connect(&worker, &Worker::finished, [&](bool ok, const QString& m) {
         success = ok;
         message = m;
     });
     worker.execute();
+    line.finish();
     if (!success) return fail(message);
     out_line(message);
     return EXIT_OK;

@@ -60,6 +60,28 @@ void KV8MUART::_send(const QByteArray& frame) {
     p.flush();
 }
 
+// The one-byte answer to a 1,028-byte frame handed to the port at `sent`. It
+// cannot come before the frame and the answer have crossed the line, and most of
+// that time is spent asleep; but a thread asleep when the answer comes is woken
+// only when the system gets round to it, which on a busy machine can cost more
+// than a millisecond per frame. So shortly before the answer can come the wait
+// turns into looking for it without sleeping. An answer that comes early (a
+// line faster than its rate) still ends the wait at once.
+QByteArray KV8MUART::_read_answer_to_frame(std::chrono::steady_clock::time_point sent) {
+    using namespace std::chrono;
+    SerialPort& p = _open_port();
+    if (actual_baudrate > 0) {
+        const auto on_line = duration_cast<steady_clock::duration>(duration<double>((FRAME_SIZE + 1) * 10.0 / actual_baudrate));
+        const auto look = sent + on_line - milliseconds(1);
+        const auto asleep = duration_cast<milliseconds>(look - steady_clock::now()).count();
+        if (asleep > 0 && p.wait_readable(int(asleep))) return p.read(1);
+        const auto give_up = sent + on_line + milliseconds(5);
+        while (steady_clock::now() < give_up)
+            if (p.bytes_waiting() > 0) return p.read(1);
+    }
+    return p.read(1);
+}
+
 void KV8MUART::open(const QString& port_name, int baudrate) {
     // A port left open would otherwise stay open behind the new one.
     close();
@@ -70,7 +92,8 @@ void KV8MUART::open(const QString& port_name, int baudrate) {
     actual_baudrate = baudrate;
 }
 
-KV8MUART::FallbackResult KV8MUART::open_with_fallback(const QString& port_name, int baudrate) {
+KV8MUART::FallbackResult KV8MUART::open_with_fallback(const QString& port_name, int baudrate,
+                                                     const StepCallback& on_step) {
     try {
         open(port_name, baudrate);
         if (command_notify())
@@ -79,6 +102,10 @@ KV8MUART::FallbackResult KV8MUART::open_with_fallback(const QString& port_name, 
         if (baudrate > DEFAULT_BAUDRATE) {
             diag_line(QStringLiteral("Connection failed at %1 baud, trying 115200...").arg(baudrate));
             diag_line(QStringLiteral("Note: High-speed mode (256000) requires holding # during radio boot"));
+            if (on_step)
+                on_step(_notify_answered
+                            ? QStringLiteral("The radio refused the connect test at %1 baud, trying 115200").arg(baudrate)
+                            : QStringLiteral("No answer at %1 baud, trying 115200").arg(baudrate));
             try {
                 open(port_name, DEFAULT_BAUDRATE);
                 if (command_notify())
@@ -105,9 +132,11 @@ void KV8MUART::close() {
 }
 
 bool KV8MUART::command_notify() {
+    _notify_answered = false;
     _send(notify_frame());  // a port error here propagates
     try {
         const QByteArray answer = _open_port().read(1);
+        _notify_answered = !answer.isEmpty();
         if (answer.isEmpty()) {
             diag_line(QStringLiteral("Timeout waiting for notify response"));
             return false;
@@ -310,6 +339,11 @@ bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressC
     const qsizetype length = std::min<qsizetype>(data.size(), ADDRESSBOOK_MAX_DATA);
     const qsizetype total = length + 4;
     const int frames = int((total + FRAME_DATA_SIZE - 1) / FRAME_DATA_SIZE);
+    _addressbook_failure = {};
+    auto fail = [&](AddressBookFailure::Kind kind, int b, std::uint8_t answer = 0, const QString& error = {}) {
+        _addressbook_failure = {kind, b, frames, answer, error};
+        return false;
+    };
     diag_line(QStringLiteral("Writing %1 bytes (%2 blocks) to address book...").arg(commas(data.size())).arg(frames));
 
     // The payload is the 4-byte big-endian total followed by the data; frames are
@@ -331,35 +365,40 @@ bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressC
                 out[k] = base + k < total ? payload_at(base + k) : char(0xFF);
         }
         seal_frame(frame);
+        std::chrono::steady_clock::time_point sent;
         try {
             _send(frame);
+            sent = std::chrono::steady_clock::now();
         } catch (const std::exception& e) {
             diag_line(QStringLiteral("\nError writing block %1: %2").arg(b).arg(error_text(e)));
-            return false;
+            return fail(AddressBookFailure::WRITE_ERROR, b, 0, error_text(e));
         }
         QByteArray answer;
         try {
-            answer = _open_port().read(1);
+            answer = _read_answer_to_frame(sent);
         } catch (const std::exception& e) {
             diag_line(QStringLiteral("\nError reading response at block %1: %2").arg(b).arg(error_text(e)));
-            return false;
+            return fail(AddressBookFailure::READ_ERROR, b, 0, error_text(e));
         }
         if (answer.isEmpty()) {
             diag_line(QStringLiteral("\nTimeout waiting for ACK at block %1").arg(b));
-            return false;
+            return fail(AddressBookFailure::TIMEOUT, b);
         }
         const std::uint8_t a = std::uint8_t(answer[0]);
         if (a == ANSWER_ACK) {
             if (progress_callback) progress_callback(b + 1, frames);
             continue;
         }
-        if (a == ADDRESSBOOK_CAPACITY_MISMATCH)
+        if (a == ADDRESSBOOK_CAPACITY_MISMATCH) {
             diag_line(QStringLiteral("\nFlash IC capacity mismatch!"));
-        else if (a == ADDRESSBOOK_CAPACITY_FULL)
+            return fail(AddressBookFailure::CAPACITY_MISMATCH, b, a);
+        }
+        if (a == ADDRESSBOOK_CAPACITY_FULL) {
             diag_line(QStringLiteral("\nFlash IC capacity limit reached!"));
-        else
-            diag_line(QStringLiteral("\nUnexpected response: 0x%1").arg(hex(a, 2)));
-        return false;
+            return fail(AddressBookFailure::CAPACITY_FULL, b, a);
+        }
+        diag_line(QStringLiteral("\nUnexpected response: 0x%1").arg(hex(a, 2)));
+        return fail(AddressBookFailure::REFUSED, b, a);
     }
     diag_line(QStringLiteral("\nAddress book write complete!"));
     return true;
