@@ -60,28 +60,6 @@ void KV8MUART::_send(const QByteArray& frame) {
     p.flush();
 }
 
-// The one-byte answer to a 1,028-byte frame handed to the port at `sent`. It
-// cannot come before the frame and the answer have crossed the line, and most of
-// that time is spent asleep; but a thread asleep when the answer comes is woken
-// only when the system gets round to it, which on a busy machine can cost more
-// than a millisecond per frame. So shortly before the answer can come the wait
-// turns into looking for it without sleeping. An answer that comes early (a
-// line faster than its rate) still ends the wait at once.
-QByteArray KV8MUART::_read_answer_to_frame(std::chrono::steady_clock::time_point sent) {
-    using namespace std::chrono;
-    SerialPort& p = _open_port();
-    if (actual_baudrate > 0) {
-        const auto on_line = duration_cast<steady_clock::duration>(duration<double>((FRAME_SIZE + 1) * 10.0 / actual_baudrate));
-        const auto look = sent + on_line - milliseconds(1);
-        const auto asleep = duration_cast<milliseconds>(look - steady_clock::now()).count();
-        if (asleep > 0 && p.wait_readable(int(asleep))) return p.read(1);
-        const auto give_up = sent + on_line + milliseconds(5);
-        while (steady_clock::now() < give_up)
-            if (p.bytes_waiting() > 0) return p.read(1);
-    }
-    return p.read(1);
-}
-
 void KV8MUART::open(const QString& port_name, int baudrate) {
     // A port left open would otherwise stay open behind the new one.
     close();
@@ -365,17 +343,15 @@ bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressC
                 out[k] = base + k < total ? payload_at(base + k) : char(0xFF);
         }
         seal_frame(frame);
-        std::chrono::steady_clock::time_point sent;
         try {
             _send(frame);
-            sent = std::chrono::steady_clock::now();
         } catch (const std::exception& e) {
             diag_line(QStringLiteral("\nError writing block %1: %2").arg(b).arg(error_text(e)));
             return fail(AddressBookFailure::WRITE_ERROR, b, 0, error_text(e));
         }
         QByteArray answer;
         try {
-            answer = _read_answer_to_frame(sent);
+            answer = _open_port().read(1);
         } catch (const std::exception& e) {
             diag_line(QStringLiteral("\nError reading response at block %1: %2").arg(b).arg(error_text(e)));
             return fail(AddressBookFailure::READ_ERROR, b, 0, error_text(e));

@@ -10,7 +10,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -117,7 +116,6 @@ private:
 
     SerialPort& _open_port();
     void _send(const QByteArray& frame);
-    QByteArray _read_answer_to_frame(std::chrono::steady_clock::time_point sent);
     bool _attempt(const QByteArray& frame, std::uint8_t expected);
 
     PortFactory _factory;

@@ -140,13 +140,6 @@ qsizetype QtSerialPort::bytes_waiting() {
     return _port->bytesAvailable();
 }
 
-bool QtSerialPort::wait_readable(int timeout_ms) {
-    if (!is_open()) throw SerialPortError(QStringLiteral("Port is not open"));
-    if (_port->bytesAvailable() > 0) return true;
-    if (!_port->waitForReadyRead(std::max(0, timeout_ms))) _check_error();
-    return _port->bytesAvailable() > 0;
-}
-
 void QtSerialPort::reset_input_buffer() {
     if (!is_open()) throw SerialPortError(QStringLiteral("Port is not open"));
     _port->clear(QSerialPort::Input);

@@ -32,7 +32,6 @@ public:
     void flush() override;
     QByteArray read(qsizetype n) override;
     qsizetype bytes_waiting() override;
-    bool wait_readable(int timeout_ms) override;
     void reset_input_buffer() override;
 
 private:

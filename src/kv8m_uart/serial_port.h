@@ -30,12 +30,6 @@ public:
     virtual QByteArray read(qsizetype n) = 0;
     virtual qsizetype bytes_waiting() = 0;
     virtual void reset_input_buffer() = 0;
-    // Waits up to `timeout_ms` for bytes to read; whether there are some. Ports
-    // that cannot wait answer at once.
-    virtual bool wait_readable(int timeout_ms) {
-        (void)timeout_ms;
-        return bytes_waiting() > 0;
-    }
 };
 
 }  // namespace kv8m

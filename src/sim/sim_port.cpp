@@ -74,18 +74,6 @@ qsizetype SimPort::bytes_waiting() {
     return _ready_bytes(LinePacer::Clock::now());
 }
 
-bool SimPort::wait_readable(int timeout_ms) {
-    if (!_open) throw SerialPortError(QStringLiteral("Port is not open"));
-    if (_rx.empty()) return false;  // no answer is coming: no waiting, as with reads
-    const auto ready = _rx.front().ready;
-    if (ready > LinePacer::Clock::now() + std::chrono::milliseconds(timeout_ms)) {
-        LinePacer::wait_until(LinePacer::Clock::now() + std::chrono::milliseconds(timeout_ms));
-        return false;
-    }
-    LinePacer::wait_until(ready);
-    return true;
-}
-
 void SimPort::reset_input_buffer() {
     if (!_open) throw SerialPortError(QStringLiteral("Port is not open"));
     _rx.clear();
