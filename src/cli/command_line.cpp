@@ -20,7 +20,7 @@ bool has_option(const CommandHelp& help, const QString& name) {
 QString word_of(const QString& name, const QStringList& words) {
     for (const QString& w : words) {
         if (w == QLatin1String("--")) break;
-        if (name.size() > 1 && w.startsWith(QLatin1String("--")) && w.mid(2).section(u'=', 0, 0) == name)
+        if (w.startsWith(QLatin1String("--")) && w.mid(2).section(u'=', 0, 0) == name)
             return w.section(u'=', 0, 0);
         if (name.size() == 1 && w.size() > 1 && w.startsWith(u'-') && !w.startsWith(QLatin1String("--")) &&
             w.mid(1).section(u'=', 0, 0).contains(name))
