@@ -197,7 +197,9 @@ QString overview_text() {
         out += QStringLiteral("  %1%2\n").arg(h.path.leftJustified(13), h.summary);
     }
     out += QStringLiteral("\nRun 'kv8m help COMMAND' or 'kv8m COMMAND --help' for its options and an example.\n"
-                          "--version prints the version; -q or --quiet silences the progress of a transfer.\n");
+                          "Options go before or after the other arguments, as --name VALUE or --name=VALUE;\n"
+                          "'--' ends them. --version prints the version; -q or --quiet silences the progress\n"
+                          "of a transfer.\n");
     return out;
 }
 
