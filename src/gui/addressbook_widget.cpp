@@ -1,6 +1,7 @@
 #include "gui/addressbook_widget.h"
 
 #include "gui/prompts.h"
+#include "gui/tab_helpers.h"
 #include "gui/radio_addressbook_dialog.h"
 #include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/global_contacts.h"
@@ -237,7 +238,7 @@ AddressBookWidget::AddressBookWidget(QWidget* parent)
     table_view->horizontalHeader()->setStretchLastSection(true);
     table_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_view->verticalHeader()->setVisible(false);
+    setup_table_rows(table_view);
     // No sort until the user clicks a header.
     table_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table_view->setSortingEnabled(true);
@@ -304,6 +305,16 @@ void AddressBookWidget::_replace_book(DatabasePtr book) {
         search_edit->clear();
     }
     refresh_table();
+    // A sort chosen for the previous book says nothing about this one.
+    _show_sort_indicator(-1, Qt::AscendingOrder);
+}
+
+void AddressBookWidget::_show_sort_indicator(int column, Qt::SortOrder order) {
+    // Only the indicator: with the header's signals blocked the view does not sort.
+    QHeaderView* header = table_view->horizontalHeader();
+    const QSignalBlocker blocker(header);
+    header->setSortIndicator(column, order);
+    header->viewport()->update();
 }
 
 void AddressBookWidget::set_database(DatabasePtr book) { _replace_book(std::move(book)); }
@@ -384,8 +395,10 @@ void AddressBookWidget::_finish_import(const DatabasePtr& book, const QString& m
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes) return;
     }
-    // The table shows the new book before the box lets the event loop paint it.
+    // The table shows the new book before the box lets the event loop paint it. The
+    // import leaves the book in ascending DMR ID order: the header says so.
     _replace_book(book);
+    _show_sort_indicator(0, Qt::AscendingOrder);
     _prepare_search();
     prompts().information(this, "Import Successful", message);
     emit modified();

@@ -186,6 +186,8 @@ private:
     // Waits for a running search to end, first cancelling it when asked.
     void _wait_for_search(bool cancel);
     void _replace_book(DatabasePtr book);
+    // Shows which column (-1: none) and order the table's rows are in, sorting nothing.
+    void _show_sort_indicator(int column, Qt::SortOrder order);
     void _prepare_search();
     void _update_stats();
 };

@@ -12,7 +12,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
@@ -72,15 +73,6 @@ void ChannelTableWidget::_select_data(QComboBox* combo, const QVariant& data) {
     show_stored_value(combo, data);
 }
 
-void ChannelTableWidget::_make_searchable(QComboBox* combo) {
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    QCompleter* completer = combo->completer();
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-}
-
 void ChannelTableWidget::create_details_panel() {
     details_panel = new QScrollArea(this);
     details_panel->setWidgetResizable(true);
@@ -95,16 +87,30 @@ void ChannelTableWidget::create_details_panel() {
     details_hint = new QLabel("Select a channel in the table to edit its settings.", details_content);
     details_hint->setAlignment(Qt::AlignCenter);
     details_hint->setWordWrap(true);
-    details_hint->setStyleSheet(QStringLiteral("color: %1;").arg(hint_color()));
+    set_themed_style(details_hint, [] { return hint_style(); });
     layout->addWidget(details_hint);
 
+    // Each group is a grid of two label-and-field pairs a row, so that a whole
+    // channel fits the panel without scrolling; long references span the row. The
+    // label columns of all groups share their widths (below), so fields line up.
+    QList<QGridLayout*> grids;
     auto make_group = [&](const QString& text) {
         auto* group = new QGroupBox(text, details_content);
-        auto* form = new QFormLayout(group);
-        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-        form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* grid = new QGridLayout(group);
+        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(3, 1);
         layout->addWidget(group);
-        return std::make_pair(group, form);
+        grids << grid;
+        return std::make_pair(group, grid);
+    };
+    // A label and its field at (row, pair); `span` pairs wide.
+    auto place = [](QGridLayout* grid, int row, int pair, const QString& label, QWidget* field, int span = 1) {
+        if (!label.isEmpty()) {
+            auto* text = new QLabel(label, field->parentWidget());
+            text->setBuddy(field);
+            grid->addWidget(text, row, pair * 2, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        grid->addWidget(field, row, pair * 2 + 1, 1, span * 2 - 1);
     };
     auto combo_of = [](QWidget* parent, const OptionTable& table) {
         auto* combo = new QComboBox(parent);
@@ -118,7 +124,7 @@ void ChannelTableWidget::create_details_panel() {
     };
 
     // Basic settings.
-    auto [basic, basic_form] = make_group("Basic Settings");
+    auto [basic, basic_grid] = make_group("Basic Settings");
     basic_group = basic;
     name_edit = new QLineEdit(basic);
     name_edit->setMaxLength(NAME_MAX_LENGTH);
@@ -129,20 +135,20 @@ void ChannelTableWidget::create_details_panel() {
     power_combo = texts_combo(basic, {"High", "Low"});
     scan_combo = texts_combo(basic, {"Add", "Remove"});
     rx_tx_combo = combo_of(basic, RX_TX_VALUES());
-    basic_form->addRow("Name:", name_edit);
-    basic_form->addRow("RX Frequency:", rx_freq_spin);
-    basic_form->addRow("TX Frequency:", tx_freq_spin);
-    basic_form->addRow("Mode:", mode_combo);
-    basic_form->addRow("Power:", power_combo);
-    basic_form->addRow("Scan:", scan_combo);
-    basic_form->addRow("RX/TX Permission:", rx_tx_combo);
+    place(basic_grid, 0, 0, "Name:", name_edit);
+    place(basic_grid, 0, 1, "Mode:", mode_combo);
+    place(basic_grid, 1, 0, "RX Frequency:", rx_freq_spin);
+    place(basic_grid, 1, 1, "TX Frequency:", tx_freq_spin);
+    place(basic_grid, 2, 0, "Power:", power_combo);
+    place(basic_grid, 2, 1, "Scan:", scan_combo);
+    place(basic_grid, 3, 0, "RX/TX Permission:", rx_tx_combo);
     zones_label = new QLabel(basic);
     zones_label->setWordWrap(true);
     zones_label->setToolTip("The zones that hold this channel (Show Where Used in the table's menu goes to them)");
-    basic_form->addRow(zones_label);
+    basic_grid->addWidget(zones_label, 4, 0, 1, 4);
 
     // DMR settings.
-    auto [dmr, dmr_form] = make_group("Digital (DMR) Settings");
+    auto [dmr, dmr_grid] = make_group("Digital (DMR) Settings");
     dmr_group = dmr;
     time_slot_combo = texts_combo(dmr, {"Slot 1", "Slot 2"});
     color_code_spin = new QSpinBox(dmr);
@@ -154,7 +160,7 @@ void ChannelTableWidget::create_details_panel() {
     encryption_combo = new QComboBox(dmr);
     dmr_busy_lock_combo = combo_of(dmr, TX_PRIORITY_VALUES());
     tot_combo = combo_of(dmr, TOT_VALUES());
-    _make_searchable(tot_combo);
+    make_searchable(tot_combo);
     alarm_combo = combo_of(dmr, ALARM_VALUES());
     // The channel record has no alarm bit; only files of the older layout carry one.
     alarm_combo->setEnabled(false);
@@ -162,32 +168,32 @@ void ChannelTableWidget::create_details_panel() {
     dmr_id_spin = new QSpinBox(dmr);
     dmr_id_spin->setRange(0, 16777215);
     use_radio_id_check = new QCheckBox("Use Radio DMR ID", dmr);
-    dmr_form->addRow("Time Slot:", time_slot_combo);
-    dmr_form->addRow("Color Code:", color_code_spin);
-    dmr_form->addRow("DCDM:", dmr_mode_combo);
-    dmr_form->addRow("Monitor (Promiscuous):", dmr_monitor_combo);
-    dmr_form->addRow("Contact:", contact_combo);
-    dmr_form->addRow("Group List:", group_list_combo);
-    dmr_form->addRow("Encryption:", encryption_combo);
-    dmr_form->addRow("TX Priority:", dmr_busy_lock_combo);
-    dmr_form->addRow("Timeout (TOT):", tot_combo);
-    dmr_form->addRow("Alarm:", alarm_combo);
-    dmr_form->addRow("DMR ID:", dmr_id_spin);
-    dmr_form->addRow(QString(), use_radio_id_check);
+    place(dmr_grid, 0, 0, "Time Slot:", time_slot_combo);
+    place(dmr_grid, 0, 1, "Color Code:", color_code_spin);
+    place(dmr_grid, 1, 0, "Monitor (Promiscuous):", dmr_monitor_combo);
+    place(dmr_grid, 1, 1, "DCDM:", dmr_mode_combo);
+    place(dmr_grid, 2, 0, "Contact:", contact_combo, 2);
+    place(dmr_grid, 3, 0, "Group List:", group_list_combo, 2);
+    place(dmr_grid, 4, 0, "Encryption:", encryption_combo, 2);
+    place(dmr_grid, 5, 0, "TX Priority:", dmr_busy_lock_combo);
+    place(dmr_grid, 5, 1, "Timeout (TOT):", tot_combo);
+    place(dmr_grid, 6, 0, "Alarm:", alarm_combo);
+    place(dmr_grid, 6, 1, "DMR ID:", dmr_id_spin);
+    place(dmr_grid, 7, 1, QString(), use_radio_id_check);
 
     // Analog settings.
-    auto [analog, analog_form] = make_group("Analog (FM) Settings");
+    auto [analog, analog_grid] = make_group("Analog (FM) Settings");
     analog_group = analog;
     rx_ctcss_combo = texts_combo(analog, CTCSS_DCS_VALUES());
-    _make_searchable(rx_ctcss_combo);
+    make_searchable(rx_ctcss_combo);
     tx_ctcss_combo = texts_combo(analog, CTCSS_DCS_VALUES());
-    _make_searchable(tx_ctcss_combo);
+    make_searchable(tx_ctcss_combo);
     scramble_combo = combo_of(analog, SCRAMBLER_VALUES());
     modulation_combo = combo_of(analog, ANALOG_MODULATION_VALUES());
     bandwidth_combo = combo_of(analog, BANDWIDTH_VALUES());
     ana_busy_lock_combo = combo_of(analog, TX_PRIORITY_VALUES());
     tot_analog_combo = combo_of(analog, TOT_VALUES());
-    _make_searchable(tot_analog_combo);
+    make_searchable(tot_analog_combo);
     ctdcs_select_combo = combo_of(analog, CTDCS_SELECT_VALUES());
     tail_tone_combo = combo_of(analog, TAIL_TONE_VALUES());
     mute_code_edit = new QLineEdit(analog);
@@ -195,20 +201,42 @@ void ChannelTableWidget::create_details_panel() {
     mute_code_edit->setPlaceholderText("00000000");
     mute_code_edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,8}"), mute_code_edit));
-    analog_form->addRow("RX CTCSS/DCS:", rx_ctcss_combo);
-    analog_form->addRow("TX CTCSS/DCS:", tx_ctcss_combo);
-    analog_form->addRow("Scrambler:", scramble_combo);
-    analog_form->addRow("Modulation:", modulation_combo);
-    analog_form->addRow("Bandwidth:", bandwidth_combo);
-    analog_form->addRow("TX Priority:", ana_busy_lock_combo);
-    analog_form->addRow("TOT:", tot_analog_combo);
-    analog_form->addRow("CT/DCS Select:", ctdcs_select_combo);
-    analog_form->addRow("Tail Tone:", tail_tone_combo);
-    analog_form->addRow("Mute Code:", mute_code_edit);
+    place(analog_grid, 0, 0, "RX CTCSS/DCS:", rx_ctcss_combo);
+    place(analog_grid, 0, 1, "TX CTCSS/DCS:", tx_ctcss_combo);
+    place(analog_grid, 1, 0, "Scrambler:", scramble_combo);
+    place(analog_grid, 1, 1, "Modulation:", modulation_combo);
+    place(analog_grid, 2, 0, "Bandwidth:", bandwidth_combo);
+    place(analog_grid, 2, 1, "TX Priority:", ana_busy_lock_combo);
+    place(analog_grid, 3, 0, "TOT:", tot_analog_combo);
+    place(analog_grid, 3, 1, "CT/DCS Select:", ctdcs_select_combo);
+    place(analog_grid, 4, 0, "Tail Tone:", tail_tone_combo);
+    place(analog_grid, 4, 1, "Mute Code:", mute_code_edit);
+
+    // Label columns as wide in every group as their widest label.
+    for (int column : {0, 2}) {
+        int widest = 0;
+        for (QGridLayout* grid : grids)
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (QLayoutItem* item = grid->itemAtPosition(row, column); item && item->widget())
+                    widest = std::max(widest, item->widget()->sizeHint().width());
+        for (QGridLayout* grid : grids) grid->setColumnMinimumWidth(column, widest);
+    }
+    // Lists take the width the panel gives them, not their longest entry's: a long
+    // entry shows whole in the tooltip.
+    for (QComboBox* combo : details_content->findChildren<QComboBox*>()) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(6);
+        if (combo != alarm_combo) show_full_texts(combo);  // the alarm's tooltip says why it is off
+    }
 
     layout->addStretch();
     details_panel->setWidget(details_content);
     guard_wheel(details_content);
+    // The splitter may make the panel narrower than its fields need only by cutting
+    // them off: it keeps the width the widest group needs (and a scroll bar's).
+    details_content->layout()->activate();
+    details_panel->setMinimumWidth(details_content->minimumSizeHint().width() +
+                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     // Reference lists hold only "None" until a codeplug is loaded.
     for (QComboBox* combo : {contact_combo, group_list_combo, encryption_combo}) combo->addItem("None", QString());
@@ -246,6 +274,15 @@ void ChannelTableWidget::set_details_enabled(bool enabled) {
     _details_enabled = enabled;
     details_content->setEnabled(enabled);
     details_hint->setVisible(!enabled);
+    if (enabled) return;
+    // No channel: the panel shows none, not the last one greyed out, and no mode's
+    // group until a channel says which.
+    clear_form(details_content);
+    zones_label->clear();
+    zones_label->hide();
+    dmr_group->hide();
+    analog_group->hide();
+    _details_uuid.clear();
 }
 
 bool ChannelTableWidget::details_enabled() const { return _details_enabled; }
@@ -268,6 +305,7 @@ void ChannelTableWidget::populate_contact_dropdown() {
                                    .arg(c->name, enum_name(c->contact_type))
                                    .arg(c->dmr_id),
                                c->uuid);
+    show_full_texts(contact_combo);
 }
 
 void ChannelTableWidget::populate_group_list_dropdown() {
@@ -278,6 +316,7 @@ void ChannelTableWidget::populate_group_list_dropdown() {
     for (const GroupListPtr& g : by_index(_codeplug->get_active_group_lists()))
         group_list_combo->addItem(
             QStringLiteral("%1: %2 [%3 contacts]").arg(g->index).arg(g->name).arg(g->contacts.size()), g->uuid);
+    show_full_texts(group_list_combo);
 }
 
 void ChannelTableWidget::populate_encryption_dropdown() {
@@ -289,6 +328,7 @@ void ChannelTableWidget::populate_encryption_dropdown() {
         encryption_combo->addItem(
             QStringLiteral("%1: %2 (%3)").arg(k->index + 1).arg(k->alias, encryption_type_text(k->enc_type)),
             k->uuid);
+    show_full_texts(encryption_combo);
 }
 
 // ---- tones ---------------------------------------------------------------------------
@@ -360,12 +400,16 @@ void ChannelTableWidget::load_channel_details(const Channel& channel) {
 
     // Editable lists show the chosen entry's text, not what was last typed.
     for (QComboBox* combo : {tot_combo, tot_analog_combo}) combo->setEditText(combo->itemText(combo->currentIndex()));
+    // A list that was cleared shows its entry's whole text as tooltip again.
+    for (QComboBox* combo : details_content->findChildren<QComboBox*>())
+        if (combo != alarm_combo) combo->setToolTip(combo->currentText());
 
     QStringList zones;
     if (_codeplug)
         for (const RecordRef& zone : where_used(*_codeplug, RecordKind::CHANNEL, channel.uuid)) zones << zone.name;
     zones_label->setText(zones.isEmpty() ? QStringLiteral("In no zone")
                                          : QStringLiteral("In zones: %1").arg(zones.join(QStringLiteral(", "))));
+    zones_label->show();
 
     _show_mode_group(channel.is_digital());
     _tx_manually_edited = false;

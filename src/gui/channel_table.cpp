@@ -160,12 +160,10 @@ void ChannelTableWidget::_build_ui() {
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(NAME_MAX_LENGTH, false, table));
     table->setAlternatingRowColors(false);
-    table->setWordWrap(false);
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
+    setup_table_rows(table);
     QHeaderView* header = table->horizontalHeader();
     for (int c = 0; c < COLUMN_COUNT; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
-    header->setHighlightSections(false);
     left_layout->addWidget(table);
     _add_context_menu();
 
@@ -198,13 +196,6 @@ void ChannelTableWidget::_build_ui() {
             [this](int row, int, int previous_row, int) {
                 if (row != previous_row) on_selection_changed();
             });
-}
-
-void ChannelTableWidget::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Read-only cells carry the palette's colour of the moment: a theme change
-    // repaints them (the rebuild keeps the current row).
-    if (event->type() == QEvent::PaletteChange && _codeplug) refresh_table();
 }
 
 void ChannelTableWidget::_add_context_menu() {
@@ -244,11 +235,15 @@ void ChannelTableWidget::load_codeplug(const CodeplugPtr& codeplug) {
     populate_contact_dropdown();
     populate_group_list_dropdown();
     populate_encryption_dropdown();
-    // A new codeplug starts with no row current; nothing from the previous one may
-    // be written into it.
+    // A new codeplug starts with no row current and every channel shown; nothing
+    // from the previous one may be written into it.
     {
         const QSignalBlocker blocker(table);
         table->setRowCount(0);
+    }
+    {
+        const QSignalBlocker blocker(filter_input);
+        filter_input->clear();
     }
     _details_uuid.clear();
     refresh_table();
@@ -384,18 +379,14 @@ QString ChannelTableWidget::_current_uuid() const {
 
 void ChannelTableWidget::populate_row(int row, const Channel& channel) {
     const bool digital = channel.is_digital();
-    const QColor read_only_bg = table->palette().color(QPalette::AlternateBase);
+    // Cells the channel's mode does not use are shaded and read-only.
     auto cell = [&](int column, const QString& text, bool editable, bool shaded) {
-        QTableWidgetItem* item = table->item(row, column);
-        if (!item) {
-            item = new QTableWidgetItem();
-            table->setItem(row, column, item);
-        }
+        ShadedItem* item = shaded_cell(table, row, column);
         item->setText(text);
         Qt::ItemFlags flags = item->flags();
         flags.setFlag(Qt::ItemIsEditable, editable);
         item->setFlags(flags);
-        item->setData(Qt::BackgroundRole, shaded ? QVariant(read_only_bg) : QVariant());
+        item->set_shaded(shaded);
         return item;
     };
     QTableWidgetItem* pos = cell(COL_POS, QString::number(channel.position), true, false);

@@ -233,9 +233,6 @@ public slots:
     void on_use_radio_id_changed();
     void on_detail_changed();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void _build_ui();
     void _add_context_menu();
@@ -260,7 +257,6 @@ private:
     QList<QWidget*> _detail_controls() const;
     static void _fill_option_combo(QComboBox* combo, const OptionTable& table);
     static void _select_data(QComboBox* combo, const QVariant& data);
-    static void _make_searchable(QComboBox* combo);
     static std::optional<QString> _tone_from_combo(const QComboBox* combo);
     static void _show_tone(QComboBox* combo, const std::optional<QString>& tone);
 

@@ -1,5 +1,7 @@
 #include "gui/compare_dialog.h"
 
+#include "gui/tab_helpers.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,7 +30,6 @@ QString CompareDialog::tab_of(const DiffEntry& entry) {
 CompareDialog::CompareDialog(QWidget* parent, const CodeplugDiff& diff, const QString& other_name)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Compare With %1").arg(other_name));
-    resize(900, 560);
     auto* layout = new QVBoxLayout(this);
     legend = new QLabel(this);
     legend->setWordWrap(true);
@@ -66,6 +67,7 @@ CompareDialog::CompareDialog(QWidget* parent, const CodeplugDiff& diff, const QS
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    place_on_screen(this, QSize(900, 560));
 }
 
 }  // namespace kv8m

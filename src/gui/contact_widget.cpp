@@ -110,18 +110,12 @@ QString ContactWidget::type_text(ContactType type) {
 }
 
 void ContactWidget::_populate_row(int row, const Contact& contact) {
-    const QColor shade = table->palette().color(QPalette::AlternateBase);
     auto cell = [&](int column, const QString& text) {
-        QTableWidgetItem* item = table->item(row, column);
-        if (!item) {
-            item = new QTableWidgetItem();
-            table->setItem(row, column, item);
-        }
+        ShadedItem* item = shaded_cell(table, row, column);
         item->setText(text);
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         // The number column is always shaded; the protected first row entirely.
-        item->setData(Qt::BackgroundRole,
-                      column == COL_NUMBER || row == 0 ? QVariant(shade) : QVariant());
+        item->set_shaded(column == COL_NUMBER || row == 0);
         return item;
     };
     cell(COL_NUMBER, QString::number(row + 1))->setData(Qt::UserRole, contact.uuid);
@@ -160,19 +154,6 @@ ContactPtr ContactWidget::contact_at_row(int row) const {
     return _codeplug->get_contact(first->data(Qt::UserRole).toString());
 }
 
-void ContactWidget::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Shaded cells carry the palette's colour of the moment: repaint them after a
-    // theme change without touching the selection.
-    if (event->type() != QEvent::PaletteChange) return;
-    const QColor shade = table->palette().color(QPalette::AlternateBase);
-    const QSignalBlocker blocker(table);
-    for (int row = 0; row < table->rowCount(); ++row)
-        for (int column = 0; column < COLUMN_COUNT; ++column)
-            if (QTableWidgetItem* item = table->item(row, column))
-                if (column == COL_NUMBER || row == 0) item->setData(Qt::BackgroundRole, shade);
-}
-
 // ---- form --------------------------------------------------------------------------
 
 void ContactWidget::_set_form_enabled(bool enabled) {
@@ -187,6 +168,8 @@ void ContactWidget::on_selection_changed() {
     _current_contact = contact;
     if (!contact) {
         title_label->setText(SELECT_HINT);
+        // No contact: the form shows none, not the last one greyed out.
+        clear_form(details_group);
         _set_form_enabled(false);
         return;
     }
@@ -280,12 +263,6 @@ void ContactWidget::delete_contact() {
     list.erase(std::remove(list.begin(), list.end(), contact), list.end());
     refresh_table();
     _current_contact = nullptr;
-    {
-        const QSignalBlocker b1(name_edit);
-        const QSignalBlocker b2(dmr_id_spin);
-        name_edit->clear();
-        dmr_id_spin->setValue(1);
-    }
     emit data_modified();
 }
 

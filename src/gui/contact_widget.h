@@ -70,9 +70,6 @@ public slots:
     // Lists the channels and group lists that use the selected contact.
     void show_where_used();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void _build_ui();
     void _populate_row(int row, const Contact& contact);

@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +16,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kv8m {
 
@@ -50,10 +50,13 @@ int combo_value(const QComboBox* combo) { return combo->currentData().toInt(); }
 DTMFWidget::DTMFWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
 
 void DTMFWidget::_build_ui() {
-    auto* layout = new QVBoxLayout(this);
+    // The options beside the codes, so that all twenty code rows fit the tab's height.
+    auto* layout = new QHBoxLayout(this);
 
     auto* settings_group = new QGroupBox("DTMF Settings");
     auto* form = new QFormLayout(settings_group);
+    // The lists are as wide as their entries, not as the tab.
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     send_delay_combo = option_combo(DTMF_SEND_DELAY_VALUES());
     send_duration_combo = option_combo(DTMF_DURATION_VALUES());
     send_interval_combo = option_combo(DTMF_DURATION_VALUES());
@@ -76,7 +79,16 @@ void DTMFWidget::_build_ui() {
     form->addRow(QString(), remote_control_check);
     form->addRow(QString(), remote_cal_time_check);
     form->addRow(QString(), display_enable_check);
-    layout->addWidget(settings_group);
+    // The lists and spin boxes of the column share one width: the widest entry's.
+    const QList<QWidget*> fields{send_delay_combo, send_duration_combo, send_interval_combo, send_mode_combo,
+                                 send_select_combo, gain_spin, decode_threshold_spin};
+    int widest = 0;
+    for (QWidget* field : fields) widest = std::max(widest, field->sizeHint().width());
+    for (QWidget* field : fields) field->setMinimumWidth(widest);
+    auto* settings_column = new QVBoxLayout;
+    settings_column->addWidget(settings_group);
+    settings_column->addStretch();
+    layout->addLayout(settings_column);
 
     for (QComboBox* combo :
          {send_delay_combo, send_duration_combo, send_interval_combo, send_mode_combo, send_select_combo})
@@ -88,16 +100,23 @@ void DTMFWidget::_build_ui() {
 
     auto* codes_group = new QGroupBox("DTMF Preset Codes (20 programmable codes)");
     auto* codes_layout = new QVBoxLayout(codes_group);
+    auto* top_row = new QHBoxLayout;
     hint_label = new QLabel("Valid characters: 0-9, A-D, *, # (max 14 characters per code)");
-    _apply_hint_style();
-    codes_layout->addWidget(hint_label);
+    set_themed_style(hint_label, [] { return hint_style(10); });
+    hint_label->setWordWrap(true);  // on a narrow window it takes two lines rather than width
+    top_row->addWidget(hint_label, 1);
+    top_row->addStretch();
+    clear_button = new QPushButton("Clear All Codes");
+    connect(clear_button, &QPushButton::clicked, this, &DTMFWidget::clear_all_codes);
+    top_row->addWidget(clear_button);
+    codes_layout->addLayout(top_row);
 
     code_table = new QTableWidget(CODE_COUNT, COLUMN_COUNT);
     code_table->setHorizontalHeaderLabels({"#", "Name", "DTMF Code"});
+    setup_table_rows(code_table);
     code_table->horizontalHeader()->setSectionResizeMode(COL_NUMBER, QHeaderView::ResizeToContents);
     code_table->horizontalHeader()->setSectionResizeMode(COL_NAME, QHeaderView::ResizeToContents);
     code_table->horizontalHeader()->setSectionResizeMode(COL_CODE, QHeaderView::Stretch);
-    code_table->verticalHeader()->setVisible(false);
     code_table->setAlternatingRowColors(true);
     {
         FlagGuard guard(_updating);
@@ -113,26 +132,9 @@ void DTMFWidget::_build_ui() {
         }
     }
     connect(code_table, &QTableWidget::itemChanged, this, &DTMFWidget::on_code_changed);
-    codes_layout->addWidget(code_table);
-
-    auto* buttons = new QHBoxLayout;
-    clear_button = new QPushButton("Clear All Codes");
-    connect(clear_button, &QPushButton::clicked, this, &DTMFWidget::clear_all_codes);
-    buttons->addWidget(clear_button);
-    buttons->addStretch();
-    codes_layout->addLayout(buttons);
+    codes_layout->addWidget(code_table, 1);
 
     layout->addWidget(codes_group, 1);  // the code table takes the room left
-}
-
-void DTMFWidget::_apply_hint_style() {
-    hint_label->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(hint_color()));
-}
-
-void DTMFWidget::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // The hint follows the theme of the moment.
-    if (event->type() == QEvent::PaletteChange && hint_label) _apply_hint_style();
 }
 
 bool DTMFWidget::is_valid_code(const QString& code) {

@@ -67,9 +67,6 @@ public slots:
     void on_code_changed(QTableWidgetItem* item);
     void clear_all_codes();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void _build_ui();
     void _on_option_changed();
@@ -78,7 +75,6 @@ private:
     void _store_and_emit();
     // Sets a cell's text without treating it as an edit.
     void _set_cell_text(QTableWidgetItem* item, const QString& text);
-    void _apply_hint_style();
 
     RadioSettings* _settings = nullptr;
     bool _updating = false;

@@ -26,8 +26,9 @@ namespace kv8m {
 
 namespace {
 
-QTableWidgetItem* read_only_item(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
+// Rows 1, 3, 5 ... (counting from 1) are shaded.
+QTableWidgetItem* key_cell(const QString& text, int row) {
+    auto* item = new ShadedItem(text, row % 2 == 0);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     return item;
 }
@@ -76,19 +77,9 @@ void EncryptionWidget::_build_ui() {
     left_layout->addWidget(title_label);
 
     key_table = new QTableWidget(left);
-    key_table->setColumnCount(COLUMN_COUNT);
-    key_table->setHorizontalHeaderLabels({"No.", "Key Alias", "Type", "Key Value"});
-    key_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    key_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    key_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    key_table->verticalHeader()->setVisible(false);
-    key_table->setAlternatingRowColors(false);  // banded by hand, see _band_rows
-    key_table->setWordWrap(false);
-    QHeaderView* header = key_table->horizontalHeader();
-    header->setSectionResizeMode(COL_NUMBER, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(COL_ALIAS, QHeaderView::Stretch);
-    header->setSectionResizeMode(COL_TYPE, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(COL_VALUE, QHeaderView::Stretch);
+    setup_list_table(key_table, {"No.", "Key Alias", "Type", "Key Value"}, COL_ALIAS);
+    key_table->horizontalHeader()->setSectionResizeMode(COL_VALUE, QHeaderView::Stretch);
+    key_table->setAlternatingRowColors(false);  // banded by hand (key_cell): Qt would shade rows 2, 4, 6 ...
     left_layout->addWidget(key_table);
 
     auto* buttons = new QHBoxLayout();
@@ -140,10 +131,9 @@ void EncryptionWidget::_build_ui() {
     right_layout->addWidget(help_label);
     right_layout->addStretch();
 
-    splitter->addWidget(left);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 1);
+    add_splitter_sides(splitter, left, right, 2, 1);
+    // The length label's colours are the theme's of the moment.
+    follow_theme(this, [this] { _update_length_label(_length_problem); });
 
     add_where_used_action(key_table, [this] { show_where_used(); });
 
@@ -153,12 +143,6 @@ void EncryptionWidget::_build_ui() {
     connect(type_combo, &QComboBox::currentIndexChanged, this, &EncryptionWidget::on_type_changed);
     connect(initialize_button, &QPushButton::clicked, this, &EncryptionWidget::initialize_keys);
     connect(delete_button, &QPushButton::clicked, this, &EncryptionWidget::delete_key);
-}
-
-void EncryptionWidget::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // The bands carry the palette's colours of the moment: follow a theme change.
-    if (event->type() == QEvent::PaletteChange) _band_rows();
 }
 
 // ---- contract ------------------------------------------------------------------------
@@ -176,7 +160,6 @@ void EncryptionWidget::refresh_table() {
             const std::vector<EncryptionKeyPtr> keys = _codeplug->get_active_encryption_keys();
             key_table->setRowCount(int(keys.size()));
             for (int row = 0; row < int(keys.size()); ++row) _fill_row(row, *keys[size_t(row)]);
-            _band_rows();
         }
     }
     // No row is current after a rebuild.
@@ -207,21 +190,12 @@ QString EncryptionWidget::initial_key_value(int n) {
 // ---- table ---------------------------------------------------------------------------
 
 void EncryptionWidget::_fill_row(int row, const EncryptionKey& key) {
-    auto* number = read_only_item(QString::number(row + 1));
+    auto* number = key_cell(QString::number(row + 1), row);
     number->setData(Qt::UserRole, key.uuid);
     key_table->setItem(row, COL_NUMBER, number);
-    key_table->setItem(row, COL_ALIAS, read_only_item(key.alias));
-    key_table->setItem(row, COL_TYPE, read_only_item(get_type_name(key.enc_type)));
-    key_table->setItem(row, COL_VALUE, read_only_item(key.value));
-}
-
-void EncryptionWidget::_band_rows() {
-    const QColor base = palette().color(QPalette::Base);
-    const QColor alternate = palette().color(QPalette::AlternateBase);
-    for (int row = 0; row < key_table->rowCount(); ++row)
-        for (int column = 0; column < COLUMN_COUNT; ++column)
-            if (QTableWidgetItem* item = key_table->item(row, column))
-                item->setBackground(row % 2 == 1 ? alternate : base);
+    key_table->setItem(row, COL_ALIAS, key_cell(key.alias, row));
+    key_table->setItem(row, COL_TYPE, key_cell(get_type_name(key.enc_type), row));
+    key_table->setItem(row, COL_VALUE, key_cell(key.value, row));
 }
 
 int EncryptionWidget::_row_of(const QString& uuid) const {
@@ -240,8 +214,10 @@ void EncryptionWidget::on_selection_changed() {
     _current_key = item && _codeplug ? _codeplug->get_encryption_key(item->data(Qt::UserRole).toString()) : nullptr;
     if (!_current_key) {
         key_label->setText("<b>Select a key</b>");
+        // No key: the form shows none, not the last one greyed out.
+        clear_form(details_group);
         _set_form_enabled(false);
-        length_label->clear();
+        _update_length_label();
         return;
     }
     key_label->setText(bold(_current_key->alias));
@@ -273,6 +249,7 @@ void EncryptionWidget::_set_form_enabled(bool enabled) {
 }
 
 void EncryptionWidget::_update_length_label(const QString& problem) {
+    _length_problem = problem;
     if (!_current_key) {
         length_label->clear();
         return;

@@ -95,9 +95,6 @@ public slots:
     // Lists the channels that use the selected key.
     void show_where_used();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void _build_ui();
     void load_key_details(const EncryptionKey& key);
@@ -106,7 +103,6 @@ private:
     // stored.
     void _update_length_label(const QString& problem = QString());
     void _fill_row(int row, const EncryptionKey& key);
-    void _band_rows();
     int _row_of(const QString& uuid) const;
 
     CodeplugPtr _codeplug;
@@ -115,6 +111,7 @@ private:
     // something the key cannot store.
     QString _loaded_alias;
     QString _loaded_value;
+    QString _length_problem;  // what the length label says is wrong, "" when nothing
 };
 
 }  // namespace kv8m

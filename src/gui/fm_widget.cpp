@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,8 +37,6 @@ FMWidget::FMWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
 void FMWidget::_build_ui() {
     auto* layout = new QVBoxLayout(this);
 
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
     mode_combo = new QComboBox;
     mode_combo->addItem("Frequency Mode", 0);
     mode_combo->addItem("Channel Mode", 1);
@@ -50,21 +49,23 @@ void FMWidget::_build_ui() {
     for (int i = 0; i < FM_PRESET_COUNT; ++i) area_combo->addItem(QString::number(i + 1), i);
     for (int i = 0; i < FM_FREQ_COUNT; ++i) channel_combo->addItem(QStringLiteral("FM%1").arg(i + 1), i);
 
-    row->addWidget(new QLabel("Mode:"));
-    row->addWidget(mode_combo);
-    row->addSpacing(ROW_SPACING);
-    row->addWidget(standby_check);
-    row->addSpacing(ROW_SPACING);
-    row->addWidget(new QLabel("Scan Mode:"));
-    row->addWidget(scan_mode_combo);
-    row->addSpacing(ROW_SPACING);
-    row->addWidget(new QLabel("Area:"));
-    row->addWidget(area_combo);
-    row->addSpacing(ROW_SPACING);
-    row->addWidget(new QLabel("Channel:"));
-    row->addWidget(channel_combo);
-    row->addStretch();
-    layout->addLayout(row);
+    // Two short rows rather than one long one, so that the tab does not hold the
+    // window wider than a small screen; the pairs line up in columns.
+    auto* rows = new QGridLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setColumnMinimumWidth(2, ROW_SPACING);
+    rows->setColumnMinimumWidth(5, ROW_SPACING);
+    rows->setColumnStretch(7, 1);
+    rows->addWidget(new QLabel("Mode:"), 0, 0);
+    rows->addWidget(mode_combo, 0, 1);
+    rows->addWidget(new QLabel("Scan Mode:"), 0, 3);
+    rows->addWidget(scan_mode_combo, 0, 4);
+    rows->addWidget(standby_check, 0, 6);
+    rows->addWidget(new QLabel("Area:"), 1, 0);
+    rows->addWidget(area_combo, 1, 1, Qt::AlignLeft);
+    rows->addWidget(new QLabel("Channel:"), 1, 3);
+    rows->addWidget(channel_combo, 1, 4, Qt::AlignLeft);
+    layout->addLayout(rows);
 
     for (QComboBox* combo : {mode_combo, scan_mode_combo, area_combo, channel_combo})
         connect(combo, &QComboBox::currentIndexChanged, this, &FMWidget::on_settings_changed);
@@ -76,7 +77,7 @@ void FMWidget::_build_ui() {
     preset_table->setHorizontalHeaderLabels(headers);
     preset_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     preset_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    preset_table->verticalHeader()->setVisible(false);
+    setup_table_rows(preset_table);
     // A double-click on a frequency opens the input box instead of the cell editor;
     // on a name it starts the cell editor (on_cell_double_clicked).
     preset_table->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
@@ -158,12 +159,11 @@ void FMWidget::refresh_table() {
     }
     const QList<FMPreset>& presets = _fm_settings->presets;
     preset_table->setRowCount(int(presets.size()));
-    const QBrush number_background = palette().brush(QPalette::AlternateBase);
     for (int row = 0; row < presets.size(); ++row) {
         const FMPreset& preset = presets[row];
-        auto* number = new QTableWidgetItem(QString::number(row + 1));
+        // The number column is shaded in the colour of the theme of the moment.
+        auto* number = new ShadedItem(QString::number(row + 1), true);
         number->setFlags(number->flags() & ~Qt::ItemIsEditable);
-        number->setBackground(number_background);
         number->setData(Qt::UserRole, row);
         preset_table->setItem(row, COL_NUMBER, number);
         preset_table->setItem(row, COL_NAME, new QTableWidgetItem(preset.name));

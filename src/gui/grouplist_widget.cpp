@@ -39,17 +39,7 @@ GroupListWidget::GroupListWidget(QWidget* parent) : QWidget(parent) { _build_ui(
 
 QTableWidget* GroupListWidget::_make_contact_table(QWidget* parent) {
     auto* contacts = new QTableWidget(parent);
-    contacts->setColumnCount(CONTACT_COLUMN_COUNT);
-    contacts->setHorizontalHeaderLabels({"Name", "DMR ID"});
-    contacts->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    contacts->setSelectionBehavior(QAbstractItemView::SelectRows);
-    contacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    contacts->verticalHeader()->setVisible(false);
-    contacts->setWordWrap(false);
-    contacts->verticalHeader()->setDefaultSectionSize(contacts->fontMetrics().height() + 8);
-    contacts->horizontalHeader()->setSectionResizeMode(CONTACT_COL_NAME, QHeaderView::Stretch);
-    contacts->horizontalHeader()->setSectionResizeMode(CONTACT_COL_DMR_ID, QHeaderView::ResizeToContents);
-    contacts->horizontalHeader()->setHighlightSections(false);
+    setup_list_table(contacts, {"Name", "DMR ID"}, CONTACT_COL_NAME, QAbstractItemView::ExtendedSelection);
     return contacts;
 }
 
@@ -128,6 +118,11 @@ void GroupListWidget::_build_ui() {
 
 void GroupListWidget::load_codeplug(const CodeplugPtr& codeplug) {
     _codeplug = codeplug;
+    // Filters typed for the previous codeplug do not carry over.
+    for (QLineEdit* filter : {available_filter, members_filter}) {
+        const QSignalBlocker blocker(filter);
+        filter->clear();
+    }
     refresh_table();
     // The group list of the previous codeplug is gone with it.
     on_selection_changed();
@@ -142,12 +137,10 @@ void GroupListWidget::refresh_table() {
     table->setRowCount(0);
     const std::vector<GroupListPtr> listed = _codeplug->get_active_group_lists();
     table->setRowCount(int(listed.size()));
-    const QColor shade = table->palette().color(QPalette::AlternateBase);
     for (int row = 0; row < int(listed.size()); ++row) {
         const GroupList& group_list = *listed[size_t(row)];
-        auto* number = new QTableWidgetItem(QString::number(row + 1));
+        auto* number = new ShadedItem(QString::number(row + 1), true);
         number->setData(Qt::UserRole, group_list.uuid);
-        number->setData(Qt::BackgroundRole, shade);
         number->setFlags(number->flags() & ~Qt::ItemIsEditable);
         table->setItem(row, COL_NUMBER, number);
         table->setItem(row, COL_NAME, new QTableWidgetItem(group_list.name));
@@ -171,18 +164,6 @@ int GroupListWidget::current_row() const {
     const int row = table->currentRow();
     if (row < 0 || !table->selectionModel()->isRowSelected(row, QModelIndex())) return -1;
     return row;
-}
-
-void GroupListWidget::_shade_number_column() {
-    const QColor shade = table->palette().color(QPalette::AlternateBase);
-    const QSignalBlocker blocker(table);
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (QTableWidgetItem* item = table->item(row, COL_NUMBER)) item->setData(Qt::BackgroundRole, shade);
-}
-
-void GroupListWidget::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) _shade_number_column();
 }
 
 void GroupListWidget::showEvent(QShowEvent* event) {
@@ -296,11 +277,21 @@ void GroupListWidget::add_contact_to_group() {
         return;
     }
     // add_contact stops taking entries once the list is full.
+    const qsizetype before = _current_group_list->contacts.size();
     for (const QString& uuid : uuids) _current_group_list->add_contact(uuid);
+    const qsizetype added = _current_group_list->contacts.size() - before;
     refresh_selected_contacts();
     refresh_available_contacts();
     refresh_table();
-    emit data_modified();
+    if (added > 0) emit data_modified();
+    // Selected contacts that did not fit are said, not dropped silently.
+    if (added < uuids.size())
+        prompts().warning(this, "Warning",
+                          QStringLiteral("A group list holds at most %1 contacts: %2 of the %3 selected contacts "
+                                         "were not added.")
+                              .arg(MAX_GROUP_LIST_IDS)
+                              .arg(uuids.size() - added)
+                              .arg(uuids.size()));
 }
 
 void GroupListWidget::remove_contact_from_group() {

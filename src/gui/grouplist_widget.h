@@ -79,7 +79,6 @@ public slots:
     void show_where_used();
 
 protected:
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -88,7 +87,6 @@ private:
     void _fill_contact_table(QTableWidget* contacts, const std::vector<ContactPtr>& shown);
     // uuids carried by the selected rows of a contact table, top to bottom.
     static QStringList _selected_uuids(const QTableWidget* contacts);
-    void _shade_number_column();
 
     CodeplugPtr _codeplug;
     GroupListPtr _current_group_list;

@@ -2,6 +2,7 @@
 
 #include "gui/compare_dialog.h"
 #include "gui/options_dialog.h"
+#include "gui/preferences.h"
 #include "gui/problems_dock.h"
 #include "gui/record_usage.h"
 #include "gui/prompts.h"
@@ -21,9 +22,11 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
@@ -58,13 +61,38 @@ QString reason_of(const std::exception& e) {
 MainWindow::MainWindow(QWidget* parent, TabFactory* factory) : QMainWindow(parent) {
     init_gui_resources();
     setWindowTitle(QStringLiteral("KV-8M Editor v%1").arg(version_text()));
-    setGeometry(100, 100, 1200, 700);
     _create_menus();
     _create_toolbar();
     _create_tabs(factory);
     _create_problems_dock();
     status_bar = statusBar();
     status_bar->showMessage("No file loaded");
+    _place_window();
+}
+
+void MainWindow::_place_window() {
+    Preferences prefs;
+    const QRect saved = prefs.value(KEY_WINDOW_GEOMETRY).toRect();
+    QScreen* screen = saved.isValid() ? QGuiApplication::screenAt(saved.center()) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(DEFAULT_WINDOW_SIZE);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    QRect wanted = saved;
+    if (!wanted.isValid()) {
+        wanted = QRect(QPoint(), DEFAULT_WINDOW_SIZE);
+        wanted.moveCenter(available.center());
+    }
+    setGeometry(fit_to_screen(wanted, available));
+    if (prefs.value(KEY_WINDOW_MAXIMIZED, false).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::_remember_place() const {
+    Preferences prefs;
+    prefs.setValue(KEY_WINDOW_MAXIMIZED, isMaximized());
+    prefs.setValue(KEY_WINDOW_GEOMETRY, isMaximized() ? normalGeometry() : geometry());
 }
 
 MainWindow::~MainWindow() {
@@ -407,7 +435,8 @@ void MainWindow::save_to_file(const QString& path) {
     CodeplugSerializer::to_file(*_codeplug, path);
     _modified = false;
     update_title();
-    status_bar->showMessage(QStringLiteral("Saved %1").arg(path));
+    _saved_message = QStringLiteral("Saved %1").arg(path);
+    status_bar->showMessage(_saved_message);
 }
 
 bool MainWindow::_save_and_report(const QString& path) {
@@ -650,10 +679,12 @@ bool MainWindow::maybe_save(const QString& action) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (maybe_save("closing"))
-        event->accept();
-    else
+    if (!maybe_save("closing")) {
         event->ignore();
+        return;
+    }
+    _remember_place();
+    event->accept();
 }
 
 // ---- change signals ------------------------------------------------------------------
@@ -661,6 +692,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::on_data_modified() {
     _modified = true;
     update_title();
+    // "Saved ..." is no longer true once the codeplug changes again.
+    if (!_saved_message.isEmpty() && status_bar->currentMessage() == _saved_message) status_bar->clearMessage();
+    _saved_message.clear();
     problems_dock->schedule_check();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -28,6 +29,13 @@ public:
     // nullptr builds the real tabs.
     explicit MainWindow(QWidget* parent = nullptr, TabFactory* factory = nullptr);
     ~MainWindow() override;
+
+    // Where the window opens: where it was closed last time (preference keys below),
+    // else in the middle of the screen, as large as the screen's available area up
+    // to DEFAULT_WINDOW_SIZE; always within that area.
+    static constexpr const char* KEY_WINDOW_GEOMETRY = "window_geometry";
+    static constexpr const char* KEY_WINDOW_MAXIMIZED = "window_maximized";
+    static constexpr QSize DEFAULT_WINDOW_SIZE{1440, 960};
 
     // State, for the tabs and dialogs that need it.
     CodeplugPtr codeplug() const { return _codeplug; }
@@ -133,6 +141,9 @@ private:
     void _create_menus();
     void _create_toolbar();
     void _create_tabs(TabFactory* factory);
+    // Sizes and places the window (see KEY_WINDOW_GEOMETRY); remembers it on close.
+    void _place_window();
+    void _remember_place() const;
     QWidget* _add_tab(TabFactory& factory, TabId id, const QString& title);
     void _connect_change_signal(QWidget* tab, const char* signal, const char* extra_handler);
     void _create_problems_dock();
@@ -166,6 +177,8 @@ private:
     QStringList _accepted_save_problems, _accepted_write_problems;
     QPointer<CompareDialog> _compare_dialog;
     bool _update_manual = false;
+    // The status message that said the file was saved; it goes with the next edit.
+    QString _saved_message;
     QPointer<UpdateCheckWorker> _update_worker;
 
     // Contract views of the tabs (null while a tab is still a plain widget).

@@ -34,7 +34,7 @@ MessageRadioDialog::MessageRadioDialog(QWidget* parent, const QString& operation
     if (_is_write()) {
         note_label = new QLabel("Note: Writing messages to radio may not be fully supported yet.", this);
         note_label->setWordWrap(true);
-        note_label->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(error_color()));
+        set_themed_style(note_label, [] { return colour_style(error_color(), true); });
         layout->addWidget(note_label);
     }
 

@@ -2,6 +2,7 @@
 
 #include "gui/message_radio_dialog.h"
 #include "gui/prompts.h"
+#include "gui/tab_helpers.h"
 #include "gui/theme.h"
 #include "kv8m_codeplug/codecs.h"
 
@@ -62,7 +63,7 @@ MessageListWidget::MessageListWidget(MessageType msg_type_, int max_count_, bool
     table->setHorizontalHeaderLabels(headers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->setVisible(false);
+    setup_table_rows(table);
     QHeaderView* header = table->horizontalHeader();
     for (int c = 0; c < message_column(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(message_column(), QHeaderView::Stretch);
@@ -94,12 +95,11 @@ void MessageListWidget::refresh_table() {
     _loading = true;
     table->setRowCount(0);
     table->setRowCount(int(messages.size()));
-    const QBrush slot_background = palette().brush(QPalette::AlternateBase);
     for (int row = 0; row < messages.size(); ++row) {
         const Message& m = messages[row];
-        QTableWidgetItem* slot = read_only_item(QString::number(m.index + 1));
+        auto* slot = new ShadedItem(QString::number(m.index + 1), true);
+        slot->setFlags(slot->flags() & ~Qt::ItemIsEditable);
         slot->setData(Qt::UserRole, m.uuid);
-        slot->setBackground(slot_background);
         table->setItem(row, 0, slot);
         if (message_column() > 1) {
             table->setItem(row, 1, read_only_item(call_type_text(m.call_type)));
@@ -187,7 +187,7 @@ MessageWidget::MessageWidget(QWidget* parent) : QWidget(parent) {
         "Use 'Read from Radio' to load messages, and 'Write Presets to Radio' to save preset messages.",
         this);
     note_label->setWordWrap(true);
-    note_label->setStyleSheet(QStringLiteral("color: %1; font-style: italic; padding: 5px;").arg(hint_color()));
+    set_themed_style(note_label, [] { return hint_style(0, true) + " padding: 5px;"; });
     layout->addWidget(note_label);
 
     auto* buttons = new QHBoxLayout;

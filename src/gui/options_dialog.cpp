@@ -1,6 +1,7 @@
 #include "gui/options_dialog.h"
 
 #include "gui/preferences.h"
+#include "gui/tab_helpers.h"
 #include "gui/theme.h"
 #include "gui/update_checker.h"
 
@@ -79,7 +80,7 @@ void OptionsDialog::_build() {
                        "calculated based on the RX frequency and the configured shift values.\n"
                        "VHF range: %1, UHF range: %2")
             .arg(band_text(VHF_MIN, VHF_MAX), band_text(UHF_MIN, UHF_MAX)));
-    description->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(hint_color()));
+    set_themed_style(description, [] { return hint_style(11); });
     shift_layout->addWidget(description);
 
     auto* shift_form = new QFormLayout;
@@ -92,7 +93,7 @@ void OptionsDialog::_build() {
     auto* tip = new QLabel(
         "Tip: Use positive values for repeater output above input,\n"
         "negative values for repeater output below input.");
-    tip->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; font-style: italic;").arg(hint_color()));
+    set_themed_style(tip, [] { return hint_style(10, true); });
     shift_layout->addWidget(tip);
     layout->addWidget(shift);
 
@@ -111,7 +112,7 @@ void OptionsDialog::_build() {
     auto* folder = new QLabel(QStringLiteral("Backups are saved in %1").arg(default_backup_dir()));
     folder->setWordWrap(true);
     folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    folder->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(hint_color()));
+    set_themed_style(folder, [] { return hint_style(11); });
     writes_layout->addWidget(folder);
     layout->addWidget(writes);
 
@@ -125,6 +126,9 @@ void OptionsDialog::_build() {
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+
+    // The forms of the boxes start their fields at one x.
+    align_form_labels({appearance_form, shift_form, keep_form});
 
     // Connected before loading: showing the stored theme stores and applies it too.
     connect(_theme_combo, &QComboBox::currentTextChanged, this, &OptionsDialog::_on_theme_changed);

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kv8m {
 namespace {
@@ -16,6 +17,18 @@ QString capitalised(QString text) {
     if (!text.isEmpty()) text[0] = text[0].toUpper();
     return text;
 }
+
+// The list asks for the room of a few findings, so that the panel, when it comes up,
+// leaves the tab above it most of the window; the user may drag it larger.
+class ProblemList : public QTreeWidget {
+public:
+    static constexpr int ROWS_ASKED = 5;
+    using QTreeWidget::QTreeWidget;
+    QSize sizeHint() const override {
+        const int row = std::max(fontMetrics().height(), iconSize().height() > 0 ? iconSize().height() : 16) + 4;
+        return {QTreeWidget::sizeHint().width(), header()->sizeHint().height() + ROWS_ASKED * row + frameWidth() * 2};
+    }
+};
 }  // namespace
 
 ProblemsDock::ProblemsDock(QWidget* parent) : QDockWidget(QStringLiteral("Problems"), parent) {
@@ -25,7 +38,7 @@ ProblemsDock::ProblemsDock(QWidget* parent) : QDockWidget(QStringLiteral("Proble
     layout->setContentsMargins(4, 4, 4, 4);
     summary = new QLabel(QStringLiteral("No codeplug loaded"), content);
     layout->addWidget(summary);
-    list = new QTreeWidget(content);
+    list = new ProblemList(content);
     list->setColumnCount(COLUMN_COUNT);
     list->setHeaderLabels({"Severity", "Record", "Problem"});
     list->setRootIsDecorated(false);

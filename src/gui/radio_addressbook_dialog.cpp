@@ -65,7 +65,7 @@ RadioAddressBookDialog::RadioAddressBookDialog(QWidget* parent, std::shared_ptr<
     layout->addLayout(baud_row);
 
     high_speed_warning = bold_label(QStringLiteral("⚠️ High-speed mode: Hold # key during radio boot"), this);
-    high_speed_warning->setStyleSheet(QStringLiteral("color: %1;").arg(error_color()));
+    set_themed_style(high_speed_warning, [] { return colour_style(error_color()); });
     layout->addWidget(high_speed_warning);
     connect(baud_combo, &QComboBox::currentIndexChanged, this, &RadioAddressBookDialog::on_baud_changed);
 

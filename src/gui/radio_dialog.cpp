@@ -271,7 +271,7 @@ RadioFlashDialog::RadioFlashDialog(QWidget* parent, Codeplug* codeplug_)
     setWindowTitle("Flash to Radio");
     auto* layout = new QVBoxLayout(this);
     warning_label = new QLabel(QStringLiteral("⚠️ Warning: This will overwrite data on your radio!"), this);
-    warning_label->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(error_color()));
+    set_themed_style(warning_label, [] { return colour_style(error_color(), true); });
     layout->addWidget(warning_label);
     layout->addLayout(_port_row());
     layout->addWidget(_region_group("Regions to Flash"));
@@ -320,7 +320,7 @@ FirmwareFlashDialog::FirmwareFlashDialog(QWidget* parent) : QDialog(parent) {
         "The radio must be in bootloader mode (power on while holding PTT).",
         this);
     info_label->setWordWrap(true);
-    info_label->setStyleSheet(warning_style());
+    set_themed_style(info_label, warning_style);
     layout->addWidget(info_label);
 
     auto* port_row = new QHBoxLayout;
@@ -374,10 +374,10 @@ void FirmwareFlashDialog::_validate() {
     const FirmwareValidation v = validate_firmware_file(*firmware_file);
     if (v.valid) {
         validation_label->setText(QStringLiteral("Valid firmware file (%1 bytes)").arg(v.file_size));
-        validation_label->setStyleSheet(QStringLiteral("color: %1;").arg(success_color()));
+        set_themed_style(validation_label, [] { return colour_style(success_color()); });
     } else {
         validation_label->setText(v.message.value_or(QString()));
-        validation_label->setStyleSheet(QStringLiteral("color: %1;").arg(error_color()));
+        set_themed_style(validation_label, [] { return colour_style(error_color()); });
     }
     flash_button->setEnabled(v.valid);
 }

@@ -9,8 +9,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -35,6 +38,7 @@ QGroupBox* SettingsFieldForm::add_group(const FieldGroup& group, QWidget* parent
     auto* box = new QGroupBox(QString::fromUtf8(group.title), parent);
     auto* layout = new QFormLayout(box);
     for (const FieldRow& row : group.rows) add_row(layout, row, box);
+    _groups << box;
     return box;
 }
 
@@ -125,18 +129,60 @@ QList<QWidget*> SettingsFieldForm::controls() const {
 
 namespace {
 
-// A scroll area whose contents resize with it, holding the groups of `form` and a stretch.
-QScrollArea* build_scroll(SettingsFieldForm& form, const std::vector<FieldGroup>& groups,
-                          QLabel* heading, QWidget* parent) {
+// A scroll area whose contents resize with it, holding the heading and the groups of
+// `form` in as many columns (at most three) as the width takes.
+QScrollArea* build_scroll(SettingsFieldForm& form, const std::vector<FieldGroup>& groups, QLabel* heading,
+                          QWidget* parent, FormColumns*& columns) {
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* contents = new QWidget(scroll);
     auto* layout = new QVBoxLayout(contents);
     if (heading) layout->addWidget(heading);
-    for (const FieldGroup& group : groups) layout->addWidget(form.add_group(group, contents));
+    columns = new FormColumns(3, contents);
+    for (const FieldGroup& group : groups) columns->add_group(form.add_group(group, columns));
+    layout->addWidget(columns);
     layout->addStretch();
     scroll->setWidget(contents);
     return scroll;
+}
+
+// Opens the dialog as large as its screen allows: as many columns as the screen's
+// width holds, and every row when its height holds them too.
+void size_to_screen(QDialog* dialog, QScrollArea* scroll, FormColumns* columns) {
+    QWidget* parent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry().marginsRemoved(WINDOW_FRAME_ALLOWANCE);
+    dialog->layout()->activate();
+    // Everything around the columns: the dialog's margins and other rows, the scroll
+    // area's frame and bar, the margins and heading of its contents.
+    const QMargins outer = dialog->layout()->contentsMargins();
+    const QMargins inner = scroll->widget()->layout()->contentsMargins();
+    const int bar = dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int frame = 2 * scroll->frameWidth();
+    const int around_width = outer.left() + outer.right() + frame + bar + inner.left() + inner.right();
+    const int count = columns->columns_for_width(room.width() - around_width);
+    const QSize needed = columns->size_for_columns(count);
+    const int width = needed.width() + around_width;
+    int others = 0;  // what the dialog's layout holds besides the scroll area
+    for (int i = 0; i < dialog->layout()->count(); ++i) {
+        QLayoutItem* item = dialog->layout()->itemAt(i);
+        if (item->widget() == scroll) continue;
+        others += (item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height()) +
+                   dialog->layout()->spacing();
+    }
+    int heading = 0;
+    QLayout* contents = scroll->widget()->layout();
+    for (int i = 0; i < contents->count(); ++i) {
+        QWidget* widget = contents->itemAt(i)->widget();
+        if (!widget || widget == columns) continue;
+        heading += (widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height()) +
+                   contents->spacing();
+    }
+    const int height = outer.top() + outer.bottom() + others + frame + inner.top() + inner.bottom() + heading +
+                       needed.height();
+    place_on_screen(dialog, QSize(width, height));
 }
 
 // A stretch, then "OK" (accepts) and "Cancel" (rejects).
@@ -249,11 +295,13 @@ SettingsDialog::SettingsDialog(RadioSettings* settings, QWidget* parent)
     heading->setTextFormat(Qt::RichText);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(build_scroll(form, groups(), heading, this));
+    QScrollArea* scroll = build_scroll(form, groups(), heading, this, columns);
+    layout->addWidget(scroll);
     layout->addLayout(build_buttons(this, ok_button, cancel_button));
     guard_wheel(this);
 
     load_settings();
+    size_to_screen(this, scroll, columns);
 }
 
 void SettingsDialog::load_settings() { form.load(*_settings); }
@@ -311,15 +359,17 @@ CustomFirmwareDialog::CustomFirmwareDialog(RadioSettings* settings, QWidget* par
         this);
     info_label->setWordWrap(true);
     info_label->setTextFormat(Qt::RichText);
-    info_label->setStyleSheet(warning_style());
+    set_themed_style(info_label, warning_style);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(info_label);
-    layout->addWidget(build_scroll(form, groups(), nullptr, this));
+    QScrollArea* scroll = build_scroll(form, groups(), nullptr, this, columns);
+    layout->addWidget(scroll);
     layout->addLayout(build_buttons(this, ok_button, cancel_button));
     guard_wheel(this);
 
     load_settings();
+    size_to_screen(this, scroll, columns);
 }
 
 void CustomFirmwareDialog::load_settings() { form.load(*_settings); }

@@ -21,6 +21,10 @@ class QPushButton;
 class QCheckBox;
 class QSpinBox;
 
+namespace kv8m {
+class FormColumns;
+}
+
 // The Settings tab and its two dialogs (radio settings, custom firmware settings).
 //
 // Most controls are plain "one field, one control" rows: a list filled from an
@@ -71,6 +75,8 @@ public:
     QSpinBox* spin(const QString& field) const;
     // Every control, in building order.
     QList<QWidget*> controls() const;
+    // The boxes add_group built, in building order.
+    const QList<QGroupBox*>& groups() const { return _groups; }
 
 private:
     struct Entry {
@@ -80,6 +86,7 @@ private:
         std::optional<qint64> beyond_range = std::nullopt;  // loaded value the spin box could not show
     };
     std::vector<Entry> _entries;
+    QList<QGroupBox*> _groups;
 };
 
 // Fills a list from an option table (label as text, stored number as item data).
@@ -179,6 +186,7 @@ public:
     static const std::vector<FieldGroup>& groups();
 
     SettingsFieldForm form;
+    FormColumns* columns = nullptr;
     QPushButton* ok_button = nullptr;
     QPushButton* cancel_button = nullptr;
 
@@ -203,6 +211,7 @@ public:
 
     QLabel* info_label = nullptr;
     SettingsFieldForm form;
+    FormColumns* columns = nullptr;
     QPushButton* ok_button = nullptr;
     QPushButton* cancel_button = nullptr;
 

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,7 +23,9 @@ namespace kv8m {
 namespace {
 
 constexpr int RADIO_ID_MAX = 16777215;
-constexpr const char* BUTTON_STYLE = "QPushButton { font-weight: bold; padding: 8px; }";
+// The two dialog buttons stand out: bold text and a little more height. Done with the
+// font and the size, not a style sheet, so the buttons keep following the palette.
+constexpr int BUTTON_EXTRA_HEIGHT = 8;
 
 const std::vector<FieldGroup>& tab_groups() {
     static const std::vector<FieldGroup> table = {
@@ -54,17 +55,6 @@ const std::vector<FieldGroup>& tab_groups() {
     return table;
 }
 
-// An editable list that inserts nothing typed and completes on any part of an item.
-void make_searchable(QComboBox* combo) {
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    auto* completer = new QCompleter(combo->model(), combo);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    combo->setCompleter(completer);
-}
-
 int combo_data(const QComboBox* combo) {
     return combo->currentIndex() < 0 ? 0 : combo->currentData().toInt();
 }
@@ -86,7 +76,12 @@ SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
     custom_firmware_button =
         new QPushButton(style()->standardIcon(QStyle::SP_ComputerIcon), QStringLiteral(" ZELK Settings..."), this);
     custom_firmware_button->setToolTip(QStringLiteral("Open ZELK settings (only applies if using custom firmware)"));
-    for (QPushButton* b : {advanced_button, custom_firmware_button}) b->setStyleSheet(BUTTON_STYLE);
+    for (QPushButton* b : {advanced_button, custom_firmware_button}) {
+        QFont font = b->font();
+        font.setBold(true);
+        b->setFont(font);
+        b->setMinimumHeight(b->sizeHint().height() + BUTTON_EXTRA_HEIGHT);
+    }
     buttons->addStretch();
     buttons->addWidget(advanced_button);
     buttons->addWidget(custom_firmware_button);
@@ -98,8 +93,8 @@ SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* contents = new QWidget(scroll);
-    auto* body = new QVBoxLayout(contents);
+    // The groups flow into two columns where the tab is wide enough.
+    auto* contents = new FormColumns(2, scroll);
 
     // Identity.
     auto* identity = new QGroupBox(QStringLiteral("Identity"), contents);
@@ -133,22 +128,18 @@ SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
     password_row->addWidget(password_edit);
     password_row->addWidget(show_password_button);
     identity_form->addRow(QStringLiteral("Password:"), password_row);
-    body->addWidget(identity);
+    contents->add_group(identity);
 
     // The table-built groups; the band boxes sit below "Operation Settings".
     QGroupBox* operation = nullptr;
-    for (const FieldGroup& group : tab_groups()) {
-        QGroupBox* box = form.add_group(group, contents);
-        body->addWidget(box);
-        operation = box;
-    }
+    for (const FieldGroup& group : tab_groups()) operation = form.add_group(group, contents);
     auto* band_row = new QHBoxLayout;
     for (int band = 0; band < 2; ++band) {
         _build_band(band, operation);
         band_row->addWidget(bands[band].group);
     }
     static_cast<QFormLayout*>(operation->layout())->addRow(band_row);
-    body->addStretch();
+    for (QGroupBox* box : form.groups()) contents->add_group(box);
     scroll->setWidget(contents);
     layout->addWidget(scroll);
 

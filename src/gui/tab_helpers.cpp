@@ -7,19 +7,33 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
-#include <QWheelEvent>
-#include <functional>
-#include <memory>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSizePolicy>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
+#include <functional>
+#include <climits>
+#include <memory>
 
 namespace kv8m {
 
@@ -51,6 +65,30 @@ protected:
         }
         return true;
     }
+};
+
+// Puts an editable list back to its current entry when it loses the focus (see
+// make_searchable).
+class SearchableGuard : public QObject {
+public:
+    explicit SearchableGuard(QComboBox* combo) : QObject(combo), _combo(combo) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::FocusOut) return false;
+        // The list's own popup and the completer's take the focus only for a while.
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return false;
+        const QString typed = _combo->currentText().trimmed();
+        const int named = typed.isEmpty() ? -1 : _combo->findText(typed, Qt::MatchFixedString);
+        if (named >= 0 && named != _combo->currentIndex()) _combo->setCurrentIndex(named);
+        const int current = _combo->currentIndex();
+        if (_combo->currentText() != _combo->itemText(current))
+            _combo->setEditText(current >= 0 ? _combo->itemText(current) : QString());
+        return false;
+    }
+
+private:
+    QComboBox* _combo;
 };
 
 }  // namespace
@@ -86,14 +124,7 @@ void mark_field(QLineEdit* edit, const QString& problem) {
     const bool marked = !problem.isEmpty();
     edit->setProperty("text_problem", problem);
     edit->setToolTip(problem);
-    if (!marked) {
-        edit->setStyleSheet(QString());
-        return;
-    }
-    const bool dark = is_dark_palette_active();
-    edit->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3; }")
-                            .arg(dark ? "#4a3c00" : "#fff3cd", dark ? "#ffd866" : "#856404",
-                                 dark ? "#7a6a20" : "#ffc107"));
+    set_themed_style(edit, marked ? std::function<QString()>(field_warning_style) : std::function<QString()>());
 }
 
 void watch_text_field(QLineEdit* edit, int width, bool required, const QString& blank_message) {
@@ -169,6 +200,221 @@ void guard_wheel(QWidget* root) {
     }
 }
 
+void make_searchable(QComboBox* combo) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    QCompleter* completer = combo->completer();
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    // The list keeps the focus while its line edit is typed in; either may report
+    // losing it, and putting the entry back twice does no harm.
+    auto* guard = new SearchableGuard(combo);
+    combo->installEventFilter(guard);
+    combo->lineEdit()->installEventFilter(guard);
+}
+
+void show_full_texts(QComboBox* combo) {
+    for (int i = 0; i < combo->count(); ++i)
+        if (!combo->itemData(i, Qt::ToolTipRole).isValid()) combo->setItemData(i, combo->itemText(i), Qt::ToolTipRole);
+    combo->setToolTip(combo->currentText());
+    if (combo->property("kv8m_full_texts").toBool()) return;
+    combo->setProperty("kv8m_full_texts", true);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                     [combo] { combo->setToolTip(combo->currentText()); });
+}
+
+// ---- forms ---------------------------------------------------------------------------
+
+void clear_form(QWidget* root) {
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        // The line edits inside lists and spin boxes are cleared through their owners.
+        if (qobject_cast<QComboBox*>(edit->parentWidget()) || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+            continue;
+        const QSignalBlocker blocker(edit);
+        edit->clear();
+        if (edit->property("text_problem").isValid()) mark_field(edit, QString());
+    }
+    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(-1);
+        if (combo->isEditable()) combo->clearEditText();
+        if (combo->property("kv8m_full_texts").toBool()) combo->setToolTip(QString());
+    }
+    for (QAbstractSpinBox* spin : root->findChildren<QAbstractSpinBox*>()) {
+        const QSignalBlocker blocker(spin);
+        // At its minimum first: the step arrows then look as on a new form, not
+        // enabled or not by the value of the record shown before.
+        if (auto* whole = qobject_cast<QSpinBox*>(spin)) whole->setValue(whole->minimum());
+        if (auto* real = qobject_cast<QDoubleSpinBox*>(spin)) real->setValue(real->minimum());
+        spin->clear();
+    }
+    for (QCheckBox* check : root->findChildren<QCheckBox*>()) {
+        const QSignalBlocker blocker(check);
+        check->setChecked(false);
+    }
+}
+
+void align_form_labels(const QList<QFormLayout*>& forms) {
+    QList<QWidget*> labels;
+    for (QFormLayout* form : forms)
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget())
+                labels << item->widget();
+    int widest = 0;
+    for (QWidget* label : labels) {
+        label->setMinimumWidth(0);
+        widest = std::max(widest, label->sizeHint().width());
+    }
+    for (QWidget* label : labels) label->setMinimumWidth(widest);
+}
+
+FormColumns::FormColumns(int max_columns, QWidget* parent) : QWidget(parent), _max_columns(std::max(1, max_columns)) {
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(0, 0, 0, 0);
+    _row->setAlignment(Qt::AlignTop);
+}
+
+void FormColumns::add_group(QGroupBox* group) {
+    group->setParent(this);
+    _groups << group;
+    _flow(std::max(_columns, 1));
+}
+
+QList<QList<QGroupBox*>> FormColumns::_split(int columns) const {
+    // The boxes keep their order; of all ways to cut the list into `columns` runs,
+    // the one whose tallest column is lowest (a handful of boxes: try them all).
+    const int n = int(_groups.size());
+    columns = std::clamp(columns, 1, std::max(1, n));
+    QList<int> heights;
+    for (QGroupBox* group : _groups) heights << group->sizeHint().height();
+    QList<int> best_cuts;
+    int best_height = INT_MAX;
+    std::function<void(int, QList<int>&)> place = [&](int start, QList<int>& cuts) {
+        if (int(cuts.size()) == columns - 1) {
+            int tallest = 0;
+            int from = 0;
+            QList<int> ends = cuts;
+            ends << n;
+            for (int end : ends) {
+                int height = 0;
+                for (int i = from; i < end; ++i) height += heights[i];
+                tallest = std::max(tallest, height);
+                from = end;
+            }
+            if (tallest < best_height) {
+                best_height = tallest;
+                best_cuts = cuts;
+            }
+            return;
+        }
+        for (int cut = start + 1; cut < n; ++cut) {
+            cuts << cut;
+            place(cut, cuts);
+            cuts.removeLast();
+        }
+    };
+    QList<int> cuts;
+    place(0, cuts);
+    QList<QList<QGroupBox*>> split;
+    int from = 0;
+    best_cuts << n;
+    for (int end : best_cuts) {
+        split << _groups.mid(from, end - from);
+        from = end;
+    }
+    return split;
+}
+
+int FormColumns::_column_width() const {
+    int widest = 0;
+    for (QGroupBox* group : _groups) widest = std::max(widest, group->sizeHint().width());
+    return widest;
+}
+
+QSize FormColumns::size_for_columns(int columns) const {
+    const int spacing = _row->spacing();
+    int width = 0;
+    int height = 0;
+    const QList<QList<QGroupBox*>> split = _split(columns);
+    for (const QList<QGroupBox*>& column : split) {
+        int column_width = 0;
+        int column_height = 0;
+        for (QGroupBox* group : column) {
+            const QSize hint = group->sizeHint();
+            column_width = std::max(column_width, hint.width());
+            column_height += hint.height() + (column_height ? spacing : 0);
+        }
+        width += column_width + (width ? spacing : 0);
+        height = std::max(height, column_height);
+    }
+    return QSize(width, height);
+}
+
+int FormColumns::columns_for_width(int width) const {
+    for (int columns = std::min<int>(_max_columns, int(_groups.size())); columns > 1; --columns)
+        if (size_for_columns(columns).width() <= width) return columns;
+    return 1;
+}
+
+QList<QList<QGroupBox*>> FormColumns::column_groups() const { return _split(_columns); }
+
+void FormColumns::_flow(int columns) {
+    _columns = columns;
+    while (QLayoutItem* item = _row->takeAt(0)) {
+        if (QLayout* column = item->layout())
+            while (QLayoutItem* inner = column->takeAt(0)) delete inner;  // the boxes stay, as children
+        delete item;
+    }
+    for (QGroupBox* group : _groups)
+        for (QLabel* label : group->findChildren<QLabel*>()) label->setMinimumWidth(0);
+    for (const QList<QGroupBox*>& boxes : _split(columns)) {
+        auto* column = new QVBoxLayout;
+        QList<QFormLayout*> forms;
+        for (QGroupBox* group : boxes) {
+            column->addWidget(group);
+            if (auto* form = qobject_cast<QFormLayout*>(group->layout())) forms << form;
+        }
+        column->addStretch();
+        _row->addLayout(column, 1);
+        align_form_labels(forms);
+    }
+    updateGeometry();
+}
+
+QSize FormColumns::sizeHint() const { return size_for_columns(_columns); }
+
+QSize FormColumns::minimumSizeHint() const {
+    // Narrower than the columns need is allowed: the boxes then flow into fewer.
+    return QSize(_column_width(), _row->minimumSize().height());
+}
+
+void FormColumns::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int columns = columns_for_width(event->size().width());
+    if (columns != _columns) _flow(columns);
+}
+
+// ---- windows on the screen ---------------------------------------------------------
+
+QRect fit_to_screen(const QRect& wanted, const QRect& available) {
+    const QRect room = available.marginsRemoved(WINDOW_FRAME_ALLOWANCE);
+    const QSize size = wanted.size().boundedTo(room.size());
+    const int x = std::clamp(wanted.x(), room.left(), room.left() + room.width() - size.width());
+    const int y = std::clamp(wanted.y(), room.top(), room.top() + room.height() - size.height());
+    return QRect(QPoint(x, y), size);
+}
+
+void place_on_screen(QWidget* window, QSize wanted) {
+    QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    QRect rect(QPoint(), wanted.expandedTo(window->minimumSize()).expandedTo(window->minimumSizeHint()));
+    rect.moveCenter(parent ? parent->frameGeometry().center() : available.center());
+    window->setGeometry(fit_to_screen(rect, available));
+}
+
 // ---- channel CSV import ----------------------------------------------------------
 
 QString ask_channel_csv_mode(QWidget* parent) {
@@ -196,19 +442,44 @@ void report_channel_csv_import(QWidget* parent, const ChannelCsvImportResult& re
 
 QString bold(const QString& text) { return "<b>" + text.toHtmlEscaped() + "</b>"; }
 
-void setup_list_table(QTableWidget* table, const QStringList& headers, int name_column) {
+void setup_table_rows(QTableView* table) {
+    table->verticalHeader()->setVisible(false);
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
+    table->horizontalHeader()->setHighlightSections(false);
+}
+
+void setup_list_table(QTableWidget* table, const QStringList& headers, int name_column,
+                      QAbstractItemView::SelectionMode selection) {
     const int columns = int(headers.size());
     table->setColumnCount(columns);
     table->setHorizontalHeaderLabels(headers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->setVisible(false);
-    table->setWordWrap(false);
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
+    table->setSelectionMode(selection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setup_table_rows(table);
     QHeaderView* header = table->horizontalHeader();
     for (int c = 0; c < columns; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(name_column, QHeaderView::Stretch);
-    header->setHighlightSections(false);
+}
+
+ShadedItem::ShadedItem(const QString& text, bool shaded) : QTableWidgetItem(text, QTableWidgetItem::UserType) {
+    if (shaded) set_shaded(true);
+}
+
+QVariant ShadedItem::data(int role) const {
+    if (role == Qt::BackgroundRole && shaded()) {
+        const QTableWidget* table = tableWidget();
+        return (table ? table->palette() : QApplication::palette()).brush(QPalette::AlternateBase);
+    }
+    return QTableWidgetItem::data(role);
+}
+
+ShadedItem* shaded_cell(QTableWidget* table, int row, int column) {
+    if (auto* item = dynamic_cast<ShadedItem*>(table->item(row, column))) return item;
+    auto* item = new ShadedItem();
+    table->setItem(row, column, item);
+    return item;
 }
 
 QSplitter* make_tab_splitter(QWidget* tab) {

@@ -1,17 +1,26 @@
 // Small pieces that several editor tabs build the same way.
 #pragma once
 
+#include <QAbstractItemView>
+#include <QList>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <QTableWidgetItem>
 #include <QValidator>
 #include <QVariant>
+#include <QWidget>
 
 class QComboBox;
+class QFormLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QSplitter;
+class QTableView;
 class QTableWidget;
-class QWidget;
 
 namespace kv8m {
 
@@ -81,6 +90,77 @@ void show_stored_text(QComboBox* combo, const QString& text);
 // exist.
 void guard_wheel(QWidget* root);
 
+// Makes a list searchable: the user may type, nothing typed becomes an item, and the
+// completer matches any part of an item, in any case. When the list loses the focus
+// it shows its current entry again, never text left over from typing: typed text
+// that names an entry (in any case) chooses that entry first.
+void make_searchable(QComboBox* combo);
+
+// A list whose entries may be longer than the list is wide: every entry carries its
+// whole text as tooltip, and so does the list for the entry it shows. Call again
+// after refilling the list.
+void show_full_texts(QComboBox* combo);
+
+// ---- forms ----
+
+// The rule for a form that shows no record: every input under `root` shows nothing
+// (line edits and editable lists are emptied, lists show no entry, spin boxes no
+// number, check boxes are unticked), with their signals blocked, so nothing of the
+// record shown before stays visible. Enabling the form is the caller's business.
+void clear_form(QWidget* root);
+
+// Gives the labels of all these forms one width, the widest label's, so that their
+// fields start at the same x although each form sits in a box of its own.
+void align_form_labels(const QList<QFormLayout*>& forms);
+
+// Group boxes holding forms, flowed top to bottom into as many columns as the width
+// takes (at most `max_columns`), in their order and with the columns' heights
+// balanced; within a column every label has the same width.
+class FormColumns : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormColumns(int max_columns, QWidget* parent = nullptr);
+    // Takes the box (and its form, the box's layout) in order.
+    void add_group(QGroupBox* group);
+
+    int column_count() const { return _columns; }
+    // The columns a width takes, and the size the boxes need in that many columns.
+    int columns_for_width(int width) const;
+    QSize size_for_columns(int columns) const;
+    // The boxes of each column, left to right.
+    QList<QList<QGroupBox*>> column_groups() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int _column_width() const;
+    QList<QList<QGroupBox*>> _split(int columns) const;
+    void _flow(int columns);
+
+    int _max_columns;
+    int _columns = 0;
+    QList<QGroupBox*> _groups;
+    QHBoxLayout* _row = nullptr;
+};
+
+// ---- windows on the screen ----
+
+// What a window manager adds around a window, allowed for when a window is placed
+// before it is shown (its own frame is not known until then).
+inline constexpr QMargins WINDOW_FRAME_ALLOWANCE{8, 32, 8, 8};
+
+// The window rectangle (frame not included) nearest to `wanted` whose window and
+// frame lie within `available`: moved in, and shrunk when it is too large.
+QRect fit_to_screen(const QRect& wanted, const QRect& available);
+
+// Sizes a dialog to `wanted`, or as much of it as its screen takes, and centres it
+// over its parent (or on the screen), within the screen. Call before showing it.
+void place_on_screen(QWidget* window, QSize wanted);
+
 // ---- channel CSV import ----
 
 // Asks how to import channels; "replace", "append", or "" when the user cancelled.
@@ -106,10 +186,35 @@ private:
     bool _previous;
 };
 
-// Sets up the table of a list tab: these column headers, whole rows, one row
-// at a time, compact rows without numbers; every column fits its contents but the
-// name column, which takes the remaining width.
-void setup_list_table(QTableWidget* table, const QStringList& headers, int name_column);
+// ---- tables ----
+
+// The rows every table of the editor has: compact (the font's height and a small
+// margin), without row numbers, one line of text each.
+void setup_table_rows(QTableView* table);
+
+// Sets up the table of a list tab: these column headers, whole rows (one at a time,
+// or as `selection` says), read-only unless the caller sets edit triggers, compact
+// rows without numbers; every column fits its contents but the name column, which
+// takes the remaining width.
+void setup_list_table(QTableWidget* table, const QStringList& headers, int name_column,
+                      QAbstractItemView::SelectionMode selection = QAbstractItemView::SingleSelection);
+
+// A table cell that can be shaded. Its background is the table's alternate-base
+// colour at the moment it is painted, so a theme change repaints it in the new
+// colour; an unshaded cell has the table's own background.
+class ShadedItem : public QTableWidgetItem {
+public:
+    // Where the item keeps whether it is shaded (so that a change repaints the cell).
+    static constexpr int SHADED_ROLE = Qt::UserRole + 78;
+
+    explicit ShadedItem(const QString& text = QString(), bool shaded = false);
+    void set_shaded(bool shaded) { setData(SHADED_ROLE, shaded); }
+    bool shaded() const { return QTableWidgetItem::data(SHADED_ROLE).toBool(); }
+    QVariant data(int role) const override;
+    QTableWidgetItem* clone() const override { return new ShadedItem(*this); }
+};
+// The shaded item of a table cell, made (empty) when the cell has none yet.
+ShadedItem* shaded_cell(QTableWidget* table, int row, int column);
 
 // Fills a tab with a horizontal splitter, list on one side and details on the
 // other, inside a small margin.

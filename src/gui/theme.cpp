@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QPointer>
+#include <QWidget>
 #include <QtGlobal>
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
 #include <QStyleHints>
@@ -51,6 +53,39 @@ QPalette build_palette(bool dark) {
     for (QPalette::ColorRole role : DISABLED_TEXT_ROLES) p.setColor(QPalette::Disabled, role, disabled);
     return p;
 }
+
+// Tells the themed pieces that the theme changed; lives as long as the program.
+class ThemeSignal : public QObject {
+    Q_OBJECT
+public:
+    static ThemeSignal& instance() {
+        static ThemeSignal* signal = new ThemeSignal;
+        return *signal;
+    }
+signals:
+    void changed();
+};
+
+// The themed style sheet of one widget, as its child.
+class ThemedStyle : public QObject {
+    Q_OBJECT
+public:
+    ThemedStyle(QWidget* widget, std::function<QString()> make) : QObject(widget), _make(std::move(make)) {
+        setObjectName(QStringLiteral("kv8m_themed_style"));
+        connect(&ThemeSignal::instance(), &ThemeSignal::changed, this, &ThemedStyle::apply);
+    }
+    void set(std::function<QString()> make) {
+        _make = std::move(make);
+        apply();
+    }
+    void apply() {
+        // Setting the sheet again also polishes the widget afresh with the new palette.
+        if (auto* widget = qobject_cast<QWidget*>(parent())) widget->setStyleSheet(_make());
+    }
+
+private:
+    std::function<QString()> _make;
+};
 
 #ifdef Q_OS_WIN
 // Per-user Windows setting: AppsUseLightTheme 0 means dark. Missing means light.
@@ -102,6 +137,7 @@ QPalette light_palette() { return build_palette(false); }
 void apply_theme(QApplication* app, const QString& mode) {
     if (!app) return;
     app->setPalette(resolve_dark(mode) ? dark_palette() : light_palette());
+    emit ThemeSignal::instance().changed();
 }
 
 bool is_dark_palette_active() {
@@ -125,4 +161,43 @@ QString warning_style() {
                  "border-radius: 4px; }";
 }
 
+// ---- following a theme change ------------------------------------------------------
+
+void follow_theme(QObject* context, std::function<void()> update) {
+    update();
+    QObject::connect(&ThemeSignal::instance(), &ThemeSignal::changed, context, std::move(update));
+}
+
+void set_themed_style(QWidget* widget, std::function<QString()> make) {
+    auto* themed = widget->findChild<ThemedStyle*>(QStringLiteral("kv8m_themed_style"), Qt::FindDirectChildrenOnly);
+    if (!make) {
+        delete themed;
+        widget->setStyleSheet(QString());
+        return;
+    }
+    if (themed)
+        themed->set(std::move(make));
+    else
+        (new ThemedStyle(widget, std::move(make)))->apply();
+}
+
+QString hint_style(int pixel_size, bool italic) {
+    QString style = QStringLiteral("color: %1;").arg(hint_color());
+    if (pixel_size > 0) style += QStringLiteral(" font-size: %1px;").arg(pixel_size);
+    if (italic) style += QStringLiteral(" font-style: italic;");
+    return style;
+}
+
+QString colour_style(const QString& colour, bool bold) {
+    return bold ? QStringLiteral("font-weight: bold; color: %1;").arg(colour) : QStringLiteral("color: %1;").arg(colour);
+}
+
+QString field_warning_style() {
+    return is_dark_palette_active()
+               ? "QLineEdit { background-color: #4a3c00; color: #ffd866; border: 1px solid #7a6a20; }"
+               : "QLineEdit { background-color: #fff3cd; color: #856404; border: 1px solid #ffc107; }";
+}
+
 }  // namespace kv8m
+
+#include "theme.moc"

@@ -1,8 +1,11 @@
 #pragma once
 #include <QPalette>
 #include <QString>
+#include <functional>
 
 class QApplication;
+class QObject;
+class QWidget;
 
 // Light and dark themes: two explicit palettes over the Fusion style, the stored
 // theme mode, and the semantic colours that follow the active palette.
@@ -41,5 +44,25 @@ QString error_color();
 QString success_color();
 QString info_color();
 QString warning_style();
+
+// ---- following a theme change ----
+//
+// The palette reaches every widget by itself; what a widget was given built from the
+// colours above (a style sheet, a coloured rich text) does not. The theme owns those:
+// apply_theme rebuilds them all, so no colour of the previous theme stays behind.
+
+// Runs `update` now and again after every apply_theme, for as long as `context` lives.
+void follow_theme(QObject* context, std::function<void()> update);
+
+// Gives `widget` the style sheet `make` builds, now and again after every theme
+// change. A later call replaces the earlier one; an empty `make` removes the style
+// sheet. Style sheets that fix a colour are set this way only.
+void set_themed_style(QWidget* widget, std::function<QString()> make);
+
+// Label style sheets in the semantic colours: "color: {colour};" and the extras.
+QString hint_style(int pixel_size = 0, bool italic = false);
+QString colour_style(const QString& colour, bool bold = false);
+// A line edit marked as holding a problem: the warning box colours.
+QString field_warning_style();
 
 }  // namespace kv8m

@@ -7,6 +7,7 @@
 #include "kv8m_codeplug/errors.h"
 
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -33,16 +35,7 @@ QTableWidgetItem* read_only_item(const QString& text) {
 // A read-only channel table: whole rows, extended selection, no row numbers.
 QTableWidget* make_channel_table(QWidget* parent, const QStringList& headers) {
     auto* table = new QTableWidget(parent);
-    table->setColumnCount(int(headers.size()));
-    table->setHorizontalHeaderLabels(headers);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->verticalHeader()->setVisible(false);
-    table->setWordWrap(false);
-    QHeaderView* header = table->horizontalHeader();
-    for (int c = 0; c < int(headers.size()); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(ZoneWidget::CH_COL_NAME, QHeaderView::Stretch);
+    setup_list_table(table, headers, ZoneWidget::CH_COL_NAME, QAbstractItemView::ExtendedSelection);
     return table;
 }
 
@@ -100,33 +93,23 @@ void ZoneWidget::_build_ui() {
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     zone_table = new QTableWidget(left);
-    zone_table->setColumnCount(ZONE_COLUMN_COUNT);
-    zone_table->setHorizontalHeaderLabels({"#", "Name", "Channels"});
-    zone_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    zone_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    zone_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    zone_table->verticalHeader()->setVisible(false);
-    zone_table->setWordWrap(false);
-    QHeaderView* header = zone_table->horizontalHeader();
-    header->setSectionResizeMode(ZONE_COL_NUMBER, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(ZONE_COL_NAME, QHeaderView::Stretch);
-    header->setSectionResizeMode(ZONE_COL_CHANNELS, QHeaderView::ResizeToContents);
+    setup_list_table(zone_table, {"#", "Name", "Channels"}, ZONE_COL_NAME);
     zone_table->setToolTip("Double-click a name to rename the zone");
     left_layout->addWidget(zone_table);
 
-    auto* zone_buttons = new QHBoxLayout();
+    // Two rows of two, so that the zone list can stay narrow.
+    auto* zone_buttons = new QGridLayout();
     add_zone_button = new QPushButton("Add Zone", left);
     delete_zone_button = new QPushButton("Delete", left);
     move_zone_up_button = new QPushButton("Move Up ↑", left);
     move_zone_down_button = new QPushButton("Move Down ↓", left);
-    zone_buttons->addWidget(add_zone_button);
-    zone_buttons->addWidget(delete_zone_button);
-    zone_buttons->addWidget(move_zone_up_button);
-    zone_buttons->addWidget(move_zone_down_button);
-    zone_buttons->addStretch();
+    zone_buttons->addWidget(add_zone_button, 0, 0);
+    zone_buttons->addWidget(delete_zone_button, 0, 1);
+    zone_buttons->addWidget(move_zone_up_button, 1, 0);
+    zone_buttons->addWidget(move_zone_down_button, 1, 1);
     left_layout->addLayout(zone_buttons);
 
-    // Edit side.
+    // Edit side: the two member pickers side by side, each as tall as the tab.
     auto* right = new QWidget(splitter);
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(0, 0, 0, 0);
@@ -134,6 +117,8 @@ void ZoneWidget::_build_ui() {
     zone_label->setTextFormat(Qt::RichText);
     zone_label->setAlignment(Qt::AlignCenter);
     right_layout->addWidget(zone_label);
+    auto* pickers = new QHBoxLayout;
+    right_layout->addLayout(pickers, 1);
 
     auto* available_group = new QGroupBox("Available Channels", right);
     auto* available_layout = new QVBoxLayout(available_group);
@@ -142,7 +127,7 @@ void ZoneWidget::_build_ui() {
     available_layout->addWidget(available_table);
     add_to_zone_button = new QPushButton("Add to Zone →", available_group);
     available_layout->addWidget(add_to_zone_button);
-    right_layout->addWidget(available_group, 1);
+    pickers->addWidget(available_group, 1);
 
     auto* member_group = new QGroupBox("Channels in Zone", right);
     auto* member_layout = new QVBoxLayout(member_group);
@@ -157,9 +142,20 @@ void ZoneWidget::_build_ui() {
     member_buttons->addWidget(move_channel_up_button);
     member_buttons->addWidget(move_channel_down_button);
     member_layout->addLayout(member_buttons);
-    right_layout->addWidget(member_group, 1);
+    pickers->addWidget(member_group, 1);
 
-    add_splitter_sides(splitter, left, right, 2, 1);
+    // The zone list needs little width: as much as names of the usual length take
+    // beside the other columns, where the window has it. The pickers get the rest.
+    // Neither side is made narrower than its buttons.
+    add_splitter_sides(splitter, left, right, 0, 1);
+    for (QWidget* side : {left, right}) side->setMinimumWidth(side->minimumSizeHint().width());
+    QHeaderView* header = zone_table->horizontalHeader();
+    const int name_room = zone_table->fontMetrics().averageCharWidth() * ZONE_NAME_CHARS_SHOWN +
+                          zone_table->style()->pixelMetric(QStyle::PM_HeaderMargin) * 2;
+    const int table_width = header->sectionSizeHint(ZONE_COL_NUMBER) + header->sectionSizeHint(ZONE_COL_CHANNELS) +
+                            name_room + zone_table->frameWidth() * 2 +
+                            zone_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    splitter->setSizes({std::max(left->minimumWidth(), table_width), QWIDGETSIZE_MAX});
 
     connect(zone_table, &QTableWidget::itemSelectionChanged, this, &ZoneWidget::on_selection_changed);
     connect(zone_table, &QTableWidget::cellDoubleClicked, this, &ZoneWidget::on_cell_double_clicked);
@@ -181,6 +177,11 @@ void ZoneWidget::_build_ui() {
 void ZoneWidget::load_codeplug(const CodeplugPtr& codeplug) {
     _codeplug = codeplug;
     _current_zone.reset();
+    // Filters typed for the previous codeplug do not carry over.
+    for (QLineEdit* filter : {available_filter, member_filter}) {
+        const QSignalBlocker blocker(filter);
+        filter->clear();
+    }
     refresh_table();
     refresh_details();
 }
@@ -198,7 +199,9 @@ void ZoneWidget::refresh_table() {
             auto* number = read_only_item(QString::number(row + 1));
             number->setData(Qt::UserRole, zone.uuid);
             zone_table->setItem(row, ZONE_COL_NUMBER, number);
-            zone_table->setItem(row, ZONE_COL_NAME, read_only_item(zone.name));
+            QTableWidgetItem* name = read_only_item(zone.name);
+            name->setToolTip(zone.name);
+            zone_table->setItem(row, ZONE_COL_NAME, name);
             const auto resolving = std::count_if(zone.channels.begin(), zone.channels.end(),
                                                  [this](const QString& uuid) { return _codeplug->get_channel(uuid) != nullptr; });
             zone_table->setItem(row, ZONE_COL_CHANNELS, read_only_item(QString::number(resolving)));

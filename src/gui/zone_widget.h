@@ -26,6 +26,8 @@ class ZoneWidget : public QWidget, public ZoneEditorTab, public RecordListTab {
     Q_OBJECT
 public:
     static constexpr int NAME_MAX_LENGTH = 16;
+    // The zone list leaves room for names of this many average characters.
+    static constexpr int ZONE_NAME_CHARS_SHOWN = 14;
 
     // Zone list columns.
     enum ZoneColumn { ZONE_COL_NUMBER, ZONE_COL_NAME, ZONE_COL_CHANNELS, ZONE_COLUMN_COUNT };

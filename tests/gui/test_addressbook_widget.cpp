@@ -324,6 +324,27 @@ TEST_F(AddressBookTab, HeaderSortOrdersTheShownListStably) {
     EXPECT_EQ(cell(0, 1), "c3");
 }
 
+// The header's indicator always says the order the rows are in: a new import is in
+// ascending DMR ID order whatever the previous book was sorted by; a cleared book
+// is in no order.
+TEST_F(AddressBookTab, SortIndicatorMatchesTheOrderShownAfterAnImport) {
+    QHeaderView* header = tab->table_view->horizontalHeader();
+    import(write_csv("first.csv", "5,b,zed,,,,,\n7,a,amy,,,,,\n"));
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    header->setSortIndicator(2, Qt::DescendingOrder);
+    ASSERT_EQ(cell(0, 2), "zed");
+
+    import(write_csv("second.csv", "30,x,bob,,,,,\n10,y,cat,,,,,\n20,z,al,,,,,\n"));
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(QStringList({cell(0, 0), cell(1, 0), cell(2, 0)}), QStringList({"10", "20", "30"}));
+
+    prompter.answer_button(QMessageBox::Yes);
+    tab->clear_all();
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
 TEST_F(AddressBookTab, ExportWritesTheBookOrReportsWhy) {
     tab->export_csv();
     EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);

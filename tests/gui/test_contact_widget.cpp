@@ -308,7 +308,7 @@ TEST_F(ContactTabTest, DeleteAsksAndKeepsReferences) {
     EXPECT_EQ(shown_names(), (QStringList{"All", "TG 1"}));
     EXPECT_EQ(tab->current_contact(), nullptr);
     EXPECT_EQ(tab->name_edit->text(), "");
-    EXPECT_EQ(tab->dmr_id_spin->value(), 1);
+    EXPECT_EQ(tab->dmr_id_spin->cleanText(), "");  // no contact: the form shows none
     EXPECT_TRUE(form_disabled());
     EXPECT_EQ(modified->count(), 1);
     // References are left for the channel tab and the writer to deal with.

@@ -130,12 +130,12 @@ TEST_F(EncryptionTabTest, ListsKeysWithAliasAndValueInListOrderBanded) {
     EXPECT_EQ(column(2), QStringList({"ARC", "AES-256", "Unknown"}));
     EXPECT_EQ(column(3), QStringList({"0123456789", HEX64, "AB"}));
     EXPECT_EQ(tab->key_table->item(1, 0)->data(Qt::UserRole).toString(), codeplug->encryption_keys[3]->uuid);
-    const QColor base = tab->palette().color(QPalette::Base);
-    const QColor alternate = tab->palette().color(QPalette::AlternateBase);
+    // Rows 1, 3, 5 ... (counting from 1) are shaded, the others have the table's base.
+    const QColor alternate = tab->key_table->palette().color(QPalette::AlternateBase);
     for (int col = 0; col < 4; ++col) {
-        EXPECT_EQ(tab->key_table->item(0, col)->background().color(), base);
-        EXPECT_EQ(tab->key_table->item(1, col)->background().color(), alternate);
-        EXPECT_EQ(tab->key_table->item(2, col)->background().color(), base);
+        EXPECT_EQ(tab->key_table->item(0, col)->background().color(), alternate);
+        EXPECT_EQ(tab->key_table->item(1, col)->background().style(), Qt::NoBrush);
+        EXPECT_EQ(tab->key_table->item(2, col)->background().color(), alternate);
     }
 }
 

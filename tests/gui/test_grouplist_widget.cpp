@@ -190,6 +190,32 @@ TEST_F(GroupListTabTest, AddingMembersStopsAt32) {
     EXPECT_EQ(modified->count(), 1);
     // The list stays the one being edited after the table is rebuilt.
     EXPECT_EQ(tab->current_group_list(), list);
+    // The ones that did not fit are said, after the tables show what was added.
+    ASSERT_EQ(prompter.last().kind, PromptKind::WARNING);
+    EXPECT_EQ(prompter.last().text,
+              "A group list holds at most 32 contacts: 8 of the 40 selected contacts were not added.");
+
+    // A full list takes none, says so, and changes nothing.
+    prompter.clear();
+    select_rows(tab->available_table, 0, 7);
+    tab->add_contact_to_group();
+    EXPECT_EQ(prompter.last().text,
+              "A group list holds at most 32 contacts: 8 of the 8 selected contacts were not added.");
+    EXPECT_EQ(modified->count(), 1);
+}
+
+TEST_F(GroupListTabTest, AddingFiftyNineToAListOf32SaysTwentySevenWereNotAdded) {
+    for (int i = 1; i <= 59; ++i) contact(QStringLiteral("TG %1").arg(i), i);
+    const GroupListPtr list = group_list("Big");
+    load();
+    select(0);
+    select_rows(tab->available_table, 0, 58);
+    tab->add_contact_to_group();
+    EXPECT_EQ(list->contacts.size(), 32);
+    ASSERT_EQ(prompter.of_kind(PromptKind::WARNING).size(), 1);
+    EXPECT_EQ(prompter.last().title, "Warning");
+    EXPECT_EQ(prompter.last().text,
+              "A group list holds at most 32 contacts: 27 of the 59 selected contacts were not added.");
 }
 
 TEST_F(GroupListTabTest, RemovingMembers) {

@@ -84,7 +84,11 @@ TEST_F(SettingsTab, StartsDisabledAndEmptyUntilARecordIsShown) {
     EXPECT_EQ(tab->advanced_button->toolTip(),
               "Open full settings dialog for Function Keys, Frequency Lock Ranges, Radio Clock, and Scan settings");
     EXPECT_EQ(tab->custom_firmware_button->toolTip(), "Open ZELK settings (only applies if using custom firmware)");
-    EXPECT_EQ(tab->advanced_button->styleSheet(), "QPushButton { font-weight: bold; padding: 8px; }");
+    // Bold by their font, not by a style sheet: they keep following the theme's palette.
+    for (QPushButton* b : {tab->advanced_button, tab->custom_firmware_button}) {
+        EXPECT_TRUE(b->font().bold());
+        EXPECT_TRUE(b->styleSheet().isEmpty());
+    }
     QStringList titles;
     for (QGroupBox* g : tab->findChildren<QGroupBox*>()) titles << g->title();
     titles.sort();

@@ -1,0 +1,486 @@
+// The editor as a user sees it: where the window opens, what a form without a record
+// shows, what a list shows after typing, what a theme switch repaints, and whether
+// each screen's contents fit the room a 1366 x 768 screen leaves.
+#include "gui/channel_table.h"
+#include "gui/contact_widget.h"
+#include "gui/dtmf_widget.h"
+#include "gui/encryption_widget.h"
+#include "gui/fm_widget.h"
+#include "gui/grouplist_widget.h"
+#include "gui/main_window.h"
+#include "gui/options_dialog.h"
+#include "gui/problems_dock.h"
+#include "gui/preferences.h"
+#include "gui/radio_dialog.h"
+#include "gui/settings_dialog.h"
+#include "gui/tab_helpers.h"
+#include "gui/theme.h"
+#include "gui/zone_widget.h"
+#include "gui_fixture.h"
+#include "kv8m_codeplug/demo_codeplug.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <set>
+
+using namespace kv8m;
+
+namespace {
+
+QApplication* app() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+// The size the window opens at on a 1366 x 768 screen.
+QSize small_screen_window() { return fit_to_screen(QRect(QPoint(), MainWindow::DEFAULT_WINDOW_SIZE), {0, 0, 1366, 768}).size(); }
+
+// Another codeplug than the demo, to load over it.
+Codeplug other_codeplug() {
+    Codeplug cp;
+    Contact all;
+    all.index = 1;
+    all.name = "Everyone";
+    all.contact_type = ContactType::ALL_CALL;
+    all.dmr_id = 16777215;
+    cp.add_contact(all);
+    Channel channel;
+    channel.position = 1;
+    channel.name = "Other";
+    channel.rx_freq = 14550000;
+    channel.tx_freq = 14550000;
+    cp.add_channel(std::move(channel));
+    return cp;
+}
+
+class Looks : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        apply_theme(app(), THEME_LIGHT);
+    }
+    void TearDown() override { apply_theme(app(), THEME_LIGHT); }
+
+    // A window with the real tabs and the demo codeplug.
+    std::unique_ptr<MainWindow> demo_window() {
+        auto window = std::make_unique<MainWindow>();
+        window->load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
+        return window;
+    }
+    template <typename Tab>
+    static Tab* as(QWidget* widget) {
+        auto* t = qobject_cast<Tab*>(widget);
+        EXPECT_NE(t, nullptr);
+        return t;
+    }
+    static int row_named(const QTableWidget* table, int column, const QString& text) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, column)->text() == text) return row;
+        ADD_FAILURE() << "no row " << text.toStdString();
+        return -1;
+    }
+    static void lose_focus(QComboBox* combo) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(combo, &out);
+    }
+};
+
+}  // namespace
+
+// ---- the window on the screen ------------------------------------------------------
+
+TEST_F(Looks, WindowOpensWithinTheScreenAndWhereItWasClosed) {
+    // The rule that places every window: moved in, and shrunk when too large, so that
+    // window and frame lie within the available area.
+    const QRect available(0, 0, 1366, 768);
+    const QRect room = available.marginsRemoved(WINDOW_FRAME_ALLOWANCE);
+    struct Case {
+        const char* what;
+        QRect wanted;
+        QRect fitted;
+    };
+    const Case cases[] = {
+        {"fits as it is", {100, 100, 800, 600}, {100, 100, 800, 600}},
+        {"the old default runs off the bottom", {100, 100, 1200, 700}, {100, 60, 1200, 700}},
+        {"larger than the screen", {0, 0, 1440, 960}, room},
+        {"off to the right and below", {900, 500, 600, 400}, {758, 360, 600, 400}},
+        {"off to the left and above", {-300, -50, 600, 400}, {8, 32, 600, 400}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fit_to_screen(c.wanted, available), c.fitted) << c.what;
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        MainWindow window;
+        window.show();  // the layouts' minimum sizes hold from here on
+        EXPECT_TRUE(screen.contains(window.geometry())) << "first run";
+        window.setGeometry(30, 50, 740, 520);
+        window.close();
+    }
+    {
+        MainWindow window;
+        window.show();
+        EXPECT_EQ(window.geometry(), QRect(30, 50, 740, 520)) << "reopened where it was closed";
+    }
+    // A place remembered on a larger screen (or one that is gone) is brought within this one.
+    Preferences().setValue(MainWindow::KEY_WINDOW_GEOMETRY, QRect(4000, -200, 2600, 1800));
+    MainWindow window;
+    EXPECT_TRUE(screen.contains(window.geometry()));
+}
+
+// ---- forms, filters, lists ---------------------------------------------------------
+
+TEST_F(Looks, FormsWithoutARecordShowNothing) {
+    auto window = demo_window();
+    auto* channels = as<ChannelTableWidget>(window->channel_widget);
+    auto* contacts = as<ContactWidget>(window->contact_widget);
+    auto* keys = as<EncryptionWidget>(window->encryption_widget);
+
+    channels->table->setCurrentCell(row_named(channels->table, ChannelTableWidget::COL_NAME, "Team AES"), 0);
+    contacts->table->selectRow(0);
+    keys->key_table->selectRow(row_named(keys->key_table, EncryptionWidget::COL_ALIAS, "Team AES"));
+    ASSERT_EQ(keys->alias_edit->text(), "Team AES");
+    ASSERT_EQ(contacts->name_edit->text(), "All Call");
+    ASSERT_EQ(channels->name_edit->text(), "Team AES");
+
+    // No key selected: the key form is empty, not the last key greyed out.
+    keys->key_table->clearSelection();
+    EXPECT_FALSE(keys->alias_edit->isEnabled());
+    EXPECT_EQ(keys->alias_edit->text(), "");
+    EXPECT_EQ(keys->value_edit->text(), "");
+    EXPECT_EQ(keys->type_combo->currentIndex(), -1);
+    EXPECT_EQ(keys->length_label->text(), "");
+
+    // Another file: nothing of the previous one is shown in any form.
+    window->load_codeplug(other_codeplug(), "other");
+    EXPECT_EQ(contacts->name_edit->text(), "");
+    EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "");
+    EXPECT_EQ(contacts->type_combo->currentIndex(), -1);
+    EXPECT_FALSE(channels->details_enabled());
+    EXPECT_EQ(channels->name_edit->text(), "");
+    EXPECT_EQ(channels->rx_freq_spin->cleanText(), "");
+    // Not even the step arrows say where the last channel's frequency was.
+    EXPECT_EQ(channels->tx_freq_spin->value(), channels->tx_freq_spin->minimum());
+    for (QComboBox* combo : channels->details_content->findChildren<QComboBox*>()) {
+        EXPECT_EQ(combo->currentText(), "");
+    }
+    EXPECT_FALSE(channels->dmr_group->isVisibleTo(channels->details_content));
+    EXPECT_FALSE(channels->analog_group->isVisibleTo(channels->details_content));
+    EXPECT_FALSE(channels->zones_label->isVisibleTo(channels->details_content));
+
+    // Choosing a record shows all of it again, also a value equal to what a spin box
+    // held before it was emptied.
+    contacts->table->selectRow(0);
+    EXPECT_EQ(contacts->name_edit->text(), "Everyone");
+    EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "16777215");
+    EXPECT_EQ(contacts->type_combo->currentText(), "All Call");
+    channels->table->setCurrentCell(0, 0);
+    EXPECT_EQ(channels->name_edit->text(), "Other");
+    EXPECT_EQ(channels->rx_freq_spin->cleanText(), "145.50000");
+    EXPECT_EQ(channels->tot_analog_combo->currentText(), "Off");
+    EXPECT_TRUE(channels->analog_group->isVisibleTo(channels->details_content));
+    EXPECT_TRUE(channels->details_enabled());
+}
+
+TEST_F(Looks, FiltersAreClearedWhenAnotherCodeplugIsLoaded) {
+    auto window = demo_window();
+    auto* channels = as<ChannelTableWidget>(window->channel_widget);
+    auto* zones = as<ZoneWidget>(window->zone_widget);
+    auto* lists = as<GroupListWidget>(window->grouplist_widget);
+    channels->filter_input->setText("DMR");
+    ASSERT_LT(channels->table->rowCount(), 15);
+    zones->available_filter->setText("x");
+    zones->member_filter->setText("y");
+    lists->available_filter->setText("z");
+    lists->members_filter->setText("w");
+
+    window->load_codeplug(make_demo_codeplug(), "again");
+    EXPECT_EQ(channels->filter_input->text(), "");
+    EXPECT_EQ(channels->table->rowCount(), 15);
+    for (QLineEdit* filter :
+         {zones->available_filter, zones->member_filter, lists->available_filter, lists->members_filter})
+        EXPECT_EQ(filter->text(), "");
+    EXPECT_EQ(lists->available_table->rowCount(), 5);  // every group contact of the demo
+}
+
+TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {
+    auto window = demo_window();
+    auto* channels = as<ChannelTableWidget>(window->channel_widget);
+    auto* settings = as<SettingsWidget>(window->settings_widget);
+    const int row = row_named(channels->table, ChannelTableWidget::COL_NAME, "2m Repeater");
+    channels->table->setCurrentCell(row, 0);
+    const ChannelPtr channel = channels->channel_at_row(row);
+    ASSERT_EQ(channels->rx_ctcss_combo->currentText(), "88.5");
+
+    // Text that names no entry goes; the entry stays, and so does the record.
+    channels->rx_ctcss_combo->setEditText("12");
+    lose_focus(channels->rx_ctcss_combo);
+    EXPECT_EQ(channels->rx_ctcss_combo->currentText(), "88.5");
+    EXPECT_EQ(channel->rx_ctcss, "88.5");
+    channels->tot_analog_combo->setEditText("nonsense");
+    lose_focus(channels->tot_analog_combo);
+    EXPECT_EQ(channels->tot_analog_combo->currentText(), "Off");
+
+    // Text that names an entry, in any case, chooses it.
+    channels->rx_ctcss_combo->setEditText("d023n");
+    lose_focus(channels->rx_ctcss_combo);
+    EXPECT_EQ(channels->rx_ctcss_combo->currentText(), "D023N");
+    EXPECT_EQ(channel->rx_ctcss, "D023N");
+
+    // The popup taking the focus for a moment changes nothing.
+    channels->tot_analog_combo->setEditText("3");
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(channels->tot_analog_combo, &popup);
+    EXPECT_EQ(channels->tot_analog_combo->currentText(), "3");
+
+    // The Settings tab's zone and channel lists follow the same rule.
+    QComboBox* channel_list = settings->bands[0].channel_combo;
+    const QString shown = channel_list->currentText();
+    channel_list->setEditText("zzz");
+    lose_focus(channel_list);
+    EXPECT_EQ(channel_list->currentText(), shown);
+}
+
+// ---- themes ------------------------------------------------------------------------
+
+namespace {
+
+// The colours the theme functions give for the palette now active.
+QStringList semantic_colours() {
+    QStringList colours{hint_color(), error_color(), success_color(), info_color()};
+    const QRegularExpression hex("#[0-9a-fA-F]{3,6}\\b");
+    for (const QString& sheet : {warning_style(), field_warning_style()})
+        for (const QRegularExpressionMatch& m : hex.globalMatch(sheet)) colours << m.captured();
+    return colours;
+}
+
+// Everything built from colours shows the active theme's, and no colour of the other.
+void expect_only_theme_colours(const QStringList& stale, const char* theme) {
+    SCOPED_TRACE(theme);
+    for (QWidget* widget : QApplication::allWidgets()) {
+        QString texts = widget->styleSheet();
+        if (auto* label = qobject_cast<QLabel*>(widget)) texts += label->text();
+        for (const QString& colour : stale)
+            EXPECT_FALSE(texts.contains(QRegularExpression(QRegularExpression::escape(colour) + "(?![0-9a-fA-F])",
+                                                           QRegularExpression::CaseInsensitiveOption)))
+                << widget->metaObject()->className() << " '" << widget->objectName().toStdString()
+                << "' keeps " << colour.toStdString() << ": " << texts.toStdString();
+        // The palette itself reaches every widget (a style sheet may set colours of its own).
+        if (widget->styleSheet().isEmpty()) {
+            EXPECT_EQ(widget->palette().color(QPalette::Button), QApplication::palette().color(QPalette::Button))
+                << widget->metaObject()->className();
+        }
+    }
+    // Shaded cells are painted in the table's colours of the moment.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* table = qobject_cast<QTableWidget*>(widget);
+        if (!table) continue;
+        const QColor alternate = table->palette().color(QPalette::AlternateBase);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                const QTableWidgetItem* item = table->item(row, column);
+                if (item && item->background().style() != Qt::NoBrush) {
+                    EXPECT_EQ(item->background().color(), alternate) << row << "," << column;
+                }
+            }
+        }
+    }
+}
+
+// The colour painted near the top-left corner of a cell (away from its text).
+QColor painted_cell(QTableWidget* table, int row, int column) {
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    return table->viewport()->grab().toImage().pixelColor(cell.topLeft() + QPoint(2, 2));
+}
+
+}  // namespace
+
+TEST_F(Looks, ThemeSwitchRepaintsEverything) {
+    auto window = demo_window();
+    window->resize(small_screen_window());
+    window->show();
+    auto* fm = as<FMWidget>(window->fm_widget);
+    auto* settings = as<SettingsWidget>(window->settings_widget);
+    auto* contacts = as<ContactWidget>(window->contact_widget);
+    for (int i = 0; i < window->tabs->count(); ++i) window->tabs->setCurrentIndex(i);
+    contacts->table->selectRow(1);
+    contacts->name_edit->setText("");  // marked: a name cannot be empty
+    ASSERT_FALSE(contacts->name_edit->styleSheet().isEmpty());
+    // Open dialogs follow as well as the window.
+    CustomFirmwareDialog zelk(&*window->codeplug()->settings, window.get());
+    zelk.show();
+    FirmwareFlashDialog firmware(window.get());
+    firmware.show();
+    OptionsDialog options(window.get());
+    options.show();
+
+    const QStringList light = semantic_colours();
+    apply_theme(app(), THEME_DARK);
+    const QStringList dark = semantic_colours();
+    apply_theme(app(), THEME_LIGHT);
+    QStringList light_only, dark_only;
+    for (const QString& c : light)
+        if (!dark.contains(c)) light_only << c;
+    for (const QString& c : dark)
+        if (!light.contains(c)) dark_only << c;
+
+    // Switched in the Options dialog, as the user does it.
+    window->tabs->setCurrentWidget(fm);
+    const QColor light_shade = painted_cell(fm->preset_table, 0, FMWidget::COL_NUMBER);
+    EXPECT_EQ(light_shade, light_palette().color(QPalette::AlternateBase));
+    options.theme_combo()->setCurrentText("Dark");
+    ASSERT_TRUE(is_dark_palette_active());
+    QApplication::processEvents();  // Qt hands the new palette to the widgets through the event loop
+    expect_only_theme_colours(light_only, "dark");
+    EXPECT_EQ(painted_cell(fm->preset_table, 0, FMWidget::COL_NUMBER), dark_palette().color(QPalette::AlternateBase));
+    EXPECT_TRUE(options.findChildren<QLabel*>().size() > 0);
+
+    options.theme_combo()->setCurrentText("Light");
+    QApplication::processEvents();
+    expect_only_theme_colours(dark_only, "light");
+    EXPECT_EQ(painted_cell(fm->preset_table, 0, FMWidget::COL_NUMBER), light_shade);
+    // The bold buttons of the Settings tab are light again.
+    window->tabs->setCurrentWidget(settings);
+    QPushButton* button = settings->advanced_button;
+    const QColor face = button->grab().toImage().pixelColor(button->width() - 6, button->height() / 2);
+    EXPECT_GT(face.lightness(), 180);
+}
+
+// ---- tables ------------------------------------------------------------------------
+
+TEST_F(Looks, StatusBarDropsSavedAfterAnEdit) {
+    QTemporaryDir dir;
+    auto window = demo_window();
+    auto* contacts = as<ContactWidget>(window->contact_widget);
+    const QString file = dir.filePath("saved.8kvcp");
+    prompter.answer_file(file);
+    ASSERT_TRUE(window->save_file());
+    ASSERT_EQ(window->status_bar->currentMessage(), "Saved " + file);
+    contacts->table->selectRow(2);
+    contacts->name_edit->setText("Renamed");
+    EXPECT_TRUE(window->is_modified());
+    EXPECT_EQ(window->status_bar->currentMessage(), "");
+    // Other messages stay until they go by themselves.
+    window->status_bar->showMessage("Copied channel: X");
+    contacts->name_edit->setText("Renamed again");
+    EXPECT_EQ(window->status_bar->currentMessage(), "Copied channel: X");
+}
+
+// ---- room ----------------------------------------------------------------------------
+
+TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
+    auto window = demo_window();
+    window->resize(small_screen_window());
+    window->show();
+    auto settle = [&](QWidget* tab) {
+        window->tabs->setCurrentWidget(tab);
+        QApplication::processEvents();
+    };
+
+    // Channels: a whole channel shows without scrolling, with room for one more line,
+    // and long references show whole in their tooltip.
+    auto* channels = as<ChannelTableWidget>(window->channel_widget);
+    settle(channels);
+    for (const char* name : {"DMR Worldwide", "2m Repeater"}) {
+        SCOPED_TRACE(name);
+        channels->table->setCurrentCell(row_named(channels->table, ChannelTableWidget::COL_NAME, name), 0);
+        QApplication::processEvents();
+        const int room = channels->details_panel->viewport()->height();
+        EXPECT_GE(room - channels->details_content->sizeHint().height(), channels->name_edit->height());
+        EXPECT_GE(channels->details_panel->viewport()->width(), channels->details_content->minimumSizeHint().width());
+    }
+    channels->table->setCurrentCell(row_named(channels->table, ChannelTableWidget::COL_NAME, "DMR Worldwide"), 0);
+    EXPECT_EQ(channels->group_list_combo->currentText(), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->group_list_combo->toolTip(), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->group_list_combo->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
+    EXPECT_GE(channels->group_list_combo->width(),
+              channels->group_list_combo->fontMetrics().horizontalAdvance("1: Local Hotspot [3 contacts]"));
+
+    // Zones: the list tables' compact rows, and room for the member pickers.
+    auto* zones = as<ZoneWidget>(window->zone_widget);
+    auto* contacts = as<ContactWidget>(window->contact_widget);
+    settle(zones);
+    zones->zone_table->selectRow(0);
+    QApplication::processEvents();
+    EXPECT_EQ(zones->zone_table->rowHeight(0), contacts->table->verticalHeader()->defaultSectionSize());
+    for (QTableWidget* picker : {zones->available_table, zones->member_table}) {
+        ASSERT_GT(picker->rowCount(), 0);
+        EXPECT_GE(picker->viewport()->height() / picker->rowHeight(0), 15);
+    }
+    for (QPushButton* button : zones->findChildren<QPushButton*>())
+        EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+    // Zone names show whole (and in their tooltip when a longer one does not).
+    const int hotspot = row_named(zones->zone_table, ZoneWidget::ZONE_COL_NAME, "DMR Hotspot");
+    EXPECT_GE(zones->zone_table->columnWidth(ZoneWidget::ZONE_COL_NAME),
+              zones->zone_table->fontMetrics().horizontalAdvance("DMR Hotspot") + 8);
+    EXPECT_EQ(zones->zone_table->item(hotspot, ZoneWidget::ZONE_COL_NAME)->toolTip(), "DMR Hotspot");
+
+    // DTMF: lists as wide as their entries, and every code row in view.
+    auto* dtmf = as<DTMFWidget>(window->dtmf_widget);
+    settle(dtmf);
+    EXPECT_LT(dtmf->send_delay_combo->width(), 200);
+    EXPECT_GE(dtmf->code_table->viewport()->height(), DTMFWidget::CODE_COUNT * dtmf->code_table->rowHeight(0));
+
+    // The Problems panel comes up with room for a few findings, leaving the tab the rest.
+    settle(channels);
+    window->problems_dock->show();
+    QApplication::processEvents();
+    EXPECT_LE(window->problems_dock->height(), window->height() / 4);
+    EXPECT_GE(window->problems_dock->list->viewport()->height(), 3 * window->problems_dock->list->fontMetrics().height());
+}
+
+TEST_F(Looks, SettingsFormsAlignTheirLabelsAndTheDialogTakesTheScreen) {
+    auto window = demo_window();
+    window->resize(small_screen_window());
+    window->show();
+    auto* tab_widget = as<SettingsWidget>(window->settings_widget);
+    window->tabs->setCurrentWidget(tab_widget);
+    SettingsDialog dialog(&*window->codeplug()->settings, window.get());
+    dialog.show();
+    CustomFirmwareDialog zelk(&*window->codeplug()->settings, window.get());
+    zelk.show();
+    QApplication::processEvents();
+
+    // In every column of every settings form the fields start at one x.
+    const auto check_columns = [](FormColumns* columns, QWidget* top) {
+        for (const QList<QGroupBox*>& column : columns->column_groups()) {
+            std::set<int> starts;
+            for (QGroupBox* group : column) {
+                auto* form = qobject_cast<QFormLayout*>(group->layout());
+                for (int row = 0; row < form->rowCount(); ++row)
+                    if (QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole); field && field->widget() &&
+                                                                                        form->itemAt(row, QFormLayout::LabelRole))
+                        starts.insert(field->widget()->mapTo(top, QPoint()).x());
+            }
+            EXPECT_EQ(starts.size(), 1u) << top->metaObject()->className();
+        }
+    };
+    auto* tab_columns = tab_widget->findChild<FormColumns*>();
+    ASSERT_NE(tab_columns, nullptr);
+    EXPECT_EQ(tab_columns->column_count(), 2);
+    check_columns(tab_columns, tab_widget);
+    check_columns(dialog.columns, &dialog);
+    check_columns(zelk.columns, &zelk);
+
+    // The dialog opens as large as the screen allows: the whole available height
+    // (its rows do not fit), within the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect room = screen.marginsRemoved(WINDOW_FRAME_ALLOWANCE);
+    EXPECT_TRUE(room.contains(dialog.geometry()));
+    EXPECT_EQ(dialog.height(), room.height());
+    EXPECT_GT(dialog.width(), 600);
+    EXPECT_TRUE(room.contains(zelk.geometry()));
+}

@@ -1,0 +1,394 @@
+// kv8m-screens: renders every tab and dialog of the editor to PNG files, so that a
+// person can look at the whole editor in a minute. It starts in one theme, renders
+// everything, switches to the other theme the way the Options dialog does and renders
+// everything again: a colour that does not follow a theme change shows there.
+//
+// Run it on a display of the size to check (scripts/screenshots.sh starts a virtual
+// X server for each size). Each image is the whole screen, so a window or dialog
+// that runs off it shows as cut.
+//
+//   kv8m-screens OUT_DIR [--theme light|dark]
+//   kv8m-screens --compare DIR_A DIR_B   (lists the images of the same name that differ)
+#include "gui/addressbook_widget.h"
+#include "gui/channel_table.h"
+#include "gui/compare_dialog.h"
+#include "gui/contact_widget.h"
+#include "gui/encryption_widget.h"
+#include "gui/grouplist_widget.h"
+#include "gui/main_window.h"
+#include "gui/message_widget.h"
+#include "gui/options_dialog.h"
+#include "gui/problems_dock.h"
+#include "gui/settings_dialog.h"
+#include "gui/tab_helpers.h"
+#include "gui/theme.h"
+#include "gui/update_checker.h"
+#include "gui/zone_widget.h"
+#include "kv8m_codeplug/codeplug_diff.h"
+#include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_codeplug/global_contacts.h"
+#include "kv8m_codeplug/messages.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+using namespace kv8m;
+
+namespace {
+
+void settle(int ms = 250) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+void say(const QString& line) {
+    std::fputs(qPrintable(line + "\n"), stdout);
+    std::fflush(stdout);
+}
+
+class Shooter {
+public:
+    explicit Shooter(MainWindow& window) : _window(window) {}
+
+    // Images are numbered from `first` on.
+    void set_folder(const QString& folder, int first = 1) {
+        _folder = folder;
+        _count = first - 1;
+        QDir().mkpath(folder);
+    }
+
+    // The whole screen as it is now; `widget` is the window the image is about.
+    void shoot(const QString& name, QWidget* widget) {
+        settle();
+        QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+        QPixmap image = screen->grabWindow(0);
+        if (image.isNull()) image = widget->window()->grab();
+        const QString file = QStringLiteral("%1/%2-%3.png").arg(_folder).arg(++_count, 2, 10, QChar('0')).arg(name);
+        image.save(file);
+        const QRect frame = widget->window()->frameGeometry();
+        const QRect available = screen->availableGeometry();
+        say(QStringLiteral("%1  %2x%3 at %4,%5%6")
+                .arg(QFileInfo(file).fileName(), -40)
+                .arg(frame.width())
+                .arg(frame.height())
+                .arg(frame.x())
+                .arg(frame.y())
+                .arg(available.contains(frame) ? QString() : QStringLiteral("  DOES NOT FIT the screen's %1x%2")
+                                                                 .arg(available.width())
+                                                                 .arg(available.height())));
+    }
+
+    // Runs `open`, which shows a modal dialog or box and waits for it; the dialog is
+    // photographed (after `act`, when given, has worked on it) and then dismissed
+    // (Escape), so `open` returns.
+    void shoot_modal(const QString& name, const std::function<void()>& open,
+                     const std::function<void(QWidget*)>& act = {}) {
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible()) return;
+            poll.stop();
+            if (act) {
+                settle();
+                act(modal);
+            }
+            shoot(name, modal);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        poll.start();
+        open();
+        poll.stop();
+        settle(50);
+    }
+
+private:
+    MainWindow& _window;
+    QString _folder;
+    int _count = 0;
+};
+
+void select_row(QTableWidget* table, int row) {
+    if (row < table->rowCount()) table->selectRow(row);
+}
+
+void fill_outside_data(MainWindow& window) {
+    if (auto* book = qobject_cast<AddressBookWidget*>(window.addressbook_widget)) {
+        auto db = std::make_shared<GlobalContactDatabase>();
+        const char* const CALLS[] = {"DL1ABC", "G4XYZ", "F5KLM", "ON4PQR", "PA3STU", "OE1VWX", "HB9YZA", "SM5BCD"};
+        const char* const NAMES[] = {"Anna", "Brian", "Claire", "Dirk", "Eva", "Franz", "Greta", "Hans"};
+        const char* const CITIES[] = {"Berlin", "Leeds", "Lyon", "Gent", "Utrecht", "Wien", "Bern", "Uppsala"};
+        for (int i = 0; i < 40; ++i)
+            db->add_contact(GlobalContact::make(2620000 + i * 37, CALLS[i % 8], NAMES[i % 8], CITIES[i % 8], "",
+                                                "Europe", i % 5 == 0 ? "Club member" : ""));
+        db->sort_by_id();
+        book->set_database(db);
+    }
+    if (auto* messages = qobject_cast<MessageWidget*>(window.message_widget)) {
+        MessageStore store;
+        const char* const PRESETS[] = {"On my way", "QRV on the club repeater", "Call me back please"};
+        for (int i = 0; i < 3; ++i) {
+            Message m;
+            m.index = i;
+            m.text = PRESETS[i];
+            store.presets.append(m);
+        }
+        Message in;
+        in.message_type = MessageType::INBOX;
+        in.contact_id = 2625001;
+        in.timestamp = QDateTime(QDate(2024, 5, 4), QTime(18, 30), Qt::UTC);
+        in.text = "See you at the field day";
+        store.inbox.append(in);
+        messages->load_message_store(store);
+    }
+}
+
+// Every tab in a useful state, then every dialog.
+void render_all(MainWindow& window, Shooter& shoot) {
+    QTabWidget* tabs = window.tabs;
+    auto show_tab = [&](QWidget* tab) { tabs->setCurrentWidget(tab); };
+
+    auto* channels = qobject_cast<ChannelTableWidget*>(window.channel_widget);
+    show_tab(window.channel_widget);
+    if (channels) {
+        channels->table->clearSelection();
+        channels->table->setCurrentCell(-1, -1);
+        shoot.shoot("channels-no-selection", &window);
+        select_row(channels->table, 8);  // a digital channel with a group list
+        shoot.shoot("channels-digital", &window);
+        select_row(channels->table, 1);  // an analog channel with tones
+        shoot.shoot("channels-analog", &window);
+    }
+
+    show_tab(window.contact_widget);
+    if (auto* contacts = qobject_cast<ContactWidget*>(window.contact_widget)) select_row(contacts->table, 1);
+    shoot.shoot("contacts", &window);
+
+    show_tab(window.grouplist_widget);
+    if (auto* lists = qobject_cast<GroupListWidget*>(window.grouplist_widget)) select_row(lists->table, 0);
+    shoot.shoot("group-lists", &window);
+
+    show_tab(window.zone_widget);
+    if (auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget)) select_row(zones->zone_table, 0);
+    shoot.shoot("zones", &window);
+
+    show_tab(window.encryption_widget);
+    auto* keys = qobject_cast<EncryptionWidget*>(window.encryption_widget);
+    if (keys) {
+        keys->key_table->clearSelection();
+        shoot.shoot("encryption-no-selection", &window);
+        select_row(keys->key_table, 1);
+    }
+    shoot.shoot("encryption", &window);
+
+    show_tab(window.dtmf_widget);
+    shoot.shoot("dtmf", &window);
+    show_tab(window.addressbook_widget);
+    shoot.shoot("address-book", &window);
+    show_tab(window.message_widget);
+    shoot.shoot("messages", &window);
+    show_tab(window.fm_widget);
+    shoot.shoot("fm-radio", &window);
+    show_tab(window.settings_widget);
+    shoot.shoot("settings", &window);
+
+    // The Problems panel, opened from the View menu, under the channel table.
+    show_tab(window.channel_widget);
+    window.problems_dock->show();
+    shoot.shoot("problems-panel", &window);
+    window.problems_dock->hide();
+
+    // Dialogs, each opened the way the user opens it.
+    auto* settings = qobject_cast<SettingsWidget*>(window.settings_widget);
+    if (settings) {
+        shoot.shoot_modal("radio-settings-dialog", [&] { settings->open_advanced_settings(); });
+        shoot.shoot_modal("zelk-settings-dialog", [&] { settings->open_custom_firmware_settings(); });
+    }
+    shoot.shoot_modal("options-dialog", [&] { window.show_options(); });
+    shoot.shoot_modal("read-from-radio-dialog", [&] { window.backup_from_radio(); });
+    shoot.shoot_modal("write-to-radio-dialog", [&] { window.flash_to_radio(); });
+    shoot.shoot_modal("flash-firmware-dialog", [&] { window.flash_firmware(); });
+    if (auto* messages = qobject_cast<MessageWidget*>(window.message_widget)) {
+        show_tab(window.message_widget);
+        shoot.shoot_modal("messages-read-dialog", [&] { messages->read_from_radio(); });
+        shoot.shoot_modal("messages-write-dialog", [&] { messages->write_to_radio(); });
+    }
+    if (auto* book = qobject_cast<AddressBookWidget*>(window.addressbook_widget)) {
+        show_tab(window.addressbook_widget);
+        shoot.shoot_modal("address-book-upload-dialog", [&] { book->write_to_radio(); });
+    }
+    if (auto* contacts = qobject_cast<ContactWidget*>(window.contact_widget)) {
+        show_tab(window.contact_widget);
+        select_row(contacts->table, 1);  // a talk group that channels and group lists use
+        shoot.shoot_modal("where-used-list", [&] { contacts->show_where_used(); });
+    }
+    show_tab(window.channel_widget);
+    shoot.shoot_modal("import-csv-question", [&] { ask_channel_csv_mode(&window); });
+    if (auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget)) {
+        show_tab(window.zone_widget);
+        shoot.shoot_modal("rename-zone-input", [&] { zones->on_cell_double_clicked(0, ZoneWidget::ZONE_COL_NAME); });
+    }
+    shoot.shoot_modal("update-dialog", [&] {
+        UpdateDialog dialog(&window, "0.6.0",
+                            "## What's new\n- Problems panel\n- Faster address book upload\n\nSee the "
+                            "[release page](https://example.invalid/release).",
+                            QString(), QString());
+        dialog.exec();
+    });
+    shoot.shoot_modal("about-box", [&] { window.show_about(); });
+    {
+        // Compare With shows its window beside the editor, not modal.
+        Codeplug other = make_demo_codeplug();
+        other.channels[1]->tx_freq = 14450000;
+        other.channels[3]->name = "70cm Rptr";
+        other.contacts[0]->name = "Everyone";
+        CompareDialog compare(&window, diff_codeplugs(*window.codeplug(), other), "club-2024.8kvcp");
+        compare.show();
+        shoot.shoot("compare-dialog", &compare);
+    }
+    const bool was_modified = window.is_modified();
+    window.on_data_modified();
+    shoot.shoot_modal("unsaved-changes-question", [&] { window.maybe_save("closing"); });
+    if (!was_modified) window.load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
+    fill_outside_data(window);
+}
+
+// Pixels whose colour differs by more than a few steps in any channel, and the
+// rectangle that holds them.
+struct Difference {
+    qint64 pixels = 0;
+    QRect area;
+};
+
+Difference differing_pixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return {qint64(std::max(a.width(), b.width())) * std::max(a.height(), b.height()),
+                QRect(QPoint(), a.size().expandedTo(b.size()))};
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    Difference d;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            if (std::abs(qRed(p[col]) - qRed(q[col])) > 8 || std::abs(qGreen(p[col]) - qGreen(q[col])) > 8 ||
+                std::abs(qBlue(p[col]) - qBlue(q[col])) > 8) {
+                ++d.pixels;
+                d.area |= QRect(col, row, 1, 1);
+            }
+    }
+    return d;
+}
+
+int compare_folders(const QString& first, const QString& second) {
+    int differing = 0;
+    for (const QString& name : QDir(first).entryList({"*.png"}, QDir::Files, QDir::Name)) {
+        const QString other = QDir(second).filePath(name);
+        if (!QFile::exists(other)) continue;
+        const Difference d = differing_pixels(QImage(QDir(first).filePath(name)), QImage(other));
+        if (d.pixels == 0) continue;
+        ++differing;
+        say(QStringLiteral("%1: %2 pixels differ, within %3x%4 at %5,%6")
+                .arg(name)
+                .arg(d.pixels)
+                .arg(d.area.width())
+                .arg(d.area.height())
+                .arg(d.area.x())
+                .arg(d.area.y()));
+    }
+    return differing;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && QByteArray(argv[1]) == "--compare") {
+        QCoreApplication core(argc, argv);
+        compare_folders(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("KV-8M Editor");
+    QApplication::setOrganizationName("KV8M Tools");
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    // A text cursor that does not blink looks the same in every image of a screen.
+    QApplication::setCursorFlashTime(0);
+
+    const QStringList args = QApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first().startsWith("-")) {
+        std::fputs("usage: kv8m-screens OUT_DIR [--theme light|dark]\n", stderr);
+        return 2;
+    }
+    const QString out = args.first();
+    const int theme_at = int(args.indexOf("--theme"));
+    const QString first_theme = theme_at >= 0 && theme_at + 1 < args.size() ? args[theme_at + 1] : "light";
+    const QString second_theme = first_theme == THEME_DARK ? THEME_LIGHT : THEME_DARK;
+
+    // The user's own preferences (theme, window place, last port) stay untouched.
+    QTemporaryDir prefs;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, prefs.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, prefs.path());
+    // No release check, no browser.
+    set_release_fetcher([](const QString&) { return FetchResult{std::nullopt, "offline"}; });
+    set_url_opener([](const QUrl&) {});
+    save_theme(first_theme);
+    apply_theme(&app, first_theme);
+    init_gui_resources();
+
+    MainWindow window;
+    window.load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
+    fill_outside_data(window);
+    window.show();
+    settle(500);
+
+    const QSize screen = window.screen()->size();
+    say(QStringLiteral("screen %1x%2, available %3x%4")
+            .arg(screen.width())
+            .arg(screen.height())
+            .arg(window.screen()->availableGeometry().width())
+            .arg(window.screen()->availableGeometry().height()));
+
+    Shooter shooter(window);
+    shooter.set_folder(QStringLiteral("%1/%2").arg(out, first_theme));
+    render_all(window, shooter);
+
+    // The other theme is chosen in the Options dialog, as the user does it; the
+    // dialog itself is shot after the switch, still open.
+    shooter.set_folder(QStringLiteral("%1/%2-switched").arg(out, second_theme), 0);
+    shooter.shoot_modal("options-dialog-while-switching", [&] { window.show_options(); }, [&](QWidget* modal) {
+        if (auto* options = qobject_cast<OptionsDialog*>(modal))
+            options->theme_combo()->setCurrentText(OptionsDialog::theme_labels().value(second_theme));
+    });
+    if (get_saved_theme() != second_theme) {
+        std::fputs("the Options dialog did not switch the theme\n", stderr);
+        return 1;
+    }
+    render_all(window, shooter);
+    return 0;
+}
