@@ -1,4 +1,5 @@
 // kv8m addressbook: search, convert and radio image of a DMR user CSV.
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 
@@ -15,7 +16,7 @@
 namespace kv8m::cli {
 
 int run_addressbook_upload(const QStringList& args);  // cmd_addressbook_upload.cpp
-bool take_selection_option(const QStringList& args, int& i, AddressBookFilter& filter, QString& error);
+QString take_selection(const CommandLine& cl, AddressBookFilter& filter);  // cmd_addressbook_upload.cpp
 
 // Reads a user CSV with its progress on the progress line (a large book takes a
 // while). The row count is estimated from the first 64 KiB so that the file is read
@@ -79,21 +80,6 @@ QString json_line(const GlobalContact& c) {
              json_string(c.country()), json_string(c.remarks()));
 }
 
-// Splits "CSV -o OUT" (in any order) into the input and the output path.
-bool input_and_output(const QStringList& args, QString& input, QString& output) {
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("-o") || args[i] == QLatin1String("--output")) {
-            if (i + 1 >= args.size() || !output.isEmpty()) return false;
-            output = args[++i];
-        } else if (input.isEmpty()) {
-            input = args[i];
-        } else {
-            return false;
-        }
-    }
-    return !input.isEmpty() && !output.isEmpty();
-}
-
 void write_file(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -109,16 +95,21 @@ int run(const QStringList& args) {
     const QStringList rest = args.mid(1);
     if (sub == QLatin1String("upload")) return run_addressbook_upload(rest);
     if (sub == QLatin1String("search")) {
-        if (rest.size() != 2) return usage_error(QStringLiteral("usage: kv8m addressbook search CSV QUERY"));
-        GlobalContactDatabase book = read_address_book(rest[0]);
-        for (const GlobalContact* c : book.search(rest[1])) out_line(json_line(*c));
+        CommandLine cl;
+        if (!cl.parse(QStringLiteral("addressbook search"), rest)) return EXIT_USAGE;
+        const QStringList& words = cl.positionals();
+        if (words.size() != 2) return usage_error(QStringLiteral("usage: kv8m addressbook search CSV QUERY"));
+        GlobalContactDatabase book = read_address_book(words[0]);
+        for (const GlobalContact* c : book.search(words[1])) out_line(json_line(*c));
         return EXIT_OK;
     }
-    QString input, output;
     if (sub == QLatin1String("convert")) {
-        if (!input_and_output(rest, input, output))
+        CommandLine cl;
+        if (!cl.parse(QStringLiteral("addressbook convert"), rest)) return EXIT_USAGE;
+        const QString output = cl.value(QStringLiteral("output"));
+        if (cl.positionals().size() != 1 || output.isEmpty())
             return usage_error(QStringLiteral("usage: kv8m addressbook convert CSV -o OUT.csv"));
-        const GlobalContactDatabase book = read_address_book(input);
+        const GlobalContactDatabase book = read_address_book(cl.positionals()[0]);
         GlobalContactCSVParser::export_csv(book, output);
         err_line(QStringLiteral("Wrote %1 contacts to %2").arg(book.size()).arg(output));
         return EXIT_OK;
@@ -127,22 +118,15 @@ int run(const QStringList& args) {
         const QString usage = QStringLiteral(
             "usage: kv8m addressbook radio-image CSV -o FILE [--country A,B] [--state S] [--callsign-prefix P] "
             "[--id-prefix N] [--max N] [--dry-run]");
+        CommandLine cl;
+        if (!cl.parse(QStringLiteral("addressbook radio-image"), rest)) return EXIT_USAGE;
         AddressBookFilter filter;
-        bool dry_run = false;
-        QStringList plain;
-        for (int i = 0; i < rest.size(); ++i) {
-            QString error;
-            if (take_selection_option(rest, i, filter, error)) {
-                if (!error.isEmpty()) return usage_error(error);
-            } else if (rest[i] == QLatin1String("--dry-run")) {
-                dry_run = true;
-            } else {
-                plain << rest[i];
-            }
-        }
-        if (!input_and_output(plain, input, output) && !(dry_run && plain.size() == 1)) return usage_error(usage);
-        if (input.isEmpty()) input = plain.value(0);
-        const GlobalContactDatabase book = read_address_book(input);
+        const QString error = take_selection(cl, filter);
+        if (!error.isEmpty()) return usage_error(error);
+        const bool dry_run = cl.is_set(QStringLiteral("dry-run"));
+        const QString output = cl.value(QStringLiteral("output"));
+        if (cl.positionals().size() != 1 || (output.isEmpty() && !dry_run)) return usage_error(usage);
+        const GlobalContactDatabase book = read_address_book(cl.positionals()[0]);
         const ContactList selected = select_contacts(book.contacts(), filter);
         const QByteArray image = GlobalContactCSVParser::export_for_radio(selected);
         err_line(upload_summary(qsizetype(selected.size()), book.size(), image.size(), std::nullopt));

@@ -2,6 +2,7 @@
 // from it) into the radio with the editor's own upload worker, on this thread.
 // Log lines go to standard error (frame lines once per percent), the final
 // message to standard output.
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 
@@ -14,63 +15,44 @@ namespace kv8m::cli {
 
 GlobalContactDatabase read_address_book(const QString& path);  // cmd_addressbook.cpp
 
-// Takes the selection option at args[i] (and its value); false when args[i] is
-// no selection option. Sets `error` for an option without a usable value.
-bool take_selection_option(const QStringList& args, int& i, AddressBookFilter& filter, QString& error) {
-    const QString& a = args[i];
-    QStringList* list = nullptr;
-    if (a == QLatin1String("--country")) list = &filter.countries;
-    else if (a == QLatin1String("--state")) list = &filter.states;
-    else if (a == QLatin1String("--callsign-prefix")) list = &filter.callsign_prefixes;
-    else if (a == QLatin1String("--id-prefix")) list = &filter.id_prefixes;
-    else if (a != QLatin1String("--max")) return false;
-    if (i + 1 >= args.size()) {
-        error = QStringLiteral("%1 needs a value").arg(a);
-        return true;
+// The selection options (--country, --state, --callsign-prefix, --id-prefix: each may
+// be given more than once, the values add up; --max) into `filter`. Returns the error
+// text for an option without a usable value.
+QString take_selection(const CommandLine& cl, AddressBookFilter& filter) {
+    const std::pair<QString, QStringList*> lists[] = {{QStringLiteral("country"), &filter.countries},
+                                                      {QStringLiteral("state"), &filter.states},
+                                                      {QStringLiteral("callsign-prefix"), &filter.callsign_prefixes},
+                                                      {QStringLiteral("id-prefix"), &filter.id_prefixes}};
+    for (const auto& [name, list] : lists) {
+        for (const QString& value : cl.values(name)) {
+            const QStringList values = AddressBookFilter::values(value);
+            if (values.isEmpty()) return QStringLiteral("--%1 needs a value").arg(name);
+            *list += values;
+        }
     }
-    const QString value = args[++i];
-    if (list) {
-        const QStringList values = AddressBookFilter::values(value);
-        if (values.isEmpty()) error = QStringLiteral("%1 needs a value").arg(a);
-        *list += values;
-        return true;
+    for (const QString& value : cl.values(QStringLiteral("max"))) {
+        bool ok = false;
+        filter.max_entries = value.toLongLong(&ok);
+        if (!ok || filter.max_entries < 1) return QStringLiteral("--max takes a whole number of at least 1");
     }
-    bool ok = false;
-    filter.max_entries = value.toLongLong(&ok);
-    if (!ok || filter.max_entries < 1) error = QStringLiteral("--max takes a whole number of at least 1");
-    return true;
+    return QString();
 }
 
 int run_addressbook_upload(const QStringList& args) {
     const QString usage = QStringLiteral(
         "usage: kv8m addressbook upload CSV --port PORT [--fast] [--country A,B] [--state S] "
         "[--callsign-prefix P] [--id-prefix N] [--max N] [--dry-run] [--allow-empty]");
-    QString csv, port;
-    bool fast = false, dry_run = false, allow_empty = false;
+    CommandLine cl;
+    if (!cl.parse(QStringLiteral("addressbook upload"), args)) return EXIT_USAGE;
     AddressBookFilter filter;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        QString error;
-        if (take_selection_option(args, i, filter, error)) {
-            if (!error.isEmpty()) return usage_error(error);
-        } else if (a == QLatin1String("--port")) {
-            if (i + 1 >= args.size()) return usage_error(QStringLiteral("--port needs a value"));
-            port = args[++i];
-        } else if (a == QLatin1String("--fast")) {
-            fast = true;
-        } else if (a == QLatin1String("--dry-run")) {
-            dry_run = true;
-        } else if (a == QLatin1String("--allow-empty")) {
-            allow_empty = true;
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return usage_error(QStringLiteral("unknown option '%1'").arg(a));
-        } else if (csv.isEmpty()) {
-            csv = a;
-        } else {
-            return usage_error(usage);
-        }
-    }
-    if (csv.isEmpty() || (port.isEmpty() && !dry_run)) return usage_error(usage);
+    const QString error = take_selection(cl, filter);
+    if (!error.isEmpty()) return usage_error(error);
+    const QString port = cl.value(QStringLiteral("port"));
+    const bool fast = cl.is_set(QStringLiteral("fast"));
+    const bool dry_run = cl.is_set(QStringLiteral("dry-run"));
+    const bool allow_empty = cl.is_set(QStringLiteral("allow-empty"));
+    if (cl.positionals().size() != 1 || (port.isEmpty() && !dry_run)) return usage_error(usage);
+    const QString csv = cl.positionals()[0];
     set_diag_stream(stderr);  // standard output carries only the result
 
     const GlobalContactDatabase book = read_address_book(csv);

@@ -1,6 +1,7 @@
 // `kv8m channels export|import`: the channel CSV of the Channels tab's buttons, from
 // the command line, through the same format library code (column layout, row rules,
 // import summary).
+#include "cli/command_line.h"
 #include "cli/commands.h"
 
 #include "kv8m_codeplug/channel_csv.h"
@@ -12,66 +13,42 @@
 namespace kv8m::cli {
 namespace {
 
-struct Words {
-    QStringList positionals;
-    QString output;
-    bool append = false;
-};
-
-// Positionals, -o/--output and (for import) --append; returns an error text.
-QString parse(const QStringList& args, bool allow_append, Words& out) {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
-            if (i + 1 >= args.size()) return QStringLiteral("%1 needs a value").arg(a);
-            if (!out.output.isEmpty()) return QStringLiteral("%1 is given twice").arg(a);
-            out.output = args[++i];
-        } else if (allow_append && a == QLatin1String("--append")) {
-            out.append = true;
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return QStringLiteral("unknown option '%1'").arg(a);
-        } else {
-            out.positionals << a;
-        }
-    }
-    return QString();
-}
-
 Codeplug load(const QString& path) {
     set_diag_stream(stderr);  // standard output carries only the result
     return CodeplugParser::from_file(path).parse();
 }
 
 int channels_export(const QStringList& rest) {
-    Words w;
-    const QString error = parse(rest, false, w);
-    if (!error.isEmpty()) return usage_error(error);
-    if (w.positionals.size() != 1 || w.output.isEmpty())
+    CommandLine cl;
+    if (!cl.parse(QStringLiteral("channels export"), rest)) return EXIT_USAGE;
+    const QString output = cl.value(QStringLiteral("output"));
+    if (cl.positionals().size() != 1 || output.isEmpty())
         return usage_error(QStringLiteral("channels export takes FILE -o CHANNELS.csv"));
-    const Codeplug cp = load(w.positionals[0]);
-    write_channel_csv_file(cp, w.output);
-    out_line(QStringLiteral("Exported %1 channels to %2").arg(cp.get_active_channels().size()).arg(w.output));
+    const Codeplug cp = load(cl.positionals()[0]);
+    write_channel_csv_file(cp, output);
+    out_line(QStringLiteral("Exported %1 channels to %2").arg(cp.get_active_channels().size()).arg(output));
     return EXIT_OK;
 }
 
 int channels_import(const QStringList& rest) {
-    Words w;
-    const QString error = parse(rest, true, w);
-    if (!error.isEmpty()) return usage_error(error);
-    if (w.positionals.size() != 2 || w.output.isEmpty())
+    CommandLine cl;
+    if (!cl.parse(QStringLiteral("channels import"), rest)) return EXIT_USAGE;
+    const QString output = cl.value(QStringLiteral("output"));
+    const bool append = cl.is_set(QStringLiteral("append"));
+    if (cl.positionals().size() != 2 || output.isEmpty())
         return usage_error(QStringLiteral("channels import takes FILE CHANNELS.csv [--append] -o OUT"));
-    Codeplug cp = load(w.positionals[0]);
-    const QString text = read_channel_csv_file(w.positionals[1]);
+    Codeplug cp = load(cl.positionals()[0]);
+    const QString text = read_channel_csv_file(cl.positionals()[1]);
     const ChannelCsvImportResult result = import_channel_csv(
-        cp, text, w.append ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE, channel_csv_references(cp));
+        cp, text, append ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE, channel_csv_references(cp));
     err_line(channel_csv_import_summary(result));
-    if (w.append && result.skipped_over_limit > 0)
+    if (append && result.skipped_over_limit > 0)
         err_line(QStringLiteral("%1 channel(s) were skipped because the maximum of %2 channels was reached.")
                      .arg(result.skipped_over_limit)
                      .arg(MAX_CHANNELS));
     for (const QString& line : CodeplugSerializer::text_warnings(cp)) err_line(line);
-    CodeplugSerializer::to_file(cp, w.output);
-    out_line(QStringLiteral("Wrote %1 (%2 channels)").arg(w.output).arg(cp.get_active_channels().size()));
+    CodeplugSerializer::to_file(cp, output);
+    out_line(QStringLiteral("Wrote %1 (%2 channels)").arg(output).arg(cp.get_active_channels().size()));
     return EXIT_OK;
 }
 
