@@ -2,6 +2,7 @@
 
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_uart/qserial_port.h"
+#include "kv8m_uart/short_wakeups.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -330,9 +331,10 @@ bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressC
                       char(total & 0xFF)};
     auto payload_at = [&](qsizetype pos) -> char { return pos < 4 ? prefix[pos] : data[pos - 4]; };
 
-    QByteArray frame(FRAME_SIZE, '\0');
-    frame[0] = char(CMD_ADDRESSBOOK);
-    for (int b = 0; b < frames; ++b) {
+    // The radio's turn is the only wait: each frame is built while the previous
+    // one's answer is awaited, sent as soon as that answer is in, and the progress
+    // of the frame just answered is reported while the next one is on the line.
+    auto build = [&](QByteArray& frame, int b) {
         put_u16(frame, 1, b);
         const qsizetype base = qsizetype(b) * FRAME_DATA_SIZE;
         char* out = frame.data() + FRAME_DATA_OFFSET;
@@ -343,12 +345,20 @@ bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressC
                 out[k] = base + k < total ? payload_at(base + k) : char(0xFF);
         }
         seal_frame(frame);
+    };
+    const ShortWakeups short_wakeups;
+    QByteArray built[2] = {QByteArray(FRAME_SIZE, '\0'), QByteArray(FRAME_SIZE, '\0')};
+    for (QByteArray& frame : built) frame[0] = char(CMD_ADDRESSBOOK);
+    if (frames > 0) build(built[0], 0);
+    for (int b = 0; b < frames; ++b) {
         try {
-            _send(frame);
+            _send(built[b % 2]);
         } catch (const std::exception& e) {
             diag_line(QStringLiteral("\nError writing block %1: %2").arg(b).arg(error_text(e)));
             return fail(AddressBookFailure::WRITE_ERROR, b, 0, error_text(e));
         }
+        if (b > 0 && progress_callback) progress_callback(b, frames);
+        if (b + 1 < frames) build(built[(b + 1) % 2], b + 1);
         QByteArray answer;
         try {
             answer = _open_port().read(1);
@@ -361,10 +371,7 @@ bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressC
             return fail(AddressBookFailure::TIMEOUT, b);
         }
         const std::uint8_t a = std::uint8_t(answer[0]);
-        if (a == ANSWER_ACK) {
-            if (progress_callback) progress_callback(b + 1, frames);
-            continue;
-        }
+        if (a == ANSWER_ACK) continue;
         if (a == ADDRESSBOOK_CAPACITY_MISMATCH) {
             diag_line(QStringLiteral("\nFlash IC capacity mismatch!"));
             return fail(AddressBookFailure::CAPACITY_MISMATCH, b, a);
@@ -376,6 +383,7 @@ bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressC
         diag_line(QStringLiteral("\nUnexpected response: 0x%1").arg(hex(a, 2)));
         return fail(AddressBookFailure::REFUSED, b, a);
     }
+    if (frames > 0 && progress_callback) progress_callback(frames, frames);
     diag_line(QStringLiteral("\nAddress book write complete!"));
     return true;
 }
