@@ -34,9 +34,13 @@ GlobalContactDatabase read_address_book(const QString& path) {
     ProgressLine line = ProgressLine::for_stderr();
     GlobalContactCSVParser::ProgressCallback progress;
     if (estimate > 0) {
-        progress = [&line](qint64 count, qint64 total) {
-            line.update(int(std::min<qint64>(99, count * 100 / total)),
-                        QStringLiteral("Reading contacts: %1 of about %2").arg(count).arg(total));
+        // Redrawn when the percentage moves: a line per hundred rows would cost
+        // more than reading them.
+        progress = [&line, shown = -1](qint64 count, qint64 total) mutable {
+            const int percent = int(std::min<qint64>(99, count * 100 / total));
+            if (percent == shown) return;
+            shown = percent;
+            line.update(percent, QStringLiteral("Reading contacts: %1 of about %2").arg(count).arg(total));
         };
     }
     GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(

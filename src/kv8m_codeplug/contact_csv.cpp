@@ -502,10 +502,11 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
         };
 
     // A large file is read in two halves at once, each into its own groups, as
-    // long as no maximum or progress asks for the rows one by one in file order.
-    // The second half's result only counts when the first half ends exactly
-    // where it began; otherwise the first thread reads on by itself.
-    const qint64 split = max_contacts <= 0 && !first.on_entry && !file.isSequential()
+    // long as no maximum asks for the rows one by one in file order. The second
+    // half's result only counts when the first half ends exactly where it began;
+    // otherwise the first thread reads on by itself. The progress (always called
+    // on this thread) counts the rows of both halves.
+    const qint64 split = max_contacts <= 0 && !file.isSequential()
                              ? split_offset(path, file.size(), records.offset())
                              : -1;
     if (split < 0) {
@@ -515,6 +516,20 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
         second.keep_warnings = true;
         std::atomic<bool> cancel{false};
         second.cancel = &cancel;
+        std::atomic<qint64> second_count{0};
+        qint64 reported = 0;  // never goes back, should the first thread read on alone
+        auto report = [&](qint64 count) {
+            reported = std::max(reported, count);
+            progress_callback(reported, estimated_total);
+        };
+        if (first.on_entry) {
+            second.on_entry = [&second_count](qint64 size) {
+                if (size % 100 == 0) second_count.store(size, std::memory_order_relaxed);
+            };
+            first.on_entry = [&](qint64 size) {
+                if (size % 100 == 0) report(size + second_count.load(std::memory_order_relaxed));
+            };
+        }
         bool second_ok = false;
         {
             std::jthread worker([&] {
@@ -541,6 +556,10 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
             for (const auto& [record, id] : second.warnings) diag_line(RowReading::invalid_id_line(before + record, id));
             first.sorter.absorb(std::move(second.sorter));
         } else {
+            if (first.on_entry)
+                first.on_entry = [&](qint64 size) {
+                    if (size % 100 == 0) report(size);
+                };
             first.read(records);
         }
     }

@@ -41,9 +41,11 @@ public:
 
     // Waits until `t` on the dot: a plain sleep may wake late on a busy machine,
     // so it sleeps until shortly before and spins the rest (giving the processor
-    // away in the meantime could leave the answer late again).
-    static void wait_until(Clock::time_point t) {
-        const auto coarse = t - std::chrono::milliseconds(1);
+    // away in the meantime could leave the answer late again). `spin`: how long
+    // before `t` the sleep ends; a thread that is woken at once (a short slice,
+    // no timer slack) needs little.
+    static void wait_until(Clock::time_point t, Clock::duration spin = std::chrono::milliseconds(1)) {
+        const auto coarse = t - spin;
         if (Clock::now() < coarse) std::this_thread::sleep_until(coarse);
         while (Clock::now() < t) {
         }

@@ -4,6 +4,7 @@
 #include "kv8m_codeplug/flash_map.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/version.h"
+#include "kv8m_uart/short_wakeups.h"
 #include "sim/line_pacer.h"
 #include "sim/pty_baud.h"
 #include "sim/virtual_radio.h"
@@ -14,8 +15,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <poll.h>
 #include <termios.h>
 #include <thread>
@@ -130,6 +133,15 @@ int main(int argc, char** argv) {
     radio.set_mode(parser.isSet(boot_opt) ? kv8m::VirtualRadio::Mode::Bootloader : kv8m::VirtualRadio::Mode::Normal);
     radio.set_high_speed(parser.isSet(fast_opt));
     radio.set_pacing(parser.isSet(pace_opt));
+    // A paced radio answers on time: woken for its due time, it runs at once
+    // rather than after whatever job holds the processor.
+    std::optional<kv8m::ShortWakeups> on_time;
+    kv8m::LinePacer::Clock::duration spin = std::chrono::milliseconds(1);
+    if (radio.pacing()) {
+        on_time.emplace();
+        // Sleeps end when asked, not up to 50 us later.
+        if (::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0) spin = std::chrono::microseconds(100);
+    }
     radio.set_flash_chip_mismatch(parser.isSet(mismatch_opt));
     kv8m::RadioFaults& faults = radio.faults();
     faults.silent = parser.isSet(silent_opt);
@@ -233,7 +245,7 @@ int main(int argc, char** argv) {
         const QByteArray answer = radio.feed(QByteArrayView(buf, got));
         if (!answer.isEmpty()) {
             const auto due = pacer.send(arrived, answer.size());
-            if (radio.pacing()) kv8m::LinePacer::wait_until(due);
+            if (radio.pacing()) kv8m::LinePacer::wait_until(due, spin);
             if (!write_all(master, answer)) break;
             const auto sent = Clock::now();
             pacer.sent(due, sent);

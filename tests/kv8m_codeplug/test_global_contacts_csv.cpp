@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace kv8m;
 
 namespace {
@@ -191,9 +193,13 @@ TEST_F(AddressBookCsv, CellsAreTrimmedAndCutAsTheirDecodedText) {
 // A large file is read in two halves at once; the result and the warnings are
 // those of reading it from start to end, also when the middle of the file lies
 // inside a quoted field full of line breaks.
+// Read with a progress callback too (as the command line reads), which counts
+// the rows of both halves and is called on the calling thread only.
 TEST_F(AddressBookCsv, LargeFileReadInHalvesGivesTheSameBook) {
-    for (const bool quoted_middle : {false, true}) {
+    for (const auto& [quoted_middle, with_progress] : {std::pair{false, false}, std::pair{true, false},
+                                                       std::pair{false, true}, std::pair{true, true}}) {
         SCOPED_TRACE(quoted_middle ? "middle inside quotes" : "middle between rows");
+        SCOPED_TRACE(with_progress ? "with progress" : "without progress");
         QByteArray csv = "Radio ID,CallSign,Name\r\n";
         std::vector<std::pair<quint32, QString>> expected;
         QStringList warnings;
@@ -214,9 +220,24 @@ TEST_F(AddressBookCsv, LargeFileReadInHalvesGivesTheSameBook) {
         ASSERT_GT(csv.size(), 4 << 20);
         std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         DiagCapture diag;
-        const GlobalContactDatabase book = parse(csv);
+        std::vector<qint64> counts;
+        const std::thread::id caller = std::this_thread::get_id();
+        bool other_thread = false;
+        GlobalContactCSVParser::ProgressCallback progress;
+        if (with_progress)
+            progress = [&](qint64 count, qint64) {
+                counts.push_back(count);
+                other_thread = other_thread || std::this_thread::get_id() != caller;
+            };
+        const GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(write(csv), 0, progress, rows);
         EXPECT_EQ(diag.lines(), warnings);
         ASSERT_EQ(book.size(), qsizetype(expected.size()));
+        if (with_progress) {
+            EXPECT_FALSE(other_thread);
+            ASSERT_GT(counts.size(), 10u);
+            EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+            EXPECT_EQ(counts.back(), book.size());
+        }
         for (qsizetype i = 0; i < book.size(); ++i) {
             ASSERT_EQ(book[i]->dmr_id(), expected[size_t(i)].first) << i;
             ASSERT_EQ(book[i]->callsign(), expected[size_t(i)].second) << i;
