@@ -354,6 +354,7 @@ bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressC
         try {
             _send(built[b % 2]);
         } catch (const std::exception& e) {
+            if (b > 0 && progress_callback) progress_callback(b, frames);  // the frames answered count
             diag_line(QStringLiteral("\nError writing block %1: %2").arg(b).arg(error_text(e)));
             return fail(AddressBookFailure::WRITE_ERROR, b, 0, error_text(e));
         }

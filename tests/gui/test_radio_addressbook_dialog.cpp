@@ -290,6 +290,8 @@ TEST_F(UploadDialog, TheLogSaysWhyAnUploadFailed) {
     }
     {
         // A radio that stops answering in the middle: the frame that timed out.
+        // Frame 1's answer is reported while frame 2 is already on its way (and
+        // answered), so the radio's silence meets frame 3.
         SCOPED_TRACE("timeout");
         *radio = VirtualRadio();
         QSemaphore gate;
@@ -310,7 +312,7 @@ TEST_F(UploadDialog, TheLogSaysWhyAnUploadFailed) {
         finish(d);
         set_transfer_link_hooks(sim_port_factory(radio));
         EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
-        EXPECT_TRUE(log_lines(d).contains("No answer from the radio to frame 2 of 3"))
+        EXPECT_TRUE(log_lines(d).contains("No answer from the radio to frame 3 of 3"))
             << d.log_text->toPlainText().toStdString();
     }
     // The capacity limit was reported: the line now measures against it.

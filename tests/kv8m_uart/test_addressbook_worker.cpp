@@ -212,7 +212,9 @@ TEST(AddressBookWorker, FailuresEndWithTheirMessageAndTheLogSaysWhy) {
                                                                                     : std::nullopt);
     }
 
-    // A radio that stops answering in the middle of the upload.
+    // A radio that stops answering in the middle of the upload. Frame 2's answer
+    // is reported while frame 3 is already on its way (and answered), so the
+    // radio's silence meets frame 4.
     auto radio = std::make_shared<VirtualRadio>();
     AddressBookWriteThread worker("sim0", DEFAULT_BAUDRATE, book);
     QObject::connect(&worker, &AddressBookWriteThread::progress_updated, [&](int current, int) {
@@ -220,7 +222,7 @@ TEST(AddressBookWorker, FailuresEndWithTheirMessageAndTheLogSaysWhy) {
     });
     const Outcome o = run(worker, radio);
     EXPECT_EQ(o.message(), write_failed);
-    EXPECT_TRUE(o.log.contains("No answer from the radio to frame 3 of 5")) << o.log.join('\n').toStdString();
+    EXPECT_TRUE(o.log.contains("No answer from the radio to frame 4 of 5")) << o.log.join('\n').toStdString();
 }
 
 // At the line's own pace the answers come only after each frame has crossed the
