@@ -6,6 +6,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 bash "$root/scripts/install-deps.sh"
 echo "Building kv8m-editor, kv8m and kv8m-radio-sim into $build (the first time takes a few minutes on two cores)..."
+# A new build folder is made without debug information, which saves a good part of the
+# first build; a folder that exists keeps its settings (KV8M_DEBUG_INFO=ON asks for it).
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  export KV8M_DEBUG_INFO="${KV8M_DEBUG_INFO:-OFF}"
+fi
 targets=(kv8m-editor kv8m)
 if [ -f "$build/CMakeCache.txt" ] && grep -q '^KV8M_BUILD_SIMULATOR:BOOL=OFF' "$build/CMakeCache.txt"; then
   :

@@ -26,8 +26,7 @@ struct Result {
 Result run_worker(MessageWorker& worker) {
     Result r;
     ProgressLine line = ProgressLine::for_stderr();
-    QObject::connect(&worker, &MessageWorker::progress,
-                     [&](int percent, const QString& text) { line.update(percent, text); });
+    show_progress(line, worker);
     QObject::connect(&worker, &MessageWorker::finished,
                      [&](bool ok, const QString& message, const std::optional<MessageStore>& store) {
                          r.success = ok;

@@ -42,18 +42,19 @@ void ProgressLine::write(const QString& text) {
     std::fflush(_stream);
 }
 
-void ProgressLine::update(int percent, const QString& text) {
-    if (_mode == Mode::QUIET) return;
-    if (_mode == Mode::LINES) {
-        static const QRegularExpression digits(QStringLiteral("\\d+"));
-        QString shape = text;
-        shape.replace(digits, QString());
-        if (percent == _percent && shape == _shape) return;
-        _percent = percent;
-        _shape = shape;
-        write(QStringLiteral("[%1%] %2\n").arg(percent, 3).arg(text));
-        return;
-    }
+void ProgressLine::print_line(int percent, const QString& text, bool force) {
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    const QString line = QStringLiteral("[%1%] %2\n").arg(percent, 3).arg(text);
+    QString shape = text;
+    shape.replace(digits, QString());
+    if (percent == _percent && shape == _shape && !(force && line != _printed)) return;
+    _percent = percent;
+    _shape = shape;
+    _printed = line;
+    write(line);
+}
+
+void ProgressLine::draw(int percent, const QString& text) {
     QString line = QStringLiteral("[%1%] %2").arg(percent, 3).arg(text);
     const qint64 elapsed = _elapsed_ms();
     // The estimate needs a little history to mean anything.
@@ -66,6 +67,31 @@ void ProgressLine::update(int percent, const QString& text) {
     if (_drawn > width) padded += QString(_drawn - width, u' ');
     _drawn = width;
     write(padded);
+}
+
+void ProgressLine::update(int percent, const QString& text) {
+    if (_mode == Mode::QUIET) return;
+    if (_mode == Mode::LINES)
+        print_line(percent, text, false);
+    else
+        draw(percent, text);
+}
+
+void ProgressLine::update(int percent, const QString& text, qint64 done, qint64 total) {
+    if (_mode == Mode::QUIET) return;
+    const qint64 now = _elapsed_ms();
+    if (_count_start_ms < 0 || done < _count_done) _count_start_ms = now;
+    _count_done = done;
+    QString line = text + (text.endsWith(QLatin1String("...")) ? QStringLiteral(" ") : QStringLiteral(", ")) +
+                   QStringLiteral("%1/%2 bytes").arg(done).arg(total);
+    if (_mode == Mode::LINES) {
+        print_line(percent, line, done >= total);
+        return;
+    }
+    const qint64 counting = now - _count_start_ms;
+    if (counting >= 1000 && done > 0)
+        line += QStringLiteral(", %1 KiB/s").arg(double(done) * 1000 / double(counting) / 1024, 0, 'f', 1);
+    draw(percent, line);
 }
 
 void ProgressLine::note(const QString& text) {

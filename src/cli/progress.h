@@ -1,7 +1,11 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace kv8m::cli {
 
@@ -26,6 +30,11 @@ public:
     static ProgressLine for_stderr();
 
     void update(int percent, const QString& text);
+    // The same for a step that moves bytes: "TEXT DONE/TOTAL bytes" (after a comma
+    // unless the text ends in "..."); a terminal also shows the rate once the count
+    // has run a second. A count lower than the one before starts a new count (the
+    // next phase of a transfer). The update that reaches the total is always shown.
+    void update(int percent, const QString& text, qint64 done, qint64 total);
     // A log line between updates: on a terminal it takes the progress line's place,
     // and the next update draws the progress line anew below it. Printed in every mode.
     void note(const QString& text);
@@ -34,14 +43,38 @@ public:
 
 private:
     void write(const QString& text);
+    // One plain line (LINES mode): left out when only its counters changed within the
+    // same percent, unless `force` and it differs from the line printed last.
+    void print_line(int percent, const QString& text, bool force);
+    void draw(int percent, const QString& text);
 
     std::FILE* _stream;
     Mode _mode;
     std::function<qint64()> _elapsed_ms;
     int _percent = -1;
     QString _shape;
+    QString _printed;  // the plain line printed last
     int _drawn = 0;  // length of the line last drawn in TERMINAL mode
+    qint64 _count_start_ms = -1;  // when the byte count began
+    qint64 _count_done = 0;
 };
+
+// Shows a transfer worker's steps (its `progress` signal) on the line, each with the
+// byte count the worker gave just before it (`bytes_progress`), if it gave one.
+template <class Worker>
+void show_progress(ProgressLine& line, Worker& worker) {
+    auto bytes = std::make_shared<std::optional<std::pair<qint64, qint64>>>();
+    QObject::connect(&worker, &Worker::bytes_progress, [bytes](qint64 done, qint64 total) {
+        *bytes = std::pair(done, total);
+    });
+    QObject::connect(&worker, &Worker::progress, [&line, bytes](int percent, const QString& text) {
+        if (*bytes)
+            line.update(percent, text, (*bytes)->first, (*bytes)->second);
+        else
+            line.update(percent, text);
+        bytes->reset();
+    });
+}
 
 // "--quiet" (or "-q") given to kv8m; set by main before a command runs.
 bool quiet();

@@ -35,7 +35,7 @@ int run_worker(Worker& worker) {
     ProgressLine line = ProgressLine::for_stderr();
     bool success = false;
     QString message = QStringLiteral("The transfer ended without a result");
-    QObject::connect(&worker, &Worker::progress, [&](int p, const QString& m) { line.update(p, m); });
+    show_progress(line, worker);
     QObject::connect(&worker, &Worker::finished, [&](bool ok, const QString& m) {
         success = ok;
         message = m;

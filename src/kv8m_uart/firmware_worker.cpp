@@ -30,6 +30,7 @@ void FirmwareWorker::execute() {
         for (int n = 1; n <= total; ++n) {
             const int offset = (n - 1) * FIRMWARE_CHUNK_SIZE;
             uart.command_write_firmware(offset, image.mid(offset, FIRMWARE_CHUNK_SIZE));
+            emit bytes_progress(qint64(n) * FIRMWARE_CHUNK_SIZE, FIRMWARE_SIZE);
             emit progress(25 + int(double(n) / total * 70), QStringLiteral("Writing firmware: %1/%2").arg(n).arg(total));
         }
 

@@ -26,6 +26,9 @@ public:
 
 signals:
     void progress(int percent, const QString& message);
+    // The image's bytes written so far and in all, chunk by chunk, each time just
+    // before the `progress` step it belongs to.
+    void bytes_progress(qint64 done, qint64 total);
     void finished(bool success, const QString& message);
 
 protected:

@@ -177,6 +177,7 @@ std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
         _last_read = ReadOutcome::NOT_UNDERSTOOD;
         return std::nullopt;
     }
+    if (_on_block) _on_block(FRAME_DATA_SIZE);
     return answer.mid(FRAME_DATA_OFFSET, FRAME_DATA_SIZE);
 }
 
@@ -206,6 +207,7 @@ bool KV8MUART::command_write_spi(const QByteArray& data, std::uint8_t region, qs
             diag_line(QStringLiteral("Error writing SPI: %1").arg(error_text(e)));
             return false;
         }
+        if (_on_block) _on_block(n);
     }
     return true;
 }

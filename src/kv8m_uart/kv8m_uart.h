@@ -45,6 +45,7 @@ public:
     using PortFactory = std::function<std::unique_ptr<SerialPort>()>;
     using ProgressCallback = std::function<void(int current, int total)>;
     using DelayFunction = std::function<void(double seconds)>;
+    using BlockCallback = std::function<void(qint64 bytes)>;
 
     struct FallbackResult {
         bool success = false;
@@ -78,6 +79,9 @@ public:
     SerialPort* port() const { return _port.get(); }
     // Replaces the pause of the bootloader attempts (tests skip it).
     void set_delay_function(DelayFunction delay) { _delay = std::move(delay); }
+    // Hears the data bytes of each block the radio answered: a block read
+    // (command_read_spi) or a region frame written and acknowledged (command_write_spi).
+    void set_block_callback(BlockCallback callback) { _on_block = std::move(callback); }
 
     void open(const QString& port_name, int baudrate = DEFAULT_BAUDRATE);
     // `on_step` hears each fallback step as it is taken ("No answer at 256000
@@ -121,6 +125,7 @@ private:
     PortFactory _factory;
     std::unique_ptr<SerialPort> _port;
     DelayFunction _delay;
+    BlockCallback _on_block;
     AddressBookFailure _addressbook_failure;
     bool _notify_answered = false;  // the last connect test got an answer (refused or not)
     ReadOutcome _last_read = ReadOutcome::OK;

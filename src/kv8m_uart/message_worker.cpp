@@ -11,6 +11,15 @@ QStringList all_message_regions() {
     return out;
 }
 
+namespace {
+
+// The bytes of the blocks that carry a message region.
+qint64 block_bytes(const MessageRegion& region) {
+    return (qint64(region.size) + FRAME_DATA_SIZE - 1) / FRAME_DATA_SIZE * FRAME_DATA_SIZE;
+}
+
+}  // namespace
+
 MessageWorker::MessageWorker(const QString& operation, const QString& port, const std::optional<QStringList>& regions,
                              const QList<Message>& messages, const QString& region_name, QObject* parent)
     : QThread(parent),
@@ -53,18 +62,25 @@ void MessageWorker::execute() {
 
 void MessageWorker::_read(KV8MUART& uart) {
     MessageStore store;
+    qint64 total_bytes = 0, done_bytes = 0;
+    for (const QString& name : _regions)
+        if (const MessageRegion* region = find_message_region(name); region && message_region_type(name))
+            total_bytes += block_bytes(*region);
     const int n = int(_regions.size());
     for (int i = 0; i < n; ++i) {
         const QString& name = _regions[i];
         const int base = int(double(i) / n * 90);
         const QString text = QStringLiteral("Reading %1...").arg(name);
+        emit bytes_progress(done_bytes, total_bytes);
         emit progress(base, text);
         const MessageRegion* region = find_message_region(name);
         const std::optional<MessageType> type = message_region_type(name);
         if (!region || !type) continue;
         const std::optional<QByteArray> data = uart.read_messages(name, [&](int current, int total) {
+            emit bytes_progress(done_bytes + qint64(current) * FRAME_DATA_SIZE, total_bytes);
             emit progress(base + int(double(current) / total * (90.0 / n)), text);
         });
+        done_bytes += block_bytes(*region);
         if (!data) {
             emit finished(false, QStringLiteral("Failed to read %1").arg(name), std::nullopt);
             return;
@@ -98,7 +114,9 @@ void MessageWorker::_write(KV8MUART& uart) {
     emit progress(20, text);
     // With the read-back, writing and reading share the bar.
     const double width = _verify ? 40.0 : 80.0;
+    const qint64 bytes = block_bytes(*region);
     const bool ok = uart.write_messages(_region_name, image, [&](int current, int total) {
+        emit bytes_progress(qint64(current) * FRAME_DATA_SIZE, bytes);
         emit progress(int(double(current) / total * width) + 10, text);
     });
     if (!ok) {
@@ -108,6 +126,7 @@ void MessageWorker::_write(KV8MUART& uart) {
     if (_verify) {
         const QString check = QStringLiteral("Verifying %1...").arg(_region_name);
         const std::optional<QByteArray> back = uart.read_messages(_region_name, [&](int current, int total) {
+            emit bytes_progress(qint64(current) * FRAME_DATA_SIZE, bytes);
             emit progress(int(double(current) / total * width) + 50, check);
         });
         if (!back) {

@@ -44,6 +44,10 @@ public:
 
 signals:
     void progress(int percent, const QString& message);
+    // The bytes moved so far in the current phase (the read, the write, the read-back)
+    // and in the whole phase; each phase counts from 0. Emitted block by block, each
+    // time just before the `progress` step it belongs to.
+    void bytes_progress(qint64 done, qint64 total);
     // The transfer's own end (the thread's end is QThread::finished()).
     void finished(bool success, const QString& message, const std::optional<kv8m::MessageStore>& result);
 

@@ -10,6 +10,59 @@
 
 namespace kv8m {
 
+namespace {
+
+// The data of one region read from `device` at its live place.
+template <class Device>
+std::optional<QByteArray> read_region_data(Device& device, const QString& name, const ImageArea& area,
+                                           const SpiRegion& region, std::uint32_t settings_address) {
+    if (name == QLatin1String("main_settings")) return device.read_spi_region(settings_address, area.length);
+    if (name == QLatin1String("zones")) return read_zone_region_ab(device, region.address, region.size);
+    return device.read_spi_region(region.address, area.length);
+}
+
+// Counts the bytes of the blocks a read asks for instead of reading them.
+struct BlockCounter {
+    qint64 bytes = 0;
+    std::optional<QByteArray> read_spi_region(qint64 address, qint64 size) {
+        bytes += (address % FRAME_DATA_SIZE + size + FRAME_DATA_SIZE - 1) / FRAME_DATA_SIZE * FRAME_DATA_SIZE;
+        return QByteArray(size, char(EMPTY_BYTE));
+    }
+};
+
+// The bytes of the blocks a read of the region takes (both settings banks start on a block).
+qint64 read_bytes(const QString& name) {
+    const std::optional<ImageArea> area = region_image_area(name);
+    const SpiRegion* region = find_spi_region(name);
+    if (!area || !region) return 0;
+    BlockCounter counter;
+    read_region_data(counter, name, *area, *region, SETTINGS_BANK0_ADDR);
+    return counter.bytes;
+}
+
+qint64 read_bytes(const QStringList& regions) {
+    qint64 total = 0;
+    for (const QString& name : regions) total += read_bytes(name);
+    return total;
+}
+
+// The data bytes a write of the region sends.
+qint64 write_bytes(const QString& name) {
+    const std::optional<ImageArea> area = region_image_area(name);
+    return area && find_spi_region(name) ? area->length : 0;
+}
+
+// Hands each block of the link to `on_block` while it lives.
+struct BlockHook {
+    BlockHook(KV8MUART& uart, KV8MUART::BlockCallback on_block) : uart(uart) {
+        uart.set_block_callback(std::move(on_block));
+    }
+    ~BlockHook() { uart.set_block_callback({}); }
+    KV8MUART& uart;
+};
+
+}  // namespace
+
 QString port_failure_message(const QString& port, const QString& error) {
     return QStringLiteral("Could not open %1. Check the COM port and ensure the radio is connected.\n\n%2")
         .arg(port, error);
@@ -67,6 +120,7 @@ void RadioWorker::backup(KV8MUART& uart) {
 void RadioWorker::_backup_full(KV8MUART& uart) {
     const QString path = _file_path.value_or(QString());
     const bool ok = uart.read_spi_dump(path, [this](int current, int total) {
+        emit bytes_progress(qint64(current) * FRAME_DATA_SIZE, qint64(total) * FRAME_DATA_SIZE);
         emit progress(int(double(current) / total * 80) + 10,
                       QStringLiteral("Reading SPI flash: %1/%2 KB").arg(current).arg(total));
     });
@@ -76,6 +130,25 @@ void RadioWorker::_backup_full(KV8MUART& uart) {
     }
     emit progress(100, QStringLiteral("Complete"));
     emit finished(true, QStringLiteral("Backup saved to %1").arg(path));
+}
+
+void RadioWorker::_begin_phase(qint64 total) {
+    _phase_done = 0;
+    _phase_total = total;
+}
+
+void RadioWorker::_begin_step(const Step& step) {
+    _step = step;
+    emit bytes_progress(_phase_done, _phase_total);
+    emit progress(step.span.at(step.index, step.count), step.text);
+}
+
+void RadioWorker::_on_block(qint64 bytes) {
+    _step.done += bytes;
+    _phase_done += bytes;
+    emit bytes_progress(_phase_done, _phase_total);
+    const double part = _step.total > 0 ? std::min(1.0, double(_step.done) / double(_step.total)) : 1.0;
+    emit progress(_step.span.at(_step.index, _step.count, part), _step.text);
 }
 
 void RadioWorker::set_write_safety(const WriteSafety& safety) {
@@ -93,20 +166,15 @@ std::optional<QString> RadioWorker::_read_regions(KV8MUART& uart, const QStringL
             emit progress(5, QStringLiteral("Detected settings at bank 0x%1")
                                  .arg(QStringLiteral("%1").arg(settings_address, 6, 16, QChar(u'0')).toUpper()));
     }
+    const BlockHook hook(uart, [this](qint64 bytes) { _on_block(bytes); });
     const int n = int(regions.size());
     for (int i = 0; i < n; ++i) {
         const QString& name = regions[i];
-        emit progress(span.at(i, n), step_text.arg(name));
+        _begin_step({span, i, n, 0, read_bytes(name), step_text.arg(name)});
         const std::optional<ImageArea> area = region_image_area(name);
         const SpiRegion* region = find_spi_region(name);
         if (!area || !region) continue;
-        std::optional<QByteArray> data;
-        if (name == QLatin1String("main_settings"))
-            data = uart.read_spi_region(settings_address, area->length);
-        else if (name == QLatin1String("zones"))
-            data = read_zone_region_ab(uart, region->address, region->size);
-        else
-            data = uart.read_spi_region(region->address, area->length);
+        const std::optional<QByteArray> data = read_region_data(uart, name, *area, *region, settings_address);
         if (!data) return name;
         image.replace(area->offset, area->length, data->left(area->length));
     }
@@ -116,6 +184,7 @@ std::optional<QString> RadioWorker::_read_regions(KV8MUART& uart, const QStringL
 void RadioWorker::_backup_regions(KV8MUART& uart) {
     const QString path = _file_path.value_or(QString());
     QByteArray image(TOTAL_SIZE, char(EMPTY_BYTE));
+    _begin_phase(read_bytes(_regions));
     if (const std::optional<QString> failed =
             _read_regions(uart, _regions, image, Span{0, 80}, QStringLiteral("Reading %1..."), true)) {
         emit finished(false, QStringLiteral("Failed to read %1").arg(*failed));
@@ -154,6 +223,7 @@ bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& region
     emit phase(QStringLiteral("Backing up..."));
     const QString nothing_written = QStringLiteral(" Nothing was written to the radio.");
     QByteArray image(TOTAL_SIZE, char(EMPTY_BYTE));
+    _begin_phase(read_bytes(regions));
     if (const std::optional<QString> failed =
             _read_regions(uart, regions, image, span, QStringLiteral("Backing up %1..."), false)) {
         emit finished(false, QStringLiteral("Backup failed: Failed to read %1.").arg(*failed) + nothing_written);
@@ -172,10 +242,14 @@ bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& region
 
 bool RadioWorker::_write_regions(KV8MUART& uart, const QStringList& regions, const Span& span) {
     emit phase(QStringLiteral("Writing..."));
+    qint64 total = 0;
+    for (const QString& name : regions) total += write_bytes(name);
+    _begin_phase(total);
+    const BlockHook hook(uart, [this](qint64 bytes) { _on_block(bytes); });
     const int n = int(regions.size());
     for (int i = 0; i < n; ++i) {
         const QString& name = regions[i];
-        emit progress(span.at(i, n), QStringLiteral("Flashing %1...").arg(name));
+        _begin_step({span, i, n, 0, write_bytes(name), QStringLiteral("Flashing %1...").arg(name)});
         const std::optional<ImageArea> area = region_image_area(name);
         if (!area || !find_spi_region(name)) continue;
         if (!uart.write_spi_region(_image->mid(area->offset, area->length), name)) {
@@ -191,6 +265,7 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
     // Read back from where the radio keeps what it was sent (the live bank and the
     // live zone pages), the same way a read from the radio does.
     QByteArray back(TOTAL_SIZE, char(EMPTY_BYTE));
+    _begin_phase(read_bytes(regions));
     const int n = int(regions.size());
     for (int i = 0; i < n; ++i) {
         const QString& name = regions[i];

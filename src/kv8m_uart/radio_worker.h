@@ -59,6 +59,10 @@ public:
 
 signals:
     void progress(int percent, const QString& message);
+    // The bytes moved so far in the current phase (a read, the backup, the write, the
+    // read-back) and in the whole phase; each phase counts from 0. Emitted block by
+    // block, each time just before the `progress` step it belongs to.
+    void bytes_progress(qint64 done, qint64 total);
     // The transfer's own end (the thread's end is QThread::finished()).
     void finished(bool success, const QString& message);
     // A "flash" enters a phase: "Backing up...", "Writing...", "Verifying...".
@@ -74,8 +78,25 @@ private:
     struct Span {
         double start;
         double width;
-        int at(int i, int n) const { return int(double(i) / n * width + start) + 10; }
+        // Step i of n, `part` of it done.
+        int at(int i, int n, double part = 0) const { return int((i + part) / n * width + start) + 10; }
     };
+    // The step of a phase that the link's blocks belong to.
+    struct Step {
+        Span span;
+        int index = 0;
+        int count = 1;
+        qint64 done = 0;   // bytes of this step
+        qint64 total = 0;
+        QString text;
+    };
+
+    // Starts a phase that moves `total` bytes.
+    void _begin_phase(qint64 total);
+    // Starts a step: the phase's bytes so far, then the step's text at its place on the bar.
+    void _begin_step(const Step& step);
+    // Each block the link moves: the phase's bytes, then the bar within the step.
+    void _on_block(qint64 bytes);
 
     void _backup_full(KV8MUART& uart);
     void _backup_regions(KV8MUART& uart);
@@ -97,6 +118,9 @@ private:
     QString _serialize_error;
     KV8MUART::PortFactory _factory;
     WriteSafety _safety;
+    qint64 _phase_done = 0;
+    qint64 _phase_total = 0;
+    Step _step;
 };
 
 // The message of a transfer that a port failure ended.

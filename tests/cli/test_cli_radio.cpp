@@ -1,7 +1,9 @@
 // Radio transfers of the kv8m tool over a pseudo-terminal to kv8m-radio-sim.
 #include "cli_runner.h"
 #include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_codeplug/flash_map.h"
 #include "kv8m_codeplug/serializer.h"
+#include "kv8m_codeplug/utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -255,4 +258,78 @@ TEST(CliRadio, MessagesWriteVerifiesUnlessToldNot) {
     ASSERT_EQ(unchecked.exit_code, 0) << unchecked.err.toStdString();
     EXPECT_EQ(last_line(unchecked.out), "presets written successfully (not verified)");
     EXPECT_FALSE(unchecked.err.contains("Verifying")) << unchecked.err.toStdString();
+}
+
+// Every transfer counts bytes on its progress line, block by block: each phase (the
+// backup, the write, the read-back) from 0 up to its total, never backwards, and the
+// last count of a phase is its total.
+TEST(CliRadio, TransfersShowBytesBlockByBlock) {
+    QTemporaryDir dir;
+    const QString demo = dir.filePath("demo.8kvcp");
+    kv8m::Codeplug cp = kv8m::make_demo_codeplug();
+    kv8m::CodeplugSerializer::to_file(cp, demo);
+    const QString presets = kv8m::test::write_file(
+        dir, "presets.json", R"({"presets": [{"index": 0, "call_type": "GROUP", "contact_id": 9, "text": "QRV"}]})");
+    const QString firmware = kv8m::test::write_file(dir, "fw.bin", QByteArray(100, char(0x5A)));
+
+    qint64 codeplug_bytes = 0;  // what radio write sends when no --regions are given
+    for (const QString& name : kv8m::codeplug_regions()) {
+        const auto area = kv8m::region_image_area(name);
+        if (area && kv8m::find_spi_region(name)) codeplug_bytes += area->length;
+    }
+    const qint64 all_messages = 4096 + 3 * 65536;  // presets, drafts, inbox, outbox
+
+    struct Case {
+        QStringList sim_args;
+        QStringList args;                // the port follows them
+        QList<qint64> phase_totals;      // 0: any total above 0
+    };
+    const Case cases[] = {
+        {{}, {"radio", "read", "-o", dir.filePath("read.8kvcp")}, {0}},
+        {{}, {"radio", "read", "--regions", "channels", "-o", dir.filePath("channels.8kvcp")}, {0}},
+        {{}, {"radio", "write", demo, "--backup-dir", dir.filePath("backups")}, {0, codeplug_bytes, 0}},
+        {{}, {"radio", "write", demo, "--no-backup", "--no-verify"}, {codeplug_bytes}},
+        {{}, {"messages", "read", "-o", dir.filePath("messages.json")}, {all_messages}},
+        {{}, {"messages", "write", presets}, {4096, 4096}},
+        {{"--bootloader"}, {"firmware", "flash", firmware, "--yes"}, {251904}},  // the padded 246 KiB image
+    };
+    static const QRegularExpression byte_line(QStringLiteral(R"(^\[ *(\d+)%\] .*,? (\d+)/(\d+) bytes$)"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        SimProcess sim(c.sim_args);
+        ASSERT_FALSE(sim.path.isEmpty());
+        const CliTextRun r = run_cli_text(c.args + QStringList{"--port", sim.path});
+        ASSERT_EQ(r.exit_code, 0) << r.out.toStdString() << r.err.toStdString();
+        QList<qint64> totals;  // one per phase
+        qint64 done = 0;
+        int percent = 0;
+        int lines = 0;
+        for (const QString& line : r.err.split(u'\n')) {
+            const QRegularExpressionMatch m = byte_line.match(line);
+            if (!m.hasMatch()) continue;
+            ++lines;
+            const qint64 now = m.captured(2).toLongLong(), total = m.captured(3).toLongLong();
+            EXPECT_GE(m.captured(1).toInt(), percent) << line.toStdString();
+            percent = m.captured(1).toInt();
+            if (totals.isEmpty() || total != totals.last() || now < done) {
+                // A new phase: the last one ended at its total.
+                if (!totals.isEmpty()) {
+                    EXPECT_EQ(done, totals.last()) << r.err.toStdString();
+                }
+                totals.append(total);
+            }
+            EXPECT_LE(now, total) << line.toStdString();
+            done = now;
+        }
+        ASSERT_FALSE(totals.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(done, totals.last()) << r.err.toStdString();
+        EXPECT_GT(lines, 2 * totals.size()) << r.err.toStdString();  // more than a start and an end per phase
+        ASSERT_EQ(totals.size(), c.phase_totals.size()) << r.err.toStdString();
+        for (qsizetype i = 0; i < totals.size(); ++i) {
+            if (c.phase_totals[i] == 0)
+                EXPECT_GT(totals[i], 0);
+            else
+                EXPECT_EQ(totals[i], c.phase_totals[i]) << "phase " << i;
+        }
+    }
 }

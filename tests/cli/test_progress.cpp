@@ -97,4 +97,41 @@ TEST(ProgressLine, TimeLeftText) {
     EXPECT_EQ(kv8m::cli::time_left_text(185'000), "3 min 5 s");
 }
 
+// Transfers that count bytes: the count follows the step's text (after a space when
+// the text ends in "...", else after a comma); a terminal also shows the rate once a
+// second has passed. The count that reaches the total is always shown.
+TEST(ProgressLine, ByteCounts) {
+    Capture lines(ProgressLine::Mode::LINES);
+    lines.line.update(10, "Reading channels...", 0, 4096);
+    lines.line.update(10, "Reading channels...", 1024, 4096);  // same step and percent: left out
+    lines.line.update(30, "Reading channels...", 2048, 4096);
+    lines.line.update(30, "Reading channels...", 3072, 4096);
+    lines.line.update(30, "Reading channels...", 4096, 4096);  // the end of the count
+    lines.line.update(30, "Reading channels...", 4096, 4096);  // already shown
+    lines.line.update(95, "Writing firmware: 246/246", 251904, 251904);
+    lines.line.finish();
+    EXPECT_EQ(lines.text(),
+              "[ 10%] Reading channels... 0/4096 bytes\n"
+              "[ 30%] Reading channels... 2048/4096 bytes\n"
+              "[ 30%] Reading channels... 4096/4096 bytes\n"
+              "[ 95%] Writing firmware: 246/246, 251904/251904 bytes\n");
+
+    Capture terminal(ProgressLine::Mode::TERMINAL);
+    terminal.line.update(0, "Writing...", 0, 8192);
+    terminal.now_ms = 2'000;
+    terminal.line.update(25, "Writing...", 2048, 8192);
+    terminal.now_ms = 3'000;
+    // A count that starts again (the next phase) starts its rate afresh.
+    terminal.line.update(50, "Verifying...", 0, 8192);
+    terminal.now_ms = 4'000;
+    terminal.line.update(75, "Verifying...", 6144, 8192);
+    terminal.line.finish();
+    EXPECT_EQ(terminal.text(),
+              "\r[  0%] Writing... 0/8192 bytes"
+              "\r[ 25%] Writing... 2048/8192 bytes, 1.0 KiB/s - 6 s left"
+              "\r[ 50%] Verifying... 0/8192 bytes - 3 s left"
+              "            "  // 12 characters by which the line before was longer
+              "\r[ 75%] Verifying... 6144/8192 bytes, 6.0 KiB/s - 2 s left\n");
+}
+
 }  // namespace

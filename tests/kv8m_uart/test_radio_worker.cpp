@@ -44,7 +44,13 @@ struct Outcome {
 Outcome run(RadioWorker& worker, const std::shared_ptr<VirtualRadio>& radio) {
     Outcome o;
     worker.set_port_factory(sim_port_factory(radio));
+    // The steps, each with the percent it starts at; the bar moves on within a step
+    // block by block, and never goes back.
+    int last_percent = 0;
     QObject::connect(&worker, &RadioWorker::progress, [&](int p, const QString& t) {
+        EXPECT_GE(p, last_percent) << t.toStdString();
+        last_percent = p;
+        if (!o.texts.isEmpty() && o.texts.last() == t) return;
         o.percents.append(p);
         o.texts.append(t);
     });
