@@ -273,7 +273,7 @@ void render_all(MainWindow& window, Shooter& shoot) {
         shoot.shoot("compare-dialog", &compare);
     }
     const bool was_modified = window.is_modified();
-    window.on_data_modified();
+    window.document()->mark_unsaved();
     shoot.shoot_modal("unsaved-changes-question", [&] { window.maybe_save("closing"); });
     if (!was_modified) window.load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
     fill_outside_data(window);

@@ -186,7 +186,7 @@ void SearchWorker::execute() {
 // ---- the tab --------------------------------------------------------------------------
 
 AddressBookWidget::AddressBookWidget(QWidget* parent)
-    : QWidget(parent), database(std::make_shared<GlobalContactDatabase>()) {
+    : EditorTab(parent), database(std::make_shared<GlobalContactDatabase>()) {
     qRegisterMetaType<kv8m::DatabasePtr>();
     qRegisterMetaType<kv8m::ContactList>();
 

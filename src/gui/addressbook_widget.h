@@ -16,6 +16,7 @@
 //   waited for; a new search first cancels the running one and waits for it.
 //   Results of a search that is no longer the current one are dropped.
 // - Every box and file dialog goes through prompts().
+#include "gui/editor_tabs.h"
 #include "kv8m_codeplug/global_contact.h"
 
 #include <QAbstractTableModel>
@@ -124,7 +125,7 @@ private:
     std::atomic<bool> _cancelled{false};
 };
 
-class AddressBookWidget : public QWidget {
+class AddressBookWidget : public EditorTab {
     Q_OBJECT
 public:
     static constexpr qint64 MAX_IMPORT_CONTACTS = 500000;
@@ -161,9 +162,6 @@ public:
     QPushButton* clear_button = nullptr;
     QPushButton* load_more_button = nullptr;
     QPushButton* write_button = nullptr;
-
-signals:
-    void modified();
 
 public slots:
     void import_csv();

@@ -13,17 +13,6 @@
 namespace kv8m {
 namespace {
 
-ChannelCsvReferences references_of(const ChannelTableWidget* tab) {
-    ChannelCsvReferences refs;
-    refs.contact_name = [tab](const QString& uuid) { return tab->contact_name(uuid); };
-    refs.group_list_name = [tab](const QString& uuid) { return tab->group_list_name(uuid); };
-    refs.encryption_key_name = [tab](const QString& uuid) { return tab->encryption_key_name(uuid); };
-    refs.contact_uuid = [tab](const QString& name) { return tab->contact_uuid_for(name); };
-    refs.group_list_uuid = [tab](const QString& name) { return tab->group_list_uuid_for(name); };
-    refs.encryption_key_uuid = [tab](const QString& alias) { return tab->encryption_key_uuid_for(alias); };
-    return refs;
-}
-
 QString read_utf8_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
@@ -38,33 +27,47 @@ QString read_utf8_file(const QString& path) {
 
 }  // namespace
 
-ChannelCsvImportResult ChannelTableWidget::import_csv(const QString& path, const QString& mode) {
-    if (!_codeplug) throw Error("No codeplug loaded");
+ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString& path, const QString& mode,
+                                               QWidget* parent) {
     const ChannelCsvMode csv_mode = mode == "append" ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE;
     const QString text = read_utf8_file(path);
-    const ChannelCsvImportResult result = import_channel_csv(*_codeplug, text, csv_mode, references_of(this));
+    const ChannelCsvImportResult result = import_channel_csv(codeplug, text, csv_mode, channel_csv_references(codeplug));
     channel_log(QStringLiteral("CSV import from %1 (%2): %3 row(s) imported, %4 skipped, %5 changed")
                     .arg(path, mode)
                     .arg(result.imported)
                     .arg(result.skipped)
                     .arg(result.changed));
     if (csv_mode == ChannelCsvMode::APPEND && result.skipped_over_limit > 0)
-        prompts().warning(this, "Warning",
+        prompts().warning(parent, "Warning",
                           QStringLiteral("%1 channel(s) were skipped because the maximum of %2 channels was reached.")
                               .arg(result.skipped_over_limit)
                               .arg(MAX_CHANNELS));
+    return result;
+}
+
+QString channel_csv_import_text(const QString& mode) {
+    return mode == "append" ? QStringLiteral("Import CSV (Append)") : QStringLiteral("Import CSV (Replace)");
+}
+
+void export_channel_csv_file(const Codeplug& codeplug, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = channels_to_csv(codeplug.channels, channel_csv_references(codeplug));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+}
+
+ChannelCsvImportResult ChannelTableWidget::import_csv(const QString& path, const QString& mode) {
+    if (!_codeplug) throw Error("No codeplug loaded");
+    const ChannelCsvImportResult result = import_channel_csv_file(*_codeplug, path, mode, this);
     refresh_table();
-    emit data_modified();
+    commit_edit(channel_csv_import_text(mode));
     return result;
 }
 
 void ChannelTableWidget::export_csv(const QString& path) {
     if (!_codeplug) throw Error("No codeplug loaded");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = channels_to_csv(_codeplug->channels, references_of(this));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    export_channel_csv_file(*_codeplug, path);
 }
 
 }  // namespace kv8m

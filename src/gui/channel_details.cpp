@@ -531,7 +531,9 @@ void ChannelTableWidget::on_detail_changed() {
         const QSignalBlocker blocker(table);
         populate_row(row, *channel);
     }
-    emit data_modified();
+    // Keystrokes in one field of one channel are one step.
+    commit_edit(QStringLiteral("Edit Channel \"%1\"").arg(channel->name),
+                QStringLiteral("channel %1 %2").arg(channel->uuid).arg(quintptr(sender())));
 }
 
 void ChannelTableWidget::on_mode_changed() {

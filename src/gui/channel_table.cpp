@@ -100,7 +100,7 @@ void DraggableTableWidget::keyPressEvent(QKeyEvent* event) {
 
 // ---- construction --------------------------------------------------------------------
 
-ChannelTableWidget::ChannelTableWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
+ChannelTableWidget::ChannelTableWidget(QWidget* parent) : EditorTab(parent) { _build_ui(); }
 
 void ChannelTableWidget::_build_ui() {
     QSplitter* splitter = make_tab_splitter(this);
@@ -247,10 +247,6 @@ void ChannelTableWidget::load_codeplug(const CodeplugPtr& codeplug) {
     }
     _details_uuid.clear();
     refresh_table();
-}
-
-void ChannelTableWidget::save_to_codeplug(Codeplug&) {
-    // Every edit is already in the records.
 }
 
 // ---- conversions and look-ups --------------------------------------------------------
@@ -512,7 +508,7 @@ void ChannelTableWidget::add_channel() {
     _codeplug->add_channel(std::move(channel));
     refresh_table();
     _select_channel(uuid);
-    emit data_modified();
+    commit_edit("Add Channel");
 }
 
 void ChannelTableWidget::on_copy_channel(int row) {
@@ -546,7 +542,7 @@ void ChannelTableWidget::on_paste_channel(int row) {
     // Only the copy is selected: a Delete right after the paste must not take the
     // original with it.
     _select_channel(uuid);
-    emit data_modified();
+    commit_edit("Paste Channel");
 }
 
 // ---- delete --------------------------------------------------------------------------
@@ -611,7 +607,8 @@ void ChannelTableWidget::_confirm_and_delete(const QList<int>& rows) {
         for (const ChannelPtr& channel : ordered) channel->position = next++;
     }
     refresh_table();
-    emit data_modified();
+    commit_edit(doomed.size() == 1 ? QStringLiteral("Delete Channel \"%1\"").arg(doomed.front()->name)
+                                   : QStringLiteral("Delete %1 Channels").arg(doomed.size()));
 }
 
 // ---- drag and drop, move -------------------------------------------------------------
@@ -672,7 +669,7 @@ void ChannelTableWidget::on_rows_reordered(int source_row, int target_row) {
     }
     dragged->position = target_position;
     refresh_table();
-    emit data_modified();
+    commit_edit(QStringLiteral("Move Channel \"%1\"").arg(dragged->name));
 }
 
 void ChannelTableWidget::_swap_with_row(int offset) {
@@ -687,7 +684,7 @@ void ChannelTableWidget::_swap_with_row(int offset) {
     refresh_table();
     table->setCurrentCell(other_row, COL_POS, QItemSelectionModel::NoUpdate);
     table->selectRow(other_row);
-    emit data_modified();
+    commit_edit(offset < 0 ? "Move Channel Up" : "Move Channel Down");
 }
 
 void ChannelTableWidget::move_channel_up() { _swap_with_row(-1); }
@@ -696,7 +693,7 @@ void ChannelTableWidget::move_channel_down() { _swap_with_row(+1); }
 // ---- sorting and filter --------------------------------------------------------------
 
 template <typename Key>
-void ChannelTableWidget::_sort_by(Key key) {
+void ChannelTableWidget::_sort_by(const QString& text, Key key) {
     if (!_codeplug) return;
     std::vector<ChannelPtr> listed = _codeplug->get_active_channels();
     std::stable_sort(listed.begin(), listed.end(),
@@ -704,17 +701,17 @@ void ChannelTableWidget::_sort_by(Key key) {
     int next = 1;
     for (const ChannelPtr& channel : listed) channel->position = next++;
     refresh_table();
-    emit data_modified();
+    commit_edit(text);
 }
 
 void ChannelTableWidget::sort_by_name() {
-    _sort_by([](const Channel& c) { return c.name.toLower(); });
+    _sort_by("Sort Channels by Name", [](const Channel& c) { return c.name.toLower(); });
 }
 void ChannelTableWidget::sort_by_rx_freq() {
-    _sort_by([](const Channel& c) { return c.rx_freq; });
+    _sort_by("Sort Channels by RX Frequency", [](const Channel& c) { return c.rx_freq; });
 }
 void ChannelTableWidget::sort_by_tx_freq() {
-    _sort_by([](const Channel& c) { return c.tx_freq; });
+    _sort_by("Sort Channels by TX Frequency", [](const Channel& c) { return c.tx_freq; });
 }
 
 void ChannelTableWidget::on_filter_changed(const QString&) { refresh_table(); }
@@ -803,7 +800,7 @@ void ChannelTableWidget::on_item_changed(QTableWidgetItem* item) {
         populate_row(row, *channel);
     }
     if (table->currentRow() >= 0 && channel_at_row(table->currentRow()) == channel) load_channel_details(*channel);
-    emit data_modified();
+    commit_edit(QStringLiteral("Edit Channel \"%1\"").arg(channel->name));
 }
 
 // ---- CSV buttons ---------------------------------------------------------------------
@@ -838,6 +835,21 @@ void ChannelTableWidget::on_import_csv_clicked() {
     } catch (const Error& e) {
         prompts().critical(this, "Error", "Failed to import CSV:\n" + e.message());
     }
+}
+
+// ---- document ------------------------------------------------------------------------
+
+void ChannelTableWidget::load_document() { load_codeplug(document()->codeplug()); }
+
+void ChannelTableWidget::refresh(CodeplugParts parts) {
+    if (parts & CodeplugPart::CONTACTS) populate_contact_dropdown();
+    if (parts & CodeplugPart::GROUP_LISTS) populate_group_list_dropdown();
+    if (parts & CodeplugPart::ENCRYPTION_KEYS) populate_encryption_dropdown();
+    if (parts & CodeplugPart::CHANNELS) refresh_table();
+    // The panel shows references into every list and the zones that hold the channel.
+    if (parts & (CodeplugPart::CHANNELS | CodeplugPart::CONTACTS | CodeplugPart::GROUP_LISTS |
+                 CodeplugPart::ENCRYPTION_KEYS | CodeplugPart::ZONES))
+        reload_current_channel_details();
 }
 
 }  // namespace kv8m

@@ -1,5 +1,6 @@
 #pragma once
 #include "gui/editor_tabs.h"
+#include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/dropdowns.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -27,7 +29,7 @@ class QSpinBox;
 //
 // How the tab works (the other editor tabs follow the same pattern):
 // - It keeps the shared codeplug pointer and no copy of any list: every action edits
-//   the records in place, rebuilds the rows from them and emits data_modified once.
+//   the records in place, rebuilds the rows from them and commits one undo step.
 // - Each row carries its record's uuid in the first cell (Qt::UserRole); actions find
 //   their record by that uuid, never by row number.
 // - A rebuild blocks the table's signals (filling cells is no user edit), keeps the
@@ -62,7 +64,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-class ChannelTableWidget : public QWidget, public ChannelEditorTab, public RecordListTab {
+class ChannelTableWidget : public EditorTab {
     Q_OBJECT
 public:
     static constexpr int FREQ_MULTIPLIER = 100000;  // frequency units (10 Hz) per MHz
@@ -86,16 +88,23 @@ public:
     explicit ChannelTableWidget(QWidget* parent = nullptr);
 
     // ---- editor-tab contract ----
-    void load_codeplug(const CodeplugPtr& codeplug) override;
-    void save_to_codeplug(Codeplug& codeplug) override;
-    void populate_contact_dropdown() override;
-    void populate_group_list_dropdown() override;
-    void populate_encryption_dropdown() override;
-    void reload_current_channel_details() override;
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_codeplug(const CodeplugPtr& codeplug);
+    void populate_contact_dropdown();
+    void populate_group_list_dropdown();
+    void populate_encryption_dropdown();
+    void reload_current_channel_details();
     // Clears a filter that hides the channel.
     bool select_record(const QString& uuid) override;
-    ChannelCsvImportResult import_csv(const QString& path, const QString& mode) override;
-    void export_csv(const QString& path) override;
+    // mode is "replace" or "append"; both throw kv8m::Error on failure. The import
+    // gives what it did to the file's rows and is one undo step.
+    ChannelCsvImportResult import_csv(const QString& path, const QString& mode);
+    void export_csv(const QString& path);
+
+    // Asked by the tab's own "Import CSV" before a replace import; false stops the
+    // import. The window sets it to its unsaved-changes question.
+    std::function<bool()> confirm_replace;
 
     CodeplugPtr codeplug() const { return _codeplug; }
     const std::optional<Channel>& copied_channel() const { return _copied_channel; }
@@ -199,11 +208,6 @@ public:
     QComboBox* tail_tone_combo = nullptr;
     QLineEdit* mute_code_edit = nullptr;
 
-signals:
-    void data_modified();
-    // Asks the window to show a record of another tab (kind: a RecordKind).
-    void show_record(int kind, const QString& uuid);
-
 public slots:
     // Table actions.
     void add_channel();
@@ -246,7 +250,7 @@ private:
     void _confirm_and_delete(const QList<int>& rows);
     void _swap_with_row(int offset);
     template <typename Key>
-    void _sort_by(Key key);
+    void _sort_by(const QString& text, Key key);
     // Applies one cell's text to the record; throws Error with the refusal reason.
     void _apply_cell(Channel& channel, int column, const QString& text);
     void _show_status(const QString& text, int timeout_ms);
@@ -269,5 +273,14 @@ private:
 
 // The tab's debug log on standard error: "{timestamp} - {message}".
 void channel_log(const QString& message);
+
+// The channel CSV files (channel_csv.cpp), for the tab's buttons and the window's
+// File menu. The import reads the file into the codeplug (mode "replace" or
+// "append") and warns about rows over the channel limit; both throw kv8m::Error.
+ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString& path, const QString& mode,
+                                               QWidget* parent);
+// The undo text of an import.
+QString channel_csv_import_text(const QString& mode);
+void export_channel_csv_file(const Codeplug& codeplug, const QString& path);
 
 }  // namespace kv8m

@@ -27,7 +27,7 @@ const char* const SELECT_HINT = "<b>Select a contact</b>";
 
 }  // namespace
 
-ContactWidget::ContactWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
+ContactWidget::ContactWidget(QWidget* parent) : EditorTab(parent) { _build_ui(); }
 
 void ContactWidget::_build_ui() {
     QSplitter* splitter = make_tab_splitter(this);
@@ -216,7 +216,8 @@ void ContactWidget::on_detail_changed() {
         break;
     }
     title_label->setText(bold(contact->name));
-    emit data_modified();
+    commit_edit(QStringLiteral("Edit Contact \"%1\"").arg(contact->name),
+                QStringLiteral("contact %1 %2").arg(contact->uuid).arg(quintptr(sender())));
 }
 
 // ---- actions -----------------------------------------------------------------------
@@ -240,7 +241,7 @@ void ContactWidget::add_contact() {
     contact.index = int(_codeplug->contacts.size()) + 1;
     _codeplug->add_contact(std::move(contact));
     refresh_table();
-    emit data_modified();
+    commit_edit("Add Contact");
 }
 
 void ContactWidget::delete_contact() {
@@ -261,9 +262,14 @@ void ContactWidget::delete_contact() {
         return;
     auto& list = _codeplug->contacts;
     list.erase(std::remove(list.begin(), list.end(), contact), list.end());
+    // Nothing may keep calling a contact that is gone; an undo brings the
+    // references back with it.
+    for (const ChannelPtr& channel : _codeplug->channels)
+        if (channel->contact_uuid == contact->uuid) channel->contact_uuid.clear();
+    for (const GroupListPtr& group_list : _codeplug->group_lists) group_list->contacts.removeAll(contact->uuid);
     refresh_table();
     _current_contact = nullptr;
-    emit data_modified();
+    commit_edit(QStringLiteral("Delete Contact \"%1\"").arg(contact->name));
 }
 
 bool ContactWidget::select_record(const QString& uuid) { return select_row_of(table, COL_NUMBER, uuid); }
@@ -273,6 +279,18 @@ void ContactWidget::show_where_used() {
     if (!contact || !_codeplug) return;
     if (const auto user = pick_where_used(this, *_codeplug, ref_of(*_codeplug, *contact)))
         emit show_record(int(user->kind), user->uuid);
+}
+
+// ---- document ----------------------------------------------------------------------
+
+void ContactWidget::load_document() { load_codeplug(document()->codeplug()); }
+
+void ContactWidget::refresh(CodeplugParts parts) {
+    if (!(parts & CodeplugPart::CONTACTS)) return;
+    const QString shown = _current_contact ? _current_contact->uuid : QString();
+    refresh_table();
+    if (shown.isEmpty() || !select_record(shown)) table->clearSelection();
+    on_selection_changed();
 }
 
 }  // namespace kv8m

@@ -14,13 +14,13 @@ class QSpinBox;
 // The Contacts tab: the listed DMR contacts of the codeplug on the left, the form
 // of the selected one on the right. Works like the Channels tab (see
 // channel_table.h): edits go straight into the shared records, each row carries
-// its contact's uuid in the first cell, and every change emits data_modified.
+// its contact's uuid in the first cell, and every change is committed as one undo step.
 //
 // The first listed contact is the radio's all-call entry: it is shaded, and can be
 // neither edited nor deleted here.
 namespace kv8m {
 
-class ContactWidget : public QWidget, public CodeplugEditorTab, public RecordListTab {
+class ContactWidget : public EditorTab {
     Q_OBJECT
 public:
     static constexpr int NAME_MAX_LENGTH = 16;
@@ -31,7 +31,9 @@ public:
     explicit ContactWidget(QWidget* parent = nullptr);
 
     // ---- editor-tab contract ----
-    void load_codeplug(const CodeplugPtr& codeplug) override;
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_codeplug(const CodeplugPtr& codeplug);
     // Nothing to do: edits are already in the records.
     void save_to_codeplug(Codeplug& codeplug);
 
@@ -56,11 +58,6 @@ public:
     QLineEdit* name_edit = nullptr;
     QComboBox* type_combo = nullptr;
     QSpinBox* dmr_id_spin = nullptr;
-
-signals:
-    void data_modified();
-    // Asks the window to show a record of another tab (kind: a RecordKind).
-    void show_record(int kind, const QString& uuid);
 
 public slots:
     void on_selection_changed();

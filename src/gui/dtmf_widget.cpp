@@ -47,7 +47,7 @@ int combo_value(const QComboBox* combo) { return combo->currentData().toInt(); }
 
 }  // namespace
 
-DTMFWidget::DTMFWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
+DTMFWidget::DTMFWidget(QWidget* parent) : EditorTab(parent) { _build_ui(); }
 
 void DTMFWidget::_build_ui() {
     // The options beside the codes, so that all twenty code rows fit the tab's height.
@@ -202,7 +202,7 @@ void DTMFWidget::save_settings(RadioSettings& target) const {
 void DTMFWidget::_store_and_emit() {
     if (!_settings) return;
     save_settings(*_settings);
-    emit settings_changed();
+    commit_edit("Edit DTMF");
 }
 
 void DTMFWidget::_update_send_select_names() {
@@ -261,7 +261,18 @@ void DTMFWidget::clear_all_codes() {
     }
     if (!_settings) return;
     _settings->dtmf_codes = QStringList(CODE_COUNT, QString());
-    emit settings_changed();
+    commit_edit("Clear DTMF Codes");
+}
+
+// ---- document ----------------------------------------------------------------------
+
+void DTMFWidget::load_document() {
+    Codeplug& codeplug = *document()->codeplug();
+    if (codeplug.settings) load_settings(*codeplug.settings);
+}
+
+void DTMFWidget::refresh(CodeplugParts parts) {
+    if (parts & CodeplugPart::SETTINGS) load_document();
 }
 
 }  // namespace kv8m

@@ -16,12 +16,12 @@ class QTableWidgetItem;
 // of the 16 preset codes of the codeplug's settings record.
 //
 // The tab edits the record it was last loaded with, in place: every accepted change
-// writes all controls into the record at once and emits settings_changed. While the
+// writes all controls into the record at once and commits the change as one undo step. While the
 // tab fills its own controls (_updating) their change notifications are ignored.
 // Before the first load the controls work but nothing is stored.
 namespace kv8m {
 
-class DTMFWidget : public QWidget, public DtmfEditorTab {
+class DTMFWidget : public EditorTab {
     Q_OBJECT
 public:
     static constexpr int CODE_COUNT = 20;
@@ -36,7 +36,9 @@ public:
     explicit DTMFWidget(QWidget* parent = nullptr);
 
     // ---- editor-tab contract ----
-    void load_settings(RadioSettings& settings) override;
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_settings(RadioSettings& settings);
 
     // Writes every control into `target`; does nothing before the first load.
     void save_settings(RadioSettings& target) const;
@@ -59,9 +61,6 @@ public:
     QLabel* hint_label = nullptr;
     QTableWidget* code_table = nullptr;
     QPushButton* clear_button = nullptr;
-
-signals:
-    void settings_changed();
 
 public slots:
     void on_code_changed(QTableWidgetItem* item);

@@ -1,92 +1,62 @@
 #pragma once
-#include "kv8m_codeplug/channel_csv.h"
-#include "kv8m_codeplug/models.h"
+#include "gui/codeplug_document.h"
 
-#include <QByteArray>
 #include <QString>
-#include <functional>
-#include <memory>
+#include <QWidget>
 
-class QWidget;
-
-// The editor-tab contract: what the main window calls on its tabs.
+// The editor-tab contract: every tab of the main window is an EditorTab.
 //
-// Each tab is a QWidget that also implements the interface of its kind below; the
-// window finds the interface with dynamic_cast, so a tab that is still a plain
-// QWidget simply receives no calls. The change signals are ordinary Qt signals of
-// the tab widget (see TabSignal); the window connects them by name.
+// The window gives each tab the one document (set_document) and then calls
+// load_document after every load, refresh when parts of the codeplug changed
+// elsewhere (another tab's edit, an undo or a redo), and flush before it saves or
+// writes. A tab edits the document's codeplug in place and then calls commit_edit,
+// which records the edit as one undo step and emits `modified`.
 //
 // Tabs are built without a codeplug and must stay usable, showing nothing to edit,
-// until load_codeplug gives them one. They keep the shared pointer and edit the
-// records in place; the window never asks them for data at save time except for
-// the FM block and the channel tab's save_to_codeplug.
+// until they are loaded. A tab built without a document (in a test) edits the
+// codeplug it was given and only emits `modified`.
 namespace kv8m {
 
-using CodeplugPtr = std::shared_ptr<Codeplug>;
-
-// Contacts, Group Lists, Encryption (and the base of the channel, zone and
-// settings tabs).
-class CodeplugEditorTab {
+class EditorTab : public QWidget {
+    Q_OBJECT
 public:
-    virtual ~CodeplugEditorTab() = default;
-    virtual void load_codeplug(const CodeplugPtr& codeplug) = 0;
-};
+    explicit EditorTab(QWidget* parent = nullptr);
 
-// Tabs that list records (channels, contacts, group lists, zones, keys): the window
-// shows one of their records by uuid (from the Problems panel or a where-used
-// list). Such a tab may also emit `show_record(int kind, QString uuid)` to have the
-// window show a record of another tab (kind is a RecordKind).
-class RecordListTab {
-public:
-    virtual ~RecordListTab() = default;
-    // Selects the record's row; false when the tab does not list it.
-    virtual bool select_record(const QString& uuid) = 0;
-};
+    // Called once by the window.
+    void set_document(CodeplugDocument* document) { _document = document; }
+    CodeplugDocument* document() const { return _document; }
+    // Name of an edit that does not name itself ("Edit DTMF").
+    void set_default_edit_text(const QString& text) { _default_edit_text = text; }
 
-class ChannelEditorTab : public CodeplugEditorTab {
-public:
-    // Nothing is left to write (edits are already in the records); kept as the hook
-    // before a save or a write to the radio.
-    virtual void save_to_codeplug(Codeplug& codeplug) = 0;
-    virtual void populate_contact_dropdown() = 0;
-    virtual void populate_group_list_dropdown() = 0;
-    virtual void populate_encryption_dropdown() = 0;
-    virtual void reload_current_channel_details() = 0;
-    // mode is "replace" or "append"; both throw kv8m::Error on failure. The import
-    // gives what it did to the file's rows.
-    virtual ChannelCsvImportResult import_csv(const QString& path, const QString& mode) = 0;
-    virtual void export_csv(const QString& path) = 0;
+    // A new codeplug is in the document: show it from scratch.
+    virtual void load_document() {}
+    // These parts of the document's codeplug changed elsewhere: show them again,
+    // keeping the record shown where it still exists.
+    virtual void refresh(CodeplugParts parts) { Q_UNUSED(parts); }
+    // Before a save, a write or a compare: anything the tab still holds goes into
+    // the codeplug.
+    virtual void flush() {}
+    // Tabs that list records select the record's row; false when not listed.
+    virtual bool select_record(const QString& uuid) {
+        Q_UNUSED(uuid);
+        return false;
+    }
 
-    // Asked by the tab's own "Import CSV" before a replace import; false stops the
-    // import. The window sets it to its unsaved-changes question.
-    std::function<bool()> confirm_replace;
-};
+signals:
+    // The tab changed what it edits (for codeplug tabs: after the undo step was recorded).
+    void modified();
+    // Asks the window to show a record of another tab (kind: a RecordKind).
+    void show_record(int kind, const QString& uuid);
 
-class ZoneEditorTab : public CodeplugEditorTab {
-public:
-    virtual void refresh_table() = 0;
-    virtual void refresh_details() = 0;
-};
+protected:
+    // Records the edit just made to the codeplug as one undo step named `text` (the
+    // default text when empty); consecutive edits with the same non-empty
+    // `merge_key` become one step. Then emits modified().
+    void commit_edit(const QString& text = QString(), const QString& merge_key = QString());
 
-class SettingsEditorTab : public CodeplugEditorTab {
-public:
-    virtual void load_settings(RadioSettings& settings) = 0;
-    virtual void refresh_channel_combos() = 0;
-    virtual void refresh_zone_combos() = 0;
-};
-
-class DtmfEditorTab {
-public:
-    virtual ~DtmfEditorTab() = default;
-    virtual void load_settings(RadioSettings& settings) = 0;
-};
-
-class FmEditorTab {
-public:
-    virtual ~FmEditorTab() = default;
-    virtual void load_fm_data(const QByteArray& fm_data) = 0;
-    // The 1,024-byte FM block built from the tab's state (all 0xFF if nothing was loaded).
-    virtual QByteArray get_fm_data() const = 0;
+private:
+    CodeplugDocument* _document = nullptr;
+    QString _default_edit_text = QStringLiteral("Edit");
 };
 
 // The ten tabs, in their order in the window.
@@ -109,15 +79,10 @@ inline constexpr int TAB_COUNT = 10;
 class TabFactory {
 public:
     virtual ~TabFactory() = default;
-    virtual QWidget* create_tab(TabId id, QWidget* parent) = 0;
+    virtual EditorTab* create_tab(TabId id, QWidget* parent) = 0;
 };
 
-}  // namespace kv8m
-
-namespace kv8m {
-
-// The factory of the real tabs (tab_factory.cpp). A tab whose editor does not
-// exist yet is an empty QWidget at its place.
+// The factory of the real tabs (tab_factory.cpp).
 TabFactory& default_tab_factory();
 
 }  // namespace kv8m

@@ -60,7 +60,7 @@ QValidator::State KeyValueValidator::validate(QString& input, int& pos) const {
 
 // ---- construction --------------------------------------------------------------------
 
-EncryptionWidget::EncryptionWidget(QWidget* parent) : QWidget(parent) {
+EncryptionWidget::EncryptionWidget(QWidget* parent) : EditorTab(parent) {
     _build_ui();
     on_selection_changed();
 }
@@ -286,7 +286,7 @@ void EncryptionWidget::on_detail_changed() {
         key_table->item(row, COL_VALUE)->setText(_current_key->value);
     }
     key_label->setText(bold(_current_key->alias));
-    emit data_modified();
+    commit_edit("Edit Key", QStringLiteral("key %1 %2").arg(_current_key ? _current_key->uuid : QString()).arg(quintptr(sender())));
 }
 
 void EncryptionWidget::on_type_changed() {
@@ -327,7 +327,7 @@ void EncryptionWidget::initialize_keys() {
     }
     _current_key.reset();
     refresh_table();
-    emit data_modified();
+    commit_edit("Initialize Keys");
     prompts().information(this, "Success",
                           QStringLiteral("Initialized %1 encryption keys").arg(INITIAL_KEY_COUNT));
 }
@@ -349,7 +349,7 @@ void EncryptionWidget::delete_key() {
                keys.end());
     _current_key.reset();
     refresh_table();
-    emit data_modified();
+    commit_edit("Delete Key");
 }
 
 bool EncryptionWidget::select_record(const QString& uuid) { return select_row_of(key_table, COL_NUMBER, uuid); }
@@ -359,6 +359,17 @@ void EncryptionWidget::show_where_used() {
     if (!record || !_codeplug) return;
     if (const auto user = pick_where_used(this, *_codeplug, ref_of(*_codeplug, *record)))
         emit show_record(int(user->kind), user->uuid);
+}
+
+// ---- document ----------------------------------------------------------------------
+
+void EncryptionWidget::load_document() { load_codeplug(document()->codeplug()); }
+
+void EncryptionWidget::refresh(CodeplugParts parts) {
+    if (!(parts & CodeplugPart::ENCRYPTION_KEYS)) return;
+    const QString shown = _current_key ? _current_key->uuid : QString();
+    refresh_table();
+    if (!shown.isEmpty()) select_record(shown);
 }
 
 }  // namespace kv8m

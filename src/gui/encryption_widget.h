@@ -17,7 +17,7 @@ class QTableWidget;
 // and never written to any log.
 //
 // It follows the Channels tab's pattern: the key records are edited in place, rows
-// carry uuids, every change emits data_modified once. A key's place in the
+// carry uuids, every change is committed as one undo step. A key's place in the
 // codeplug's key list is its slot in the image. There is no single "add": keys come
 // from the file or from "Initialize", which replaces all of them.
 namespace kv8m {
@@ -37,7 +37,7 @@ private:
     int _max_digits;
 };
 
-class EncryptionWidget : public QWidget, public CodeplugEditorTab, public RecordListTab {
+class EncryptionWidget : public EditorTab {
     Q_OBJECT
 public:
     static constexpr int ALIAS_MAX_LENGTH = 14;
@@ -51,7 +51,9 @@ public:
     explicit EncryptionWidget(QWidget* parent = nullptr);
 
     // ---- editor-tab contract ----
-    void load_codeplug(const CodeplugPtr& codeplug) override;
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_codeplug(const CodeplugPtr& codeplug);
     bool select_record(const QString& uuid) override;
     // Rebuilds the table from the listed keys; the selection is not kept.
     void refresh_table();
@@ -80,11 +82,6 @@ public:
     KeyValueValidator* value_validator = nullptr;
     QLabel* length_label = nullptr;
     QLabel* help_label = nullptr;
-
-signals:
-    void data_modified();
-    // Asks the window to show a record of another tab (kind: a RecordKind).
-    void show_record(int kind, const QString& uuid);
 
 public slots:
     void on_selection_changed();

@@ -32,7 +32,7 @@ void select_value(QComboBox* combo, int value) {
 
 }  // namespace
 
-FMWidget::FMWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
+FMWidget::FMWidget(QWidget* parent) : EditorTab(parent) { _build_ui(); }
 
 void FMWidget::_build_ui() {
     auto* layout = new QVBoxLayout(this);
@@ -190,7 +190,7 @@ void FMWidget::on_settings_changed() {
     _fm_settings->scan_mode = scan_mode_combo->currentData().toInt();
     _fm_settings->selected_area = area_combo->currentData().toInt();
     _fm_settings->selected_channel = channel_combo->currentData().toInt();
-    emit data_modified();
+    _commit("Edit FM Radio");
 }
 
 void FMWidget::on_cell_changed(QTableWidgetItem* item) {
@@ -206,7 +206,7 @@ void FMWidget::on_cell_changed(QTableWidgetItem* item) {
         if (name != item->text()) _set_cell_text(item, name);
         if (name != preset.name) {
             preset.name = name;
-            emit data_modified();
+            _commit("Edit FM Preset");
         }
         return;
     }
@@ -223,7 +223,7 @@ void FMWidget::on_cell_changed(QTableWidgetItem* item) {
     _set_cell_text(item, format_frequency(*mhz));
     if (*mhz != old_mhz) {
         preset.frequencies[slot] = *mhz;
-        emit data_modified();
+        _commit("Edit FM Preset");
     }
 }
 
@@ -251,7 +251,7 @@ void FMWidget::on_cell_double_clicked(int row, int column) {
     if (row >= _fm_settings->presets.size()) return;
     _fm_settings->presets[row].frequencies[slot] = mhz;
     if (QTableWidgetItem* item = preset_table->item(row, column)) _set_cell_text(item, format_frequency(mhz));
-    emit data_modified();
+    _commit("Edit FM Preset");
 }
 
 void FMWidget::clear_preset() {
@@ -269,7 +269,7 @@ void FMWidget::clear_preset() {
     preset.name.clear();
     preset.frequencies = QList<double>(FM_FREQ_COUNT, 0.0);
     refresh_table();
-    emit data_modified();
+    _commit("Clear FM Preset");
 }
 
 void FMWidget::clear_all() {
@@ -282,7 +282,21 @@ void FMWidget::clear_all() {
         preset.frequencies = QList<double>(FM_FREQ_COUNT, 0.0);
     }
     refresh_table();
-    emit data_modified();
+    _commit("Clear All FM Presets");
+}
+
+// ---- document ----------------------------------------------------------------------
+
+void FMWidget::load_document() { load_fm_data(document()->codeplug()->fm_data); }
+
+void FMWidget::refresh(CodeplugParts parts) {
+    if (parts & CodeplugPart::FM) load_document();
+}
+
+void FMWidget::_commit(const QString& text) {
+    // The document holds the FM block itself, so that an undo can give it back.
+    if (document() && document()->codeplug()) document()->codeplug()->fm_data = get_fm_data();
+    commit_edit(text);
 }
 
 }  // namespace kv8m

@@ -22,7 +22,7 @@ class QTableWidgetItem;
 // nothing.
 namespace kv8m {
 
-class FMWidget : public QWidget, public FmEditorTab {
+class FMWidget : public EditorTab {
     Q_OBJECT
 public:
     enum Column { COL_NUMBER, COL_NAME, COL_FIRST_FREQ, COLUMN_COUNT = COL_FIRST_FREQ + FM_FREQ_COUNT };
@@ -30,8 +30,10 @@ public:
     explicit FMWidget(QWidget* parent = nullptr);
 
     // ---- editor-tab contract ----
-    void load_fm_data(const QByteArray& fm_data) override;
-    QByteArray get_fm_data() const override;
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_fm_data(const QByteArray& fm_data);
+    QByteArray get_fm_data() const;
 
     const std::optional<FMSettings>& fm_settings() const { return _fm_settings; }
 
@@ -56,9 +58,6 @@ public:
     QPushButton* clear_preset_button = nullptr;
     QPushButton* clear_all_button = nullptr;
 
-signals:
-    void data_modified();
-
 public slots:
     void on_settings_changed();
     void on_cell_changed(QTableWidgetItem* item);
@@ -68,6 +67,8 @@ public slots:
 
 private:
     void _build_ui();
+    // Puts the tab's FM block into the document's codeplug and commits it.
+    void _commit(const QString& text);
     // Sets a cell's text without treating it as an edit.
     void _set_cell_text(QTableWidgetItem* item, const QString& text);
 

@@ -35,7 +35,7 @@ QString filter_text(const QLineEdit* edit) { return edit->text().trimmed().toLow
 
 }  // namespace
 
-GroupListWidget::GroupListWidget(QWidget* parent) : QWidget(parent) { _build_ui(); }
+GroupListWidget::GroupListWidget(QWidget* parent) : EditorTab(parent) { _build_ui(); }
 
 QTableWidget* GroupListWidget::_make_contact_table(QWidget* parent) {
     auto* contacts = new QTableWidget(parent);
@@ -207,7 +207,7 @@ void GroupListWidget::on_item_changed(QTableWidgetItem* item) {
     } else if (name != group_list->name) {
         group_list->name = name;
         if (group_list == _current_group_list) title_label->setText(bold(name));
-        emit data_modified();
+        commit_edit(QStringLiteral("Rename Group List \"%1\"").arg(name));
     }
     // The cell shows what is stored: the trimmed name, or the old one after a
     // refused edit.
@@ -283,7 +283,7 @@ void GroupListWidget::add_contact_to_group() {
     refresh_selected_contacts();
     refresh_available_contacts();
     refresh_table();
-    if (added > 0) emit data_modified();
+    if (added > 0) commit_edit(QStringLiteral("Add %1 Contact(s) to \"%2\"").arg(added).arg(_current_group_list->name));
     // Selected contacts that did not fit are said, not dropped silently.
     if (added < uuids.size())
         prompts().warning(this, "Warning",
@@ -305,7 +305,7 @@ void GroupListWidget::remove_contact_from_group() {
     refresh_selected_contacts();
     refresh_available_contacts();
     refresh_table();
-    emit data_modified();
+    commit_edit(QStringLiteral("Remove Contacts from \"%1\"").arg(_current_group_list ? _current_group_list->name : QString()));
 }
 
 // ---- group list actions ------------------------------------------------------------
@@ -328,7 +328,7 @@ void GroupListWidget::add_group_list() {
     group_list.index = int(_codeplug->group_lists.size()) + 1;
     _codeplug->add_group_list(std::move(group_list));
     refresh_table();
-    emit data_modified();
+    commit_edit("Add Group List");
 }
 
 void GroupListWidget::delete_group_list() {
@@ -349,7 +349,7 @@ void GroupListWidget::delete_group_list() {
     refresh_table();
     // Nothing is being edited any more: empty member table, hint label, buttons off.
     on_selection_changed();
-    emit data_modified();
+    commit_edit("Delete Group List");
 }
 
 bool GroupListWidget::select_record(const QString& uuid) { return select_row_of(table, COL_NUMBER, uuid); }
@@ -359,6 +359,18 @@ void GroupListWidget::show_where_used() {
     if (!record || !_codeplug) return;
     if (const auto user = pick_where_used(this, *_codeplug, ref_of(*_codeplug, *record)))
         emit show_record(int(user->kind), user->uuid);
+}
+
+// ---- document ----------------------------------------------------------------------
+
+void GroupListWidget::load_document() { load_codeplug(document()->codeplug()); }
+
+void GroupListWidget::refresh(CodeplugParts parts) {
+    if (!(parts & (CodeplugPart::GROUP_LISTS | CodeplugPart::CONTACTS))) return;
+    const QString shown = _current_group_list ? _current_group_list->uuid : QString();
+    refresh_table();
+    if (shown.isEmpty() || !select_record(shown)) table->clearSelection();
+    on_selection_changed();
 }
 
 }  // namespace kv8m

@@ -14,13 +14,13 @@ class QPushButton;
 // table), and for the group list being edited the group contacts that can still
 // join it and its members. Works like the Channels tab (see channel_table.h): edits
 // go straight into the shared records, rows carry their record's uuid, and every
-// change emits data_modified.
+// change is committed as one undo step.
 //
 // The group list being edited stays the same while the table is rebuilt after
 // member or name changes; only a selection change or a delete replaces it.
 namespace kv8m {
 
-class GroupListWidget : public QWidget, public CodeplugEditorTab, public RecordListTab {
+class GroupListWidget : public EditorTab {
     Q_OBJECT
 public:
     static constexpr int MAX_LISTED_GROUP_LISTS = 32;
@@ -32,7 +32,9 @@ public:
     explicit GroupListWidget(QWidget* parent = nullptr);
 
     // ---- editor-tab contract ----
-    void load_codeplug(const CodeplugPtr& codeplug) override;
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_codeplug(const CodeplugPtr& codeplug);
     bool select_record(const QString& uuid) override;
 
     // Rebuilds the group list table (no row stays selected).
@@ -62,11 +64,6 @@ public:
     QPushButton* members_clear_button = nullptr;
     QTableWidget* members_table = nullptr;
     QPushButton* remove_from_group_button = nullptr;
-
-signals:
-    void data_modified();
-    // Asks the window to show a record of another tab (kind: a RecordKind).
-    void show_record(int kind, const QString& uuid);
 
 public slots:
     void on_selection_changed();

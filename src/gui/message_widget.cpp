@@ -180,7 +180,7 @@ void MessageListWidget::delete_message() {
 
 // ---- the tab --------------------------------------------------------------------------
 
-MessageWidget::MessageWidget(QWidget* parent) : QWidget(parent) {
+MessageWidget::MessageWidget(QWidget* parent) : EditorTab(parent) {
     auto* layout = new QVBoxLayout(this);
     note_label = new QLabel(
         "Messages are stored on the radio's SPI flash, separate from the codeplug file. "

@@ -1,4 +1,5 @@
 #pragma once
+#include "gui/editor_tabs.h"
 // The Messages tab: the radio's short messages as last read from the radio, in
 // four sub-tabs (presets, drafts, inbox, outbox). Only the presets are edited
 // here, and only the presets are written back. The messages belong to no
@@ -57,7 +58,7 @@ private:
     bool _loading = false;
 };
 
-class MessageWidget : public QWidget {
+class MessageWidget : public EditorTab {
     Q_OBJECT
 public:
     explicit MessageWidget(QWidget* parent = nullptr);

@@ -33,7 +33,7 @@ class FormColumns;
 // RadioSettings field through the configuration block's field table. Only the
 // identity rows, the password row and the band start positions are built by hand.
 //
-// The tab writes every change into the record at once and emits data_modified; the
+// The tab writes every change into the record at once and commits it as one undo step; the
 // dialogs work on the record they are given and write it only on "OK".
 namespace kv8m {
 
@@ -95,7 +95,7 @@ void fill_option_combo(QComboBox* combo, const OptionTable& table);
 void set_combo_value(QComboBox* combo, qint64 value);
 
 // The "Settings" tab.
-class SettingsWidget : public QWidget, public SettingsEditorTab {
+class SettingsWidget : public EditorTab {
     Q_OBJECT
 public:
     static constexpr int MODE_VFO = 0;
@@ -105,19 +105,21 @@ public:
     explicit SettingsWidget(QWidget* parent = nullptr);
 
     // ---- editor-tab contract ----
-    void load_codeplug(const CodeplugPtr& codeplug) override;
-    void load_settings(RadioSettings& settings) override { load_settings(&settings); }
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_codeplug(const CodeplugPtr& codeplug);
+    void load_settings(RadioSettings& settings) { load_settings(&settings); }
     // nullptr disables the tab (the controls keep what they show).
     void load_settings(RadioSettings* settings);
-    void refresh_channel_combos() override;
-    void refresh_zone_combos() override;
+    void refresh_channel_combos();
+    void refresh_zone_combos();
 
     void set_enabled(bool enabled);
 
     RadioSettings* settings() const { return _settings; }
     CodeplugPtr codeplug() const { return _codeplug; }
 
-    // Stores every control into the record and emits data_modified.
+    // Stores every control into the record and commits it.
     void on_settings_changed();
     // The buttons: run the dialog on the record; nothing without a record.
     void open_advanced_settings();
@@ -144,9 +146,6 @@ public:
     QPushButton* show_password_button = nullptr;
     SettingsFieldForm form;  // the lists and the power save spin box
     std::array<Band, 2> bands;
-
-signals:
-    void data_modified();
 
 private:
     void _build_band(int band, QWidget* parent);

@@ -61,7 +61,7 @@ int combo_data(const QComboBox* combo) {
 
 }  // namespace
 
-SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
+SettingsWidget::SettingsWidget(QWidget* parent) : EditorTab(parent) {
     auto* layout = new QVBoxLayout(this);
 
     title_label = new QLabel(QStringLiteral("<h2>Radio Settings</h2>"), this);
@@ -286,7 +286,7 @@ void SettingsWidget::refresh_channel_combos() {
         }
     }
     // A list that lost its item shows another one now: the record follows.
-    if (_settings && _store_bands()) emit data_modified();
+    if (_settings && _store_bands()) commit_edit("Edit Settings");
 }
 
 int SettingsWidget::_mode(int band) const { return combo_data(bands[band].mode_combo); }
@@ -410,7 +410,7 @@ void SettingsWidget::on_settings_changed() {
     s.startup_password = password ? password_edit->text() : QString();
     form.store(s);
     _store_bands();
-    emit data_modified();
+    commit_edit("Edit Settings", QStringLiteral("settings %1").arg(quintptr(sender())));
 }
 
 bool SettingsWidget::_store_bands() {
@@ -465,14 +465,31 @@ void SettingsWidget::open_advanced_settings() {
     SettingsDialog dialog(_settings, this);
     if (dialog.exec() != QDialog::Accepted) return;
     load_settings(_settings);
-    emit data_modified();
+    commit_edit("Radio Settings");
 }
 
 void SettingsWidget::open_custom_firmware_settings() {
     if (!_settings) return;
     CustomFirmwareDialog dialog(_settings, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    emit data_modified();
+    commit_edit("Custom Firmware Settings");
+}
+
+// ---- document ----------------------------------------------------------------------
+
+void SettingsWidget::load_document() {
+    const CodeplugPtr& codeplug = document()->codeplug();
+    load_codeplug(codeplug);
+    if (codeplug->settings) load_settings(*codeplug->settings);
+}
+
+void SettingsWidget::refresh(CodeplugParts parts) {
+    if (parts & CodeplugPart::SETTINGS) {
+        if (_codeplug && _codeplug->settings) load_settings(*_codeplug->settings);
+        return;
+    }
+    if (parts & CodeplugPart::CHANNELS) refresh_channel_combos();
+    if (parts & CodeplugPart::ZONES) refresh_zone_combos();
 }
 
 }  // namespace kv8m

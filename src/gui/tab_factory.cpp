@@ -18,9 +18,8 @@ namespace {
 
 class DefaultTabFactory : public TabFactory {
 public:
-    QWidget* create_tab(TabId id, QWidget* parent) override {
+    EditorTab* create_tab(TabId id, QWidget* parent) override {
         switch (id) {
-            // Each editor takes its place here as it arrives.
             case TabId::CHANNELS: return new ChannelTableWidget(parent);
             case TabId::CONTACTS: return new ContactWidget(parent);
             case TabId::GROUP_LISTS: return new GroupListWidget(parent);
@@ -31,7 +30,7 @@ public:
             case TabId::SETTINGS: return new SettingsWidget(parent);
             case TabId::DTMF: return new DTMFWidget(parent);
             case TabId::FM_RADIO: return new FMWidget(parent);
-            default: return new QWidget(parent);
+            default: return new EditorTab(parent);
         }
     }
 };

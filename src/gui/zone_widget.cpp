@@ -79,7 +79,7 @@ void complete_scan_flags(Zone& zone) {
 
 // ---- construction --------------------------------------------------------------------
 
-ZoneWidget::ZoneWidget(QWidget* parent) : QWidget(parent) {
+ZoneWidget::ZoneWidget(QWidget* parent) : EditorTab(parent) {
     _build_ui();
     refresh_table();
     refresh_details();
@@ -288,7 +288,7 @@ void ZoneWidget::on_cell_double_clicked(int row, int column) {
     zone->name = *name;
     refresh_table();
     refresh_details();
-    emit data_modified();
+    commit_edit(QStringLiteral("Rename Zone \"%1\"").arg(zone->name));
 }
 
 void ZoneWidget::add_zone() {
@@ -306,7 +306,7 @@ void ZoneWidget::add_zone() {
     zone.name = *name;
     const ZonePtr added = _codeplug->add_zone(std::move(zone));
     refresh_table();
-    emit data_modified();
+    commit_edit("Add Zone");
     const int row = _zone_row(added->uuid);
     if (row >= 0) zone_table->selectRow(row);
 }
@@ -324,7 +324,7 @@ void ZoneWidget::delete_zone() {
     _current_zone.reset();
     refresh_table();
     refresh_details();
-    emit data_modified();
+    commit_edit("Delete Zone");
 }
 
 void ZoneWidget::move_zone_up() { _move_zone(-1); }
@@ -344,7 +344,7 @@ void ZoneWidget::_move_zone(int offset) {
     std::iter_swap(a, b);
     refresh_table();
     zone_table->selectRow(target);
-    emit data_modified();
+    commit_edit(offset < 0 ? "Move Zone Up" : "Move Zone Down");
 }
 
 // ---- members -------------------------------------------------------------------------
@@ -355,7 +355,7 @@ void ZoneWidget::_on_scan_changed(QTableWidgetItem* item) {
     if (place < 0 || place >= int(_current_zone->channels.size())) return;
     complete_scan_flags(*_current_zone);
     _current_zone->set_channel_scan(place, item->checkState() == Qt::Checked);
-    emit data_modified();
+    commit_edit("Edit Zone Scan List");
 }
 
 void ZoneWidget::add_channels_to_zone() {
@@ -380,7 +380,7 @@ void ZoneWidget::add_channels_to_zone() {
     }
     refresh_details();
     refresh_table();
-    emit data_modified();
+    commit_edit("Add Channels to Zone");
     _select_row_or_last(available_table, rows.last());
 }
 
@@ -395,7 +395,7 @@ void ZoneWidget::remove_channels_from_zone() {
     for (const QString& uuid : uuids) _current_zone->remove_channel(uuid);
     refresh_details();
     refresh_table();
-    emit data_modified();
+    commit_edit("Remove Channels from Zone");
     _select_row_or_last(member_table, rows.last());
 }
 
@@ -420,7 +420,7 @@ void ZoneWidget::_move_member(int offset) {
     refresh_details();
     const int moved_row = _channel_row(member_table, uuid);
     if (moved_row >= 0) member_table->selectRow(moved_row);
-    emit data_modified();
+    commit_edit(offset < 0 ? "Move Zone Channel Up" : "Move Zone Channel Down");
 }
 
 // ---- helpers -------------------------------------------------------------------------
@@ -462,5 +462,17 @@ void ZoneWidget::_select_row_or_last(QTableWidget* table, int row) {
 }
 
 bool ZoneWidget::select_record(const QString& uuid) { return select_row_of(zone_table, ZONE_COL_NUMBER, uuid); }
+
+// ---- document ----------------------------------------------------------------------
+
+void ZoneWidget::load_document() { load_codeplug(document()->codeplug()); }
+
+void ZoneWidget::refresh(CodeplugParts parts) {
+    if (!(parts & (CodeplugPart::ZONES | CodeplugPart::CHANNELS))) return;
+    // A zone that an undo took away is no longer shown.
+    if (_current_zone && _codeplug && !_codeplug->get_zone(_current_zone->uuid)) _current_zone.reset();
+    refresh_table();
+    refresh_details();
+}
 
 }  // namespace kv8m

@@ -16,13 +16,13 @@ class QTableWidgetItem;
 // on the right.
 //
 // It follows the Channels tab's pattern: the zone records are edited in place, rows
-// carry uuids, every action emits data_modified once. A zone's place in the
+// carry uuids, every action is committed as one undo step. A zone's place in the
 // codeplug's zone list is its slot on the radio, so moving a zone reorders that
 // list. Member entries whose channel no longer exists stay in the zone (they still
 // count toward the 200-entry limit) but are neither shown nor counted.
 namespace kv8m {
 
-class ZoneWidget : public QWidget, public ZoneEditorTab, public RecordListTab {
+class ZoneWidget : public EditorTab {
     Q_OBJECT
 public:
     static constexpr int NAME_MAX_LENGTH = 16;
@@ -37,12 +37,14 @@ public:
     explicit ZoneWidget(QWidget* parent = nullptr);
 
     // ---- editor-tab contract ----
-    void load_codeplug(const CodeplugPtr& codeplug) override;
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_codeplug(const CodeplugPtr& codeplug);
     bool select_record(const QString& uuid) override;
     // Rebuilds the zone list, keeping the zone being edited selected.
-    void refresh_table() override;
+    void refresh_table();
     // Rebuilds both channel tables of the zone being edited.
-    void refresh_details() override;
+    void refresh_details();
 
     CodeplugPtr codeplug() const { return _codeplug; }
     ZonePtr current_zone() const { return _current_zone; }
@@ -65,9 +67,6 @@ public:
     QPushButton* remove_from_zone_button = nullptr;
     QPushButton* move_channel_up_button = nullptr;
     QPushButton* move_channel_down_button = nullptr;
-
-signals:
-    void data_modified();
 
 public slots:
     void on_selection_changed();

@@ -460,4 +460,39 @@ QString channel_csv_import_summary(const ChannelCsvImportResult& result, int max
     return text;
 }
 
+namespace {
+
+template <typename List, typename NameOf>
+QString name_by_uuid(const List& list, const QString& uuid, NameOf name_of) {
+    if (uuid.isEmpty()) return QStringLiteral("None");
+    for (const auto& record : list)
+        if (record->uuid == uuid) return name_of(*record);
+    return QStringLiteral("None");
+}
+
+template <typename List, typename NameOf>
+QString uuid_by_name(const List& list, const QString& name, NameOf name_of) {
+    if (name.isEmpty() || name == QLatin1String("None")) return QString();
+    for (const auto& record : list)
+        if (name_of(*record) == name) return record->uuid;
+    return QString();
+}
+
+}  // namespace
+
+ChannelCsvReferences channel_csv_references(const Codeplug& codeplug) {
+    const auto contact = [](const Contact& c) { return c.name; };
+    const auto group_list = [](const GroupList& g) { return g.name; };
+    const auto key = [](const EncryptionKey& k) { return k.alias; };
+    const Codeplug* cp = &codeplug;
+    ChannelCsvReferences refs;
+    refs.contact_name = [cp, contact](const QString& uuid) { return name_by_uuid(cp->contacts, uuid, contact); };
+    refs.group_list_name = [cp, group_list](const QString& uuid) { return name_by_uuid(cp->group_lists, uuid, group_list); };
+    refs.encryption_key_name = [cp, key](const QString& uuid) { return name_by_uuid(cp->encryption_keys, uuid, key); };
+    refs.contact_uuid = [cp, contact](const QString& name) { return uuid_by_name(cp->contacts, name, contact); };
+    refs.group_list_uuid = [cp, group_list](const QString& name) { return uuid_by_name(cp->group_lists, name, group_list); };
+    refs.encryption_key_uuid = [cp, key](const QString& alias) { return uuid_by_name(cp->encryption_keys, alias, key); };
+    return refs;
+}
+
 }  // namespace kv8m

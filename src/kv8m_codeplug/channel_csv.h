@@ -29,6 +29,12 @@ struct ChannelCsvReferences {
     std::function<QString(const QString&)> encryption_key_uuid;
 };
 
+// The look-ups over a codeplug's own records: the name (for keys the alias) of the
+// record with a uuid, "None" for an empty or unknown uuid; the uuid of the first
+// record (listed or not) with a name, empty for an empty text, "None" or no match.
+// The codeplug must outlive the references.
+ChannelCsvReferences channel_csv_references(const Codeplug& codeplug);
+
 // ---- CSV text ----
 // RFC 4180 records of a decoded text: fields separated by commas, a field in double
 // quotes may hold commas, line breaks and doubled quotes. Lines end at LF, CR LF or

@@ -45,7 +45,7 @@ protected:
 
     RadioSettings record;
     DTMFWidget tab;
-    QSignalSpy changed{&tab, &DTMFWidget::settings_changed};
+    QSignalSpy changed{&tab, &DTMFWidget::modified};
 };
 
 }  // namespace

@@ -27,7 +27,7 @@ protected:
         GuiTest::SetUp();
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<GroupListWidget>();
-        modified = std::make_unique<QSignalSpy>(tab.get(), &GroupListWidget::data_modified);
+        modified = std::make_unique<QSignalSpy>(tab.get(), &GroupListWidget::modified);
     }
 
     ContactPtr contact(const QString& name, qint64 dmr_id, ContactType type = ContactType::GROUP) {

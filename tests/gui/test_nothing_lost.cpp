@@ -409,9 +409,9 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
         {"FM tab", &fm_tab, fm_tab.mode_combo, false},
         {"channel details", &channel_tab, channel_tab.power_combo, true},
     };
-    QSignalSpy settings_changed(&settings_tab, &SettingsWidget::data_modified);
-    QSignalSpy fm_changed(&fm_tab, &FMWidget::data_modified);
-    QSignalSpy channel_changed(&channel_tab, &ChannelTableWidget::data_modified);
+    QSignalSpy settings_changed(&settings_tab, &SettingsWidget::modified);
+    QSignalSpy fm_changed(&fm_tab, &FMWidget::modified);
+    QSignalSpy channel_changed(&channel_tab, &ChannelTableWidget::modified);
     for (const Place& p : places) {
         SCOPED_TRACE(p.name);
         ASSERT_NE(p.control, nullptr);

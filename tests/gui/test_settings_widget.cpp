@@ -34,7 +34,7 @@ protected:
         work = add_zone("Work", {25}, 2);
         far = add_zone("Far", {30}, 3);
         tab = std::make_unique<SettingsWidget>();
-        modified = std::make_unique<QSignalSpy>(tab.get(), &SettingsWidget::data_modified);
+        modified = std::make_unique<QSignalSpy>(tab.get(), &SettingsWidget::modified);
     }
 
     ChannelPtr add_channel(int position) {

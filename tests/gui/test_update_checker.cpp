@@ -269,7 +269,7 @@ namespace {
 // Plain tabs: only the window's own handling is under test.
 class PlainTabs : public TabFactory {
 public:
-    QWidget* create_tab(TabId, QWidget*) override { return nullptr; }
+    EditorTab* create_tab(TabId, QWidget*) override { return nullptr; }
 };
 
 class WindowUpdateCheck : public UpdateDialogTest {

@@ -27,7 +27,7 @@ protected:
         GuiTest::SetUp();
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<ZoneWidget>();
-        modified = std::make_unique<QSignalSpy>(tab.get(), &ZoneWidget::data_modified);
+        modified = std::make_unique<QSignalSpy>(tab.get(), &ZoneWidget::modified);
     }
 
     ChannelPtr channel(int position, const QString& name, bool digital = false, int time_slot = 0) {
@@ -115,7 +115,7 @@ protected:
 TEST_F(ZoneTabTest, FactoryBuildsTheZonesTab) {
     std::unique_ptr<QWidget> widget(default_tab_factory().create_tab(TabId::ZONES, nullptr));
     EXPECT_NE(dynamic_cast<ZoneWidget*>(widget.get()), nullptr);
-    EXPECT_NE(dynamic_cast<ZoneEditorTab*>(widget.get()), nullptr);
+    EXPECT_NE(qobject_cast<EditorTab*>(widget.get()), nullptr);
 }
 
 TEST_F(ZoneTabTest, TextsAndTheStateWithoutACodeplug) {
