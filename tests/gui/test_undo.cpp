@@ -2,15 +2,19 @@
 // codeplug had before it, byte for byte, and whose redo the image after it.
 #include "gui/channel_table.h"
 #include "gui/contact_widget.h"
+#include "gui/dtmf_widget.h"
+#include "gui/encryption_widget.h"
 #include "gui/fm_widget.h"
 #include "gui/grouplist_widget.h"
 #include "gui/main_window.h"
+#include "gui/settings_dialog.h"
 #include "gui/zone_widget.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/serializer.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -51,6 +55,9 @@ public:
     GroupListWidget* group_lists() const { return qobject_cast<GroupListWidget*>(window->grouplist_widget); }
     ZoneWidget* zones() const { return qobject_cast<ZoneWidget*>(window->zone_widget); }
     FMWidget* fm() const { return qobject_cast<FMWidget*>(window->fm_widget); }
+    EncryptionWidget* keys() const { return qobject_cast<EncryptionWidget*>(window->encryption_widget); }
+    DTMFWidget* dtmf() const { return qobject_cast<DTMFWidget*>(window->dtmf_widget); }
+    SettingsWidget* settings() const { return qobject_cast<SettingsWidget*>(window->settings_widget); }
 
     QTemporaryDir dir;
     QString file;
@@ -105,6 +112,13 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
              t.channels()->on_paste_channel(2);
          },
          "Paste Channel"},
+        {"deleting with renumbering",
+         [](UndoTest& t) {
+             t.prompter.answer_button(QMessageBox::Yes);
+             t.prompter.answer_button(QMessageBox::Yes);  // remove the gaps
+             t.channels()->on_delete_channel({1});
+         },
+         ""},
         {"sorting", [](UndoTest& t) { t.channels()->sort_by_name(); }, "Sort Channels by Name"},
         {"a CSV import",
          [csv](UndoTest& t) { t.channels()->import_csv(csv, "append"); },
@@ -123,6 +137,36 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          },
          ""},
         {"adding a group list", [](UndoTest& t) { t.group_lists()->add_group_list(); }, "Add Group List"},
+        {"group list members",
+         [](UndoTest& t) {
+             t.group_lists()->table->selectRow(0);
+             t.group_lists()->available_table->selectRow(0);
+             t.group_lists()->add_contact_to_group();
+         },
+         ""},
+        {"zone members",
+         [](UndoTest& t) {
+             t.zones()->zone_table->selectRow(0);
+             t.zones()->member_table->selectRow(0);
+             t.zones()->remove_channels_from_zone();
+         },
+         "Remove Channels from Zone"},
+        {"initializing the keys",
+         [](UndoTest& t) {
+             t.prompter.answer_button(QMessageBox::Yes);
+             t.keys()->initialize_keys();
+         },
+         "Initialize Keys"},
+        {"typing a key alias",
+         [](UndoTest& t) {
+             t.keys()->key_table->selectRow(0);
+             QTest::keyClicks(t.keys()->alias_edit, "Z");
+         },
+         "Edit Key"},
+        {"a DTMF option", [](UndoTest& t) { t.dtmf()->display_enable_check->toggle(); }, "Edit DTMF"},
+        {"typing the radio name",
+         [](UndoTest& t) { QTest::keyClicks(t.settings()->radio_name_edit, "ab"); },
+         "Edit Settings"},
         {"adding a zone",
          [](UndoTest& t) {
              t.prompter.answer_text("Hills");
