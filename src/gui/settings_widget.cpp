@@ -1,4 +1,5 @@
 #include "gui/settings_dialog.h"
+#include "gui/prompts.h"
 
 #include "gui/tab_helpers.h"
 
@@ -463,7 +464,7 @@ void SettingsWidget::_on_show_password_toggled(bool shown) {
 void SettingsWidget::open_advanced_settings() {
     if (!_settings) return;
     SettingsDialog dialog(_settings, this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (prompts().run(dialog) != QDialog::Accepted) return;
     load_settings(_settings);
     commit_edit("Radio Settings");
 }
@@ -471,7 +472,7 @@ void SettingsWidget::open_advanced_settings() {
 void SettingsWidget::open_custom_firmware_settings() {
     if (!_settings) return;
     CustomFirmwareDialog dialog(_settings, this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (prompts().run(dialog) != QDialog::Accepted) return;
     commit_edit("Custom Firmware Settings");
 }
 

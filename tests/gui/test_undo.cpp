@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,6 +165,18 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          },
          "Edit Key"},
         {"a DTMF option", [](UndoTest& t) { t.dtmf()->display_enable_check->toggle(); }, "Edit DTMF"},
+        {"the Radio Settings dialog's OK",
+         [](UndoTest& t) {
+             t.prompter.answer_dialog([](QDialog& dialog) {
+                 auto& d = static_cast<SettingsDialog&>(dialog);
+                 QComboBox* scan = d.form.combo("scan_mode");
+                 scan->setCurrentIndex((scan->currentIndex() + 1) % scan->count());
+                 d.ok_button->click();
+                 return d.result();
+             });
+             t.settings()->advanced_button->click();
+         },
+         "Radio Settings"},
         {"typing the radio name",
          [](UndoTest& t) { QTest::keyClicks(t.settings()->radio_name_edit, "ab"); },
          "Edit Settings"},
