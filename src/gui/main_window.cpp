@@ -516,7 +516,7 @@ void MainWindow::export_csv() {
 
 void MainWindow::backup_from_radio() {
     RadioBackupDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (prompts().run(dialog) != QDialog::Accepted) return;
     if (const std::optional<QString> file = dialog.get_backup_file())
         load_backup_file(*file, dialog.is_full_backup());
 }
@@ -530,7 +530,7 @@ void MainWindow::flash_to_radio() {
     if (!confirm_problems(this, *codeplug(), _accepted_write_problems)) return;
     RadioFlashDialog dialog(this, codeplug().get());
     if (_restored_regions) dialog.tick_only(*_restored_regions);
-    dialog.exec();
+    prompts().run(dialog);
     // The writer renumbered the records it wrote; that is no edit.
     _document->resync();
 }
@@ -561,7 +561,7 @@ void MainWindow::restore_from_backup() {
 
 void MainWindow::flash_firmware() {
     FirmwareFlashDialog dialog(this);
-    dialog.exec();
+    prompts().run(dialog);
 }
 
 void MainWindow::_not_available(const QString& title, const QString& what) {
@@ -572,7 +572,7 @@ void MainWindow::_not_available(const QString& title, const QString& what) {
 
 void MainWindow::show_options() {
     OptionsDialog dialog(this);
-    dialog.exec();
+    prompts().run(dialog);
 }
 
 void MainWindow::show_about() {
@@ -610,7 +610,7 @@ void MainWindow::on_update_available(const QString& version, const QString& note
                                      const QString& release_url) {
     if (!_update_manual && version == get_skipped_version()) return;
     UpdateDialog dialog(this, version, notes, download_url, release_url);
-    dialog.exec();
+    prompts().run(dialog);
 }
 
 void MainWindow::on_no_update() {

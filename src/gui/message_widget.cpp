@@ -228,7 +228,7 @@ MessageStore MessageWidget::get_message_store() {
 
 void MessageWidget::read_from_radio() {
     MessageRadioDialog dialog(this, "read");
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (prompts().run(dialog) != QDialog::Accepted) return;
     const std::optional<MessageStore> store = dialog.get_message_store();
     if (!store) return;
     load_message_store(*store);
@@ -247,7 +247,7 @@ void MessageWidget::write_to_radio() {
         return;
     }
     MessageRadioDialog dialog(this, "write", presets, "presets");
-    dialog.exec();
+    prompts().run(dialog);
 }
 
 }  // namespace kv8m

@@ -5,6 +5,7 @@
 #include "kv8m_codeplug/codecs.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QCheckBox>
 #include <QInputDialog>
@@ -205,10 +206,26 @@ int ScriptedPrompter::run(QDialog& dialog) {
         dialog.reject();
         return QDialog::Rejected;
     }
-    return _dialog_acts.value(a->value.toInt())(dialog);
+    // Shown as the user would see it, but nothing waits for it.
+    dialog.show();
+    const int result = _dialog_acts.value(a->value.toInt())(dialog);
+    dialog.hide();
+    return result;
 }
 
 int Prompter::run(QDialog& dialog) { return dialog.exec(); }
+
+int ScriptedPrompter::until_closed(QDialog& dialog, const std::function<void()>& start) {
+    bool closed = false;
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, [&] {
+        closed = true;
+        loop.quit();
+    });
+    start();
+    if (!closed) loop.exec();
+    return dialog.result();
+}
 
 QList<PromptRecord> ScriptedPrompter::of_kind(PromptKind kind) const {
     QList<PromptRecord> out;

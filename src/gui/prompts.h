@@ -174,11 +174,14 @@ public:
     void answer_int(const std::optional<int>& value);          // INTEGER
     void answer_file(const QString& path);                     // OPEN_FILE, SAVE_FILE, DIRECTORY ("" cancels)
     void answer_files(const QStringList& paths);               // OPEN_FILES
-    // DIALOG: `act` gets the dialog, not shown and not modal, works it as the user
+    // DIALOG: `act` gets the dialog, shown but not modal, works it as the user
     // would (fills fields, clicks OK, or waits for it to finish) and returns the
     // result code the dialog's run gives back. With no answer queued the dialog is
     // rejected at once and the mismatch noted: nothing ever waits in exec().
     void answer_dialog(std::function<int(QDialog&)> act);
+    // For an `act` that starts something the dialog finishes on its own (a transfer):
+    // runs `start`, then the event loop until the dialog closes; gives its result.
+    static int until_closed(QDialog& dialog, const std::function<void()>& start);
 
     QList<PromptRecord> records;
     QStringList problems;  // prompts that found no fitting answer

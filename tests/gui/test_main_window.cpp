@@ -391,9 +391,10 @@ TEST_F(MainWindowTest, WriteToRadioHandsOverFmBlockOrWarns) {
     open(write_codeplug("home.8kvcp"));
     tab(window->fm_widget)->edit();
     factory.log.clear();
-    // The write dialog opens modal: close it unused.
-    QTimer::singleShot(0, [] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    // The write dialog: closed unused.
+    prompter.answer_dialog([](QDialog& dialog) {
+        dialog.close();
+        return dialog.result();
     });
     window->flash_to_radio();
     EXPECT_TRUE(factory.log.contains("fm.flush"));
@@ -498,12 +499,14 @@ TEST_F(MainWindowTest, RestoreFromBackupAsksFirstAndTicksWhatTheBackupHolds) {
     // The regions the write dialog opens with ticked (it is closed unused).
     auto ticked_for_writing = [this] {
         QStringList ticked;
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<RadioFlashDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            for (QCheckBox* box : d->region_checks)
-                if (box->isChecked()) ticked.append(box->property("region").toString());
-            d->close();
+        prompter.answer_dialog([&](QDialog& dialog) {
+            auto* d = qobject_cast<RadioFlashDialog*>(&dialog);
+            EXPECT_NE(d, nullptr);
+            if (d)
+                for (QCheckBox* box : d->region_checks)
+                    if (box->isChecked()) ticked.append(box->property("region").toString());
+            dialog.close();
+            return dialog.result();
         });
         window->flash_to_radio();
         return ticked;
