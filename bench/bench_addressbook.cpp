@@ -1,16 +1,27 @@
 // Address book timing: generates a DMR user CSV (500,000 rows by default), then
-// times import, index build, searches and the radio image in one run, next to
-// `wc -l` on the same file, and reports the import's peak memory (VmHWM).
+// times in one run:
+//
+// - the whole `kv8m addressbook search FILE QUERY` (import, index and one search,
+//   process start-up included) side by side with `wc -l FILE` and with the SQLite
+//   shell importing, indexing and querying the same file (when `sqlite3` is
+//   installed), the commands taking turns; medians, ratios and the command's peak
+//   memory. --vs-cli names a second kv8m (an older build) to run in the same turns;
+//
+// - in-process phases: import, index build, searches, radio image, CSV export,
+//   with the import's peak memory (VmHWM).
 //
 //   bench_addressbook [--rows N] [--repeat N] [--sorted] [--file PATH] [--keep] [--reuse]
+//                     [--cli PATH] [--vs-cli PATH] [--query TEXT]
 //
-// Each phase runs --repeat times (3 by default) within the run; the best and
-// the median are shown, as wall time and as CPU time (the machine may be shared).
+// Everything runs --repeat times (5 by default) within the run; the machine may
+// be shared, so medians are shown, and CPU time beside wall time for the phases.
 #include "kv8m_codeplug/global_contacts.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
@@ -20,6 +31,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
@@ -138,8 +150,21 @@ void generate(const QString& path, int rows, bool sorted) {
     for (int i = 0; i < rows; ++i) ids[size_t(i)] = 1000000u + quint32(i) * 13u + quint32(rng() % 13);
     if (!sorted) std::shuffle(ids.begin(), ids.end(), rng);
     const char* remarks[] = {"", "", "", "", "", "", "Hotspot", "DMR", "Repeater op", "MMDVM, Pi-Star"};
+    // Written out a piece at a time, so that this program's own peak memory stays
+    // low: a command it starts inherits that peak in its figures.
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
     std::string out;
-    out.reserve(size_t(rows) * 70);
+    auto flush = [&] {
+        if (f.write(out.data(), qint64(out.size())) != qint64(out.size())) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        out.clear();
+    };
     out += "Radio ID,CallSign,Name,City,State,Country,Remarks\r\n";
     auto field = [&](const std::string& f) {
         if (f.find_first_of(",\"\r\n") == std::string::npos) {
@@ -172,32 +197,128 @@ void generate(const QString& path, int rows, bool sorted) {
         out += ',';
         field(remarks[rng() % 10]);
         out += "\r\n";
+        if (out.size() > (size_t(1) << 20)) flush();
     }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out.data(), qint64(out.size())) != qint64(out.size())) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
+    flush();
 }
 
 }  // namespace
 
-// Wall time of running a program to its end, standard output discarded.
-double run_ms(const std::vector<std::string>& argv) {
+// One run of a program to its end, standard output discarded: wall time, CPU
+// time and peak memory (the latter never reads below this program's own peak).
+struct ProcessRun {
+    double wall_ms = -1, cpu_ms = 0;
+    long peak_kb = 0;
+};
+
+ProcessRun run_process(const std::vector<std::string>& argv, const char* input = nullptr) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (input) posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
+    ProcessRun r;
     const auto t0 = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double ms = ms_since(t0);
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        r.wall_ms = ms_since(t0);
+        r.cpu_ms = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        r.peak_kb = usage.ru_maxrss;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.wall_ms = -1;
+    }
     posix_spawn_file_actions_destroy(&actions);
-    return ms;
+    return r;
+}
+
+double run_ms(const std::vector<std::string>& argv) { return run_process(argv).wall_ms; }
+
+bool program_exists(const char* name) {
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The commands side by side: each round runs every command once, in turn, so a
+// drift in the machine's speed touches all of them alike; ratios are taken
+// round by round and their median shown.
+void side_by_side(const std::string& file, const std::string& cli, const std::string& vs_cli, const std::string& query,
+                  int repeat) {
+    struct Command {
+        std::string label;
+        std::vector<std::string> argv;
+        const char* input = nullptr;
+        std::vector<ProcessRun> runs;
+    };
+    std::vector<Command> commands;
+    commands.push_back({"wc -l", {"wc", "-l", file}, nullptr, {}});
+    const std::string script = file + ".sqlite.sql";
+    const bool sqlite = program_exists("sqlite3");
+    if (sqlite) {
+        // Import, an index on the ID and the call sign (the columns kv8m indexes by
+        // prefix), and a call sign prefix query, as the address book search does.
+        std::string q = query;
+        for (char& c : q)
+            if (c == '\'') c = '_';
+        const std::string text = ".mode csv\n.import " + file + " users\n"
+                                 "CREATE INDEX users_id ON users(\"Radio ID\");\n"
+                                 "CREATE INDEX users_call ON users(CallSign COLLATE NOCASE);\n"
+                                 ".mode list\nSELECT * FROM users WHERE CallSign LIKE '" + q + "%';\n";
+        QFile f(QString::fromStdString(script));
+        if (f.open(QIODevice::WriteOnly)) f.write(text.data(), qint64(text.size()));
+        commands.push_back({"sqlite3 (import, index, query)", {"sqlite3", ":memory:"}, script.c_str(), {}});
+    }
+    commands.push_back({"kv8m addressbook search", {cli, "addressbook", "search", file, query}, nullptr, {}});
+    if (!vs_cli.empty())
+        commands.push_back({"  the same, --vs-cli build", {vs_cli, "addressbook", "search", file, query}, nullptr, {}});
+
+    for (int r = 0; r < repeat; ++r)
+        for (Command& c : commands) c.runs.push_back(run_process(c.argv, c.input));
+    QFile::remove(QString::fromStdString(script));
+
+    std::printf("Whole commands on the same file, %d rounds, median of each (ms):\n\n", repeat);
+    std::printf("%-34s %9s %9s %10s\n", "", "wall", "cpu", "peak MB");
+    for (const Command& c : commands) {
+        std::vector<double> wall, cpu, peak;
+        bool failed = false;
+        for (const ProcessRun& p : c.runs) {
+            failed = failed || p.wall_ms < 0;
+            wall.push_back(p.wall_ms);
+            cpu.push_back(p.cpu_ms);
+            peak.push_back(double(p.peak_kb) / 1024.0);
+        }
+        std::printf("%-34s %9.1f %9.1f %10.1f%s\n", c.label.c_str(), median(wall), median(cpu), median(peak),
+                    failed ? "  (a run failed)" : "");
+    }
+    auto ratio = [&](size_t a, size_t b) {
+        std::vector<double> wall, cpu;
+        for (int r = 0; r < repeat; ++r) {
+            const ProcessRun& x = commands[a].runs[size_t(r)];
+            const ProcessRun& y = commands[b].runs[size_t(r)];
+            if (y.wall_ms > 0) wall.push_back(x.wall_ms / y.wall_ms);
+            if (y.cpu_ms > 0) cpu.push_back(x.cpu_ms / y.cpu_ms);
+        }
+        std::printf("  %-44s wall %6.2f x   cpu %6.2f x\n",
+                    (commands[a].label + " / " + commands[b].label).c_str(), median(wall), median(cpu));
+    };
+    std::printf("\nRatios (median of the rounds):\n");
+    const size_t wc = 0, sq = 1, ours = sqlite ? 2 : 1;
+    for (size_t k = ours; k < commands.size(); ++k) {
+        ratio(k, wc);
+        if (sqlite) ratio(k, sq);
+    }
+    if (!sqlite) std::printf("  (sqlite3 is not installed: no SQLite ratio)\n");
+    std::printf("\n");
 }
 
 struct Timing {
@@ -240,11 +361,14 @@ void print_row(const char* what, const Stats& s, const char* note = "") {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int rows = 500000;
-    int repeat = 3;
+    int repeat = 5;
     QString path = QStringLiteral("/tmp/kv8m_bench_addressbook.csv");
     bool keep = false;
     bool reuse = false;  // take the file left by an earlier --keep run
     bool sorted = false;
+    QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/kv8m");
+    QString vs_cli;
+    QString query = QStringLiteral("dl1");
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--rows" && i + 1 < args.size()) rows = args[++i].toInt();
@@ -253,10 +377,18 @@ int main(int argc, char** argv) {
         else if (args[i] == "--keep") keep = true;
         else if (args[i] == "--reuse") reuse = true;
         else if (args[i] == "--sorted") sorted = true;
+        else if (args[i] == "--cli" && i + 1 < args.size()) cli = args[++i];
+        else if (args[i] == "--vs-cli" && i + 1 < args.size()) vs_cli = args[++i];
+        else if (args[i] == "--query" && i + 1 < args.size()) query = args[++i];
     }
     if (!reuse || !QFile::exists(path)) generate(path, rows, sorted);
     const double mb = double(QFile(path).size()) / 1e6;
     const std::string file = path.toStdString();
+    std::printf("%d rows (%s), %.1f MB\n\n", rows, sorted ? "in ID order" : "shuffled", mb);
+    if (QFileInfo(cli).isExecutable())
+        side_by_side(file, cli.toStdString(), vs_cli.toStdString(), query.toStdString(), repeat);
+    else
+        std::printf("kv8m not found at %s (give --cli): no whole-command figures\n\n", qPrintable(cli));
 
     Stats wc, spawn, import, index, radio, csv, search_worst;
     long import_hwm = 0, index_hwm = 0, radio_hwm = 0, rss_before = 0;
@@ -297,7 +429,7 @@ int main(int argc, char** argv) {
             res.import = measure([&] { book = GlobalContactCSVParser::parse_csv(path, 500000); });
             res.import_hwm = status_kb("VmHWM:");
             res.entries = book.size();
-            res.index = measure([&] { book.rebuild_index(); });
+            res.index = measure([&] { book.prepare_search(); });
             res.index_hwm = status_kb("VmHWM:");
             for (size_t q = 0; q < QUERIES; ++q) {
                 const QString query = QString::fromUtf8(queries[q]);
@@ -350,7 +482,7 @@ int main(int argc, char** argv) {
     print_row("wc -l (same file)", wc, "(child process, wall only)");
     print_row("  starting `true`", spawn, "(process start-up alone)");
     print_row("import (parse + sort)", import);
-    print_row("index build (hash form)", index);
+    print_row("index build, every part", index);
     print_row("search, slowest query", search_worst);
     print_row("radio image", radio);
     print_row("CSV export", csv);

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds the project with Ninja into ./build (or $BUILD_DIR).
+# Arguments name the targets to build (default: all). Warnings are errors here
+# (KV8M_WERROR=OFF in the environment turns that off).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" -j "${JOBS:-2}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DKV8M_WERROR="${KV8M_WERROR:-ON}" >/dev/null
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build" -j "${JOBS:-2}" "${targets[@]}"

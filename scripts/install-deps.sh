@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
   clang libclang-rt-14-dev llvm
+  # The package (dpkg-shlibdeps) and the checks of what it installs.
+  dpkg-dev desktop-file-utils appstream lintian file
 )
 
 missing=()

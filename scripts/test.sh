@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; then checks the
+# install and the package, and the build without the simulator.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -14,5 +15,16 @@ if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
   FUZZ_ARGS="${FUZZ_ARGS:--seed=1}" FUZZ_UNIT_TESTS="test_codeplug test_uart" \
     bash "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"
 fi
-cd "$build"
-ctest --output-on-failure -j "${JOBS:-2}" --timeout 300
+(cd "$build" && ctest --output-on-failure -j "${JOBS:-2}" --timeout 300)
+# What gets installed and packaged: staged install, validators, lintian, the .deb's files.
+bash "$root/scripts/check-install.sh"
+# Without the simulator (systems without pseudo-terminals): the libraries and the CLI
+# still configure and build. Unoptimised, as this only checks that they build.
+echo "== build without the simulator (KV8M_BUILD_SIMULATOR=OFF)"
+nosim="${NOSIM_BUILD_DIR:-$root/build-nosim}"
+launcher=()
+# A compiler cache, where there is one, makes this quick from the second run on.
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$root" -B "$nosim" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 "${launcher[@]}" \
+  -DKV8M_BUILD_SIMULATOR=OFF -DKV8M_BUILD_TESTS=OFF -DKV8M_BUILD_BENCH=OFF -DKV8M_WERROR=ON >/dev/null
+cmake --build "$nosim" -j "${JOBS:-2}" --target kv8m

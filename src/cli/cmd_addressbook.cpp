@@ -1,22 +1,57 @@
 // kv8m addressbook: search, convert and radio image of a DMR user CSV.
+#include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/progress.h"
 
+#include "kv8m_codeplug/addressbook_selection.h"
 #include "kv8m_codeplug/diag.h"
+#include "kv8m_uart/addressbook_worker.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/global_contacts.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <cstdio>
 
 namespace kv8m::cli {
 
 int run_addressbook_upload(const QStringList& args);  // cmd_addressbook_upload.cpp
+QString take_selection(const CommandLine& cl, AddressBookFilter& filter);  // cmd_addressbook_upload.cpp
+
+// Reads a user CSV with its progress on the progress line (a large book takes a
+// while). The row count is estimated from the first 64 KiB so that the file is read
+// only once.
+GlobalContactDatabase read_address_book(const QString& path) {
+    qint64 estimate = 0;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray sample = file.read(64 * 1024);
+            const qint64 lines = sample.count('\n');
+            if (lines > 1 && !sample.isEmpty()) estimate = std::max<qint64>(1, file.size() * lines / sample.size() - 1);
+        }
+    }
+    ProgressLine line = ProgressLine::for_stderr();
+    GlobalContactCSVParser::ProgressCallback progress;
+    if (estimate > 0) {
+        progress = [&line](qint64 count, qint64 total) {
+            line.update(int(std::min<qint64>(99, count * 100 / total)),
+                        QStringLiteral("Reading contacts: %1 of about %2").arg(count).arg(total));
+        };
+    }
+    GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(
+        path, 0, progress, estimate, [&line](const QString& text) { line.update(99, text); });
+    line.update(100, QStringLiteral("Read %1 contacts").arg(book.size()));
+    line.finish();
+    return book;
+}
 
 namespace {
 
 const char* const USAGE =
-    "addressbook search CSV QUERY | convert CSV -o OUT.csv | radio-image CSV -o FILE | "
-    "upload CSV --port P [--fast]";
+    "addressbook search CSV QUERY | convert CSV -o OUT.csv | radio-image CSV -o FILE [SELECTION] [--dry-run] | "
+    "upload CSV --port P [--fast] [SELECTION] [--dry-run] [--allow-empty]; SELECTION: [--country A,B] [--state S] "
+    "[--callsign-prefix P] [--id-prefix N] [--max N]";
 
 QString json_string(const QString& text) {
     QString out = QStringLiteral("\"");
@@ -45,21 +80,6 @@ QString json_line(const GlobalContact& c) {
              json_string(c.country()), json_string(c.remarks()));
 }
 
-// Splits "CSV -o OUT" (in any order) into the input and the output path.
-bool input_and_output(const QStringList& args, QString& input, QString& output) {
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("-o") || args[i] == QLatin1String("--output")) {
-            if (i + 1 >= args.size() || !output.isEmpty()) return false;
-            output = args[++i];
-        } else if (input.isEmpty()) {
-            input = args[i];
-        } else {
-            return false;
-        }
-    }
-    return !input.isEmpty() && !output.isEmpty();
-}
-
 void write_file(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -75,27 +95,44 @@ int run(const QStringList& args) {
     const QStringList rest = args.mid(1);
     if (sub == QLatin1String("upload")) return run_addressbook_upload(rest);
     if (sub == QLatin1String("search")) {
-        if (rest.size() != 2) return usage_error(QStringLiteral("usage: kv8m addressbook search CSV QUERY"));
-        GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(rest[0]);
-        for (const GlobalContact* c : book.search(rest[1])) out_line(json_line(*c));
+        CommandLine cl;
+        if (!cl.parse(QStringLiteral("addressbook search"), rest)) return EXIT_USAGE;
+        const QStringList& words = cl.positionals();
+        if (words.size() != 2) return usage_error(QStringLiteral("usage: kv8m addressbook search CSV QUERY"));
+        GlobalContactDatabase book = read_address_book(words[0]);
+        for (const GlobalContact* c : book.search(words[1])) out_line(json_line(*c));
         return EXIT_OK;
     }
-    QString input, output;
     if (sub == QLatin1String("convert")) {
-        if (!input_and_output(rest, input, output))
+        CommandLine cl;
+        if (!cl.parse(QStringLiteral("addressbook convert"), rest)) return EXIT_USAGE;
+        const QString output = cl.value(QStringLiteral("output"));
+        if (cl.positionals().size() != 1 || output.isEmpty())
             return usage_error(QStringLiteral("usage: kv8m addressbook convert CSV -o OUT.csv"));
-        const GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(input);
+        const GlobalContactDatabase book = read_address_book(cl.positionals()[0]);
         GlobalContactCSVParser::export_csv(book, output);
         err_line(QStringLiteral("Wrote %1 contacts to %2").arg(book.size()).arg(output));
         return EXIT_OK;
     }
     if (sub == QLatin1String("radio-image")) {
-        if (!input_and_output(rest, input, output))
-            return usage_error(QStringLiteral("usage: kv8m addressbook radio-image CSV -o FILE"));
-        const GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(input);
-        const QByteArray image = GlobalContactCSVParser::export_for_radio(book);
+        const QString usage = QStringLiteral(
+            "usage: kv8m addressbook radio-image CSV -o FILE [--country A,B] [--state S] [--callsign-prefix P] "
+            "[--id-prefix N] [--max N] [--dry-run]");
+        CommandLine cl;
+        if (!cl.parse(QStringLiteral("addressbook radio-image"), rest)) return EXIT_USAGE;
+        AddressBookFilter filter;
+        const QString error = take_selection(cl, filter);
+        if (!error.isEmpty()) return usage_error(error);
+        const bool dry_run = cl.is_set(QStringLiteral("dry-run"));
+        const QString output = cl.value(QStringLiteral("output"));
+        if (cl.positionals().size() != 1 || (output.isEmpty() && !dry_run)) return usage_error(usage);
+        const GlobalContactDatabase book = read_address_book(cl.positionals()[0]);
+        const ContactList selected = select_contacts(book.contacts(), filter);
+        const QByteArray image = GlobalContactCSVParser::export_for_radio(selected);
+        err_line(upload_summary(qsizetype(selected.size()), book.size(), image.size(), std::nullopt));
+        if (dry_run) return EXIT_OK;
         write_file(output, image);
-        err_line(QStringLiteral("Wrote %1 contacts (%2 bytes) to %3").arg(book.size()).arg(image.size()).arg(output));
+        err_line(QStringLiteral("Wrote %1 contacts (%2 bytes) to %3").arg(selected.size()).arg(image.size()).arg(output));
         return EXIT_OK;
     }
     return usage_error(QStringLiteral("unknown addressbook subcommand '%1'").arg(sub));

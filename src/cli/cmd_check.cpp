@@ -1,6 +1,8 @@
 // `kv8m check FILE` and `kv8m diff A B`: what the radio may not accept in a codeplug
 // file, and what differs between two of them.
+#include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/help.h"
 
 #include "kv8m_codeplug/codeplug_check.h"
 #include "kv8m_codeplug/codeplug_diff.h"
@@ -18,20 +20,15 @@
 namespace kv8m::cli {
 namespace {
 
-// Splits the words into file names and the --json switch; false on anything else.
-bool files_and_json(const QStringList& args, int files, QStringList& names, bool& json) {
-    json = false;
-    for (const QString& a : args) {
-        if (a == QLatin1String("--json")) {
-            if (json) return false;
-            json = true;
-        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            return false;
-        } else {
-            names << a;
-        }
-    }
-    return names.size() == files;
+// The file names and the --json switch of `path`; false after a usage error.
+bool files_and_json(const QString& path, const QStringList& args, int files, QStringList& names, bool& json) {
+    CommandLine cl;
+    if (!cl.parse(path, args)) return false;
+    json = cl.is_set(QStringLiteral("json"));
+    names = cl.positionals();
+    if (names.size() == files) return true;
+    usage_error(QStringLiteral("%1 takes %2").arg(path, find_help(path)->synopsis));
+    return false;
 }
 
 void print_json(const QJsonObject& o) {
@@ -55,7 +52,7 @@ QByteArray read_image(const QString& path) {
 int run_check(const QStringList& args) {
     QStringList files;
     bool json = false;
-    if (!files_and_json(args, 1, files, json)) return usage_error(QStringLiteral("check takes FILE [--json]"));
+    if (!files_and_json(QStringLiteral("check"), args, 1, files, json)) return EXIT_USAGE;
     std::vector<Finding> findings;
     try {
         CodeplugParser parser(read_image(files[0]));
@@ -99,7 +96,7 @@ int run_check(const QStringList& args) {
 int run_diff(const QStringList& args) {
     QStringList files;
     bool json = false;
-    if (!files_and_json(args, 2, files, json)) return usage_error(QStringLiteral("diff takes A B [--json]"));
+    if (!files_and_json(QStringLiteral("diff"), args, 2, files, json)) return EXIT_USAGE;
     CodeplugDiff diff;
     try {
         QByteArray images[2];

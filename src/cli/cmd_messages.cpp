@@ -1,8 +1,10 @@
 // `kv8m messages read|write`: the radio's short messages from the command line.
 // The transfer runs the editor's own message worker on this thread; progress goes
 // to standard error, the result to standard output.
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/json_messages.h"
+#include "cli/progress.h"
 
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
@@ -15,32 +17,6 @@
 namespace kv8m::cli {
 namespace {
 
-struct Options {
-    QString port;
-    QString output;
-    QString regions;
-    QStringList positionals;
-};
-
-// "--name value" pairs and positionals; returns an error text.
-QString parse(const QStringList& args, const QStringList& valued, Options& out) {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (valued.contains(a)) {
-            if (i + 1 >= args.size()) return QStringLiteral("%1 needs a value").arg(a);
-            const QString& v = args[++i];
-            if (a == "--port") out.port = v;
-            else if (a == "--regions") out.regions = v;
-            else out.output = v;
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return QStringLiteral("unknown option '%1'").arg(a);
-        } else {
-            out.positionals.append(a);
-        }
-    }
-    return QString();
-}
-
 struct Result {
     bool success = false;
     QString message = QStringLiteral("The transfer ended without a result");
@@ -49,14 +25,9 @@ struct Result {
 
 Result run_worker(MessageWorker& worker) {
     Result r;
-    int last_percent = -1;
-    QString last_text;
-    QObject::connect(&worker, &MessageWorker::progress, [&](int percent, const QString& text) {
-        if (percent == last_percent && text == last_text) return;
-        last_percent = percent;
-        last_text = text;
-        err_line(QStringLiteral("[%1%] %2").arg(percent, 3).arg(text));
-    });
+    ProgressLine line = ProgressLine::for_stderr();
+    QObject::connect(&worker, &MessageWorker::progress,
+                     [&](int percent, const QString& text) { line.update(percent, text); });
     QObject::connect(&worker, &MessageWorker::finished,
                      [&](bool ok, const QString& message, const std::optional<MessageStore>& store) {
                          r.success = ok;
@@ -64,55 +35,59 @@ Result run_worker(MessageWorker& worker) {
                          r.store = store;
                      });
     worker.execute();
+    line.finish();
     return r;
 }
 
 int messages_read(const QStringList& rest) {
-    Options o;
-    const QString error = parse(rest, {"--port", "-o", "--output", "--regions"}, o);
-    if (!error.isEmpty()) return usage_error(error);
-    if (!o.positionals.isEmpty()) return usage_error(QStringLiteral("messages read takes no FILE; use -o FILE"));
-    if (o.port.isEmpty()) return usage_error(QStringLiteral("messages read needs --port PORT"));
+    CommandLine cl;
+    if (!cl.parse(QStringLiteral("messages read"), rest)) return EXIT_USAGE;
+    if (!cl.positionals().isEmpty()) return usage_error(QStringLiteral("messages read takes no FILE; use -o FILE"));
+    const QString port = cl.value(QStringLiteral("port"));
+    const QString output = cl.value(QStringLiteral("output"));
+    const QString region_list = cl.value(QStringLiteral("regions"));
+    if (port.isEmpty()) return usage_error(QStringLiteral("messages read needs --port PORT"));
     QStringList regions;
-    if (!o.regions.isEmpty()) {
+    if (!region_list.isEmpty()) {
         const QStringList known = all_message_regions();
-        for (const QString& part : o.regions.split(u',', Qt::SkipEmptyParts)) {
+        for (const QString& part : region_list.split(u',', Qt::SkipEmptyParts)) {
             const QString name = part.trimmed();
             if (!known.contains(name))
                 return usage_error(QStringLiteral("unknown region '%1' (known: %2)").arg(name, known.join(u',')));
             if (!regions.contains(name)) regions.append(name);
         }
     }
-    MessageWorker worker(QStringLiteral("read"), o.port, regions);
+    MessageWorker worker(QStringLiteral("read"), port, regions);
     const Result r = run_worker(worker);
     if (!r.success || !r.store) {
         out_line(r.message);
         return EXIT_FAILURE_;
     }
     const QByteArray json = QJsonDocument(message_store_to_json(*r.store)).toJson(QJsonDocument::Indented);
-    if (o.output.isEmpty()) {
+    if (output.isEmpty()) {
         // The document is the result; the worker's message joins the progress.
         err_line(r.message);
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
         return EXIT_OK;
     }
-    QSaveFile file(o.output);
+    QSaveFile file(output);
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(o.output, file.errorString()));
-    out_line(QStringLiteral("%1; saved to %2").arg(r.message, o.output));
+        return fail(QStringLiteral("Cannot write %1: %2").arg(output, file.errorString()));
+    out_line(QStringLiteral("%1; saved to %2").arg(r.message, output));
     return EXIT_OK;
 }
 
 int messages_write(const QStringList& rest) {
-    Options o;
-    const QString error = parse(rest, {"--port"}, o);
-    if (!error.isEmpty()) return usage_error(error);
-    if (o.port.isEmpty()) return usage_error(QStringLiteral("messages write needs --port PORT"));
-    if (o.positionals.size() != 1) return usage_error(QStringLiteral("messages write takes exactly one FILE.json"));
-    const QString path = o.positionals[0];
+    CommandLine cl;
+    if (!cl.parse(QStringLiteral("messages write"), rest)) return EXIT_USAGE;
+    const QString port = cl.value(QStringLiteral("port"));
+    if (port.isEmpty()) return usage_error(QStringLiteral("messages write needs --port PORT"));
+    if (cl.positionals().size() != 1) return usage_error(QStringLiteral("messages write takes exactly one FILE.json"));
+    const QString path = cl.positionals()[0];
     const QList<Message> presets = presets_from_json(read_json_object(path));  // throws with the member's name
     if (presets.isEmpty()) return fail(QStringLiteral("No preset messages to write."));
-    MessageWorker worker(QStringLiteral("write"), o.port, std::nullopt, presets, QStringLiteral("presets"));
+    MessageWorker worker(QStringLiteral("write"), port, std::nullopt, presets, QStringLiteral("presets"));
+    worker.set_verify(!cl.is_set(QStringLiteral("no-verify")));
     const Result r = run_worker(worker);
     if (!r.success) return fail(r.message);
     out_line(r.message);
@@ -130,7 +105,7 @@ int run_messages(const QStringList& args) {
 
 const Registrar messages_cmd("messages",
                              "messages read --port P [-o FILE.json] [--regions presets,drafts,inbox,outbox] | "
-                             "messages write --port P FILE.json   (writes the file's presets)",
+                             "messages write --port P FILE.json [--no-verify]   (writes the file's presets)",
                              run_messages);
 
 }  // namespace

@@ -1,4 +1,5 @@
 // kv8m tables: every option value table as one JSON object, in the library's table order.
+#include "cli/command_line.h"
 #include "cli/commands.h"
 
 #include "kv8m_codeplug/dropdowns.h"
@@ -23,7 +24,9 @@ QJsonArray table_json(const NamedTable& table) {
 // QJsonObject sorts its keys; the object is written by hand so that the tables keep
 // their own order (one table per line).
 int run_tables(const QStringList& args) {
-    if (!args.isEmpty()) return usage_error(QStringLiteral("'tables' takes no arguments"));
+    CommandLine cl;
+    if (!cl.parse(QStringLiteral("tables"), args)) return EXIT_USAGE;
+    if (!cl.positionals().isEmpty()) return usage_error(QStringLiteral("'tables' takes no arguments"));
     const QList<NamedTable>& tables = all_tables();
     out_line(QStringLiteral("{"));
     for (qsizetype i = 0; i < tables.size(); ++i) {

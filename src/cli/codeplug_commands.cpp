@@ -1,7 +1,9 @@
 // `kv8m info`, `dump`, `build` and `convert`: read a codeplug file and show what it
 // holds, build one from a JSON document, or write one again in the current layout.
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/json_codeplug.h"
+#include "cli/help.h"
 #include "cli/json_document.h"
 
 #include "kv8m_codeplug/diag.h"
@@ -38,10 +40,13 @@ LoadedCodeplug load(const QString& path) {
 QString layout_name(bool current) { return current ? QStringLiteral("current") : QStringLiteral("legacy"); }
 
 int run_info(const QStringList& args) {
-    if (args.size() != 1) return usage_error(QStringLiteral("info takes exactly one FILE"));
-    const LoadedCodeplug l = load(args[0]);
+    CommandLine cl;
+    if (!cl.parse(QStringLiteral("info"), args)) return EXIT_USAGE;
+    if (cl.positionals().size() != 1) return usage_error(QStringLiteral("info takes exactly one FILE"));
+    const QString path = cl.positionals()[0];
+    const LoadedCodeplug l = load(path);
     const Codeplug& cp = l.codeplug;
-    out_line(QStringLiteral("File: %1").arg(args[0]));
+    out_line(QStringLiteral("File: %1").arg(path));
     out_line(QStringLiteral("Size: %1 bytes").arg(l.size));
     out_line(QStringLiteral("Layout: %1").arg(layout_name(l.current_layout)));
     out_line(QStringLiteral("Channels: %1").arg(cp.channels.size()));
@@ -53,8 +58,10 @@ int run_info(const QStringList& args) {
 }
 
 int run_dump(const QStringList& args) {
-    if (args.size() != 1) return usage_error(QStringLiteral("dump takes exactly one FILE"));
-    const LoadedCodeplug l = load(args[0]);
+    CommandLine cl;
+    if (!cl.parse(QStringLiteral("dump"), args)) return EXIT_USAGE;
+    if (cl.positionals().size() != 1) return usage_error(QStringLiteral("dump takes exactly one FILE"));
+    const LoadedCodeplug l = load(cl.positionals()[0]);
     QJsonObject root = codeplug_to_json(l.codeplug);
     root.insert("layout", layout_name(l.current_layout));
     root.insert("size", qint64(l.size));
@@ -63,25 +70,22 @@ int run_dump(const QStringList& args) {
     return std::fflush(stdout) == 0 ? EXIT_OK : fail(QStringLiteral("could not write the dump"));
 }
 
-// Splits "IN -o OUT" (the option may come first); false when the words are off.
-bool input_and_output(const QStringList& args, QString& in, QString& out) {
-    QStringList rest;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" || args[i] == "--output") {
-            if (i + 1 >= args.size() || !out.isEmpty()) return false;
-            out = args[++i];
-        } else {
-            rest << args[i];
-        }
+// "IN -o OUT" of `path` (the option may come first); false after a usage error.
+bool input_and_output(const QString& path, const QStringList& args, QString& in, QString& out) {
+    CommandLine cl;
+    if (!cl.parse(path, args)) return false;
+    out = cl.value(QStringLiteral("output"));
+    if (cl.positionals().size() != 1 || out.isEmpty()) {
+        usage_error(QStringLiteral("%1 takes %2").arg(path, find_help(path)->synopsis));
+        return false;
     }
-    if (rest.size() != 1 || out.isEmpty()) return false;
-    in = rest[0];
+    in = cl.positionals()[0];
     return true;
 }
 
 int run_build(const QStringList& args) {
     QString in, out;
-    if (!input_and_output(args, in, out)) return usage_error(QStringLiteral("build takes JSON -o FILE"));
+    if (!input_and_output(QStringLiteral("build"), args, in, out)) return EXIT_USAGE;
     set_diag_stream(stderr);
     Codeplug cp = codeplug_from_json(read_json_object(in));
     // Texts the file cannot hold as written are changed by the writer: say so.
@@ -99,7 +103,7 @@ int run_build(const QStringList& args) {
 
 int run_convert(const QStringList& args) {
     QString in, out;
-    if (!input_and_output(args, in, out)) return usage_error(QStringLiteral("convert takes IN -o OUT"));
+    if (!input_and_output(QStringLiteral("convert"), args, in, out)) return EXIT_USAGE;
     LoadedCodeplug l = load(in);
     CodeplugSerializer::to_file(l.codeplug, out);
     out_line(QStringLiteral("Wrote %1 (%2 layout read, current layout written)").arg(out, layout_name(l.current_layout)));

@@ -1,4 +1,6 @@
 #include "cli/commands.h"
+#include "cli/help.h"
+#include "cli/progress.h"
 
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/version.h"
@@ -36,7 +38,10 @@ int fail(const QString& message) {
 
 int usage_error(const QString& message) {
     err_line(QStringLiteral("usage error: ") + message);
-    err_line(QStringLiteral("Run 'kv8m --help' for the list of commands."));
+    if (current_command().isEmpty())
+        err_line(QStringLiteral("Run 'kv8m --help' for the list of commands."));
+    else
+        err_line(QStringLiteral("Run 'kv8m help %1' for its usage.").arg(current_command()));
     return EXIT_USAGE;
 }
 
@@ -58,34 +63,94 @@ QJsonObject read_json_object(const QString& path) {
 
 using namespace kv8m::cli;
 
-static void print_help() {
-    auto commands = registry();
-    std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
-    out_line(QStringLiteral("kv8m %1 - KV-8M codeplug and radio tool").arg(kv8m::VERSION));
-    out_line(QString());
-    out_line(QStringLiteral("Commands:"));
-    for (const Command& c : commands) out_line(QStringLiteral("  kv8m ") + c.usage);
+namespace {
+
+void print_out(const QString& text) {
+    const QByteArray b = text.toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
 }
+
+// Takes the options every command understands out of `args` (up to a "--"):
+// -q/--quiet. Returns whether -h/--help was among them, which stays in place.
+bool take_common_options(QStringList& args) {
+    bool help = false;
+    for (int i = 0; i < args.size();) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--")) break;
+        if (a == QLatin1String("-q") || a == QLatin1String("--quiet")) {
+            set_quiet(true);
+            args.removeAt(i);
+            continue;
+        }
+        if (a == QLatin1String("-h") || a == QLatin1String("--help")) help = true;
+        ++i;
+    }
+    return help;
+}
+
+// `kv8m help [COMMAND [SUB-COMMAND]]`.
+int run_help(const QStringList& words) {
+    if (words.isEmpty()) {
+        print_out(overview_text());
+        return EXIT_OK;
+    }
+    QString path;
+    for (const QString& word : words) {
+        const QString next = path.isEmpty() ? word : path + u' ' + word;
+        if (!find_help(next)) {
+            if (path.isEmpty()) return usage_error(QStringLiteral("no command '%1'").arg(word));
+            set_current_command(path);
+            return usage_error(QStringLiteral("%1 has no sub-command '%2'").arg(path, word));
+        }
+        path = next;
+    }
+    print_out(help_text(*find_help(path)));
+    return EXIT_OK;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("kv8m");
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kv8m::VERSION));
     QStringList args = QCoreApplication::arguments().mid(1);
+    const bool help = take_common_options(args);
     if (args.isEmpty()) {
-        print_help();
+        print_out(overview_text());
         return EXIT_USAGE;
     }
     const QString name = args.takeFirst();
-    if (name == "--help" || name == "-h" || name == "help") {
-        print_help();
+    if (name == "--help" || name == "-h") {
+        print_out(overview_text());
         return EXIT_OK;
     }
-    if (name == "--version") {
-        out_line(QString::fromLatin1(kv8m::VERSION));
+    if (name == "help") {
+        // `kv8m help --help` is the help of help; elsewhere --help adds nothing.
+        if (help) {
+            args.removeAll(QStringLiteral("--help"));
+            args.removeAll(QStringLiteral("-h"));
+            if (args.isEmpty()) args << name;
+        }
+        return run_help(args);
+    }
+    if (name == "--version" || name == "-V") {
+        out_line(QStringLiteral("kv8m %1").arg(QLatin1String(kv8m::VERSION)));
         return EXIT_OK;
     }
     for (const Command& c : registry()) {
         if (c.name == name) {
+            // The sub-command, when the first argument names one, for help and usage errors.
+            QString path = name;
+            if (!args.isEmpty() && sub_commands(name).contains(args.first())) path += u' ' + args.first();
+            set_current_command(path);
+            if (help) {
+                const CommandHelp* h = find_help(path);
+                if (h) {
+                    print_out(help_text(*h));
+                    return EXIT_OK;
+                }
+            }
             try {
                 return c.run(args);
             } catch (const kv8m::Error& e) {
@@ -97,5 +162,6 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (name.startsWith(u'-')) return usage_error(QStringLiteral("unknown option '%1'").arg(name));
     return usage_error(QStringLiteral("unknown command '%1'").arg(name));
 }

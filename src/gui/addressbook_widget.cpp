@@ -8,6 +8,8 @@
 #include "kv8m_uart/kv8m_uart.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFont>
 #include <QHBoxLayout>
@@ -132,10 +134,12 @@ qint64 ImportWorker::count_lines(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return -1;
     qint64 lines = 0;
     char last = '\n';
-    QByteArray chunk;
-    while (!(chunk = file.read(1 << 20)).isEmpty()) {
-        lines += chunk.count('\n');
-        last = chunk.back();
+    std::vector<char> chunk(size_t(1) << 20);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), qint64(chunk.size()));
+        if (n <= 0) break;
+        lines += std::count(chunk.data(), chunk.data() + n, '\n');
+        last = chunk[size_t(n) - 1];
     }
     if (file.error() != QFileDevice::NoError) return -1;
     if (last != '\n') ++lines;  // a last line without its line end
@@ -159,14 +163,22 @@ void ImportWorker::execute() {
             };
         }
         auto status = [this](const QString& text) { emit progress_update(text); };
+        CsvImportReport report;
         auto book = std::make_shared<GlobalContactDatabase>(
-            GlobalContactCSVParser::parse_csv(filename, max_contacts, progress, estimated_total, status));
+            GlobalContactCSVParser::parse_csv(filename, max_contacts, progress, estimated_total, status, &report));
+        // What the import left out or could not make sense of comes after the result.
+        QString notes;
+        const QString warning = report.header_warning();
+        if (!warning.isEmpty()) notes += QStringLiteral("\n\n") + QString(warning).remove(QRegularExpression("^Warning: "));
+        if (report.not_loaded > 0)
+            notes += QStringLiteral("\n\n%1 more rows were not loaded: an address book holds at most %2 contacts.")
+                         .arg(thousands(report.not_loaded), thousands(max_contacts));
         if (book->empty()) {
-            emit import_complete(nullptr, QStringLiteral("No valid contacts found in CSV file."));
+            emit import_complete(nullptr, QStringLiteral("No valid contacts found in CSV file.") + notes);
             return;
         }
         const qsizetype n = book->size();
-        emit import_complete(std::move(book), QStringLiteral("Successfully imported %1 contacts!").arg(thousands(n)));
+        emit import_complete(std::move(book), QStringLiteral("Successfully imported %1 contacts!").arg(thousands(n)) + notes);
     } catch (const std::exception& e) {
         emit import_complete(nullptr, QStringLiteral("Import failed: %1").arg(error_text(e)));
     }
@@ -178,6 +190,10 @@ SearchWorker::SearchWorker(DatabasePtr database_, const QString& term, QObject* 
 void SearchWorker::run() { execute(); }
 
 void SearchWorker::execute() {
+    if (prepare_only) {
+        database->prepare_search();
+        return;
+    }
     if (_cancelled) return;
     ContactList results = database->search(search_term);
     if (!_cancelled) emit search_complete(results);
@@ -216,6 +232,9 @@ AddressBookWidget::AddressBookWidget(QWidget* parent)
     table_view = new QTableView(this);
     table_view->setModel(table_model);
     table_view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized by the rows in sight, not by all the rows loaded (1,000 and more):
+    // measuring every cell would make each new list, search result or page slow.
+    table_view->horizontalHeader()->setResizeContentsPrecision(0);
     table_view->horizontalHeader()->setStretchLastSection(true);
     table_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -300,6 +319,17 @@ void AddressBookWidget::_show_sort_indicator(int column, Qt::SortOrder order) {
 
 void AddressBookWidget::set_database(DatabasePtr book) { _replace_book(std::move(book)); }
 
+// Builds the whole search index in the background, right after an import, so that
+// no keystroke waits for it; a search started meanwhile waits for it to end.
+void AddressBookWidget::_prepare_search() {
+    if (database->empty()) return;
+    auto* worker = new SearchWorker(database, QString());
+    worker->prepare_only = true;
+    search_worker = worker;
+    delete_when_done(worker);
+    worker->start();
+}
+
 // ---- import ---------------------------------------------------------------------------
 
 void AddressBookWidget::import_csv() {
@@ -321,12 +351,21 @@ void AddressBookWidget::import_csv() {
 
     auto* worker = new ImportWorker(path, MAX_IMPORT_CONTACTS);
     import_worker = worker;
-    connect(worker, &ImportWorker::progress_update, this, [this](const QString& text) {
-        if (import_progress) import_progress->setLabelText(text);
+    // The worker reports every 100 entries; the dialog is only redrawn when what
+    // it shows changes, and the running count at most every 50 ms, so that the
+    // window keeps up with a fast import instead of falling behind it.
+    auto shown = std::make_shared<QElapsedTimer>();
+    connect(worker, &ImportWorker::progress_update, this, [this, shown](const QString& text) {
+        if (!import_progress || import_progress->labelText() == text) return;
+        const bool running_count = text.startsWith(QLatin1String("Importing contacts"));
+        if (running_count && shown->isValid() && shown->elapsed() < 50) return;
+        shown->start();
+        import_progress->setLabelText(text);
     });
     connect(worker, &ImportWorker::progress_numeric, this, [this](int current, int total) {
-        if (import_progress && total > 0)
-            import_progress->setValue(std::min(100, int(double(current) / total * 100)));
+        if (!import_progress || total <= 0) return;
+        const int percent = std::min(100, int(double(current) / total * 100));
+        if (percent != import_progress->value()) import_progress->setValue(percent);
     });
     connect(worker, &ImportWorker::import_complete, this, &AddressBookWidget::_on_import_complete);
     delete_when_done(worker);
@@ -360,6 +399,7 @@ void AddressBookWidget::_finish_import(const DatabasePtr& book, const QString& m
     // import leaves the book in ascending DMR ID order: the header says so.
     _replace_book(book);
     _show_sort_indicator(0, Qt::AscendingOrder);
+    _prepare_search();
     prompts().information(this, "Import Successful", message);
     emit modified();
 }

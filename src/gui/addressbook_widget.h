@@ -110,6 +110,8 @@ public:
 
     DatabasePtr database;
     QString search_term;  // lower case
+    // Builds the book's whole index and reports nothing (after an import).
+    bool prepare_only = false;
 
     void cancel() { _cancelled = true; }
     bool is_cancelled() const { return _cancelled; }
@@ -184,6 +186,7 @@ private:
     void _replace_book(DatabasePtr book);
     // Shows which column (-1: none) and order the table's rows are in, sorting nothing.
     void _show_sort_indicator(int column, Qt::SortOrder order);
+    void _prepare_search();
     void _update_stats();
 };
 

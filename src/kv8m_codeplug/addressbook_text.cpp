@@ -1,13 +1,15 @@
 #include "kv8m_codeplug/addressbook_text.h"
 
 #include <QChar>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
 
 namespace kv8m::abook {
 
-bool is_space(char32_t c) {
-    if (c < 0x80) return is_ascii_space(static_cast<unsigned char>(c));
-    return QChar::isSpace(c);
-}
+bool is_unicode_space(char32_t c) { return QChar::isSpace(c); }
 
 QString trimmed(const QString& text) {
     qsizetype begin = 0;
@@ -47,14 +49,66 @@ QString left_chars(const QString& text, int max_chars) {
     return text.left(i);
 }
 
-bool is_ascii(QByteArrayView bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+char32_t next_code_point(const char*& p, const char* end) {
+    char32_t c = 0;
+    if (decode_utf8(p, end, c)) return c;
+    ++p;  // a byte that starts no well-formed character
+    return 0xFFFD;
+}
+
+void append_lower_code_point(char32_t c, std::string& out) {
+    // The one character whose lower case is two characters (I with dot above
+    // becomes i and a combining dot); the simple mapping gives every other one.
+    constexpr char32_t CAPITAL_I_WITH_DOT = 0x0130;
+    if (c == CAPITAL_I_WITH_DOT) {
+        out += "i\xCC\x87";
+        return;
+    }
+    // The Basic Multilingual Plane from a table made once (the simple mapping
+    // never leaves it), the rest from the Unicode tables.
+    static const std::vector<char16_t> LOWER = [] {
+        std::vector<char16_t> table(0x10000);
+        for (char32_t u = 0; u < 0x10000; ++u) table[u] = char16_t(QChar::toLower(u));
+        return table;
+    }();
+    c = c < 0x10000 ? LOWER[c] : QChar::toLower(c);
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+void append_lower_utf8(QByteArrayView utf8, std::string& out) {
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    while (p < end) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x80) {
+            out.push_back(char(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+            ++p;
+        } else {
+            append_lower_code_point(next_code_point(p, end), out);
+        }
+    }
 }
 
 QByteArray lower_utf8(QByteArrayView utf8) {
-    if (!is_ascii(utf8)) return QString::fromUtf8(utf8).toLower().toUtf8();
+    if (!is_ascii(utf8)) {
+        std::string lower;
+        append_lower_utf8(utf8, lower);
+        return QByteArray(lower.data(), qsizetype(lower.size()));
+    }
     QByteArray out(utf8.data(), utf8.size());
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = char(c + 32);
@@ -87,13 +141,49 @@ QString thousands(qint64 value) {
 #endif
 
 namespace kv8m::abook {
+namespace {
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+constexpr size_t MIN_PREFAULT = size_t(256) << 10;  // smaller buffers are not worth a system call
+}  // namespace
+
+void* allocate_large(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= HUGE_PAGE) {
+        const size_t size = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        void* p = std::aligned_alloc(HUGE_PAGE, size);
+        if (!p) throw std::bad_alloc();
+        (void)madvise(p, size, MADV_HUGEPAGE);
+        return p;
+    }
+#endif
+    void* p = std::malloc(std::max<size_t>(bytes, 1));
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void release_large(void* data) { std::free(data); }
+
+void advise_huge(void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const auto from = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t huge_begin = (from + HUGE_PAGE - 1) & ~(uintptr_t(HUGE_PAGE) - 1);
+    const uintptr_t huge_end = (from + bytes) & ~(uintptr_t(HUGE_PAGE) - 1);
+    if (data && huge_end > huge_begin)
+        (void)madvise(reinterpret_cast<void*>(huge_begin), huge_end - huge_begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 void prefault(void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr size_t MIN_BYTES = size_t(1) << 20;  // small buffers are not worth a system call
-    if (!data || bytes < MIN_BYTES) return;
+    if (!data || bytes < MIN_PREFAULT) return;
+    advise_huge(data, bytes);
+    const auto from = reinterpret_cast<uintptr_t>(data);
     const auto page = size_t(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(uintptr_t(page) - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(uintptr_t(page) - 1);
+    const auto begin = (from + page - 1) & ~(uintptr_t(page) - 1);
+    const auto end = (from + bytes) & ~(uintptr_t(page) - 1);
     if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
     (void)data;

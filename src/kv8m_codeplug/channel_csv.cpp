@@ -3,12 +3,16 @@
 
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/csv_reader.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/dropdowns.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/tones.h"
 
+#include <QFile>
 #include <QHash>
+#include <QSaveFile>
+#include <QStringDecoder>
 #include <cmath>
 
 namespace kv8m {
@@ -174,54 +178,15 @@ int csv_tot_value(const QString& text) {
 // ---- CSV text ----------------------------------------------------------------------
 
 QList<QStringList> parse_csv_records(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    CsvReader reader(bytes.constData(), bytes.constData() + bytes.size());
     QList<QStringList> records;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    int record_number = 0;
-    while (i < n) {
-        ++record_number;
-        QStringList cells;
-        const QChar first = text.at(i);
-        if (first == '\n' || first == '\r') {
-            i += (first == '\r' && i + 1 < n && text.at(i + 1) == '\n') ? 2 : 1;
-            records.append(cells);
-            continue;
-        }
-        for (;;) {
-            QString cell;
-            if (i < n && text.at(i) == '"') {
-                ++i;
-                for (;;) {
-                    if (i >= n)
-                        throw Error(QStringLiteral("CSV row %1: a quoted field is not closed before the end of the file")
-                                        .arg(record_number));
-                    const QChar c = text.at(i++);
-                    if (c != '"') {
-                        cell.append(c);
-                    } else if (i < n && text.at(i) == '"') {
-                        cell.append('"');
-                        ++i;
-                    } else {
-                        break;
-                    }
-                }
-            }
-            // Unquoted text, or text after a closing quote, runs to the next separator.
-            while (i < n) {
-                const QChar c = text.at(i);
-                if (c == ',' || c == '\n' || c == '\r') break;
-                cell.append(c);
-                ++i;
-            }
-            cells.append(cell);
-            if (i < n && text.at(i) == ',') {
-                ++i;
-                continue;
-            }
-            if (i < n) i += (text.at(i) == '\r' && i + 1 < n && text.at(i + 1) == '\n') ? 2 : 1;
-            break;
-        }
-        records.append(cells);
+    std::vector<QByteArrayView> cells;
+    while (reader.next(cells)) {
+        QStringList record;
+        record.reserve(qsizetype(cells.size()));
+        for (const QByteArrayView& cell : cells) record.append(QString::fromUtf8(cell));
+        records.append(record);
     }
     return records;
 }
@@ -460,10 +425,12 @@ QString channel_csv_import_summary(const ChannelCsvImportResult& result, int max
     return text;
 }
 
+// ---- references and files ----
+
 namespace {
 
 template <typename List, typename NameOf>
-QString name_by_uuid(const List& list, const QString& uuid, NameOf name_of) {
+QString csv_name_by_uuid(const List& list, const QString& uuid, NameOf name_of) {
     if (uuid.isEmpty()) return QStringLiteral("None");
     for (const auto& record : list)
         if (record->uuid == uuid) return name_of(*record);
@@ -471,7 +438,7 @@ QString name_by_uuid(const List& list, const QString& uuid, NameOf name_of) {
 }
 
 template <typename List, typename NameOf>
-QString uuid_by_name(const List& list, const QString& name, NameOf name_of) {
+QString csv_uuid_by_name(const List& list, const QString& name, NameOf name_of) {
     if (name.isEmpty() || name == QLatin1String("None")) return QString();
     for (const auto& record : list)
         if (name_of(*record) == name) return record->uuid;
@@ -481,18 +448,41 @@ QString uuid_by_name(const List& list, const QString& name, NameOf name_of) {
 }  // namespace
 
 ChannelCsvReferences channel_csv_references(const Codeplug& codeplug) {
-    const auto contact = [](const Contact& c) { return c.name; };
-    const auto group_list = [](const GroupList& g) { return g.name; };
-    const auto key = [](const EncryptionKey& k) { return k.alias; };
     const Codeplug* cp = &codeplug;
+    const auto contact = [](const Contact& c) { return c.name; };
+    const auto group = [](const GroupList& g) { return g.name; };
+    const auto key = [](const EncryptionKey& k) { return k.alias; };
     ChannelCsvReferences refs;
-    refs.contact_name = [cp, contact](const QString& uuid) { return name_by_uuid(cp->contacts, uuid, contact); };
-    refs.group_list_name = [cp, group_list](const QString& uuid) { return name_by_uuid(cp->group_lists, uuid, group_list); };
-    refs.encryption_key_name = [cp, key](const QString& uuid) { return name_by_uuid(cp->encryption_keys, uuid, key); };
-    refs.contact_uuid = [cp, contact](const QString& name) { return uuid_by_name(cp->contacts, name, contact); };
-    refs.group_list_uuid = [cp, group_list](const QString& name) { return uuid_by_name(cp->group_lists, name, group_list); };
-    refs.encryption_key_uuid = [cp, key](const QString& alias) { return uuid_by_name(cp->encryption_keys, alias, key); };
+    refs.contact_name = [cp, contact](const QString& uuid) { return csv_name_by_uuid(cp->contacts, uuid, contact); };
+    refs.group_list_name = [cp, group](const QString& uuid) { return csv_name_by_uuid(cp->group_lists, uuid, group); };
+    refs.encryption_key_name = [cp, key](const QString& uuid) {
+        return csv_name_by_uuid(cp->encryption_keys, uuid, key);
+    };
+    refs.contact_uuid = [cp, contact](const QString& name) { return csv_uuid_by_name(cp->contacts, name, contact); };
+    refs.group_list_uuid = [cp, group](const QString& name) { return csv_uuid_by_name(cp->group_lists, name, group); };
+    refs.encryption_key_uuid = [cp, key](const QString& alias) {
+        return csv_uuid_by_name(cp->encryption_keys, alias, key);
+    };
     return refs;
+}
+
+QString read_channel_csv_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) throw Error(QStringLiteral("%1: the file is not valid UTF-8 text").arg(path));
+    return text;
+}
+
+void write_channel_csv_file(const Codeplug& codeplug, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = channels_to_csv(codeplug.channels, channel_csv_references(codeplug));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
 }
 
 }  // namespace kv8m

@@ -29,11 +29,19 @@ struct ChannelCsvReferences {
     std::function<QString(const QString&)> encryption_key_uuid;
 };
 
-// The look-ups over a codeplug's own records: the name (for keys the alias) of the
-// record with a uuid, "None" for an empty or unknown uuid; the uuid of the first
-// record (listed or not) with a name, empty for an empty text, "None" or no match.
-// The codeplug must outlive the references.
+// The look-ups over a codeplug's own contacts, group lists and encryption keys (by
+// name and alias), as the Channels tab's buttons and `kv8m channels` use them. The
+// codeplug must outlive the result.
 ChannelCsvReferences channel_csv_references(const Codeplug& codeplug);
+
+// ---- files ----
+// The text of a channel CSV file, decoded as UTF-8 (a leading byte-order mark, as some
+// spreadsheet programs write, is dropped). Throws Error naming the file when it cannot
+// be read or is no valid UTF-8.
+QString read_channel_csv_file(const QString& path);
+// Writes channels_to_csv() of the codeplug's channels to `path` in one go (the file
+// is replaced only when all of it was written). Throws Error naming the file.
+void write_channel_csv_file(const Codeplug& codeplug, const QString& path);
 
 // ---- CSV text ----
 // RFC 4180 records of a decoded text: fields separated by commas, a field in double

@@ -1,6 +1,7 @@
 // CSV reading and writing of the address book, and its radio image.
 #include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/csv_reader.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/global_contacts.h"
@@ -9,113 +10,82 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <thread>
 
 namespace kv8m {
 namespace {
 
 using FieldArray = std::array<QByteArrayView, GlobalContact::FIELD_COUNT>;
 
-// RFC 4180 records read in place from a mutable buffer: a quoted field is
-// unescaped over its own bytes (it only shrinks), so cells are views into the
-// buffer and no field is copied. Like the common CSV readers: a line ends at
-// LF, CR LF or CR; a blank line is a record without cells; a quote inside an
-// unquoted field is data; text after a closing quote joins the field.
-class CsvRecordReader {
-public:
-    CsvRecordReader(char* begin, char* end) : _p(begin), _end(end) {}
+// The file is read in blocks of this size, so memory follows the rows found, not
+// the size of the file (a record longer than a block grows the buffer).
+constexpr qsizetype READ_BLOCK = qsizetype(1) << 20;
 
-    // False at the end of input. Throws kv8m::Error when a quoted field is not
-    // closed before the end of the input (the rest of the file would otherwise
-    // vanish into one field).
-    bool next(std::vector<QByteArrayView>& cells) {
-        cells.clear();
-        if (_p >= _end) return false;
-        ++_record;
-        if (*_p == '\n' || *_p == '\r') {
-            end_line();
-            return true;
-        }
-        for (;;) {
-            char* start = _p;
-            char* w;
-            if (*_p == '"') {
-                ++_p;
-                start = w = _p;
-                for (;;) {
-                    // Up to the next quote the bytes are data; they only need moving
-                    // once an escaped quote has shifted the field (w behind _p).
-                    char* q = static_cast<char*>(std::memchr(_p, '"', size_t(_end - _p)));
-                    if (!q)
-                        throw Error(QStringLiteral("CSV row %1: a quoted field is not closed before the end of the file")
-                                        .arg(_record));
-                    if (w != _p) std::memmove(w, _p, size_t(q - _p));
-                    w += q - _p;
-                    _p = q + 1;
-                    if (_p < _end && *_p == '"') {
-                        *w++ = '"';
-                        ++_p;
-                        continue;
-                    }
-                    break;
-                }
-                while (_p < _end && *_p != ',' && *_p != '\n' && *_p != '\r') *w++ = *_p++;
-            } else {
-                while (_p < _end && *_p != ',' && *_p != '\n' && *_p != '\r') ++_p;
-                w = _p;
-            }
-            cells.emplace_back(start, w - start);
-            if (_p >= _end) return true;
-            if (*_p == ',') {
-                ++_p;
-                if (_p >= _end) {
-                    cells.emplace_back();
-                    return true;
-                }
-                continue;
-            }
-            end_line();
-            return true;
-        }
-    }
-
-    qint64 record() const { return _record; }
-
-private:
-    void end_line() {
-        if (*_p == '\r' && _p + 1 < _end && _p[1] == '\n') ++_p;
-        ++_p;
-    }
-    char* _p;
-    char* _end;
-    qint64 _record = 0;
-};
-
-QByteArrayView ascii_trimmed(QByteArrayView v) {
+inline QByteArrayView ascii_trimmed(QByteArrayView v) {
+    if (v.isEmpty() || (!abook::is_ascii_space(static_cast<unsigned char>(v.front())) &&
+                        !abook::is_ascii_space(static_cast<unsigned char>(v.back()))))
+        return v;  // the usual cell
     qsizetype b = 0, e = v.size();
     while (b < e && abook::is_ascii_space(static_cast<unsigned char>(v[b]))) ++b;
     while (e > b && abook::is_ascii_space(static_cast<unsigned char>(v[e - 1]))) --e;
     return v.sliced(b, e - b);
 }
 
+// The first `max_chars` characters of a trimmed text, trimmed again: the cut may
+// end in white space, which a reader of the written file would trim away, so a
+// converted file would change when converted again.
+QString cut_text(const QString& trimmed, int max_chars) {
+    return abook::trimmed(abook::left_chars(trimmed, max_chars));
+}
+
+// The trimmed text of well-formed UTF-8 cut to `max_chars` characters and
+// trimmed again, as a view of `v` (the cell with ASCII white space already
+// trimmed): the same as going through QString, without the copies (a leading
+// byte order mark is dropped, as QString::fromUtf8 drops it). Nothing when the
+// part it reads is not well-formed UTF-8.
+std::optional<QByteArrayView> utf8_field(QByteArrayView v, int max_chars) {
+    if (v.startsWith("\xEF\xBB\xBF")) v = v.sliced(3);
+    const char* const end = v.data() + v.size();
+    auto next = [end](const char*& p, char32_t& c) { return abook::decode_utf8(p, end, c); };
+    const char* begin = v.data();
+    char32_t c = 0;
+    for (const char* p = begin; p < end; begin = p) {
+        if (!next(p, c)) return std::nullopt;
+        if (!abook::is_space(c)) break;
+    }
+    const char* cut = begin;
+    for (int n = 0; n < max_chars && cut < end; ++n)
+        if (!next(cut, c)) return std::nullopt;
+    while (cut > begin) {
+        const char* last = cut - 1;
+        while (last > begin && (static_cast<unsigned char>(*last) & 0xC0) == 0x80) --last;
+        const char* p = last;
+        if (!next(p, c) || !abook::is_space(c)) break;
+        cut = last;
+    }
+    return QByteArrayView(begin, cut - begin);
+}
+
 // The cell trimmed and cut to `max_chars` characters, as UTF-8 (invalid bytes
-// replaced). ASCII cells come back as views of the cell; others go through
-// QString into `scratch`.
-QByteArrayView field_value(QByteArrayView cell, int max_chars, QByteArray& scratch) {
+// replaced): a view of the cell, or of `scratch` when the text had to go through
+// QString. `ascii` is cleared when the value is not plain ASCII.
+QByteArrayView field_value(QByteArrayView cell, int max_chars, QByteArray& scratch, bool& ascii) {
     const QByteArrayView v = ascii_trimmed(cell);
     if (v.isEmpty()) return {};
-    const auto first = static_cast<unsigned char>(v.front());
-    const auto last = static_cast<unsigned char>(v.back());
-    if (first >= 0x80 || last >= 0x80) {
-        // may begin or end with non-ASCII white space
-        scratch = abook::left_chars(abook::trimmed(QString::fromUtf8(v)), max_chars).toUtf8();
-        return scratch;
-    }
     const qsizetype head = std::min<qsizetype>(v.size(), max_chars);
-    if (abook::is_ascii(v.first(head))) return v.first(head);
-    // A character takes at most four bytes, so the first max_chars characters lie
-    // within the first 4 x max_chars bytes.
-    const qsizetype take = std::min<qsizetype>(v.size(), qsizetype(max_chars) * 4);
-    scratch = abook::left_chars(QString::fromUtf8(v.first(take)), max_chars).toUtf8();
+    if (static_cast<unsigned char>(v.front()) < 0x80 && static_cast<unsigned char>(v.back()) < 0x80 &&
+        abook::is_ascii(v.first(head)))
+        return head < v.size() ? ascii_trimmed(v.first(head)) : v;
+    if (const std::optional<QByteArrayView> text = utf8_field(v, max_chars)) {
+        ascii = ascii && abook::is_ascii(*text);
+        return *text;
+    }
+    scratch = cut_text(abook::trimmed(QString::fromUtf8(v)), max_chars).toUtf8();
+    ascii = ascii && abook::is_ascii(scratch);
     return scratch;
 }
 
@@ -127,6 +97,7 @@ struct ParsedRow {
     quint32 dmr_id = 0;
     QString invalid_id;  // the number as written for the warning, when out of range
     FieldArray fields;
+    bool ascii = true;  // every field plain ASCII
     std::array<QByteArray, GlobalContact::FIELD_COUNT> scratch;
 };
 
@@ -136,6 +107,20 @@ struct ParsedRow {
 bool parse_id_text(QByteArrayView v, quint32& value, QString& invalid);
 
 bool parse_id(QByteArrayView cell, quint32& value, QString& invalid) {
+    // The usual cell: one to eight digits, nothing else.
+    if (cell.size() >= 1 && cell.size() <= 8) {
+        quint32 n = 0;
+        qsizetype i = 0;
+        for (; i < cell.size(); ++i) {
+            const unsigned d = static_cast<unsigned char>(cell[i]) - unsigned('0');
+            if (d > 9) break;
+            n = n * 10 + d;
+        }
+        if (i == cell.size() && n <= quint32(GlobalContact::MAX_DMR_ID)) {
+            value = n;
+            return true;
+        }
+    }
     const QByteArrayView v = ascii_trimmed(cell);
     if (!v.isEmpty() && (static_cast<unsigned char>(v.front()) >= 0x80 || static_cast<unsigned char>(v.back()) >= 0x80)) {
         // may be wrapped in non-ASCII white space
@@ -185,8 +170,9 @@ RowStatus parse_row_fields(const std::vector<QByteArrayView>& cells, const CsvCo
         return column >= 0 && column < int(cells.size()) ? cells[size_t(column)] : QByteArrayView();
     };
     const int columns[GlobalContact::FIELD_COUNT] = {m.callsign, m.name, m.city, m.state, m.country, m.remarks};
+    row.ascii = true;
     for (int f = 0; f < GlobalContact::FIELD_COUNT; ++f)
-        row.fields[f] = field_value(cell(columns[f]), GlobalContact::MAX_LENGTH[f], row.scratch[f]);
+        row.fields[f] = field_value(cell(columns[f]), GlobalContact::MAX_LENGTH[f], row.scratch[f], row.ascii);
 
     if (row.fields[GlobalContact::NAME].isEmpty() && (m.first_name >= 0 || m.last_name >= 0)) {
         QStringList parts;
@@ -195,8 +181,9 @@ RowStatus parse_row_fields(const std::vector<QByteArrayView>& cells, const CsvCo
             if (!part.isEmpty()) parts << part;
         }
         row.scratch[GlobalContact::NAME] =
-            abook::left_chars(parts.join(QLatin1Char(' ')), GlobalContact::MAX_LENGTH[GlobalContact::NAME]).toUtf8();
+            cut_text(parts.join(QLatin1Char(' ')), GlobalContact::MAX_LENGTH[GlobalContact::NAME]).toUtf8();
         row.fields[GlobalContact::NAME] = row.scratch[GlobalContact::NAME];
+        row.ascii = row.ascii && abook::is_ascii(row.fields[GlobalContact::NAME]);
     }
     return RowStatus::OK;
 }
@@ -310,85 +297,261 @@ std::optional<GlobalContact> GlobalContactCSVParser::_parse_row(const QStringLis
                                text(GlobalContact::REMARKS));
 }
 
+namespace {
+
+// Reads a file block by block and hands out its records; a record cut by the end
+// of a block is read again whole with the next block.
+class CsvFileRecords {
+public:
+    // Reads `file` from its current position, which is file offset `start`; a
+    // byte order mark is skipped only at offset 0. Records are numbered after
+    // `records_before`.
+    explicit CsvFileRecords(QFile& file, qint64 start = 0, qint64 records_before = 0)
+        : _file(file), _buffer(READ_BLOCK, Qt::Uninitialized), _offset(start), _records(records_before),
+          _first(start == 0) {}
+
+    // The next record, or false at the end of the file. Throws kv8m::Error.
+    bool next(std::vector<QByteArrayView>& cells) {
+        for (;;) {
+            if (_reader && _reader->next(cells)) return true;
+            if (_reader && !_reader->need_more()) return false;
+            refill();
+        }
+    }
+    qint64 record() const { return _reader ? _reader->record() : _records; }
+    // File offset where the next record starts.
+    qint64 offset() const { return _offset + (_reader ? _reader->position() - _buffer.constData() : 0); }
+
+private:
+    void refill() {
+        qsizetype keep = 0;
+        if (_reader) {
+            // Move the unread rest to the front; a record longer than the buffer grows it.
+            const qsizetype used = _reader->position() - _buffer.constData();
+            keep = _have - used;
+            _offset += used;
+            _records = _reader->record();
+            std::memmove(_buffer.data(), _buffer.constData() + used, size_t(keep));
+            if (keep == _buffer.size()) _buffer.resize(_buffer.size() * 2);
+        }
+        _have = keep;
+        while (!_eof && _have < _buffer.size()) {
+            const qint64 n = _file.read(_buffer.data() + _have, _buffer.size() - _have);
+            if (n < 0 || _file.error() != QFileDevice::NoError)
+                throw Error(QStringLiteral("Could not read %1: %2").arg(_file.fileName(), _file.errorString()));
+            if (n == 0) _eof = true;
+            _have += qsizetype(n);
+        }
+        if (_first) {
+            _first = false;
+            if (QByteArrayView(_buffer.constData(), _have).startsWith("\xEF\xBB\xBF")) {
+                std::memmove(_buffer.data(), _buffer.constData() + 3, size_t(_have - 3));
+                _have -= 3;
+                _offset += 3;
+            }
+        }
+        const char* begin = _buffer.constData();
+        _reader.emplace(begin, begin + _have, _eof, _records);
+    }
+
+    QFile& _file;
+    QByteArray _buffer;
+    qsizetype _have = 0;
+    qint64 _offset;   // file offset of _buffer[0]
+    qint64 _records;  // records before _buffer[0]
+    bool _eof = false;
+    bool _first;
+    std::optional<CsvReader> _reader;
+};
+
+// The rows of a stretch of the file on their way into the book.
+struct RowReading {
+    const CsvColumnMap& columns;
+    ImportSorter sorter;
+    // Lines for rows with an ID out of range: printed at once, or kept (as
+    // record number and ID) when another stretch of the file comes first.
+    bool keep_warnings = false;
+    std::vector<std::pair<qint64, QString>> warnings;
+    qint64 max_contacts = 0;
+    bool count_past_max = false;  // go on counting the rows past the maximum
+    qint64 not_loaded = 0;
+    std::function<void(qint64)> on_entry;   // after each entry, with the count
+    const std::atomic<bool>* cancel = nullptr;
+
+    explicit RowReading(const CsvColumnMap& m) : columns(m) {}
+
+    // Reads records until the end of the file, or until one ends at or past the
+    // file offset `stop` (-1: none). False when cancelled.
+    bool read(CsvFileRecords& records, qint64 stop = -1) {
+        std::vector<QByteArrayView> cells;
+        ParsedRow row;
+        bool past_max = max_contacts > 0 && qint64(sorter.size()) >= max_contacts;
+        while (records.next(cells)) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) return false;
+            if (cells.size() >= 2) {
+                const RowStatus status = parse_row_fields(cells, columns, row);
+                if (past_max) {
+                    // Past the maximum the rows are only counted, for the report.
+                    if (status == RowStatus::OK) ++not_loaded;
+                } else if (status == RowStatus::INVALID_ID) {
+                    if (keep_warnings)
+                        warnings.emplace_back(records.record(), row.invalid_id);
+                    else
+                        diag_line(invalid_id_line(records.record(), row.invalid_id));
+                } else if (status == RowStatus::OK) {
+                    sorter.append(row.dmr_id, row.fields, row.ascii);
+                    const auto size = qint64(sorter.size());
+                    if (on_entry) on_entry(size);
+                    if (max_contacts > 0 && size >= max_contacts) {
+                        if (!count_past_max) return true;
+                        past_max = true;
+                    }
+                }
+            }
+            if (stop >= 0 && records.offset() >= stop) return true;
+        }
+        return true;
+    }
+
+    static QString invalid_id_line(qint64 record, const QString& id) {
+        return QStringLiteral("Warning: Skipping row %1: Invalid DMR ID: %2").arg(record).arg(id);
+    }
+};
+
+// Where a second thread may start reading a file of `size` bytes: just after
+// the first line feed past the middle, or -1 when the file is too small to be
+// worth it or has no line feed there. Whether that is really the start of a
+// record (and not inside a quoted field) is only known once the first thread
+// gets there.
+qint64 split_offset(const QString& path, qint64 size, qint64 after) {
+    constexpr qint64 MIN_SIZE = qint64(4) << 20;
+    constexpr qint64 LOOK = qint64(64) << 10;
+    if (size < MIN_SIZE || std::thread::hardware_concurrency() < 2) return -1;
+    QFile file(path);
+    const qint64 middle = std::max(after, size / 2);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(middle)) return -1;
+    const QByteArray window = file.read(LOOK);
+    const qsizetype lf = window.indexOf('\n');
+    return lf < 0 || middle + lf + 1 >= size ? -1 : middle + lf + 1;
+}
+
+// A header cell as shown in a message: printable, and not too long.
+QString shown_cell(QByteArrayView cell) {
+    constexpr qsizetype MAX_SHOWN = 24;
+    QString text = abook::trimmed(QString::fromUtf8(cell));
+    for (QChar& c : text)
+        if (!c.isPrint() || c == QChar::ReplacementCharacter) c = QLatin1Char('?');
+    if (text.size() > MAX_SHOWN) text = text.left(MAX_SHOWN) + QStringLiteral("...");
+    return QStringLiteral("\"%1\"").arg(text);
+}
+
+}  // namespace
+
+bool CsvImportReport::ids_only() const {
+    const CsvColumnMap& m = columns;
+    for (int column : {m.callsign, m.name, m.first_name, m.last_name, m.city, m.state, m.country, m.remarks})
+        if (column >= 0) return false;
+    return true;
+}
+
+QString CsvImportReport::header_warning() const {
+    if (!ids_only()) return QString();
+    constexpr qsizetype MAX_LISTED = 8;
+    QStringList found = header.mid(0, MAX_LISTED);
+    if (header.size() > MAX_LISTED) found << QStringLiteral("...");
+    const QString list = found.join(QStringLiteral(", "));
+    if (columns.dmr_id < 0)
+        return QStringLiteral("Warning: No column of the CSV header was recognised (found: %1); the DMR ID is taken "
+                              "from the first column and nothing else is read")
+            .arg(list);
+    return QStringLiteral("Warning: No column of the CSV header besides the DMR ID was recognised (found: %1); the "
+                          "entries hold DMR IDs only")
+        .arg(list);
+}
+
 GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qint64 max_contacts,
                                                         const ProgressCallback& progress_callback,
-                                                        qint64 estimated_total, const StatusCallback& status_callback) {
+                                                        qint64 estimated_total, const StatusCallback& status_callback,
+                                                        CsvImportReport* report) {
     GlobalContactDatabase database;
-    {
-        QByteArray data;
+    CsvImportReport local_report;
+    CsvImportReport& result = report ? *report : local_report;
+    result = {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw Error(QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
+    CsvFileRecords records(file);
+    std::vector<QByteArrayView> cells;
+    if (!records.next(cells) || cells.empty()) throw Error(QStringLiteral("Empty CSV file"));
+    QStringList header;
+    for (const QByteArrayView& c : cells) {
+        header << abook::trimmed(QString::fromUtf8(c).toLower());
+        result.header << shown_cell(c);
+    }
+    const CsvColumnMap columns = _detect_columns(header);
+    result.columns = columns;
+    const QString warning = result.header_warning();
+    if (!warning.isEmpty()) diag_line(warning);
+
+    RowReading first(columns);
+    first.max_contacts = max_contacts;
+    first.count_past_max = report != nullptr;
+    if (progress_callback && estimated_total > 0)
+        first.on_entry = [&](qint64 size) {
+            if (size % 100 == 0) progress_callback(size, estimated_total);
+        };
+
+    // A large file is read in two halves at once, each into its own groups, as
+    // long as no maximum or progress asks for the rows one by one in file order.
+    // The second half's result only counts when the first half ends exactly
+    // where it began; otherwise the first thread reads on by itself.
+    const qint64 split = max_contacts <= 0 && !first.on_entry && !file.isSequential()
+                             ? split_offset(path, file.size(), records.offset())
+                             : -1;
+    if (split < 0) {
+        first.read(records);
+    } else {
+        RowReading second(columns);
+        second.keep_warnings = true;
+        std::atomic<bool> cancel{false};
+        second.cancel = &cancel;
+        bool second_ok = false;
         {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw Error(QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
-            const qint64 size = file.size();
-            if (size > 0 && !file.isSequential()) {
-                data = QByteArray(qsizetype(size), Qt::Uninitialized);
-                abook::prefault(data.data(), size_t(size));
-                qint64 done = 0;
-                while (done < size) {
-                    const qint64 n = file.read(data.data() + done, size - done);
-                    if (n <= 0) break;
-                    done += n;
+            std::jthread worker([&] {
+                try {
+                    QFile part(path);
+                    if (!part.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !part.seek(split)) return;
+                    CsvFileRecords rest(part, split);
+                    second_ok = second.read(rest);
+                } catch (...) {
+                    // The first thread reads this half itself and meets the same error.
                 }
-                data.truncate(qsizetype(done));
-            } else {
-                data = file.readAll();
-            }
-            if (file.error() != QFileDevice::NoError)
-                throw Error(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+            });
+            struct CancelOnError {
+                std::atomic<bool>& flag;
+                ~CancelOnError() {
+                    if (std::uncaught_exceptions()) flag = true;
+                }
+            } cancel_on_error{cancel};
+            first.read(records, split);
+            if (records.offset() != split) cancel = true;
         }
-        char* begin = data.data();
-        char* const end = begin + data.size();
-        if (data.startsWith("\xEF\xBB\xBF")) begin += 3;
-
-        // A record takes at least one line, so the line count bounds the entries.
-        // Room for the list: the line count of the first 256 KiB, scaled to the
-        // file, with a margin (growing later only costs a copy).
-        const size_t sample = std::min<size_t>(size_t(end - begin), size_t(256) << 10);
-        const size_t sample_lines = size_t(std::count(begin, begin + sample, '\n')) + 1;
-        const size_t expected = size_t(double(sample_lines) * double(end - begin) / double(std::max<size_t>(sample, 1)));
-        abook::reserve_populated(database._contacts, expected + expected / 8 + 16);
-        CsvRecordReader reader(begin, end);
-        std::vector<QByteArrayView> cells;
-        if (!reader.next(cells) || cells.empty()) throw Error(QStringLiteral("Empty CSV file"));
-        QStringList header;
-        for (const QByteArrayView& c : cells) header << abook::trimmed(QString::fromUtf8(c).toLower());
-        const CsvColumnMap columns = _detect_columns(header);
-
-        ParsedRow row;
-        const bool report = progress_callback && estimated_total > 0;
-        while (reader.next(cells)) {
-            if (cells.size() < 2) continue;
-            switch (parse_row_fields(cells, columns, row)) {
-            case RowStatus::NO_ENTRY:
-                continue;
-            case RowStatus::INVALID_ID:
-                diag_line(QStringLiteral("Warning: Skipping row %1: Invalid DMR ID: %2").arg(reader.record()).arg(row.invalid_id));
-                continue;
-            case RowStatus::OK:
-                break;
-            }
-            database._store(row.dmr_id, row.fields);
-            const qint64 size = database.size();
-            if (report && size % 100 == 0) progress_callback(size, estimated_total);
-            if (max_contacts > 0 && size >= max_contacts) break;
+        if (records.offset() == split && second_ok) {
+            const qint64 before = records.record();
+            for (const auto& [record, id] : second.warnings) diag_line(RowReading::invalid_id_line(before + record, id));
+            first.sorter.absorb(std::move(second.sorter));
+        } else {
+            first.read(records);
         }
-    }  // the file's bytes are released before sorting
+    }
+    result.not_loaded = first.not_loaded;
+    ImportSorter& sorter = first.sorter;
 
-    const qint64 size = database.size();
+    const auto size = qint64(sorter.size());
     if (progress_callback && estimated_total > 0) progress_callback(size, estimated_total);
     if (status_callback) status_callback(QStringLiteral("Sorting %1 contacts by DMR ID...").arg(abook::thousands(size)));
     try {
-        const ContactList& list = database.contacts();
-        const bool in_order = std::is_sorted(list.begin(), list.end(), [](const GlobalContact* a, const GlobalContact* b) {
-            return a->dmr_id() < b->dmr_id();
-        });
-        if (!in_order) {
-            database.sort_by_id();
-            // Every later pass (index build, exports, radio image) walks the book in
-            // ID order; storing it in that order keeps those passes sequential.
-            database._relayout();
-        }
+        sorter.finish(database._storage, database._contacts);
     } catch (const std::exception& e) {
         throw Error(QStringLiteral("Failed to sort %1 contacts: %2").arg(size).arg(QString::fromLocal8Bit(e.what())));
     }
@@ -427,10 +590,14 @@ void GlobalContactCSVParser::export_csv(const GlobalContactDatabase& database, c
 }
 
 QByteArray GlobalContactCSVParser::export_for_radio(const GlobalContactDatabase& database) {
+    return export_for_radio(database.contacts());
+}
+
+QByteArray GlobalContactCSVParser::export_for_radio(const ContactList& contacts) {
     constexpr int RADIO_FIELDS = 5;  // call sign to country; remarks stay on the computer
     // GBK and Latin-1 never take more bytes than UTF-8, so the UTF-8 size bounds the image.
     qsizetype bound = 0;
-    for (const GlobalContact* c : database.contacts()) {
+    for (const GlobalContact* c : contacts) {
         bound += 8 + RADIO_FIELDS + 1;
         for (int f = 0; f < RADIO_FIELDS; ++f) bound += c->utf8(GlobalContact::Field(f)).size();
     }
@@ -444,7 +611,7 @@ QByteArray GlobalContactCSVParser::export_for_radio(const GlobalContactDatabase&
         char* p = out.data();
         bool failed = false;
         QByteArray encoded;
-        for (const GlobalContact* c : database.contacts()) {
+        for (const GlobalContact* c : contacts) {
             if (p != out.data()) *p++ = '\n';
             p = put_decimal(p, c->dmr_id());
             const FieldArray fields = fields_of(*c);

@@ -13,7 +13,11 @@ namespace kv8m {
 // entries: prefix trees of lower-case call signs and name words. Above it, the
 // trees cost too much to build, so the index keeps a sorted list of lower-case
 // call signs (binary search) and a map from lower-case name word to the entries
-// having it (scanned in the order the words were first met).
+// having it (scanned in the order the words were first met). In this form the
+// parts are made as searches need them: the ID map at the first lookup by ID,
+// and the call signs and words beginning with a character at the first search
+// that begins with it (one pass over the book), so that one search of a freshly
+// imported book costs little more than reading it once.
 //
 // The index refers to entries by address: reordering the book's list does not
 // invalidate it, but the entries must outlive it.
@@ -40,6 +44,10 @@ public:
     ContactList search(const QString& query);
     // The entry last added with this ID, or nullptr.
     const GlobalContact* get_by_id(qint64 dmr_id) const;
+    // Makes every part that searches would otherwise make on first use (the ID
+    // map, and in the hash form the call sign list and word map for every first
+    // character), so that no later search waits for them.
+    void prepare();
     void clear();
 
     bool use_hash_index() const;

@@ -61,6 +61,7 @@ public:
 
 private:
     friend class GlobalContactDatabase;
+    friend class ContactStorage;
     qsizetype text_size() const;
     void assign_owned(const char* text, qsizetype size);
 

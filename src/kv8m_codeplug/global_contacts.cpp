@@ -7,65 +7,17 @@
 #include <new>
 
 namespace kv8m {
-namespace {
-constexpr size_t FIRST_ENTRY_CHUNK = 1024;
-constexpr size_t MAX_ENTRY_CHUNK = 65536;
-constexpr size_t FIRST_TEXT_BLOCK = size_t(64) << 10;  // far above one entry's text (6 x 16 x 4 bytes)
-constexpr size_t MAX_TEXT_BLOCK = size_t(4) << 20;
-}  // namespace
-
-GlobalContactDatabase::EntryChunk::EntryChunk(size_t n)
-    : entries(static_cast<GlobalContact*>(::operator new(n * sizeof(GlobalContact)))), capacity(n) {
-    abook::prefault(entries, n * sizeof(GlobalContact));
-}
-
-GlobalContactDatabase::EntryChunk::~EntryChunk() {
-    for (size_t i = 0; i < used; ++i) entries[i].~GlobalContact();
-    ::operator delete(entries);
-}
 
 GlobalContactDatabase::GlobalContactDatabase() = default;
 GlobalContactDatabase::~GlobalContactDatabase() = default;
 GlobalContactDatabase::GlobalContactDatabase(GlobalContactDatabase&&) noexcept = default;
 GlobalContactDatabase& GlobalContactDatabase::operator=(GlobalContactDatabase&&) noexcept = default;
 
-const GlobalContact* GlobalContactDatabase::_store(
-    quint32 dmr_id, const std::array<QByteArrayView, GlobalContact::FIELD_COUNT>& fields) {
-    if (_entry_chunks.empty() || _entry_chunks.back()->used == _entry_chunks.back()->capacity) {
-        const size_t n = _entry_chunks.empty() ? FIRST_ENTRY_CHUNK
-                                               : std::min(MAX_ENTRY_CHUNK, _entry_chunks.back()->capacity * 2);
-        _entry_chunks.push_back(std::make_unique<EntryChunk>(n));
-    }
-    size_t total = 0;
-    for (const QByteArrayView& f : fields) total += size_t(f.size());
-    if (_text_blocks.empty() || _text_used + total > _text_capacity) {
-        _text_capacity = _text_blocks.empty() ? FIRST_TEXT_BLOCK : std::min(MAX_TEXT_BLOCK, _text_capacity * 2);
-        _text_blocks.push_back(std::unique_ptr<char[]>(new char[_text_capacity]));
-        abook::prefault(_text_blocks.back().get(), _text_capacity);
-        _text_used = 0;
-    }
-    char* const text = _text_blocks.back().get() + _text_used;
-    EntryChunk& chunk = *_entry_chunks.back();
-    GlobalContact& c = *new (chunk.entries + chunk.used) GlobalContact;
-    ++chunk.used;
-    c._dmr_id = dmr_id;
-    size_t at = 0;
-    for (int f = 0; f < GlobalContact::FIELD_COUNT; ++f) {
-        if (fields[f].size()) std::memcpy(text + at, fields[f].data(), size_t(fields[f].size()));
-        c._len[f] = quint8(fields[f].size());
-        at += size_t(fields[f].size());
-    }
-    _text_used += total;
-    c._text = text;
-    c._ascii = abook::is_ascii(QByteArrayView(text, qsizetype(total)));
-    _contacts.push_back(&c);
-    return &c;
-}
-
 const GlobalContact* GlobalContactDatabase::add_contact(const GlobalContact& contact, bool build_index) {
-    std::array<QByteArrayView, GlobalContact::FIELD_COUNT> fields;
+    ContactStorage::Fields fields;
     for (int f = 0; f < GlobalContact::FIELD_COUNT; ++f) fields[f] = contact.utf8(GlobalContact::Field(f));
-    const GlobalContact* stored = _store(contact.dmr_id(), fields);
+    const GlobalContact* stored = _storage.append(contact.dmr_id(), fields, contact.is_ascii());
+    _contacts.push_back(stored);
     if (!build_index) {
         _index_built = false;
     } else if (_index_built) {
@@ -80,48 +32,14 @@ const GlobalContact* GlobalContactDatabase::add_contact(const GlobalContact& con
     return stored;
 }
 
-void GlobalContactDatabase::_relayout() {
-    GlobalContactDatabase fresh;
-    const size_t n = _contacts.size();
-    size_t text_total = 0;
-    for (const auto& chunk : _entry_chunks)
-        for (size_t i = 0; i < chunk->used; ++i) text_total += size_t(chunk->entries[i].text_size());
-    // One chunk and one text block of exactly the size needed.
-    fresh._entry_chunks.push_back(std::make_unique<EntryChunk>(std::max<size_t>(n, 1)));
-    fresh._text_capacity = std::max<size_t>(text_total, 1);
-    fresh._text_blocks.push_back(std::unique_ptr<char[]>(new char[fresh._text_capacity]));
-    abook::prefault(fresh._text_blocks.back().get(), fresh._text_capacity);
-    abook::reserve_populated(fresh._contacts, n);
-    EntryChunk& chunk = *fresh._entry_chunks.back();
-    char* text = fresh._text_blocks.back().get();
-
-    // The entries are read in an order unrelated to where they lie, so each one
-    // would stall on memory; fetching a few ahead (the entry first, its text
-    // once the entry is in) overlaps those waits.
-    constexpr size_t AHEAD = 16;
-    for (size_t i = 0; i < n; ++i) {
-#if defined(__GNUC__)
-        if (i + 2 * AHEAD < n) __builtin_prefetch(_contacts[i + 2 * AHEAD]);
-        if (i + AHEAD < n) __builtin_prefetch(_contacts[i + AHEAD]->_text);
-#endif
-        const GlobalContact& from = *_contacts[i];
-        GlobalContact& to = *new (chunk.entries + chunk.used++) GlobalContact;
-        const auto size = size_t(from.text_size());
-        if (size) std::memcpy(text, from._text, size);
-        to._text = text;
-        to._dmr_id = from._dmr_id;
-        to._len = from._len;
-        to._ascii = from._ascii;
-        text += size;
-        fresh._contacts.push_back(&to);
-    }
-    fresh._text_used = text_total;
-    *this = std::move(fresh);
-}
-
 void GlobalContactDatabase::rebuild_index() {
     _index.rebuild(_contacts);
     _index_built = true;
+}
+
+void GlobalContactDatabase::prepare_search() {
+    _ensure_index_built();
+    if (_index_built) _index.prepare();
 }
 
 void GlobalContactDatabase::_ensure_index_built() {
@@ -133,10 +51,7 @@ void GlobalContactDatabase::clear() {
     _index_built = false;
     _contacts.clear();
     _contacts.shrink_to_fit();
-    _entry_chunks.clear();
-    _text_blocks.clear();
-    _text_capacity = 0;
-    _text_used = 0;
+    _storage.clear();
 }
 
 const GlobalContact* GlobalContactDatabase::get_contact_by_id(qint64 dmr_id) {

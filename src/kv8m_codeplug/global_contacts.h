@@ -1,5 +1,6 @@
 #pragma once
 #include "kv8m_codeplug/contact_index.h"
+#include "kv8m_codeplug/contact_storage.h"
 #include "kv8m_codeplug/global_contact.h"
 
 #include <QByteArray>
@@ -15,9 +16,9 @@
 // and its CSV reader and writer and radio image.
 namespace kv8m {
 
-// The address book. It owns its entries (stored in place, their texts in one
-// arena, so the list and the index can refer to them by address) and is
-// therefore movable but not copyable.
+// The address book. It owns its entries (stored in place, their texts in large
+// blocks, so the list and the index can refer to them by address) and is
+// therefore movable but not copyable. An import stores them in its list's order.
 //
 // Threading: a search may build the index, so the book must not be changed
 // (imported over, cleared, its list sorted) while a search runs.
@@ -35,6 +36,9 @@ public:
     // without, the index goes stale and is rebuilt at the next lookup.
     const GlobalContact* add_contact(const GlobalContact& contact, bool build_index = true);
     void rebuild_index();
+    // Builds every part of the index now (searches otherwise make the parts they
+    // need at first use), so that no later search waits for any of it.
+    void prepare_search();
     // Empties the book and its index.
     void clear();
     // The entry last added with this ID, or nullptr (builds the index if stale).
@@ -58,33 +62,11 @@ public:
 private:
     friend class GlobalContactCSVParser;
     void _ensure_index_built();
-    // Stores the entries anew in list order (stale index), so that walking the
-    // list walks memory in order. Entry addresses change. The list must hold
-    // each stored entry once (as after an import).
-    void _relayout();
-    // Stores an entry from UTF-8 fields already cut to their limits.
-    const GlobalContact* _store(quint32 dmr_id, const std::array<QByteArrayView, GlobalContact::FIELD_COUNT>& fields);
 
+    ContactStorage _storage;
     ContactList _contacts;
     ContactIndex _index;
     bool _index_built = false;
-
-    // Storage: entries in chunks and texts in arena blocks, neither ever moved, so
-    // addresses stay valid for the book's lifetime. Sizes grow geometrically, so
-    // a small book stays small and a large one needs few blocks.
-    struct EntryChunk {
-        GlobalContact* entries = nullptr;
-        size_t capacity = 0;
-        size_t used = 0;
-        explicit EntryChunk(size_t n);
-        ~EntryChunk();
-        EntryChunk(const EntryChunk&) = delete;
-        EntryChunk& operator=(const EntryChunk&) = delete;
-    };
-    std::vector<std::unique_ptr<EntryChunk>> _entry_chunks;
-    std::vector<std::unique_ptr<char[]>> _text_blocks;
-    size_t _text_capacity = 0;
-    size_t _text_used = 0;
 };
 
 // Header positions of the fields of an address book CSV (-1: no such column).
@@ -101,6 +83,19 @@ struct CsvColumnMap {
     bool operator==(const CsvColumnMap&) const = default;
 };
 
+// What an import found beyond the entries: the header, and the rows past the
+// maximum that were not read into the book.
+struct CsvImportReport {
+    QStringList header;  // the header cells, quoted for messages
+    CsvColumnMap columns;
+    qint64 not_loaded = 0;  // rows with an entry after the maximum was reached
+
+    // No column but the DMR ID (or the first-column fallback) was recognised.
+    bool ids_only() const;
+    // "Warning: ..." naming the columns found when ids_only(), else empty.
+    QString header_warning() const;
+};
+
 // Reader and writer of the address book's CSV files and its radio image.
 class GlobalContactCSVParser {
 public:
@@ -112,11 +107,14 @@ public:
     // ID are skipped; an ID out of range is skipped with a warning line. Stops
     // after `max_contacts` entries (0: no maximum). Progress is reported every
     // 100 entries when a callback and an estimate (> 0) are given. The result is
-    // sorted by DMR ID; its index is built at the first lookup. Throws kv8m::Error.
+    // sorted by DMR ID; its index is built at the first lookup. A header in which
+    // nothing but the ID is recognised gets a warning line. With a `report`, the
+    // rows past the maximum are still read and counted. Throws kv8m::Error.
     static GlobalContactDatabase parse_csv(const QString& path, qint64 max_contacts = 0,
                                            const ProgressCallback& progress_callback = {},
                                            qint64 estimated_total = 0,
-                                           const StatusCallback& status_callback = {});
+                                           const StatusCallback& status_callback = {},
+                                           CsvImportReport* report = nullptr);
 
     // Header cells already lower-cased and trimmed.
     static CsvColumnMap _detect_columns(const QStringList& header);
@@ -130,6 +128,8 @@ public:
     // One line per entry "id,callsign,name,city,state,country", LF between lines;
     // GBK, or Latin-1 with "?" when any character has no GBK form.
     static QByteArray export_for_radio(const GlobalContactDatabase& database);
+    // The same for some entries of a book (a selection), in their list order.
+    static QByteArray export_for_radio(const ContactList& contacts);
 };
 
 }  // namespace kv8m

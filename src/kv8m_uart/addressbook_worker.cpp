@@ -8,12 +8,38 @@ namespace kv8m {
 
 using abook::thousands;
 
+namespace {
+QString hex2(std::uint8_t b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
+}  // namespace
+
+QString upload_summary(qsizetype selected, qsizetype total, qsizetype image_bytes, std::optional<qint64> capacity) {
+    const qint64 payload = qint64(image_bytes) + 4;  // the length in front of the image
+    const QString head = QStringLiteral("%1 of %2 contacts selected, %3 bytes to send: ")
+                             .arg(thousands(selected), thousands(total), thousands(image_bytes));
+    if (capacity) {
+        if (payload <= *capacity)
+            return head + QStringLiteral("fits the radio (%1 bytes reported)").arg(thousands(*capacity));
+        return head + QStringLiteral("does not fit the radio (%1 bytes reported); it will refuse the rest")
+                          .arg(thousands(*capacity));
+    }
+    const qint64 most = ADDRESSBOOK_MAX_DATA + 4;
+    if (payload <= most)
+        return head + QStringLiteral("fits an upload (at most %1 bytes; the radio has not reported its capacity)")
+                          .arg(thousands(most));
+    return head + QStringLiteral("more than an upload carries (%1 bytes): only whole contacts up to that are sent")
+                      .arg(thousands(most));
+}
+
 AddressBookWriteThread::AddressBookWriteThread(const QString& port_name, int baudrate,
                                                const GlobalContactDatabase& database, QObject* parent)
-    : QThread(parent), _port_name(port_name), _baudrate(baudrate), _count(database.size()) {
+    : AddressBookWriteThread(port_name, baudrate, database.contacts(), parent) {}
+
+AddressBookWriteThread::AddressBookWriteThread(const QString& port_name, int baudrate, const ContactList& entries,
+                                               QObject* parent)
+    : QThread(parent), _port_name(port_name), _baudrate(baudrate), _count(qsizetype(entries.size())) {
     _sent = _count;
     try {
-        _image = GlobalContactCSVParser::export_for_radio(database);
+        _image = GlobalContactCSVParser::export_for_radio(entries);
         const qsizetype kept = fit_image(_image, ADDRESSBOOK_MAX_DATA);
         if (kept >= 0) _sent = kept;
     } catch (const std::exception& e) {
@@ -29,6 +55,30 @@ qsizetype AddressBookWriteThread::fit_image(QByteArray& image, qsizetype limit) 
 }
 
 void AddressBookWriteThread::run() { execute(); }
+
+QString AddressBookWriteThread::failure_reason(const KV8MUART::AddressBookFailure& f) {
+    using F = KV8MUART::AddressBookFailure;
+    const QString frame = QStringLiteral("frame %1 of %2").arg(thousands(f.frame + 1), thousands(f.frames));
+    switch (f.kind) {
+    case F::CAPACITY_FULL:
+        _reported_capacity = qint64(f.frame) * FRAME_DATA_SIZE;
+        return QStringLiteral("The radio refused %1: its address book is full (it took %2 bytes)")
+            .arg(frame, thousands(*_reported_capacity));
+    case F::CAPACITY_MISMATCH:
+        return QStringLiteral("The radio refused %1: its flash chip does not match the capacity it expects").arg(frame);
+    case F::REFUSED:
+        return QStringLiteral("The radio refused %1 (answer 0x%2)").arg(frame, hex2(f.answer));
+    case F::TIMEOUT:
+        return QStringLiteral("No answer from the radio to %1").arg(frame);
+    case F::WRITE_ERROR:
+        return QStringLiteral("Could not send %1: %2").arg(frame, f.error);
+    case F::READ_ERROR:
+        return QStringLiteral("Could not read the answer to %1: %2").arg(frame, f.error);
+    case F::NONE:
+        break;
+    }
+    return QStringLiteral("The upload failed at %1").arg(frame);
+}
 
 void AddressBookWriteThread::execute() {
     KV8MUART uart = _factory ? KV8MUART(_factory) : KV8MUART();
@@ -50,7 +100,8 @@ void AddressBookWriteThread::_upload(KV8MUART& uart) {
     if (_baudrate > DEFAULT_BAUDRATE)
         emit log_message(QStringLiteral("Note: High-speed mode requires holding # during radio boot"));
 
-    const KV8MUART::FallbackResult connection = uart.open_with_fallback(_port_name, _baudrate);
+    const KV8MUART::FallbackResult connection =
+        uart.open_with_fallback(_port_name, _baudrate, [this](const QString& step) { emit log_message(step); });
     if (!connection.success) {
         emit write_finished(false, QStringLiteral("Connection failed: %1").arg(connection.message));
         return;
@@ -82,6 +133,7 @@ void AddressBookWriteThread::_upload(KV8MUART& uart) {
                              .arg(total)
                              .arg(double(current) / total * 100.0, 0, 'f', 1));
     });
+    if (!ok) emit log_message(failure_reason(uart.last_addressbook_failure()));
     emit log_message(QStringLiteral("Closing connection..."));
     uart.command_close();
     if (ok)

@@ -11,18 +11,30 @@
 // run emits `write_finished` exactly once.
 #include "kv8m_uart/kv8m_uart.h"
 
+#include "kv8m_codeplug/global_contact.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QThread>
+#include <optional>
 
 namespace kv8m {
 
 class GlobalContactDatabase;
 
+// The line said before an upload starts: how many of the book's contacts and
+// how many bytes go out, and whether they fit the radio: the capacity it
+// reported (when an earlier upload ran out of room), else the most an upload
+// can carry.
+QString upload_summary(qsizetype selected, qsizetype total, qsizetype image_bytes, std::optional<qint64> capacity);
+
 class AddressBookWriteThread : public QThread {
     Q_OBJECT
 public:
     AddressBookWriteThread(const QString& port_name, int baudrate, const GlobalContactDatabase& database,
+                           QObject* parent = nullptr);
+    // Only these entries (a selection from a book), in their order.
+    AddressBookWriteThread(const QString& port_name, int baudrate, const ContactList& entries,
                            QObject* parent = nullptr);
 
     // Ports other than the real serial port (the virtual radio in tests).
@@ -37,6 +49,9 @@ public:
     const QByteArray& image() const { return _image; }
     // Entries in the image (fewer than the book's when it had to be cut).
     qsizetype sent_count() const { return _sent; }
+    // After a run the radio ended for want of room: the payload bytes it took,
+    // which is its capacity.
+    std::optional<qint64> reported_capacity() const { return _reported_capacity; }
 
     // Cuts an image longer than `limit` bytes after its last whole line within the
     // limit (the link would cut it anywhere, leaving half an entry); returns the
@@ -53,6 +68,8 @@ protected:
 
 private:
     void _upload(KV8MUART& uart);
+    // The log line that says why the upload failed (and notes a reported capacity).
+    QString failure_reason(const KV8MUART::AddressBookFailure& failure);
 
     QString _port_name;
     int _baudrate;
@@ -60,6 +77,7 @@ private:
     qsizetype _sent = 0;
     QByteArray _image;
     QString _image_error;
+    std::optional<qint64> _reported_capacity;
     KV8MUART::PortFactory _factory;
 };
 

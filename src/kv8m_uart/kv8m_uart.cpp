@@ -70,7 +70,8 @@ void KV8MUART::open(const QString& port_name, int baudrate) {
     actual_baudrate = baudrate;
 }
 
-KV8MUART::FallbackResult KV8MUART::open_with_fallback(const QString& port_name, int baudrate) {
+KV8MUART::FallbackResult KV8MUART::open_with_fallback(const QString& port_name, int baudrate,
+                                                     const StepCallback& on_step) {
     try {
         open(port_name, baudrate);
         if (command_notify())
@@ -79,6 +80,10 @@ KV8MUART::FallbackResult KV8MUART::open_with_fallback(const QString& port_name, 
         if (baudrate > DEFAULT_BAUDRATE) {
             diag_line(QStringLiteral("Connection failed at %1 baud, trying 115200...").arg(baudrate));
             diag_line(QStringLiteral("Note: High-speed mode (256000) requires holding # during radio boot"));
+            if (on_step)
+                on_step(_notify_answered
+                            ? QStringLiteral("The radio refused the connect test at %1 baud, trying 115200").arg(baudrate)
+                            : QStringLiteral("No answer at %1 baud, trying 115200").arg(baudrate));
             try {
                 open(port_name, DEFAULT_BAUDRATE);
                 if (command_notify())
@@ -105,9 +110,11 @@ void KV8MUART::close() {
 }
 
 bool KV8MUART::command_notify() {
+    _notify_answered = false;
     _send(notify_frame());  // a port error here propagates
     try {
         const QByteArray answer = _open_port().read(1);
+        _notify_answered = !answer.isEmpty();
         if (answer.isEmpty()) {
             diag_line(QStringLiteral("Timeout waiting for notify response"));
             return false;
@@ -310,6 +317,11 @@ bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressC
     const qsizetype length = std::min<qsizetype>(data.size(), ADDRESSBOOK_MAX_DATA);
     const qsizetype total = length + 4;
     const int frames = int((total + FRAME_DATA_SIZE - 1) / FRAME_DATA_SIZE);
+    _addressbook_failure = {};
+    auto fail = [&](AddressBookFailure::Kind kind, int b, std::uint8_t answer = 0, const QString& error = {}) {
+        _addressbook_failure = {kind, b, frames, answer, error};
+        return false;
+    };
     diag_line(QStringLiteral("Writing %1 bytes (%2 blocks) to address book...").arg(commas(data.size())).arg(frames));
 
     // The payload is the 4-byte big-endian total followed by the data; frames are
@@ -335,31 +347,34 @@ bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressC
             _send(frame);
         } catch (const std::exception& e) {
             diag_line(QStringLiteral("\nError writing block %1: %2").arg(b).arg(error_text(e)));
-            return false;
+            return fail(AddressBookFailure::WRITE_ERROR, b, 0, error_text(e));
         }
         QByteArray answer;
         try {
             answer = _open_port().read(1);
         } catch (const std::exception& e) {
             diag_line(QStringLiteral("\nError reading response at block %1: %2").arg(b).arg(error_text(e)));
-            return false;
+            return fail(AddressBookFailure::READ_ERROR, b, 0, error_text(e));
         }
         if (answer.isEmpty()) {
             diag_line(QStringLiteral("\nTimeout waiting for ACK at block %1").arg(b));
-            return false;
+            return fail(AddressBookFailure::TIMEOUT, b);
         }
         const std::uint8_t a = std::uint8_t(answer[0]);
         if (a == ANSWER_ACK) {
             if (progress_callback) progress_callback(b + 1, frames);
             continue;
         }
-        if (a == ADDRESSBOOK_CAPACITY_MISMATCH)
+        if (a == ADDRESSBOOK_CAPACITY_MISMATCH) {
             diag_line(QStringLiteral("\nFlash IC capacity mismatch!"));
-        else if (a == ADDRESSBOOK_CAPACITY_FULL)
+            return fail(AddressBookFailure::CAPACITY_MISMATCH, b, a);
+        }
+        if (a == ADDRESSBOOK_CAPACITY_FULL) {
             diag_line(QStringLiteral("\nFlash IC capacity limit reached!"));
-        else
-            diag_line(QStringLiteral("\nUnexpected response: 0x%1").arg(hex(a, 2)));
-        return false;
+            return fail(AddressBookFailure::CAPACITY_FULL, b, a);
+        }
+        diag_line(QStringLiteral("\nUnexpected response: 0x%1").arg(hex(a, 2)));
+        return fail(AddressBookFailure::REFUSED, b, a);
     }
     diag_line(QStringLiteral("\nAddress book write complete!"));
     return true;

@@ -51,6 +51,16 @@ public:
         int baudrate = 0;
         QString message;
     };
+    // Why the last command_write_addressbook failed, for the caller's own words.
+    struct AddressBookFailure {
+        enum Kind { NONE, WRITE_ERROR, READ_ERROR, TIMEOUT, CAPACITY_MISMATCH, CAPACITY_FULL, REFUSED };
+        Kind kind = NONE;
+        int frame = 0;   // the frame that failed, from 0
+        int frames = 0;  // frames in the upload
+        std::uint8_t answer = 0;
+        QString error;
+    };
+    using StepCallback = std::function<void(const QString& text)>;
 
     // The real serial port (QSerialPort), created on the thread that calls `open`.
     KV8MUART();
@@ -70,7 +80,10 @@ public:
     void set_delay_function(DelayFunction delay) { _delay = std::move(delay); }
 
     void open(const QString& port_name, int baudrate = DEFAULT_BAUDRATE);
-    FallbackResult open_with_fallback(const QString& port_name, int baudrate = DEFAULT_BAUDRATE);
+    // `on_step` hears each fallback step as it is taken ("No answer at 256000
+    // baud, trying 115200").
+    FallbackResult open_with_fallback(const QString& port_name, int baudrate = DEFAULT_BAUDRATE,
+                                      const StepCallback& on_step = {});
     void close();
 
     bool command_notify();
@@ -84,6 +97,7 @@ public:
     std::optional<QByteArray> read_spi_region(qint64 address, qint64 size);
     bool write_spi_region(const QByteArray& data, const QString& region_name);
     bool command_write_addressbook(const QByteArray& data, const ProgressCallback& progress_callback = {});
+    const AddressBookFailure& last_addressbook_failure() const { return _addressbook_failure; }
     std::optional<QByteArray> read_messages(const QString& region_name,
                                             const ProgressCallback& progress_callback = {});
     bool write_messages(const QString& region_name, const QByteArray& data,
@@ -107,6 +121,8 @@ private:
     PortFactory _factory;
     std::unique_ptr<SerialPort> _port;
     DelayFunction _delay;
+    AddressBookFailure _addressbook_failure;
+    bool _notify_answered = false;  // the last connect test got an answer (refused or not)
     ReadOutcome _last_read = ReadOutcome::OK;
 };
 

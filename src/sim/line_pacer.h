@@ -21,10 +21,17 @@ public:
     }
 
     // The host handed over n bytes at `now`: when has the last of them reached the radio?
+    // Bytes that come after an answer that left late are taken to have come that
+    // much earlier: the host would have had the answer on time from a real radio,
+    // and the simulator's own lateness is no time of the host's.
     Clock::time_point receive(Clock::time_point now, qsizetype n) {
-        _rx_free = std::max(now, _rx_free) + byte_time(n);
+        _rx_free = std::max(now - _credit, _rx_free) + byte_time(n);
+        _credit = {};
         return _rx_free;
     }
+
+    // The answer due at `due` actually left at `sent`.
+    void sent(Clock::time_point due, Clock::time_point sent) { _credit = std::max(Clock::duration{}, sent - due); }
 
     // An answer of n bytes that can start at `ready`: when has its last byte reached the host?
     Clock::time_point send(Clock::time_point ready, qsizetype n) {
@@ -33,17 +40,20 @@ public:
     }
 
     // Waits until `t` on the dot: a plain sleep may wake late on a busy machine,
-    // and that lateness would be charged to the host being measured.
+    // so it sleeps until shortly before and spins the rest (giving the processor
+    // away in the meantime could leave the answer late again).
     static void wait_until(Clock::time_point t) {
         const auto coarse = t - std::chrono::milliseconds(1);
         if (Clock::now() < coarse) std::this_thread::sleep_until(coarse);
-        while (Clock::now() < t) std::this_thread::yield();
+        while (Clock::now() < t) {
+        }
     }
 
 private:
     int _baud = 115200;
     Clock::time_point _rx_free{};
     Clock::time_point _tx_free{};
+    Clock::duration _credit{};
 };
 
 }  // namespace kv8m

@@ -3,6 +3,7 @@
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/flash_map.h"
 #include "kv8m_codeplug/serializer.h"
+#include "kv8m_codeplug/version.h"
 #include "sim/line_pacer.h"
 #include "sim/pty_baud.h"
 #include "sim/virtual_radio.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <pty.h>
@@ -51,11 +53,13 @@ int fail(const QString& message) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv8m-radio-sim"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kv8m::VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A virtual KV-8M radio on a pseudo-terminal. The terminal's path is printed on the first line."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption flash_opt(QStringLiteral("flash"),
                                        QStringLiteral("Keep the 4 MiB flash in <file> (loaded if present, saved on change)."),
                                        QStringLiteral("file"));
@@ -169,11 +173,33 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     kv8m::LinePacer pacer;
+    // Where the time of a paced exchange goes, printed when the simulator stops:
+    // how late answers left against the line's own timing (this side), and the
+    // time from an answer until the next frame's first byte was read (the host's
+    // turn, with both sides waking up).
+    using Clock = kv8m::LinePacer::Clock;
+    struct PaceStats {
+        int answers = 0;
+        Clock::duration late{}, worst_late{}, host{}, wire{};
+        Clock::time_point last_sent{};
+        bool waiting = false;  // an answer went out; the next byte starts the host's next frame
+    } stats;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     char buf[8192];
     int rc = 0;
+    // While pacing, the next frame is looked for without sleeping for a short
+    // while after each answer: the host's next frame usually follows within it,
+    // and waking up from a sleep would add time that no real radio adds.
+    constexpr auto EAGER = std::chrono::microseconds(300);
     while (!g_stop) {
         pollfd p{master, POLLIN, 0};
-        const int r = ::poll(&p, 1, 200);
+        int r = 0;
+        if (radio.pacing() && stats.waiting) {
+            const auto until = stats.last_sent + EAGER;
+            while ((r = ::poll(&p, 1, 0)) == 0 && Clock::now() < until) {
+            }
+        }
+        if (r == 0) r = ::poll(&p, 1, 200);
         if (r < 0) {
             if (errno == EINTR) continue;
             rc = 1;
@@ -195,18 +221,39 @@ int main(int argc, char** argv) {
             break;
         }
         const auto now = kv8m::LinePacer::Clock::now();
+        if (stats.waiting) {
+            stats.host += now - stats.last_sent;
+            stats.waiting = false;
+        }
         const int baud = kv8m::pty_line_baud(master);
         radio.set_line_baud(baud);
         pacer.set_baud(baud);
         const auto arrived = pacer.receive(now, got);
+        stats.wire += pacer.byte_time(got);
         const QByteArray answer = radio.feed(QByteArrayView(buf, got));
         if (!answer.isEmpty()) {
-            if (radio.pacing()) kv8m::LinePacer::wait_until(pacer.send(arrived, answer.size()));
+            const auto due = pacer.send(arrived, answer.size());
+            if (radio.pacing()) kv8m::LinePacer::wait_until(due);
             if (!write_all(master, answer)) break;
+            const auto sent = Clock::now();
+            pacer.sent(due, sent);
+            stats.wire += pacer.byte_time(answer.size());
+            if (radio.pacing()) {
+                ++stats.answers;
+                stats.late += sent - due;
+                stats.worst_late = std::max(stats.worst_late, sent - due);
+            }
+            stats.last_sent = sent;
+            stats.waiting = true;
         }
     }
     radio.save_if_dirty();
     ::close(master);
     ::close(slave);
+    if (radio.pacing() && stats.answers > 0)
+        std::fprintf(stderr,
+                     "kv8m-radio-sim: paced %d answers over %.1f ms of line time; answers left %.1f ms late in all "
+                     "(%.3f ms the worst); %.1f ms passed between an answer and the next frame's first byte\n",
+                     stats.answers, ms(stats.wire), ms(stats.late), ms(stats.worst_late), ms(stats.host));
     return rc;
 }

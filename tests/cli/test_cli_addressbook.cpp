@@ -4,7 +4,37 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
 namespace {
+
+// Peak resident memory in KiB of one run of kv8m (output discarded), or -1. The
+// figure is never below this process's own peak (the kernel carries it over the
+// exec), so the tests that use it keep their own memory small.
+long peak_kib_of_run(const QStringList& args) {
+    std::vector<QByteArray> bytes{QByteArray(KV8M_CLI_PATH)};
+    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
 
 using kv8m::test::CliRun;
 using kv8m::test::read_file;
@@ -61,6 +91,18 @@ TEST_F(CliAddressBook, ConvertAndRadioImage) {
                            "3106,K1AB,Lee, \"Al\",Boston,MA,US");
 }
 
+TEST_F(CliAddressBook, RadioImageOfASelection) {
+    const QString image = dir.filePath("book.bin");
+    CliRun r = run_cli({"addressbook", "radio-image", csv, "-o", image, "--id-prefix", "31", "--max", "2"});
+    EXPECT_EQ(r.exit_code, 0) << r.err.constData();
+    EXPECT_EQ(read_file(image), "31,W1AW,Hiram Percy,Newington,CT,US\n3106,K1AB,Lee, \"Al\",Boston,MA,US");
+    EXPECT_TRUE(r.err.contains("\n2 of 3 contacts selected, 68 bytes to send: fits an upload")) << r.err.constData();
+    QFile::remove(image);
+    r = run_cli({"addressbook", "radio-image", csv, "--dry-run"});
+    EXPECT_EQ(r.exit_code, 0) << r.err.constData();
+    EXPECT_FALSE(QFile::exists(image));
+}
+
 TEST_F(CliAddressBook, Failures) {
     CliRun r = run_cli({"addressbook", "search", dir.filePath("missing.csv"), "1"});
     EXPECT_EQ(r.exit_code, 1);
@@ -69,4 +111,50 @@ TEST_F(CliAddressBook, Failures) {
     EXPECT_EQ(run_cli({"addressbook", "convert", csv}).exit_code, 2);
     EXPECT_EQ(run_cli({"addressbook", "frobnicate"}).exit_code, 2);
     EXPECT_EQ(run_cli({"addressbook"}).exit_code, 2);
+}
+
+// Blank lines cost no memory: a book behind 32 MiB of blank lines takes about
+// what the same book takes without them.
+TEST_F(CliAddressBook, BlankLinesCostNoMemory) {
+    const QByteArray rows = "3106,K1AB,Al,Boston,MA,US,\n31,W1AW,Hiram,Newington,CT,US,club\n";
+    const QByteArray header = "Radio ID,CallSign,Name,City,State,Country,Remarks\n";
+    const QString plain = kv8m::test::write_file(dir, "plain.csv", header + rows);
+    const QString blank = dir.filePath("blank.csv");
+    {
+        QFile f(blank);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(header);
+        const QByteArray mebibyte(1 << 20, '\n');
+        for (int i = 0; i < 32; ++i) f.write(mebibyte);
+        f.write(rows);
+    }
+    const QString out_plain = dir.filePath("plain.out.csv");
+    const QString out_blank = dir.filePath("blank.out.csv");
+    const long without = peak_kib_of_run({"addressbook", "convert", plain, "-o", out_plain});
+    const long with = peak_kib_of_run({"addressbook", "convert", blank, "-o", out_blank});
+    ASSERT_GT(without, 0);
+    ASSERT_GT(with, 0);
+    EXPECT_LT(with - without, 8 * 1024) << "peak " << with << " KiB with the blank lines, " << without << " without";
+    EXPECT_EQ(read_file(out_blank), read_file(out_plain));
+}
+
+// Reading a user CSV reports its progress on standard error as the transfers do
+// (plain lines here, as standard error is no terminal), and --quiet silences it.
+TEST_F(CliAddressBook, ReadingReportsProgressUnlessQuiet) {
+    const QString big = dir.filePath("big.csv");
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Radio ID,CallSign,Name,City,State,Country,Remarks\n");
+    for (int id = 1; id <= 1000; ++id) f.write(QStringLiteral("%1,K%1,Name %1,,,US,\n").arg(id).toUtf8());
+    f.close();
+
+    const CliRun r = run_cli({"addressbook", "convert", big, "-o", dir.filePath("out.csv")});
+    ASSERT_EQ(r.exit_code, 0) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("[ 50%] Reading contacts: 500 of about 1000\n")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("[100%] Read 1000 contacts\n")) << r.err.constData();
+
+    const CliRun quiet = run_cli({"addressbook", "convert", big, "-o", dir.filePath("out.csv"), "--quiet"});
+    ASSERT_EQ(quiet.exit_code, 0) << quiet.err.constData();
+    EXPECT_FALSE(quiet.err.contains("%]")) << quiet.err.constData();
+    EXPECT_TRUE(quiet.err.contains("Wrote 1000 contacts")) << quiet.err.constData();
 }

@@ -92,8 +92,11 @@ TEST(CliRadio, NewVirtualRadioHoldsTheDemoCodeplug) {
     SimProcess sim;
     ASSERT_FALSE(sim.path.isEmpty());
     const QString read = dir.filePath("read.8kvcp");
-    const CliTextRun r = run_cli_text({"radio", "read", "--port", sim.path, "-o", read});
+    // --quiet: no progress, the result as usual.
+    const CliTextRun r = run_cli_text({"radio", "read", "--quiet", "--port", sim.path, "-o", read});
     ASSERT_EQ(r.exit_code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("%]")) << r.err.toStdString();
+    EXPECT_EQ(last_line(r.out), "Backup saved to " + read);
     EXPECT_EQ(dump(read), dump(demo));
 }
 
@@ -234,4 +237,22 @@ TEST(CliRadio, MessagesWriteSaysWhatIsWrongWithTheFile) {
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("no error occurred")) << r.err.toStdString();
     }
+}
+
+// messages write reads the presets back unless told --no-verify, as radio write.
+TEST(CliRadio, MessagesWriteVerifiesUnlessToldNot) {
+    QTemporaryDir dir;
+    const QString path = kv8m::test::write_file(
+        dir, "presets.json", R"({"presets": [{"index": 0, "call_type": "GROUP", "contact_id": 9, "text": "QRV"}]})");
+    SimProcess sim;
+    ASSERT_FALSE(sim.path.isEmpty());
+    const CliTextRun checked = run_cli_text({"messages", "write", "--port", sim.path, path});
+    ASSERT_EQ(checked.exit_code, 0) << checked.err.toStdString();
+    EXPECT_EQ(last_line(checked.out), "presets written successfully; every block was read back and matches");
+    EXPECT_TRUE(checked.err.contains("Verifying presets")) << checked.err.toStdString();
+
+    const CliTextRun unchecked = run_cli_text({"messages", "write", "--port", sim.path, path, "--no-verify"});
+    ASSERT_EQ(unchecked.exit_code, 0) << unchecked.err.toStdString();
+    EXPECT_EQ(last_line(unchecked.out), "presets written successfully (not verified)");
+    EXPECT_FALSE(unchecked.err.contains("Verifying")) << unchecked.err.toStdString();
 }

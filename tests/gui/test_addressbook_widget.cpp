@@ -164,6 +164,9 @@ TEST_F(AddressBookTab, FailedImportsKeepTheBookAndTable) {
     };
     const QList<Case> cases{
         {"no usable id", write_csv("noid.csv", ",NOID,A,B,,,,\nabc,X,Y,Z,,,,\n"), "No valid contacts found in CSV file."},
+        {"nothing recognised", write_csv("utf16.csv", QByteArray("\xFF\xFEI\0D\0\n\0001\0,\0002\0", 14), false),
+         "No valid contacts found in CSV file.\n\nNo column of the CSV header was recognised (found: \"??I?D?\"); "
+         "the DMR ID is taken from the first column and nothing else is read"},
         {"missing file", dir.filePath("gone.csv"), "Import failed: "},
         {"empty file", write_csv("empty.csv", "", false), "Import failed: "},
     };
@@ -213,6 +216,13 @@ TEST_F(AddressBookTab, ImportWorkerReportsCountingParsingProgressAndSorting) {
     EXPECT_EQ(book->size(), 250);
     EXPECT_EQ(message, "Successfully imported 250 contacts!");
     EXPECT_FALSE(book->index_built()) << "the import builds no index";
+
+    // Past the maximum, the message says how many rows were left out.
+    ImportWorker capped(path, 200);
+    QObject::connect(&capped, &ImportWorker::import_complete, [&](DatabasePtr, const QString& m) { message = m; });
+    capped.execute();
+    EXPECT_EQ(message, "Successfully imported 200 contacts!\n\n50 more rows were not loaded: an address book holds at "
+                       "most 200 contacts.");
 
     // A last line without its line end still counts; an unreadable file is -1.
     EXPECT_EQ(ImportWorker::count_lines(write_csv("two.csv", "a\nb", false)), 2);

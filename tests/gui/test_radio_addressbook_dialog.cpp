@@ -17,7 +17,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
-#include <QTextEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 
 using namespace kv8m;
 using kv8m::test::GatedPort;
@@ -157,7 +159,33 @@ TEST_F(UploadDialog, FailureStaysOpenAndARetryStartsAFreshLog) {
     EXPECT_EQ(log_lines(d).filter("Connection failed").size(), 0) << "the log starts afresh";
 }
 
-TEST_F(UploadDialog, ClosingMidUploadLetsTheUploadFinish) {
+// Escape or the window's close button while the radio is written is refused
+// with a message; the upload ends and its result is shown.
+TEST_F(UploadDialog, ClosingMidUploadIsRefusedAndTheResultShown) {
+    QSemaphore gate;
+    set_transfer_link_hooks([this, &gate]() -> std::unique_ptr<SerialPort> {
+        return std::make_unique<GatedPort>(radio, &gate);
+    });
+    RadioAddressBookDialog d(nullptr, book);
+    d.show();
+    prompter.answer_button(QMessageBox::Yes);
+    d.start_write();
+    ASSERT_TRUE(d.write_thread());
+    d.reject();  // Escape while the worker waits for the radio
+    d.close();   // the window's close button
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(prompter.of_kind(PromptKind::WARNING).size(), 2);
+    EXPECT_EQ(prompter.last().title, "Upload Running");
+    EXPECT_EQ(prompter.last().text, "The address book is being written to the radio. Please wait until the upload has ended.");
+    gate.release();
+    finish(d);
+    EXPECT_EQ(prompter.last().title, "Success");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(radio->addressbook_uploads(), 1);
+}
+
+// Should the dialog go all the same (its parent closing), the upload finishes.
+TEST_F(UploadDialog, ADialogDestroyedMidUploadLetsTheUploadFinish) {
     QSemaphore gate;
     set_transfer_link_hooks([this, &gate]() -> std::unique_ptr<SerialPort> {
         return std::make_unique<GatedPort>(radio, &gate);
@@ -167,7 +195,6 @@ TEST_F(UploadDialog, ClosingMidUploadLetsTheUploadFinish) {
     d->start_write();
     QPointer<AddressBookWriteThread> worker = d->write_thread();
     ASSERT_TRUE(worker);
-    d->reject();  // Escape while the worker waits for the radio
     d.reset();
     gate.release();
     worker->wait();
@@ -176,4 +203,118 @@ TEST_F(UploadDialog, ClosingMidUploadLetsTheUploadFinish) {
     EXPECT_FALSE(worker) << "the worker deleted itself";
     EXPECT_EQ(radio->addressbook_uploads(), 1);
     EXPECT_EQ(prompter.of_kind(PromptKind::INFORMATION).size(), 0) << "no box after the dialog went";
+}
+
+// The fields choose the entries, the line says what goes and whether it fits,
+// the choice is remembered, and the radio gets exactly the chosen entries.
+TEST_F(UploadDialog, TheChosenEntriesAreWrittenAndRemembered) {
+    {
+        RadioAddressBookDialog d(nullptr, book);
+        EXPECT_EQ(d.selection_label->text(),
+                  "3 of 3 contacts selected, " + QString::number(GlobalContactCSVParser::export_for_radio(*book).size()) +
+                      " bytes to send: fits an upload (at most 29,360,128 bytes; the radio has not reported its capacity)");
+        d.callsign_edit->setText("k0, K2");
+        d.max_spin->setValue(5);
+        d.update_selection();
+        ASSERT_EQ(d.selection().size(), 2u);
+        EXPECT_TRUE(d.selection_label->text().startsWith("2 of 3 contacts selected, ")) << d.selection_label->text().toStdString();
+        prompter.answer_button(QMessageBox::Yes);
+        d.start_write();
+        finish(d);
+        EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION).back().text,
+                  "Write 2 contacts to radio via /dev/ttyUSB0?\n\nThis will overwrite the existing address book on the radio.");
+        EXPECT_EQ(prompter.last().text,
+              "Successfully wrote 2 contacts to radio! Address book written; this radio cannot read it back to verify.");
+        EXPECT_EQ(radio->addressbook(), GlobalContactCSVParser::export_for_radio(d.selection()));
+    }
+    RadioAddressBookDialog again(nullptr, book);
+    EXPECT_EQ(again.callsign_edit->text(), "k0, K2");
+    EXPECT_EQ(again.max_spin->value(), 5);
+    EXPECT_EQ(again.selection().size(), 2u);
+}
+
+TEST_F(UploadDialog, AnEmptySelectionIsAskedAbout) {
+    RadioAddressBookDialog d(nullptr, book);
+    d.country_edit->setText(QString::fromUtf8("Österreich"));
+    d.update_selection();
+    ASSERT_TRUE(d.selection().empty());
+    prompter.answer_button(QMessageBox::No);
+    d.start_write();
+    EXPECT_EQ(prompter.last().title, "Empty Address Book");
+    EXPECT_EQ(prompter.last().text,
+              "No contacts are selected. Writing will clear the address book on the radio.\n\nContinue?");
+    EXPECT_EQ(d.write_thread(), nullptr);
+    prompter.answer_button(QMessageBox::Yes);
+    d.start_write();
+    finish(d);
+    EXPECT_EQ(prompter.last().text,
+              "Successfully wrote 0 contacts to radio! Address book written; this radio cannot read it back to verify.");
+    EXPECT_EQ(radio->addressbook_uploads(), 1);
+    EXPECT_EQ(radio->addressbook(), QByteArray());
+}
+
+// Against the simulator's faults, the log says why the upload failed and each
+// fallback step; a capacity the radio reports is kept and measured against.
+TEST_F(UploadDialog, TheLogSaysWhyAnUploadFailed) {
+    for (int i = 0; i < 60; ++i)
+        book->add_contact(GlobalContact::make(3200000 + i, QStringLiteral("N%1XYZ").arg(i), "A longer name here"));
+    const qsizetype frames = (GlobalContactCSVParser::export_for_radio(*book).size() + 4 + 1023) / 1024;
+    ASSERT_EQ(frames, 3);
+    struct Case {
+        const char* name;
+        int baud_index;
+        std::function<void(VirtualRadio&)> fault;
+        QString reason;
+    };
+    const QList<Case> cases{
+        {"no answer at 256000", 1, [](VirtualRadio& r) { r.faults().silent = true; },
+         "No answer at 256000 baud, trying 115200"},
+        {"refused frame", 0, [](VirtualRadio& r) { r.faults().refuse_frame = 3; },
+         "The radio refused frame 2 of 3 (answer 0x15)"},
+        {"flash mismatch", 0, [](VirtualRadio& r) { r.set_flash_chip_mismatch(true); },
+         "The radio refused frame 1 of 3: its flash chip does not match the capacity it expects"},
+        {"capacity limit", 0, [](VirtualRadio& r) { r.set_addressbook_capacity(2048); },
+         "The radio refused frame 3 of 3: its address book is full (it took 2,048 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *radio = VirtualRadio();
+        c.fault(*radio);
+        RadioAddressBookDialog d(nullptr, book);
+        d.baud_combo->setCurrentIndex(c.baud_index);
+        prompter.answer_button(QMessageBox::Yes);
+        d.start_write();
+        finish(d);
+        EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+        EXPECT_TRUE(log_lines(d).contains(c.reason)) << d.log_text->toPlainText().toStdString();
+    }
+    {
+        // A radio that stops answering in the middle: the frame that timed out.
+        SCOPED_TRACE("timeout");
+        *radio = VirtualRadio();
+        QSemaphore gate;
+        set_transfer_link_hooks([this, &gate]() -> std::unique_ptr<SerialPort> {
+            return std::make_unique<GatedPort>(radio, &gate);
+        });
+        RadioAddressBookDialog d(nullptr, book);
+        prompter.answer_button(QMessageBox::Yes);
+        d.start_write();
+        ASSERT_TRUE(d.write_thread());
+        QObject::connect(
+            d.write_thread(), &AddressBookWriteThread::progress_updated, d.write_thread(),
+            [this](int current, int) {
+                if (current == 1) radio->faults().silent = true;
+            },
+            Qt::DirectConnection);
+        gate.release();
+        finish(d);
+        set_transfer_link_hooks(sim_port_factory(radio));
+        EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+        EXPECT_TRUE(log_lines(d).contains("No answer from the radio to frame 2 of 3"))
+            << d.log_text->toPlainText().toStdString();
+    }
+    // The capacity limit was reported: the line now measures against it.
+    RadioAddressBookDialog d(nullptr, book);
+    EXPECT_TRUE(d.selection_label->text().endsWith("does not fit the radio (2,048 bytes reported); it will refuse the rest"))
+        << d.selection_label->text().toStdString();
 }

@@ -1,9 +1,11 @@
+#include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/global_contacts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 using namespace kv8m;
@@ -249,4 +251,98 @@ TEST(GlobalContactDatabase, SortByIdIsStableAndKeepsTheIndex) {
     EXPECT_EQ(order, (std::vector<QString>{"A", "B", "C", "D"}));
     EXPECT_TRUE(book.index_built());
     EXPECT_EQ(book.search("d").front()->dmr_id(), 30u);
+}
+
+namespace {
+
+// The hash form's search as the rules state it, written plainly over the list.
+class ReferenceSearch {
+public:
+    explicit ReferenceSearch(const ContactList& list) {
+        for (const GlobalContact* c : list) {
+            if (!_last.count(c->dmr_id())) _ids.push_back(c->dmr_id());
+            _last[c->dmr_id()] = c;
+            if (!c->callsign().isEmpty()) _callsigns.emplace_back(c->callsign().toLower().toUtf8(), c);
+            QString word;
+            for (uint cp : (c->name().toLower() + QLatin1Char(' ')).toUcs4()) {
+                if (!abook::is_space(char32_t(cp))) {
+                    word += QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
+                    continue;
+                }
+                if (word.isEmpty()) continue;
+                const QByteArray w = word.toUtf8();
+                if (!_postings.count(w)) _words.push_back(w);
+                _postings[w].push_back(c);
+                word.clear();
+            }
+        }
+        std::stable_sort(_callsigns.begin(), _callsigns.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
+    ContactList search(const QString& query) {
+        ContactList out;
+        std::set<const GlobalContact*> seen;
+        auto add = [&](const GlobalContact* c) {
+            if (seen.insert(c).second) out.push_back(c);
+        };
+        if (query.isEmpty()) return out;
+        bool digits = true;
+        for (uint cp : query.toUcs4()) digits = digits && QChar::isDigit(char32_t(cp));
+        if (digits) {
+            bool ok = false;
+            const qulonglong value = query.toULongLong(&ok);
+            if (ok && _last.count(quint32(value))) add(_last[quint32(value)]);
+            for (quint32 id : _ids)
+                if (QString::number(id).startsWith(query)) add(_last[id]);
+        }
+        const QByteArray q = abook::trimmed(query.toLower()).toUtf8();
+        if (q.isEmpty()) return out;
+        for (const auto& [key, c] : _callsigns)
+            if (key.startsWith(q)) add(c);
+        for (const QByteArray& w : _words)
+            if (w.startsWith(q))
+                for (const GlobalContact* c : _postings[w]) add(c);
+        return out;
+    }
+
+private:
+    std::vector<quint32> _ids;  // first-added order
+    std::map<quint32, const GlobalContact*> _last;
+    std::vector<std::pair<QByteArray, const GlobalContact*>> _callsigns;  // sorted, ties in list order
+    std::vector<QByteArray> _words;                                        // first-met order
+    std::map<QByteArray, ContactList> _postings;
+};
+
+}  // namespace
+
+// The large-book index gives exactly the order its rules define, for call signs
+// that share prefixes, differ only in case or are one character long, names with
+// repeated and non-ASCII words, and IDs that repeat and come out of order.
+TEST(ContactIndex, HashFormFollowsItsRules) {
+    const QStringList calls{"W1AW", "w1aw", "W1A", "W", "WA1", QString::fromUtf8("ÖK1"), QString::fromUtf8("öK1"),
+                            QString::fromUtf8("İST1"), "DL1ABC", "DL1", "", "31XYZ", "3", "K1AB", "k1ab"};
+    const QStringList names{"Ann Lee", "Lee ANN", "ann ann", QString::fromUtf8("Jörg Müller"),
+                            QString::fromUtf8("İlker Şahin"), QString::fromUtf8("王伟"), "Bob\tAbbot", "", "31 Club",
+                            QString::fromUtf8("Zoë\u3000Ünal"), "Mary-Ann O'Neil", "W1 Fan"};
+    GlobalContactDatabase book;
+    quint32 x = 12345;
+    for (int i = 0; i < 60000; ++i) {  // large enough to be read in two halves
+        x = x * 1103515245u + 12345u;
+        const quint32 id = i % 7 == 0 ? 3100000 + (x >> 8) % 50 : 1000000 + (x >> 8) % 9000000;
+        book.add_contact(entry(id, calls[(x >> 3) % calls.size()] + (i % 3 ? QString::number(i % 11) : QString()),
+                               names[(x >> 13) % names.size()]),
+                         false);
+    }
+    ASSERT_GT(book.size(), ContactIndex::LARGE_DATASET_THRESHOLD);
+    for (const bool sorted : {false, true}) {
+        if (sorted) book.sort_by_id();
+        book.rebuild_index();
+        ReferenceSearch reference(book.contacts());
+        for (const char* q : {"w", "W1", "w1aw", "w1a", "wa", "ö", "Ö", "i̇", "i̇st", "dl1", "d",
+                              "k1ab1", "3", "31", "310", "3100001", "007", "ann", "a", "lee", "jö", "mü", "王",
+                              "ab", "zoë", "ü", "mary", "o'", "31 c", " w1", "ilker", "i̇l", "ş", "x"}) {
+            const QString query = QString::fromUtf8(q);
+            EXPECT_EQ(book.search(query), reference.search(query)) << q << (sorted ? " sorted" : "");
+        }
+    }
 }

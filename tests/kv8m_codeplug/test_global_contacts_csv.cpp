@@ -1,3 +1,4 @@
+#include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
@@ -123,11 +124,142 @@ TEST_F(AddressBookCsv, ReadsSkipsWarnsAndSortsById) {
     EXPECT_FALSE(book.index_built());
 }
 
+// A large file in no order comes out in ID order, equal IDs in file order,
+// whether its IDs spread over the whole range or crowd into a few.
+TEST_F(AddressBookCsv, LargeShuffledFileSortsStablyById) {
+    for (const quint32 spread : {16777216u, 300u}) {
+        QByteArray csv = "Radio ID,CallSign\n";
+        std::vector<std::pair<quint32, int>> expected;
+        quint32 x = 99;
+        for (int row = 0; row < 20000; ++row) {
+            x = x * 1103515245u + 12345u;
+            const quint32 id = (x >> 4) % spread;
+            csv += QByteArray::number(id) + ",C" + QByteArray::number(row) + "\n";
+            expected.emplace_back(id, row);
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const GlobalContactDatabase book = parse(csv);
+        ASSERT_EQ(book.size(), 20000);
+        for (qsizetype i = 0; i < book.size(); ++i) {
+            ASSERT_EQ(book[i]->dmr_id(), expected[size_t(i)].first) << i;
+            ASSERT_EQ(book[i]->callsign(), QStringLiteral("C%1").arg(expected[size_t(i)].second)) << i;
+        }
+    }
+}
+
+// Every cell, whatever mix of white space, multi-byte characters and broken
+// UTF-8 it holds, is trimmed and cut as its decoded text would be.
+TEST_F(AddressBookCsv, CellsAreTrimmedAndCutAsTheirDecodedText) {
+    const QList<QByteArray> pieces{"a", "Bc", " ", "\t", "\x1f", "\xC3\xB6", "\xE7\x8E\x8B", "\xF0\x9F\x98\x80",
+                                   "\xC4\xB0", "\xE3\x80\x80", "\xE2\x80\x83", "\xC2\xA0", "\xEF\xBB\xBF", "\xFF",
+                                   "\xC0\x80", "\x80", "\xE2\x82", "\xED\xA0\x80", "0123456789"};
+    auto ascii_trimmed = [](QByteArray b) {
+        auto space = [](char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F); };
+        while (!b.isEmpty() && space(b.front())) b.remove(0, 1);
+        while (!b.isEmpty() && space(b.back())) b.chop(1);
+        return b;
+    };
+    auto expected = [&](const QByteArray& cell, int max_chars) {
+        return abook::trimmed(abook::left_chars(abook::trimmed(QString::fromUtf8(ascii_trimmed(cell))), max_chars));
+    };
+    QByteArray csv = "Radio ID,CallSign,Name,City,State,Country,Remarks\n";
+    std::vector<std::array<QByteArray, GlobalContact::FIELD_COUNT>> rows;
+    quint32 x = 7;
+    for (int row = 0; row < 3000; ++row) {
+        csv += QByteArray::number(row);
+        std::array<QByteArray, GlobalContact::FIELD_COUNT> cells;
+        for (QByteArray& cell : cells) {
+            x = x * 1103515245u + 12345u;
+            for (int n = int((x >> 16) % 12); n > 0; --n) {
+                x = x * 1103515245u + 12345u;
+                cell += pieces[int((x >> 16) % pieces.size())];
+            }
+            csv += ',' + cell;
+        }
+        csv += '\n';
+        rows.push_back(cells);
+    }
+    const GlobalContactDatabase book = parse(csv);
+    ASSERT_EQ(book.size(), 3000);
+    for (int row = 0; row < 3000; ++row)
+        for (int f = 0; f < GlobalContact::FIELD_COUNT; ++f)
+            ASSERT_EQ(book[row]->utf8(GlobalContact::Field(f)).toByteArray(),
+                      expected(rows[size_t(row)][size_t(f)], GlobalContact::MAX_LENGTH[size_t(f)]).toUtf8())
+                << "row " << row << " field " << f << ": " << rows[size_t(row)][size_t(f)].toHex().constData();
+}
+
+// A large file is read in two halves at once; the result and the warnings are
+// those of reading it from start to end, also when the middle of the file lies
+// inside a quoted field full of line breaks.
+TEST_F(AddressBookCsv, LargeFileReadInHalvesGivesTheSameBook) {
+    for (const bool quoted_middle : {false, true}) {
+        SCOPED_TRACE(quoted_middle ? "middle inside quotes" : "middle between rows");
+        QByteArray csv = "Radio ID,CallSign,Name\r\n";
+        std::vector<std::pair<quint32, QString>> expected;
+        QStringList warnings;
+        const int rows = 160000;
+        for (int row = 0; row < rows; ++row) {
+            const qint64 record = row + 2;
+            if (row % 40000 == 7) {
+                csv += "99999999,BAD,Out of range\r\n";
+                warnings << QStringLiteral("Warning: Skipping row %1: Invalid DMR ID: 99999999").arg(record);
+                continue;
+            }
+            const quint32 id = quint32((row * 7919) % 1000003);
+            QByteArray name = "Name " + QByteArray::number(row);
+            if (quoted_middle && row == rows / 2) name = "\"" + QByteArray(300000, '\n') + "x\"";
+            csv += QByteArray::number(id) + ",C" + QByteArray::number(row) + "," + name + "\r\n";
+            expected.emplace_back(id, QStringLiteral("C%1").arg(row));
+        }
+        ASSERT_GT(csv.size(), 4 << 20);
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        DiagCapture diag;
+        const GlobalContactDatabase book = parse(csv);
+        EXPECT_EQ(diag.lines(), warnings);
+        ASSERT_EQ(book.size(), qsizetype(expected.size()));
+        for (qsizetype i = 0; i < book.size(); ++i) {
+            ASSERT_EQ(book[i]->dmr_id(), expected[size_t(i)].first) << i;
+            ASSERT_EQ(book[i]->callsign(), expected[size_t(i)].second) << i;
+        }
+    }
+}
+
 TEST_F(AddressBookCsv, HeaderlessFileLosesFirstRowAndUsesColumnZero) {
     const GlobalContactDatabase book = parse("3106001,W1ABC,Ann\n3106002,W1ABD,Bob\n");
     ASSERT_EQ(book.size(), 1);
     EXPECT_EQ(book[0]->dmr_id(), 3106002u);
     EXPECT_EQ(book[0]->callsign(), "");  // no column was recognised
+}
+
+// A header with nothing known besides the ID (or nothing known at all) warns
+// and names the columns it found; the entries still load.
+TEST_F(AddressBookCsv, HeaderWithOnlyTheIdKnownWarnsWithTheColumnsFound) {
+    struct Case {
+        const char* what;
+        QByteArray csv;
+        QString warning;  // empty: none
+        qsizetype entries;
+    };
+    const Case cases[] = {
+        {"known columns", "Radio ID,CallSign\n3106,K1AB\n", "", 1},
+        {"ID only", "Radio ID,Rufzeichen, Ort \n3106,K1AB,Wien\n",
+         "Warning: No column of the CSV header besides the DMR ID was recognised (found: \"Radio ID\", "
+         "\"Rufzeichen\", \"Ort\"); the entries hold DMR IDs only",
+         1},
+        {"no header", "3106001,W1ABC,Ann\n3106002,W1ABD,Bob\n",
+         "Warning: No column of the CSV header was recognised (found: \"3106001\", \"W1ABC\", \"Ann\"); the DMR ID "
+         "is taken from the first column and nothing else is read",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiagCapture diag;
+        CsvImportReport report;
+        const GlobalContactDatabase book = GlobalContactCSVParser::parse_csv(write(c.csv), 0, {}, 0, {}, &report);
+        EXPECT_EQ(report.header_warning(), c.warning);
+        EXPECT_EQ(diag.lines(), c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
+        EXPECT_EQ(book.size(), c.entries);
+    }
 }
 
 TEST_F(AddressBookCsv, MaximumCountsEntriesAndProgressEvery100) {
@@ -203,6 +335,38 @@ TEST_F(AddressBookCsv, MalformedInputNeverCrashes) {
     garbage.replace('"', 'q');
     GlobalContactDatabase junk = parse(garbage);
     EXPECT_NE(junk.get_contact_by_id(77), nullptr);
+}
+
+// A field cut to its limit may end in white space where the cut falls; it is
+// trimmed after the cut, so converting the converted file changes nothing.
+TEST_F(AddressBookCsv, FieldsCutToTheirLimitAreTrimmedSoConvertIsIdempotent) {
+    struct Case {
+        const char* what;
+        QByteArray csv;
+        GlobalContact::Field field;
+        QString expected;
+    };
+    const QString fifteen = "ABCDEFGHIJKLMNO";
+    const Case cases[] = {
+        {"space at the cut", "id,call,name\n1,C,ABCDEFGHIJKLMNO PQR\n", GlobalContact::NAME, fifteen},
+        {"line break at the cut", "id,call,name\n1,C,\"ABCDEFGHIJKLMNO\nPQR\"\n", GlobalContact::NAME, fifteen},
+        {"tab and space at the cut", "id,call,name\n1,C,ABCDEFGHIJKLMN\t PQR\n", GlobalContact::NAME, fifteen.left(14)},
+        {"city cut at 15", "id,call,city\n1,C,ABCDEFGHIJKLMN XY\n", GlobalContact::CITY, fifteen.left(14)},
+        {"non-ASCII text", "id,call,name\n1,C,\xC3\x84" "BCDEFGHIJKLMNO\xE2\x80\x83Z\n", GlobalContact::NAME,
+         QString::fromUtf8("\xC3\x84" "BCDEFGHIJKLMNO")},
+        {"first and last name joined", "id,name,first name,last name\n1,,ABCDEFGHIJKLMNO,Smith\n", GlobalContact::NAME,
+         fifteen},
+    };
+    for (const Case& c : cases) {
+        const GlobalContactDatabase book = parse(c.csv);
+        ASSERT_EQ(book.size(), 1) << c.what;
+        EXPECT_EQ(book[0]->text(c.field), c.expected) << c.what;
+        const QString once = dir.filePath("once.csv");
+        const QString twice = dir.filePath("twice.csv");
+        GlobalContactCSVParser::export_csv(book, once);
+        GlobalContactCSVParser::export_csv(GlobalContactCSVParser::parse_csv(once), twice);
+        EXPECT_EQ(read(twice), read(once)) << c.what;
+    }
 }
 
 TEST_F(AddressBookCsv, ExportCsvQuotesOnlyWhenNeeded) {

@@ -151,7 +151,8 @@ TEST(AddressBookWorker, HighSpeedConnectsOrFallsBack) {
         AddressBookWriteThread worker("sim0", HIGH_SPEED_BAUDRATE, book);
         const Outcome o = run(worker, radio);
         ASSERT_TRUE(o.success()) << o.message().toStdString();
-        EXPECT_EQ(o.log.mid(1, 4), QStringList({"Note: High-speed mode requires holding # during radio boot",
+        EXPECT_EQ(o.log.mid(1, 5), QStringList({"Note: High-speed mode requires holding # during radio boot",
+                                                "No answer at 256000 baud, trying 115200",
                                                 "⚠️ Using 115200 baud (fallback from 256000)",
                                                 "Tip: Hold # during radio boot for high-speed mode",
                                                 "Radio connected successfully"}));
@@ -159,7 +160,9 @@ TEST(AddressBookWorker, HighSpeedConnectsOrFallsBack) {
     }
 }
 
-TEST(AddressBookWorker, FailuresEndWithTheirMessage) {
+// Every failure ends with its message, and the log says why (not only the
+// link's diagnostic output): each fallback step, the frame and the radio's answer.
+TEST(AddressBookWorker, FailuresEndWithTheirMessageAndTheLogSaysWhy) {
     const GlobalContactDatabase book = book_of_image_size(5000);  // 5 frames
     const QString write_failed = "Write operation failed. Check logs for details.";
     struct Case {
@@ -167,20 +170,26 @@ TEST(AddressBookWorker, FailuresEndWithTheirMessage) {
         int baud;
         std::function<void(VirtualRadio&)> setup;
         QString message;
-        QString diag;  // the link's reason, on the diagnostic output
+        QString reason;  // a line of the log
+        QString diag;    // the link's own line, on the diagnostic output
     };
     const QList<Case> cases{
         {"silent", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.faults().silent = true; },
-         "Connection failed: Connection test failed at 115200 baud", "Timeout waiting for notify response"},
+         "Connection failed: Connection test failed at 115200 baud", "Opening sim0 at 115200 baud...",
+         "Timeout waiting for notify response"},
         {"silent at both rates", HIGH_SPEED_BAUDRATE, [](VirtualRadio& r) { r.faults().silent = true; },
-         "Connection failed: Connection failed at both 256000 and 115200 baud", ""},
+         "Connection failed: Connection failed at both 256000 and 115200 baud", "No answer at 256000 baud, trying 115200",
+         ""},
         {"refused frame", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.faults().refuse_frame = 4; }, write_failed,
-         "Unexpected response: 0x15"},
+         "The radio refused frame 3 of 5 (answer 0x15)", "Unexpected response: 0x15"},
         {"capacity full", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.set_addressbook_capacity(2048); }, write_failed,
+         "The radio refused frame 3 of 5: its address book is full (it took 2,048 bytes)",
          "Flash IC capacity limit reached!"},
         {"chip mismatch", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.set_flash_chip_mismatch(true); }, write_failed,
+         "The radio refused frame 1 of 5: its flash chip does not match the capacity it expects",
          "Flash IC capacity mismatch!"},
-        {"radio vanishes", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.faults().drop_after = 3; }, write_failed, ""},
+        {"radio vanishes", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.faults().drop_after = 3; }, write_failed,
+         "Could not send frame 3 of 5: Device disconnected", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,14 +199,56 @@ TEST(AddressBookWorker, FailuresEndWithTheirMessage) {
         const Outcome o = run(worker, radio);
         EXPECT_FALSE(o.success());
         EXPECT_EQ(o.message(), c.message);
+        EXPECT_TRUE(o.log.contains(c.reason)) << o.log.join('\n').toStdString();
         if (!c.diag.isEmpty()) {
             EXPECT_TRUE(o.diag.join('\n').contains(c.diag)) << o.diag.join('\n').toStdString();
         }
         EXPECT_EQ(radio->addressbook_uploads(), 0);
         if (c.message == write_failed) {
+            EXPECT_EQ(o.log.value(o.log.size() - 2), c.reason);
             EXPECT_EQ(o.log.value(o.log.size() - 1), "Closing connection...");
         }
+        EXPECT_EQ(worker.reported_capacity(), std::string(c.name) == "capacity full" ? std::optional<qint64>(2048)
+                                                                                    : std::nullopt);
     }
+
+    // A radio that stops answering in the middle of the upload.
+    auto radio = std::make_shared<VirtualRadio>();
+    AddressBookWriteThread worker("sim0", DEFAULT_BAUDRATE, book);
+    QObject::connect(&worker, &AddressBookWriteThread::progress_updated, [&](int current, int) {
+        if (current == 2) radio->faults().silent = true;
+    });
+    const Outcome o = run(worker, radio);
+    EXPECT_EQ(o.message(), write_failed);
+    EXPECT_TRUE(o.log.contains("No answer from the radio to frame 3 of 5")) << o.log.join('\n').toStdString();
+}
+
+// At the line's own pace the answers come only after each frame has crossed the
+// line; the link waits for them without missing one.
+TEST(AddressBookWorker, UploadsAtTheLinesPace) {
+    const GlobalContactDatabase book = book_of_image_size(2500);  // 3 frames
+    auto radio = std::make_shared<VirtualRadio>();
+    radio->set_high_speed(true);
+    radio->set_pacing(true);
+    AddressBookWriteThread worker("sim0", HIGH_SPEED_BAUDRATE, book);
+    const Outcome o = run(worker, radio);
+    ASSERT_TRUE(o.success()) << o.message().toStdString();
+    EXPECT_EQ(o.progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(radio->addressbook(), GlobalContactCSVParser::export_for_radio(book));
+}
+
+TEST(AddressBookWorker, UploadSummarySaysWhetherTheSelectionFits) {
+    EXPECT_EQ(upload_summary(1234, 500000, 80000, std::nullopt),
+              "1,234 of 500,000 contacts selected, 80,000 bytes to send: fits an upload (at most 29,360,128 bytes; "
+              "the radio has not reported its capacity)");
+    EXPECT_EQ(upload_summary(3, 3, 29360125, std::nullopt),
+              "3 of 3 contacts selected, 29,360,125 bytes to send: more than an upload carries (29,360,128 bytes): "
+              "only whole contacts up to that are sent");
+    EXPECT_EQ(upload_summary(10, 20, 2044, 2048),
+              "10 of 20 contacts selected, 2,044 bytes to send: fits the radio (2,048 bytes reported)");
+    EXPECT_EQ(upload_summary(10, 20, 2045, 2048),
+              "10 of 20 contacts selected, 2,045 bytes to send: does not fit the radio (2,048 bytes reported); it "
+              "will refuse the rest");
 }
 
 TEST(AddressBookWorker, RunsAsAThreadWithQueuedSignals) {

@@ -255,6 +255,15 @@ TEST(LinePacer, AnswersFollowTheBytesOnTheLine) {
     EXPECT_EQ(pacer.send(in, 1), in + pacer.byte_time(1));
     // Bytes handed over while the line is still busy queue behind it.
     EXPECT_EQ(pacer.receive(t0, 4), in + pacer.byte_time(4));
+
+    // An answer that left 3 ms late reached the host 3 ms late; the host's next
+    // frame counts from when it would have had the answer on time.
+    const auto due = pacer.send(in + seconds(1), 1);
+    pacer.sent(due, due + milliseconds(3));
+    const auto next = due + milliseconds(3) + microseconds(50);  // the host took 50 us
+    EXPECT_EQ(pacer.receive(next, 1028), due + microseconds(50) + frame_time);
+    // The credit is used once.
+    EXPECT_EQ(pacer.receive(next + seconds(1), 1), next + seconds(1) + pacer.byte_time(1));
 }
 
 TEST(SimPort, ReadsNeverWaitForAnAnswerThatIsNotComing) {

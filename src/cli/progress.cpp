@@ -1,0 +1,84 @@
+#include "cli/progress.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <memory>
+#include <unistd.h>
+
+namespace kv8m::cli {
+
+namespace {
+bool g_quiet = false;
+}
+
+bool quiet() { return g_quiet; }
+void set_quiet(bool quiet) { g_quiet = quiet; }
+
+QString time_left_text(qint64 ms) {
+    const qint64 seconds = (ms + 999) / 1000;
+    if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
+    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+}
+
+ProgressLine::ProgressLine(std::FILE* stream, Mode mode, std::function<qint64()> elapsed_ms)
+    : _stream(stream), _mode(mode), _elapsed_ms(std::move(elapsed_ms)) {}
+
+ProgressLine::~ProgressLine() { finish(); }
+
+ProgressLine::Mode ProgressLine::mode_for_stderr() {
+    if (quiet()) return Mode::QUIET;
+    return isatty(fileno(stderr)) ? Mode::TERMINAL : Mode::LINES;
+}
+
+ProgressLine ProgressLine::for_stderr() {
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return ProgressLine(stderr, mode_for_stderr(), [timer] { return timer->elapsed(); });
+}
+
+void ProgressLine::write(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), _stream);
+    std::fflush(_stream);
+}
+
+void ProgressLine::update(int percent, const QString& text) {
+    if (_mode == Mode::QUIET) return;
+    if (_mode == Mode::LINES) {
+        static const QRegularExpression digits(QStringLiteral("\\d+"));
+        QString shape = text;
+        shape.replace(digits, QString());
+        if (percent == _percent && shape == _shape) return;
+        _percent = percent;
+        _shape = shape;
+        write(QStringLiteral("[%1%] %2\n").arg(percent, 3).arg(text));
+        return;
+    }
+    QString line = QStringLiteral("[%1%] %2").arg(percent, 3).arg(text);
+    const qint64 elapsed = _elapsed_ms();
+    // The estimate needs a little history to mean anything.
+    if (percent >= 2 && percent < 100 && elapsed >= 1000)
+        line += QStringLiteral(" - %1 left").arg(time_left_text(elapsed * (100 - percent) / percent));
+    // Redraw in place: back to the line's start, the new text, blanks over the rest
+    // of a longer previous line.
+    const int width = int(line.size());
+    QString padded = QStringLiteral("\r") + line;
+    if (_drawn > width) padded += QString(_drawn - width, u' ');
+    _drawn = width;
+    write(padded);
+}
+
+void ProgressLine::note(const QString& text) {
+    if (_mode == Mode::TERMINAL && _drawn > 0) {
+        write(QStringLiteral("\r") + QString(_drawn, u' ') + QStringLiteral("\r"));
+        _drawn = 0;
+    }
+    write(text + u'\n');
+}
+
+void ProgressLine::finish() {
+    if (_mode == Mode::TERMINAL && _drawn > 0) write(QStringLiteral("\n"));
+    _drawn = 0;
+}
+
+}  // namespace kv8m::cli

@@ -1,0 +1,115 @@
+// `kv8m channels export|import`: the Channels tab's CSV from the command line.
+#include "cli_runner.h"
+#include "sample_codeplug.h"
+#include "kv8m_codeplug/channel_csv.h"
+#include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/serializer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv8m;
+
+namespace {
+
+using kv8m::test::run_cli_text;
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CliChannels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        CodeplugSerializer::to_file(sample.cp, path("radio.8kvcp"));
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    Codeplug load(const QString& name) const { return CodeplugParser::from_file(path(name)).parse(); }
+    QStringList names(const Codeplug& cp) const {
+        QStringList out;
+        for (const ChannelPtr& c : cp.get_active_channels()) out << QStringLiteral("%1 %2").arg(c->position).arg(c->name);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    kv8m::test::SampleCodeplug sample;
+};
+
+// The export is the editor's: the same bytes as the Channels tab's Export CSV writes
+// for the codeplug read from the file; importing it back (replace) gives the same list.
+TEST_F(CliChannels, ExportIsTheEditorsAndImportsBack) {
+    const auto exported = run_cli_text({"channels", "export", path("radio.8kvcp"), "-o", path("ch.csv")});
+    ASSERT_EQ(exported.exit_code, 0) << exported.err.toStdString();
+    EXPECT_EQ(exported.out.trimmed(), "Exported 2 channels to " + path("ch.csv"));
+    const Codeplug original = load("radio.8kvcp");
+    EXPECT_EQ(read_all(path("ch.csv")), channels_to_csv(original.channels, channel_csv_references(original)));
+
+    const auto imported =
+        run_cli_text({"channels", "import", path("radio.8kvcp"), path("ch.csv"), "-o", path("out.8kvcp")});
+    ASSERT_EQ(imported.exit_code, 0) << imported.err.toStdString();
+    EXPECT_TRUE(imported.err.contains("2")) << imported.err.toStdString();
+    const Codeplug back = load("out.8kvcp");
+    EXPECT_EQ(names(back), names(original));
+    EXPECT_EQ(back.get_active_channels()[0]->contact_uuid, back.get_active_contacts()[0]->uuid);
+}
+
+// Replace is the default; --append adds the rows after the last channel. The summary
+// (imported, skipped, changed) is the editor's, on standard error.
+TEST_F(CliChannels, ReplaceOrAppendAndTheSummary) {
+    ASSERT_EQ(run_cli_text({"channels", "export", path("radio.8kvcp"), "-o", path("ch.csv")}).exit_code, 0);
+    QByteArray csv = read_all(path("ch.csv"));
+    const QList<QByteArray> lines = csv.split('\n');
+    // Header and the first channel, plus a row whose frequency cannot be read.
+    QByteArray bad = lines[1];
+    bad.replace("438.50000", "not-a-freq");
+    QFile f(path("one.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(lines[0] + "\n" + lines[1] + "\n" + bad + "\n");
+    f.close();
+    const Codeplug original = load("radio.8kvcp");
+    const ChannelCsvImportResult expected = [&] {
+        Codeplug copy = load("radio.8kvcp");
+        return import_channel_csv(copy, QString::fromUtf8(read_all(path("one.csv"))), ChannelCsvMode::REPLACE,
+                                  channel_csv_references(copy));
+    }();
+
+    const auto replaced =
+        run_cli_text({"channels", "import", path("radio.8kvcp"), path("one.csv"), "-o", path("replaced.8kvcp")});
+    ASSERT_EQ(replaced.exit_code, 0) << replaced.err.toStdString();
+    EXPECT_TRUE(replaced.err.contains(channel_csv_import_summary(expected))) << replaced.err.toStdString();
+    EXPECT_EQ(names(load("replaced.8kvcp")), QStringList{"1 DMR Local"});
+
+    const auto appended = run_cli_text(
+        {"channels", "import", path("radio.8kvcp"), path("one.csv"), "--append", "-o", path("appended.8kvcp")});
+    ASSERT_EQ(appended.exit_code, 0) << appended.err.toStdString();
+    EXPECT_EQ(names(load("appended.8kvcp")), (QStringList{"1 DMR Local", "5 PMR446 Ch1", "6 DMR Local"}));
+}
+
+// Errors write nothing: a CSV that is no CSV, a missing file, usage errors.
+TEST_F(CliChannels, FailuresWriteNothing) {
+    QFile f(path("open.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Channel Number,Name\n1,\"never closed\n");
+    f.close();
+    const auto broken =
+        run_cli_text({"channels", "import", path("radio.8kvcp"), path("open.csv"), "-o", path("out.8kvcp")});
+    EXPECT_EQ(broken.exit_code, 1);
+    EXPECT_TRUE(broken.err.contains("error: CSV row 2: a quoted field is not closed")) << broken.err.toStdString();
+    const auto missing =
+        run_cli_text({"channels", "import", path("radio.8kvcp"), path("missing.csv"), "-o", path("out.8kvcp")});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_TRUE(missing.err.contains(path("missing.csv"))) << missing.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("out.8kvcp")));
+
+    for (const QStringList& args : {QStringList{"channels", "export", path("radio.8kvcp")},
+                                    QStringList{"channels", "import", path("radio.8kvcp"), "-o", path("x")},
+                                    QStringList{"channels", "export", path("radio.8kvcp"), "--append", "-o", "x"}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        EXPECT_EQ(run_cli_text(args).exit_code, 2);
+    }
+}
+
+}  // namespace
