@@ -6,8 +6,10 @@
 #include "full_codeplug.h"
 #include "gui/channel_table.h"
 #include "gui/codeplug_document.h"
+#include "gui/contact_widget.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
+#include "gui/zone_widget.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -81,6 +83,40 @@ void BM_WindowKeystroke(benchmark::State& state) {
     state.counters["steps"] = double(shown.window.document()->undo_stack()->count());
 }
 BENCHMARK(BM_WindowKeystroke)->Unit(benchmark::kMillisecond);
+
+// The same keystroke while the Zones tab shows a zone (its channel lists follow).
+void BM_WindowKeystrokeZoneShown(benchmark::State& state) {
+    ShownWindow shown;
+    shown.window.load_codeplug(full_codeplug(), "loaded");
+    auto* zones = qobject_cast<ZoneWidget*>(shown.window.zone_widget);
+    zones->zone_table->selectRow(3);
+    auto* channels = qobject_cast<ChannelTableWidget*>(shown.window.channel_widget);
+    channels->table->selectRow(10);
+    QApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        channels->name_edit->setText(QStringLiteral("Name %1").arg(++n % 1000));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_WindowKeystrokeZoneShown)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the Contacts tab's name field (the channel panel's and the group
+// lists' contact names follow).
+void BM_WindowKeystrokeContactName(benchmark::State& state) {
+    ShownWindow shown;
+    shown.window.load_codeplug(full_codeplug(), "loaded");
+    shown.window.tabs->setCurrentWidget(shown.window.contact_widget);
+    auto* contacts = qobject_cast<ContactWidget*>(shown.window.contact_widget);
+    contacts->table->selectRow(10);
+    QApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        contacts->name_edit->setText(QStringLiteral("Name %1").arg(++n % 1000));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_WindowKeystrokeContactName)->Unit(benchmark::kMillisecond);
 
 // What each tab does when told the channels changed (argument: the tab's place).
 void BM_TabRefreshAfterChannelEdit(benchmark::State& state) {

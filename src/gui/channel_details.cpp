@@ -296,39 +296,36 @@ void ChannelTableWidget::_show_mode_group(bool digital) {
 
 void ChannelTableWidget::populate_contact_dropdown() {
     const QSignalBlocker blocker(contact_combo);
-    contact_combo->clear();
-    contact_combo->addItem("None", QString());
-    if (!_codeplug) return;
-    for (const ContactPtr& c : by_index(_codeplug->get_active_contacts()))
-        contact_combo->addItem(QStringLiteral("%1: %2 (%3) [%4]")
-                                   .arg(c->index)
-                                   .arg(c->name, enum_name(c->contact_type))
-                                   .arg(c->dmr_id),
-                               c->uuid);
-    show_full_texts(contact_combo);
+    QList<std::pair<QString, QString>> entries{{"None", QString()}};
+    if (_codeplug)
+        for (const ContactPtr& c : by_index(_codeplug->get_active_contacts()))
+            entries.append({QStringLiteral("%1: %2 (%3) [%4]")
+                                .arg(c->index)
+                                .arg(c->name, enum_name(c->contact_type))
+                                .arg(c->dmr_id),
+                            c->uuid});
+    set_combo_entries(contact_combo, entries);
 }
 
 void ChannelTableWidget::populate_group_list_dropdown() {
     const QSignalBlocker blocker(group_list_combo);
-    group_list_combo->clear();
-    group_list_combo->addItem("None", QString());
-    if (!_codeplug) return;
-    for (const GroupListPtr& g : by_index(_codeplug->get_active_group_lists()))
-        group_list_combo->addItem(
-            QStringLiteral("%1: %2 [%3 contacts]").arg(g->index).arg(g->name).arg(g->contacts.size()), g->uuid);
-    show_full_texts(group_list_combo);
+    QList<std::pair<QString, QString>> entries{{"None", QString()}};
+    if (_codeplug)
+        for (const GroupListPtr& g : by_index(_codeplug->get_active_group_lists()))
+            entries.append(
+                {QStringLiteral("%1: %2 [%3 contacts]").arg(g->index).arg(g->name).arg(g->contacts.size()), g->uuid});
+    set_combo_entries(group_list_combo, entries);
 }
 
 void ChannelTableWidget::populate_encryption_dropdown() {
     const QSignalBlocker blocker(encryption_combo);
-    encryption_combo->clear();
-    encryption_combo->addItem("None", QString());
-    if (!_codeplug) return;
-    for (const EncryptionKeyPtr& k : by_index(_codeplug->get_active_encryption_keys()))
-        encryption_combo->addItem(
-            QStringLiteral("%1: %2 (%3)").arg(k->index + 1).arg(k->alias, encryption_type_text(k->enc_type)),
-            k->uuid);
-    show_full_texts(encryption_combo);
+    QList<std::pair<QString, QString>> entries{{"None", QString()}};
+    if (_codeplug)
+        for (const EncryptionKeyPtr& k : by_index(_codeplug->get_active_encryption_keys()))
+            entries.append(
+                {QStringLiteral("%1: %2 (%3)").arg(k->index + 1).arg(k->alias, encryption_type_text(k->enc_type)),
+                 k->uuid});
+    set_combo_entries(encryption_combo, entries);
 }
 
 // ---- tones ---------------------------------------------------------------------------
@@ -531,6 +528,7 @@ void ChannelTableWidget::on_detail_changed() {
         const QSignalBlocker blocker(table);
         populate_row(row, *channel);
     }
+    widen_columns_for_row(table, row);
     // Keystrokes in one field of one channel are one step.
     commit_edit(QStringLiteral("Edit Channel \"%1\"").arg(channel->name),
                 QStringLiteral("channel %1 %2").arg(channel->uuid).arg(quintptr(sender())));

@@ -161,9 +161,7 @@ void ChannelTableWidget::_build_ui() {
     table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(NAME_MAX_LENGTH, false, table));
     table->setAlternatingRowColors(false);
     setup_table_rows(table);
-    QHeaderView* header = table->horizontalHeader();
-    for (int c = 0; c < COLUMN_COUNT; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
+    set_fitted_columns(table, COL_NAME);
     left_layout->addWidget(table);
     _add_context_menu();
 
@@ -259,56 +257,6 @@ qint64 ChannelTableWidget::_mhz_to_freq(double mhz) {
 }
 
 QString ChannelTableWidget::format_mhz(qint64 units) { return QString::number(_freq_to_mhz(units), 'f', 5); }
-
-namespace {
-
-template <typename List, typename NameOf>
-QString name_by_uuid(const List& list, const QString& uuid, NameOf name_of) {
-    if (uuid.isEmpty()) return "None";
-    for (const auto& record : list)
-        if (record->uuid == uuid) return name_of(*record);
-    return "None";
-}
-
-template <typename List, typename NameOf>
-QString uuid_by_name(const List& list, const QString& name, NameOf name_of) {
-    if (name.isEmpty() || name == "None") return QString();
-    for (const auto& record : list)
-        if (name_of(*record) == name) return record->uuid;
-    return QString();
-}
-
-}  // namespace
-
-QString ChannelTableWidget::contact_name(const QString& uuid) const {
-    if (!_codeplug) return "None";
-    return name_by_uuid(_codeplug->contacts, uuid, [](const Contact& c) { return c.name; });
-}
-
-QString ChannelTableWidget::group_list_name(const QString& uuid) const {
-    if (!_codeplug) return "None";
-    return name_by_uuid(_codeplug->group_lists, uuid, [](const GroupList& g) { return g.name; });
-}
-
-QString ChannelTableWidget::encryption_key_name(const QString& uuid) const {
-    if (!_codeplug) return "None";
-    return name_by_uuid(_codeplug->encryption_keys, uuid, [](const EncryptionKey& k) { return k.alias; });
-}
-
-QString ChannelTableWidget::contact_uuid_for(const QString& name) const {
-    if (!_codeplug) return QString();
-    return uuid_by_name(_codeplug->contacts, name, [](const Contact& c) { return c.name; });
-}
-
-QString ChannelTableWidget::group_list_uuid_for(const QString& name) const {
-    if (!_codeplug) return QString();
-    return uuid_by_name(_codeplug->group_lists, name, [](const GroupList& g) { return g.name; });
-}
-
-QString ChannelTableWidget::encryption_key_uuid_for(const QString& alias) const {
-    if (!_codeplug) return QString();
-    return uuid_by_name(_codeplug->encryption_keys, alias, [](const EncryptionKey& k) { return k.alias; });
-}
 
 QString ChannelTableWidget::option_label_for(const OptionTable& table, int value) {
     for (const auto& entry : table)
@@ -425,6 +373,7 @@ void ChannelTableWidget::refresh_table() {
         }
         table->setUpdatesEnabled(true);
     }
+    fit_columns(table);
     table->restore_scroll(scroll);
     if (const QTableWidgetItem* current = table->item(table->currentRow(), COL_POS)) table->scrollToItem(current);
     _sync_details_with_current_row();
@@ -799,6 +748,7 @@ void ChannelTableWidget::on_item_changed(QTableWidgetItem* item) {
         const QSignalBlocker blocker(table);
         populate_row(row, *channel);
     }
+    widen_columns_for_row(table, row);
     if (table->currentRow() >= 0 && channel_at_row(table->currentRow()) == channel) load_channel_details(*channel);
     commit_edit(QStringLiteral("Edit Channel \"%1\"").arg(channel->name));
 }

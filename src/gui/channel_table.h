@@ -116,17 +116,7 @@ public:
     // "433.50000"
     static QString format_mhz(qint64 units);
 
-    // ---- look-ups shared with the CSV exchange ----
-    // Name (for keys the alias) of the record with that uuid; "None" when the uuid is
-    // empty, nothing is loaded or no record has it.
-    QString contact_name(const QString& uuid) const;
-    QString group_list_name(const QString& uuid) const;
-    QString encryption_key_name(const QString& uuid) const;
-    // uuid of the first record (listed or not) whose name (alias) equals the text
-    // exactly; empty for an empty text, "None" or no match.
-    QString contact_uuid_for(const QString& name) const;
-    QString group_list_uuid_for(const QString& name) const;
-    QString encryption_key_uuid_for(const QString& alias) const;
+    // ---- option and timer texts ----
     // Label of the first entry with that value ("" when none); value of the first
     // entry with that label (0 when none).
     static QString option_label_for(const OptionTable& table, int value);

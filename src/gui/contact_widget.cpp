@@ -38,6 +38,7 @@ void ContactWidget::_build_ui() {
     left_layout->setContentsMargins(0, 0, 0, 0);
     table = new QTableWidget(left);
     setup_list_table(table, {"#", "Name", "Type", "DMR ID"}, COL_NAME);
+    set_fitted_columns(table, COL_NAME);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     left_layout->addWidget(table);
 
@@ -135,6 +136,7 @@ void ContactWidget::refresh_table() {
         for (int row = 0; row < int(listed.size()); ++row) _populate_row(row, *listed[size_t(row)]);
         table->setCurrentCell(-1, -1);
     }
+    fit_columns(table);
     // No row is selected after a rebuild: the form follows.
     on_selection_changed();
 }
@@ -213,6 +215,7 @@ void ContactWidget::on_detail_changed() {
         table->item(row, COL_NAME)->setText(contact->name);
         table->item(row, COL_TYPE)->setText(type_text(contact->contact_type));
         table->item(row, COL_DMR_ID)->setText(QString::number(contact->dmr_id));
+        widen_columns_for_row(table, row);
         break;
     }
     title_label->setText(bold(contact->name));

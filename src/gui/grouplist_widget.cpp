@@ -220,6 +220,25 @@ void GroupListWidget::on_item_changed(QTableWidgetItem* item) {
 // ---- contact tables ----------------------------------------------------------------
 
 void GroupListWidget::_fill_contact_table(QTableWidget* contacts, const std::vector<ContactPtr>& shown) {
+    // The same contacts in the same rows (a contact renamed elsewhere): only the
+    // texts that differ change, so two thousand rows are not built and measured again.
+    bool same = contacts->rowCount() == int(shown.size());
+    for (int row = 0; same && row < int(shown.size()); ++row) {
+        const QTableWidgetItem* name = contacts->item(row, CONTACT_COL_NAME);
+        same = name && contacts->item(row, CONTACT_COL_DMR_ID) &&
+               name->data(Qt::UserRole).toString() == shown[size_t(row)]->uuid;
+    }
+    if (same) {
+        contacts->clearSelection();
+        for (int row = 0; row < int(shown.size()); ++row) {
+            const Contact& contact = *shown[size_t(row)];
+            QTableWidgetItem* name = contacts->item(row, CONTACT_COL_NAME);
+            if (name->text() != contact.name) name->setText(contact.name);
+            QTableWidgetItem* id = contacts->item(row, CONTACT_COL_DMR_ID);
+            if (id->text() != QString::number(contact.dmr_id)) id->setText(QString::number(contact.dmr_id));
+        }
+        return;
+    }
     contacts->setRowCount(0);
     contacts->setRowCount(int(shown.size()));
     for (int row = 0; row < int(shown.size()); ++row) {
@@ -367,6 +386,12 @@ void GroupListWidget::load_document() { load_codeplug(document()->codeplug()); }
 
 void GroupListWidget::refresh(CodeplugParts parts) {
     if (!(parts & (CodeplugPart::GROUP_LISTS | CodeplugPart::CONTACTS))) return;
+    // Contacts alone changed: the group lists' rows stay as they are (a contact
+    // deleted from a list changes the group lists too), the contact tables follow.
+    if (!(parts & CodeplugPart::GROUP_LISTS)) {
+        on_selection_changed();
+        return;
+    }
     const QString shown = _current_group_list ? _current_group_list->uuid : QString();
     refresh_table();
     if (shown.isEmpty() || !select_record(shown)) table->clearSelection();

@@ -69,6 +69,33 @@ void fill_channel_cells(QTableWidget* table, int row, const Channel& channel) {
                    read_only_item(channel.is_digital() ? QString::number(channel.dmr_time_slot + 1) : QString()));
 }
 
+QSet<QString> channel_uuid_set(const Codeplug& codeplug) {
+    QSet<QString> uuids;
+    uuids.reserve(qsizetype(codeplug.channels.size()));
+    for (const ChannelPtr& channel : codeplug.channels) uuids.insert(channel->uuid);
+    return uuids;
+}
+
+// Sets a cell's text, leaving a cell that already shows it untouched.
+void set_text(QTableWidget* table, int row, int column, const QString& text) {
+    QTableWidgetItem* item = table->item(row, column);
+    if (!item) {
+        table->setItem(row, column, read_only_item(text));
+    } else if (item->text() != text) {
+        item->setText(text);
+    }
+}
+
+// The channels a table's rows show, by the uuids in their Pos cells.
+QStringList listed_uuids(const QTableWidget* table) {
+    QStringList uuids;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* pos = table->item(row, ZoneWidget::CH_COL_POS);
+        uuids << (pos ? pos->data(Qt::UserRole).toString() : QString());
+    }
+    return uuids;
+}
+
 // A missing flag counts as set: fill the flag list up to the members so a flag can
 // be set or moved for every member.
 void complete_scan_flags(Zone& zone) {
@@ -193,6 +220,7 @@ void ZoneWidget::refresh_table() {
         zone_table->setRowCount(0);
         if (!_codeplug) return;
         const std::vector<ZonePtr> zones = _codeplug->get_active_zones();
+        const QSet<QString> channel_uuids = channel_uuid_set(*_codeplug);
         zone_table->setRowCount(int(zones.size()));
         for (int row = 0; row < int(zones.size()); ++row) {
             const Zone& zone = *zones[size_t(row)];
@@ -202,9 +230,8 @@ void ZoneWidget::refresh_table() {
             QTableWidgetItem* name = read_only_item(zone.name);
             name->setToolTip(zone.name);
             zone_table->setItem(row, ZONE_COL_NAME, name);
-            const auto resolving = std::count_if(zone.channels.begin(), zone.channels.end(),
-                                                 [this](const QString& uuid) { return _codeplug->get_channel(uuid) != nullptr; });
-            zone_table->setItem(row, ZONE_COL_CHANNELS, read_only_item(QString::number(resolving)));
+            zone_table->setItem(row, ZONE_COL_CHANNELS,
+                                read_only_item(QString::number(_resolving_members(zone, channel_uuids))));
         }
     }
     const int row = remembered.isEmpty() ? -1 : _zone_row(remembered);
@@ -471,8 +498,69 @@ void ZoneWidget::refresh(CodeplugParts parts) {
     if (!(parts & (CodeplugPart::ZONES | CodeplugPart::CHANNELS))) return;
     // A zone that an undo took away is no longer shown.
     if (_current_zone && _codeplug && !_codeplug->get_zone(_current_zone->uuid)) _current_zone.reset();
-    refresh_table();
-    refresh_details();
+    if (parts & CodeplugPart::ZONES) {
+        refresh_table();
+        refresh_details();
+    } else {
+        _refresh_channels_in_place();
+    }
+}
+
+int ZoneWidget::_resolving_members(const Zone& zone, const QSet<QString>& channel_uuids) {
+    return int(std::count_if(zone.channels.begin(), zone.channels.end(),
+                             [&](const QString& uuid) { return channel_uuids.contains(uuid); }));
+}
+
+void ZoneWidget::_refresh_channels_in_place() {
+    if (!_codeplug) return;
+    const QSet<QString> channel_uuids = channel_uuid_set(*_codeplug);
+    const std::vector<ZonePtr> zones = _codeplug->get_active_zones();
+    if (int(zones.size()) != zone_table->rowCount()) {
+        refresh_table();
+    } else {
+        const QSignalBlocker blocker(zone_table);
+        for (int row = 0; row < int(zones.size()); ++row)
+            set_text(zone_table, row, ZONE_COL_CHANNELS,
+                     QString::number(_resolving_members(*zones[size_t(row)], channel_uuids)));
+    }
+    if (!_current_zone) return;
+
+    // The rows both tables would list now; the same channels in the same order are
+    // updated cell by cell, anything else is rebuilt.
+    const Zone& zone = *_current_zone;
+    const QString available_text = available_filter->text().trimmed().toLower();
+    const QSet<QString> members(zone.channels.begin(), zone.channels.end());
+    std::vector<ChannelPtr> available;
+    for (const ChannelPtr& channel : _codeplug->channels)
+        if (!channel->is_empty() && !members.contains(channel->uuid) && passes_filter(*channel, available_text))
+            available.push_back(channel);
+    const QString member_text = member_filter->text().trimmed().toLower();
+    std::vector<ChannelPtr> listed_members;
+    for (const QString& uuid : zone.channels) {
+        if (!channel_uuids.contains(uuid)) continue;
+        const ChannelPtr channel = _codeplug->get_channel(uuid);
+        if (channel && passes_filter(*channel, member_text)) listed_members.push_back(channel);
+    }
+    auto uuids_of = [](const std::vector<ChannelPtr>& channels) {
+        QStringList uuids;
+        for (const ChannelPtr& channel : channels) uuids << channel->uuid;
+        return uuids;
+    };
+    if (uuids_of(available) != listed_uuids(available_table) ||
+        uuids_of(listed_members) != listed_uuids(member_table)) {
+        refresh_details();
+        return;
+    }
+    const QSignalBlocker blocker(member_table);
+    for (QTableWidget* table : {available_table, member_table}) {
+        const std::vector<ChannelPtr>& rows = table == available_table ? available : listed_members;
+        for (int row = 0; row < int(rows.size()); ++row) {
+            const Channel& channel = *rows[size_t(row)];
+            set_text(table, row, CH_COL_POS, QString::number(channel.position));
+            set_text(table, row, CH_COL_NAME, channel.name);
+            set_text(table, row, CH_COL_TS, channel.is_digital() ? QString::number(channel.dmr_time_slot + 1) : QString());
+        }
+    }
 }
 
 }  // namespace kv8m

@@ -2,6 +2,7 @@
 #include "gui/editor_tabs.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -97,6 +98,12 @@ private:
     void _move_zone(int offset);
     void _move_member(int offset);
     void _set_edit_buttons_enabled(bool enabled);
+    // After an edit of channels only: the zone rows stay; their member counts and the
+    // cells of both channel tables are brought up to date where they differ, and
+    // the channel tables are rebuilt only when other channels are to be listed.
+    void _refresh_channels_in_place();
+    // How many of the zone's members name an existing channel.
+    static int _resolving_members(const Zone& zone, const QSet<QString>& channel_uuids);
 
     CodeplugPtr _codeplug;
     ZonePtr _current_zone;
