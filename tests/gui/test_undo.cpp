@@ -263,3 +263,67 @@ TEST_F(UndoTest, TitleFollowsTheSavedStepAndShortcutsAreStandard) {
     EXPECT_EQ(stack()->count(), 0);
     EXPECT_FALSE(window->action_undo->isEnabled());
 }
+
+namespace {
+
+// The texts of one column of a table, top to bottom.
+QStringList column_texts(const QTableWidget* table, int column) {
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts << (table->item(row, column) ? table->item(row, column)->text() : QString());
+    return texts;
+}
+
+}  // namespace
+
+// Tabs bring their rows up to date cell by cell after an edit elsewhere; what they
+// show must still follow every rename, delete and undo.
+TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
+    // A zone shown in the Zones tab, and one of its members renamed and deleted in
+    // the Channels tab.
+    zones()->zone_table->selectRow(0);
+    const ZonePtr zone = zones()->current_zone();
+    ASSERT_TRUE(zone && !zone->channels.isEmpty());
+    const QString member = zone->channels.front();
+    const QString old_name = window->codeplug()->get_channel(member)->name;
+    const QString count = zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text();
+    const QStringList members_before = column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME);
+    ASSERT_TRUE(channels()->select_record(member));
+    channels()->name_edit->selectAll();
+    QTest::keyClicks(channels()->name_edit, "Renamed");
+    EXPECT_TRUE(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME).contains("Renamed"));
+    stack()->undo();
+    EXPECT_EQ(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME), members_before);
+    EXPECT_EQ(window->codeplug()->get_channel(member)->name, old_name);
+
+    prompter.answer_button(QMessageBox::Yes);
+    prompter.answer_button(QMessageBox::No);
+    channels()->delete_channel();
+    EXPECT_EQ(zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text(), QString::number(count.toInt() - 1));
+    EXPECT_EQ(zones()->member_table->rowCount(), members_before.size() - 1);
+    stack()->undo();
+    EXPECT_EQ(zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text(), count);
+    EXPECT_EQ(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME), members_before);
+
+    // A group list shown in the Group Lists tab, and one of its members renamed in
+    // the Contacts tab; the channel panel's contact list follows too.
+    GroupListPtr list;
+    for (const GroupListPtr& g : window->codeplug()->get_active_group_lists())
+        if (!g->contacts.isEmpty()) list = g;
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(group_lists()->select_record(list->uuid));
+    const QString contact = list->contacts.front();
+    const QStringList listed_before = column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME);
+    ASSERT_TRUE(contacts()->select_record(contact));
+    contacts()->name_edit->selectAll();
+    QTest::keyClicks(contacts()->name_edit, "Someone");
+    EXPECT_TRUE(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME).contains("Someone"));
+    const int entry = channels()->contact_combo->findData(contact);
+    ASSERT_GE(entry, 0);
+    EXPECT_TRUE(channels()->contact_combo->itemText(entry).contains("Someone"));
+    EXPECT_EQ(channels()->contact_combo->itemData(entry, Qt::ToolTipRole).toString(),
+              channels()->contact_combo->itemText(entry));
+    stack()->undo();
+    EXPECT_EQ(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME), listed_before);
+    EXPECT_FALSE(channels()->contact_combo->itemText(entry).contains("Someone"));
+}
