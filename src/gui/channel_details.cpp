@@ -300,9 +300,8 @@ void ChannelTableWidget::populate_contact_dropdown() {
     if (_codeplug)
         for (const ContactPtr& c : by_index(_codeplug->get_active_contacts()))
             entries.append({QStringLiteral("%1: %2 (%3) [%4]")
-                                .arg(c->index)
-                                .arg(c->name, enum_name(c->contact_type))
-                                .arg(c->dmr_id),
+                                .arg(QString::number(c->index), c->name, enum_name(c->contact_type),
+                                     QString::number(c->dmr_id)),
                             c->uuid});
     set_combo_entries(contact_combo, entries);
 }
