@@ -128,7 +128,7 @@ TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
     b.dmr_id = 91;
     Contact a;
     a.index = 1;
-    a.name = "Alpha";
+    a.name = "Alpha %4";  // a name is shown as it is, whatever it holds
     a.contact_type = ContactType::PRIVATE;
     a.dmr_id = 3100;
     Contact fresh;  // made since the last save: index 0, so first
@@ -160,7 +160,7 @@ TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
         return out;
     };
     EXPECT_EQ(texts(tab->contact_combo),
-              QStringList({"None", "0: Fresh (ALL_CALL) [16777215]", "1: Alpha (PRIVATE) [3100]",
+              QStringList({"None", "0: Fresh (ALL_CALL) [16777215]", "1: Alpha %4 (PRIVATE) [3100]",
                            "2: Bravo (GROUP) [91]"}));
     EXPECT_EQ(texts(tab->group_list_combo), QStringList({"None", "1: Local [2 contacts]"}));
     EXPECT_EQ(texts(tab->encryption_combo), QStringList({"None", "1: Club (AES-256)"}));
