@@ -68,18 +68,23 @@ void BM_WindowOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowOpen)->Unit(benchmark::kMillisecond);
 
+// Types into a name field, one keystroke per iteration, the window following each.
+void type_keystrokes(benchmark::State& state, QLineEdit* field) {
+    QApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        field->setText(QStringLiteral("Name %1").arg(++n % 1000));
+        QApplication::processEvents();
+    }
+}
+
 // One keystroke in the channel name field: the record, the step, the other tabs.
 void BM_WindowKeystroke(benchmark::State& state) {
     ShownWindow shown;
     shown.window.load_codeplug(full_codeplug(), "loaded");
     auto* channels = qobject_cast<ChannelTableWidget*>(shown.window.channel_widget);
     channels->table->selectRow(10);
-    QApplication::processEvents();
-    int n = 0;
-    for (auto _ : state) {
-        channels->name_edit->setText(QStringLiteral("Name %1").arg(++n % 1000));
-        QApplication::processEvents();
-    }
+    type_keystrokes(state, channels->name_edit);
     state.counters["steps"] = double(shown.window.document()->undo_stack()->count());
 }
 BENCHMARK(BM_WindowKeystroke)->Unit(benchmark::kMillisecond);
@@ -88,16 +93,10 @@ BENCHMARK(BM_WindowKeystroke)->Unit(benchmark::kMillisecond);
 void BM_WindowKeystrokeZoneShown(benchmark::State& state) {
     ShownWindow shown;
     shown.window.load_codeplug(full_codeplug(), "loaded");
-    auto* zones = qobject_cast<ZoneWidget*>(shown.window.zone_widget);
-    zones->zone_table->selectRow(3);
+    qobject_cast<ZoneWidget*>(shown.window.zone_widget)->zone_table->selectRow(3);
     auto* channels = qobject_cast<ChannelTableWidget*>(shown.window.channel_widget);
     channels->table->selectRow(10);
-    QApplication::processEvents();
-    int n = 0;
-    for (auto _ : state) {
-        channels->name_edit->setText(QStringLiteral("Name %1").arg(++n % 1000));
-        QApplication::processEvents();
-    }
+    type_keystrokes(state, channels->name_edit);
 }
 BENCHMARK(BM_WindowKeystrokeZoneShown)->Unit(benchmark::kMillisecond);
 
@@ -109,12 +108,7 @@ void BM_WindowKeystrokeContactName(benchmark::State& state) {
     shown.window.tabs->setCurrentWidget(shown.window.contact_widget);
     auto* contacts = qobject_cast<ContactWidget*>(shown.window.contact_widget);
     contacts->table->selectRow(10);
-    QApplication::processEvents();
-    int n = 0;
-    for (auto _ : state) {
-        contacts->name_edit->setText(QStringLiteral("Name %1").arg(++n % 1000));
-        QApplication::processEvents();
-    }
+    type_keystrokes(state, contacts->name_edit);
 }
 BENCHMARK(BM_WindowKeystrokeContactName)->Unit(benchmark::kMillisecond);
 
