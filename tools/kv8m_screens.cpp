@@ -37,6 +37,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
 #include <QSettings>
@@ -46,6 +49,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUndoStack>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -276,6 +280,21 @@ void render_all(MainWindow& window, Shooter& shoot) {
     window.document()->mark_unsaved();
     shoot.shoot_modal("unsaved-changes-question", [&] { window.maybe_save("closing"); });
     if (!was_modified) window.load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
+    if (channels) {
+        // The Edit menu after a rename, then the tab after its undo.
+        show_tab(window.channel_widget);
+        channels->table->selectRow(0);
+        channels->name_edit->setText("2m Calling FM");
+        for (QAction* action : window.menuBar()->actions()) {
+            if (action->text() != "&Edit" || !action->menu()) continue;
+            const QRect place = window.menuBar()->actionGeometry(action);
+            action->menu()->popup(window.menuBar()->mapToGlobal(place.bottomLeft()));
+            shoot.shoot("edit-menu-after-a-rename", &window);
+            action->menu()->hide();
+        }
+        window.document()->undo_stack()->undo();
+        shoot.shoot("channels-after-undo", &window);
+    }
     fill_outside_data(window);
 }
 
