@@ -155,8 +155,7 @@ void ChannelTableWidget::_build_ui() {
 
     table = new DraggableTableWidget(left);
     table->setColumnCount(COLUMN_COUNT);
-    table->setHorizontalHeaderLabels(
-        {"Pos", "Name", "RX Freq", "TX Freq", "Mode", "Power", "Scan", "Color Code", "Time Slot", "TX Tone"});
+    table->setHorizontalHeaderLabels(ChannelTableModel::column_headers());
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(NAME_MAX_LENGTH, false, table));
     table->setAlternatingRowColors(false);
@@ -256,7 +255,7 @@ qint64 ChannelTableWidget::_mhz_to_freq(double mhz) {
     return qint64(std::nearbyint(mhz * FREQ_MULTIPLIER));
 }
 
-QString ChannelTableWidget::format_mhz(qint64 units) { return QString::number(_freq_to_mhz(units), 'f', 5); }
+QString ChannelTableWidget::format_mhz(qint64 units) { return ChannelTableModel::mhz_text(units); }
 
 QString ChannelTableWidget::option_label_for(const OptionTable& table, int value) {
     for (const auto& entry : table)
@@ -322,31 +321,18 @@ QString ChannelTableWidget::_current_uuid() const {
 }
 
 void ChannelTableWidget::populate_row(int row, const Channel& channel) {
-    const bool digital = channel.is_digital();
-    // Cells the channel's mode does not use are shaded and read-only.
-    auto cell = [&](int column, const QString& text, bool editable, bool shaded) {
+    // Cells the channel's mode does not use are shaded and read-only. An item given
+    // what it already holds does not change.
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
         ShadedItem* item = shaded_cell(table, row, column);
-        item->setText(text);
+        item->setText(ChannelTableModel::cell_text(channel, column));
         Qt::ItemFlags flags = item->flags();
-        flags.setFlag(Qt::ItemIsEditable, editable);
+        flags.setFlag(Qt::ItemIsEditable, ChannelTableModel::cell_editable(channel, column));
         item->setFlags(flags);
-        item->set_shaded(shaded);
-        return item;
-    };
-    QTableWidgetItem* pos = cell(COL_POS, QString::number(channel.position), true, false);
-    pos->setData(Qt::UserRole, channel.uuid);
-    pos->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    cell(COL_NAME, channel.name, true, false);
-    cell(COL_RX_FREQ, format_mhz(channel.rx_freq), true, false)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    cell(COL_TX_FREQ, format_mhz(channel.tx_freq), true, false)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    cell(COL_MODE, digital ? "Digital" : "Analog", true, false);
-    cell(COL_POWER, channel.power == PowerLevel::HIGH ? "High" : "Low", true, false);
-    cell(COL_SCAN, channel.scan == ScanMode::ADD ? "Add" : "Remove", true, false);
-    cell(COL_COLOR_CODE, digital ? QString::number(channel.dmr_color_code) : QString(), digital, !digital)
-        ->setTextAlignment(Qt::AlignCenter);
-    cell(COL_TIME_SLOT, digital ? QString::number(channel.dmr_time_slot + 1) : QString(), digital, !digital)
-        ->setTextAlignment(Qt::AlignCenter);
-    cell(COL_TX_TONE, digital ? QString() : channel.tx_ctcss.value_or("None"), false, digital);
+        item->set_shaded(ChannelTableModel::cell_unused(channel, column));
+        item->setTextAlignment(ChannelTableModel::cell_alignment(column));
+    }
+    table->item(row, COL_POS)->setData(Qt::UserRole, channel.uuid);
 }
 
 void ChannelTableWidget::refresh_table() {

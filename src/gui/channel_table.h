@@ -1,4 +1,5 @@
 #pragma once
+#include "gui/channel_table_model.h"
 #include "gui/editor_tabs.h"
 #include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/dropdowns.h"
@@ -64,26 +65,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-class ChannelTableWidget : public EditorTab {
+class ChannelTableWidget : public EditorTab, public ChannelColumns {
     Q_OBJECT
 public:
     static constexpr int FREQ_MULTIPLIER = 100000;  // frequency units (10 Hz) per MHz
     static constexpr double DEFAULT_RX_FREQ_MHZ = 433.5;
     static constexpr int NAME_MAX_LENGTH = 16;
-
-    enum Column {
-        COL_POS,
-        COL_NAME,
-        COL_RX_FREQ,
-        COL_TX_FREQ,
-        COL_MODE,
-        COL_POWER,
-        COL_SCAN,
-        COL_COLOR_CODE,
-        COL_TIME_SLOT,
-        COL_TX_TONE,
-        COLUMN_COUNT,
-    };
 
     explicit ChannelTableWidget(QWidget* parent = nullptr);
 
