@@ -515,7 +515,7 @@ void AddressBookWidget::write_to_radio() {
         if (answer != QMessageBox::Yes) return;
     }
     RadioAddressBookDialog dialog(this, database);
-    dialog.exec();
+    prompts().run(dialog);
 }
 
 }  // namespace kv8m
