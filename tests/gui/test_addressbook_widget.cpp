@@ -1,8 +1,8 @@
 // The Address Book tab driven headless: import through the worker, search as
 // you type, paging, sorting, export, clear and the way to the upload dialog.
-#include "gui/addressbook_widget.h"
+#include "gui/tabs/addressbook_widget.h"
 #include "gui/main_window.h"
-#include "gui/radio_addressbook_dialog.h"
+#include "gui/dialogs/radio_addressbook_dialog.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/global_contacts.h"
