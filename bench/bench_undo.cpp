@@ -4,12 +4,12 @@
 // name field with the whole window following it (the step, and every other tab
 // refreshed). Targets: the keystroke under 5 ms, opening under 200 ms.
 #include "full_codeplug.h"
-#include "gui/channel_table.h"
+#include "gui/tabs/channel_table.h"
 #include "gui/codeplug_document.h"
-#include "gui/contact_widget.h"
+#include "gui/tabs/contact_widget.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
-#include "gui/zone_widget.h"
+#include "gui/tabs/zone_widget.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 #include "gui/main_window.h"
 
-#include "gui/channel_table.h"
-#include "gui/compare_dialog.h"
-#include "gui/options_dialog.h"
+#include "gui/tabs/channel_table.h"
+#include "gui/dialogs/compare_dialog.h"
+#include "gui/dialogs/options_dialog.h"
 #include "gui/preferences.h"
 #include "gui/problems_dock.h"
 #include "gui/record_usage.h"
 #include "gui/prompts.h"
-#include "gui/radio_dialog.h"
+#include "gui/dialogs/radio_dialog.h"
 #include "gui/tab_helpers.h"
 #include "gui/update_checker.h"
 #include "kv8m_codeplug/codeplug_diff.h"
@@ -17,7 +17,7 @@
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/version.h"
-#include "kv8m_uart/radio_backups.h"
+#include "kv8m_transfer/radio_backups.h"
 
 #include <QAction>
 #include <QCloseEvent>

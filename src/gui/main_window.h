@@ -1,5 +1,5 @@
 #pragma once
-#include "gui/editor_tabs.h"
+#include "gui/tabs/editor_tabs.h"
 
 #include <QMainWindow>
 #include <QPointer>

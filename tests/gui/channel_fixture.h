@@ -1,6 +1,6 @@
 #pragma once
 // A Channels tab over a small codeplug, driven headless through the scripted prompter.
-#include "gui/channel_table.h"
+#include "gui/tabs/channel_table.h"
 #include "gui/prompts.h"
 
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 #include "channel_fixture.h"
 
 #include "gui/main_window.h"
-#include "gui/options_dialog.h"
+#include "gui/dialogs/options_dialog.h"
 #include "gui/preferences.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 

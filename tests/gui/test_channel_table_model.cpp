@@ -1,6 +1,6 @@
 // The channel table's model: rows read from the codeplug on demand, checked by Qt's
 // model tester through every change the Channels tab makes to it.
-#include "gui/channel_table_model.h"
+#include "gui/tabs/channel_table_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

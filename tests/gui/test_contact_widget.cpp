@@ -1,7 +1,7 @@
 // Contacts tab: the list, the protected first contact, the form's writes, add and
 // delete with their refusals, and what the window refreshes after a change.
-#include "gui/channel_table.h"
-#include "gui/contact_widget.h"
+#include "gui/tabs/channel_table.h"
+#include "gui/tabs/contact_widget.h"
 #include "gui/main_window.h"
 #include "gui_fixture.h"
 

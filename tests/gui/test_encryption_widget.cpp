@@ -1,7 +1,7 @@
 // Encryption tab: the key list, the form (hex cleaning, length label, type changes),
 // Initialize and Delete.
-#include "gui/editor_tabs.h"
-#include "gui/encryption_widget.h"
+#include "gui/tabs/editor_tabs.h"
+#include "gui/tabs/encryption_widget.h"
 #include "gui/prompts.h"
 #include "gui/theme.h"
 #include "gui_fixture.h"

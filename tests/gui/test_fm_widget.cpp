@@ -1,6 +1,6 @@
 // FM Radio tab: the FM block handed in and out, the settings row, cell edits, the
 // frequency box, the clear actions, and the block's way through the window.
-#include "gui/fm_widget.h"
+#include "gui/tabs/fm_widget.h"
 #include "gui/main_window.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/demo_codeplug.h"

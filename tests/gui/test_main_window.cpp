@@ -1,12 +1,12 @@
 #include "gui/main_window.h"
-#include "gui/radio_dialog.h"
+#include "gui/dialogs/radio_dialog.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/serializer.h"
-#include "kv8m_uart/radio_backups.h"
+#include "kv8m_transfer/radio_backups.h"
 
 #include <QAction>
 #include <QApplication>

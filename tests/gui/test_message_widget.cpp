@@ -1,9 +1,9 @@
 // The Messages tab and the message transfer dialog, headless: the prompt
 // service answers the boxes, the virtual radio stands in for the port.
 #include "gui/main_window.h"
-#include "gui/message_radio_dialog.h"
-#include "gui/message_widget.h"
-#include "gui/radio_dialog.h"
+#include "gui/dialogs/message_radio_dialog.h"
+#include "gui/tabs/message_widget.h"
+#include "gui/dialogs/radio_dialog.h"
 #include "gui_fixture.h"
 #include "transfer_fixture.h"
 #include "kv8m_codeplug/diag.h"

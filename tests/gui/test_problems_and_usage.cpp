@@ -1,10 +1,10 @@
 // The editor's view into a codeplug: the Problems panel, where a record is used
 // (channel panel, tab menus, delete questions), the questions before saving a
 // codeplug with problems or opening a file that is no codeplug, and Compare With.
-#include "gui/channel_table.h"
-#include "gui/compare_dialog.h"
-#include "gui/contact_widget.h"
-#include "gui/grouplist_widget.h"
+#include "gui/tabs/channel_table.h"
+#include "gui/dialogs/compare_dialog.h"
+#include "gui/tabs/contact_widget.h"
+#include "gui/tabs/grouplist_widget.h"
 #include "gui/main_window.h"
 #include "gui/problems_dock.h"
 #include "gui_fixture.h"

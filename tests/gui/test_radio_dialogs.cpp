@@ -1,13 +1,13 @@
 // The radio transfer dialogs driven headless: the prompt service answers the
 // boxes and file dialogs, the virtual radio stands in for the port.
 #include "gui/main_window.h"
-#include "gui/message_radio_dialog.h"
-#include "gui/options_dialog.h"
-#include "gui/radio_addressbook_dialog.h"
+#include "gui/dialogs/message_radio_dialog.h"
+#include "gui/dialogs/options_dialog.h"
+#include "gui/dialogs/radio_addressbook_dialog.h"
 #include "gui_fixture.h"
 #include "gui/preferences.h"
 #include "gui/prompts.h"
-#include "gui/radio_dialog.h"
+#include "gui/dialogs/radio_dialog.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/global_contacts.h"
 #include "kv8m_codeplug/models.h"
@@ -15,7 +15,7 @@
 #include "sim/sim_port.h"
 #include "sim/virtual_radio.h"
 #include "cli_runner.h"
-#include "kv8m_uart/radio_backups.h"
+#include "kv8m_transfer/radio_backups.h"
 #include "transfer_fixture.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // row, the start position of each band and the two dialog buttons.
 #include "gui_fixture.h"
 
-#include "gui/settings_dialog.h"
+#include "gui/tabs/settings_widget.h"
 
 #include <QApplication>
 #include <QCheckBox>

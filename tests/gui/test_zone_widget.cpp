@@ -1,8 +1,8 @@
 // Zones tab: the zone list, the two channel tables and their filters, the 200-entry
 // limit, scan flags, member and zone moves, rename, add and delete.
-#include "gui/editor_tabs.h"
+#include "gui/tabs/editor_tabs.h"
 #include "gui/prompts.h"
-#include "gui/zone_widget.h"
+#include "gui/tabs/zone_widget.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/parser.h"
