@@ -7,7 +7,7 @@
 //
 // The file is one bench_addressbook left behind (--keep); by default
 // /tmp/kv8m_bench_addressbook.csv.
-#include "gui/addressbook_widget.h"
+#include "gui/tabs/addressbook_widget.h"
 #include "gui/prompts.h"
 #include "kv8m_codeplug/global_contacts.h"
 

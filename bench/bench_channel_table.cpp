@@ -1,6 +1,6 @@
 // Loading a full codeplug (1,024 channels) into the Channels tab, and the rebuilds
 // that every table action runs. Target: a load well under 200 ms.
-#include "gui/channel_table.h"
+#include "gui/tabs/channel_table.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

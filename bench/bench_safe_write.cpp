@@ -7,7 +7,7 @@
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/utils.h"
 #include "kv8m_uart/qserial_port.h"
-#include "kv8m_uart/radio_worker.h"
+#include "kv8m_transfer/radio_worker.h"
 #include "paced_sim.h"
 
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 # longer than 60 s (generous, so that a loaded machine does not pass for a hang).
 #   FUZZ_TARGETS="fm_block serial_link"  only these targets
 #   FUZZ_ARGS="-fork=1 -ignore_crashes=1" more libFuzzer options (long runs)
-#   FUZZ_UNIT_TESTS="test_codeplug test_uart"  also build these unit test programs
+#   FUZZ_UNIT_TESTS="test_codeplug test_uart test_transfer"  also build these unit test programs
 #                                    in the same sanitizer build and run them first
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

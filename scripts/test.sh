@@ -12,7 +12,7 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # and briefly (FUZZ_SECONDS each; 0 skips this stage).
 if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
   # A fixed seed: the same mutations on every run, so a CI result does not depend on luck.
-  FUZZ_ARGS="${FUZZ_ARGS:--seed=1}" FUZZ_UNIT_TESTS="test_codeplug test_uart" \
+  FUZZ_ARGS="${FUZZ_ARGS:--seed=1}" FUZZ_UNIT_TESTS="test_codeplug test_uart test_transfer" \
     bash "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"
 fi
 (cd "$build" && ctest --output-on-failure -j "${JOBS:-2}" --timeout 300)

@@ -9,21 +9,21 @@
 //
 //   kv8m-screens OUT_DIR [--theme light|dark]
 //   kv8m-screens --compare DIR_A DIR_B   (lists the images of the same name that differ)
-#include "gui/addressbook_widget.h"
-#include "gui/channel_table.h"
-#include "gui/compare_dialog.h"
-#include "gui/contact_widget.h"
-#include "gui/encryption_widget.h"
-#include "gui/grouplist_widget.h"
+#include "gui/tabs/addressbook_widget.h"
+#include "gui/tabs/channel_table.h"
+#include "gui/dialogs/compare_dialog.h"
+#include "gui/tabs/contact_widget.h"
+#include "gui/tabs/encryption_widget.h"
+#include "gui/tabs/grouplist_widget.h"
 #include "gui/main_window.h"
-#include "gui/message_widget.h"
-#include "gui/options_dialog.h"
+#include "gui/tabs/message_widget.h"
+#include "gui/dialogs/options_dialog.h"
 #include "gui/problems_dock.h"
-#include "gui/settings_dialog.h"
+#include "gui/tabs/settings_widget.h"
 #include "gui/tab_helpers.h"
 #include "gui/theme.h"
 #include "gui/update_checker.h"
-#include "gui/zone_widget.h"
+#include "gui/tabs/zone_widget.h"
 #include "kv8m_codeplug/codeplug_diff.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/global_contacts.h"
@@ -37,6 +37,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
 #include <QSettings>
@@ -46,6 +49,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUndoStack>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -273,9 +277,24 @@ void render_all(MainWindow& window, Shooter& shoot) {
         shoot.shoot("compare-dialog", &compare);
     }
     const bool was_modified = window.is_modified();
-    window.on_data_modified();
+    window.document()->mark_unsaved();
     shoot.shoot_modal("unsaved-changes-question", [&] { window.maybe_save("closing"); });
     if (!was_modified) window.load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
+    if (channels) {
+        // The Edit menu after a rename, then the tab after its undo.
+        show_tab(window.channel_widget);
+        channels->table->selectRow(0);
+        channels->name_edit->setText("2m Calling FM");
+        for (QAction* action : window.menuBar()->actions()) {
+            if (action->text() != "&Edit" || !action->menu()) continue;
+            const QRect place = window.menuBar()->actionGeometry(action);
+            action->menu()->popup(window.menuBar()->mapToGlobal(place.bottomLeft()));
+            shoot.shoot("edit-menu-after-a-rename", &window);
+            action->menu()->hide();
+        }
+        window.document()->undo_stack()->undo();
+        shoot.shoot("channels-after-undo", &window);
+    }
     fill_outside_data(window);
 }
 

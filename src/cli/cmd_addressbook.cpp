@@ -5,7 +5,7 @@
 
 #include "kv8m_codeplug/addressbook_selection.h"
 #include "kv8m_codeplug/diag.h"
-#include "kv8m_uart/addressbook_worker.h"
+#include "kv8m_transfer/addressbook_worker.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/global_contacts.h"
 

@@ -8,7 +8,7 @@
 
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
-#include "kv8m_uart/message_worker.h"
+#include "kv8m_transfer/message_worker.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -8,8 +8,8 @@
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/utils.h"
-#include "kv8m_uart/firmware_worker.h"
-#include "kv8m_uart/radio_worker.h"
+#include "kv8m_transfer/firmware_worker.h"
+#include "kv8m_transfer/radio_worker.h"
 #include "kv8m_uart/serial_ports.h"
 
 

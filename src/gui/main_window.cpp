@@ -1,12 +1,13 @@
 #include "gui/main_window.h"
 
-#include "gui/compare_dialog.h"
-#include "gui/options_dialog.h"
+#include "gui/tabs/channel_table.h"
+#include "gui/dialogs/compare_dialog.h"
+#include "gui/dialogs/options_dialog.h"
 #include "gui/preferences.h"
 #include "gui/problems_dock.h"
 #include "gui/record_usage.h"
 #include "gui/prompts.h"
-#include "gui/radio_dialog.h"
+#include "gui/dialogs/radio_dialog.h"
 #include "gui/tab_helpers.h"
 #include "gui/update_checker.h"
 #include "kv8m_codeplug/codeplug_diff.h"
@@ -16,7 +17,7 @@
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/version.h"
-#include "kv8m_uart/radio_backups.h"
+#include "kv8m_transfer/radio_backups.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -25,13 +26,13 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QUndoStack>
 
 // Outside any namespace, as Qt's resource macro requires.
 static void init_kv8m_resources() { Q_INIT_RESOURCE(resources); }
@@ -61,6 +62,9 @@ QString reason_of(const std::exception& e) {
 MainWindow::MainWindow(QWidget* parent, TabFactory* factory) : QMainWindow(parent) {
     init_gui_resources();
     setWindowTitle(QStringLiteral("KV-8M Editor v%1").arg(version_text()));
+    _document = new CodeplugDocument(this);
+    connect(_document, &CodeplugDocument::changed, this, &MainWindow::on_document_changed);
+    connect(_document->undo_stack(), &QUndoStack::cleanChanged, this, &MainWindow::update_title);
     _create_menus();
     _create_toolbar();
     _create_tabs(factory);
@@ -143,6 +147,12 @@ void MainWindow::_create_menus() {
     action_exit->setShortcut(QKeySequence("Ctrl+Q"));
     connect(action_exit, &QAction::triggered, this, &QWidget::close);
 
+    // Undo and Redo name the step they take back or do again ("Undo Delete 3 Channels").
+    action_undo = _document->undo_stack()->createUndoAction(this, "&Undo");
+    action_undo->setShortcut(QKeySequence::Undo);
+    action_redo = _document->undo_stack()->createRedoAction(this, "&Redo");
+    action_redo->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
+
     action_backup = make("&Read from radio...");
     action_backup->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
     action_backup->setToolTip("Read codeplug from radio");
@@ -188,6 +198,10 @@ void MainWindow::_create_menus() {
     file_menu->addSeparator();
     file_menu->addAction(action_exit);
 
+    QMenu* edit_menu = menuBar()->addMenu("&Edit");
+    edit_menu->addAction(action_undo);
+    edit_menu->addAction(action_redo);
+
     QMenu* radio_menu = menuBar()->addMenu("&Radio");
     radio_menu->addAction(action_backup);
     radio_menu->addAction(action_flash);
@@ -221,11 +235,22 @@ void MainWindow::_create_toolbar() {
     toolbar->addAction(action_flash);
 }
 
-QWidget* MainWindow::_add_tab(TabFactory& factory, TabId id, const QString& title) {
-    QWidget* widget = factory.create_tab(id, tabs);
-    if (!widget) widget = new QWidget(tabs);
-    tabs->addTab(widget, title);
-    return widget;
+EditorTab* MainWindow::_add_tab(TabFactory& factory, TabId id, const QString& title) {
+    EditorTab* tab = factory.create_tab(id, tabs);
+    if (!tab) tab = new EditorTab(tabs);
+    tabs->addTab(tab, title);
+    tab->set_document(_document);
+    tab->set_default_edit_text("Edit " + title);
+    _tabs.append(tab);
+    connect(tab, &EditorTab::show_record, this, &MainWindow::go_to_record);
+    switch (id) {
+        // The address book and the messages are not codeplug data: their changes
+        // are no undo steps.
+        case TabId::ADDRESS_BOOK: connect(tab, &EditorTab::modified, this, &MainWindow::on_outside_modified); break;
+        case TabId::MESSAGES: break;
+        default: connect(tab, &EditorTab::modified, this, [this, tab] { _on_tab_modified(tab); }); break;
+    }
+    return tab;
 }
 
 void MainWindow::_create_tabs(TabFactory* factory) {
@@ -244,26 +269,8 @@ void MainWindow::_create_tabs(TabFactory* factory) {
     fm_widget = _add_tab(f, TabId::FM_RADIO, "FM Radio");
     settings_widget = _add_tab(f, TabId::SETTINGS, "Settings");
 
-    _channel_tab = dynamic_cast<ChannelEditorTab*>(channel_widget);
-    _contact_tab = dynamic_cast<CodeplugEditorTab*>(contact_widget);
-    _grouplist_tab = dynamic_cast<CodeplugEditorTab*>(grouplist_widget);
-    _zone_tab = dynamic_cast<ZoneEditorTab*>(zone_widget);
-    _encryption_tab = dynamic_cast<CodeplugEditorTab*>(encryption_widget);
-    _dtmf_tab = dynamic_cast<DtmfEditorTab*>(dtmf_widget);
-    _fm_tab = dynamic_cast<FmEditorTab*>(fm_widget);
-    _settings_tab = dynamic_cast<SettingsEditorTab*>(settings_widget);
-
-    _connect_change_signal(channel_widget, "data_modified()", "on_channels_modified()");
-    _connect_change_signal(contact_widget, "data_modified()", "on_contacts_modified()");
-    _connect_change_signal(grouplist_widget, "data_modified()", "on_grouplists_modified()");
-    _connect_change_signal(zone_widget, "data_modified()", "on_zones_modified()");
-    _connect_change_signal(encryption_widget, "data_modified()", "on_encryption_modified()");
-    _connect_change_signal(dtmf_widget, "settings_changed()", nullptr);
-    _connect_change_signal(addressbook_widget, "modified()", nullptr);
-    _connect_change_signal(fm_widget, "data_modified()", nullptr);
-    _connect_change_signal(settings_widget, "data_modified()", nullptr);
-
-    if (_channel_tab) _channel_tab->confirm_replace = [this] { return maybe_save("replacing the channels"); };
+    if (auto* channels = qobject_cast<ChannelTableWidget*>(channel_widget))
+        channels->confirm_replace = [this] { return maybe_save("replacing the channels"); };
 }
 
 void MainWindow::_create_problems_dock() {
@@ -272,33 +279,14 @@ void MainWindow::_create_problems_dock() {
     problems_dock->hide();
     view_menu->addAction(problems_dock->toggleViewAction());
     connect(problems_dock, &ProblemsDock::record_activated, this, &MainWindow::go_to_record);
-    // Tabs that offer a where-used list ask the window to show the record picked.
-    for (QWidget* tab : {channel_widget, contact_widget, grouplist_widget, zone_widget, encryption_widget}) {
-        const int index = tab->metaObject()->indexOfSignal("show_record(int,QString)");
-        if (index >= 0)
-            connect(tab, tab->metaObject()->method(index), this,
-                    metaObject()->method(metaObject()->indexOfSlot("go_to_record(int,QString)")));
-    }
-}
-
-// Connects a tab's change signal, when the tab has it, to on_data_modified and
-// then to the tab's own dependent-refresh handler.
-void MainWindow::_connect_change_signal(QWidget* tab, const char* signal, const char* extra_handler) {
-    const QMetaObject* meta = tab->metaObject();
-    const int signal_index = meta->indexOfSignal(QMetaObject::normalizedSignature(signal).constData());
-    if (signal_index < 0) return;
-    const QMetaMethod source = meta->method(signal_index);
-    const QMetaObject* own = metaObject();
-    connect(tab, source, this, own->method(own->indexOfSlot("on_data_modified()")));
-    if (extra_handler) connect(tab, source, this, own->method(own->indexOfSlot(extra_handler)));
 }
 
 // ---- state -----------------------------------------------------------------------
 
 void MainWindow::update_title() {
     QString title = QStringLiteral("KV-8M Editor v%1").arg(version_text());
-    if (_current_file) title += " - " + QFileInfo(*_current_file).fileName();
-    if (_modified) title += " *";
+    if (current_file()) title += " - " + QFileInfo(*current_file()).fileName();
+    if (is_modified()) title += " *";
     setWindowTitle(title);
 }
 
@@ -309,27 +297,12 @@ void MainWindow::enable_actions(bool enabled) {
 }
 
 void MainWindow::_load_tabs() {
-    Codeplug& cp = *_codeplug;
-    if (_channel_tab) _channel_tab->load_codeplug(_codeplug);
-    if (_contact_tab) _contact_tab->load_codeplug(_codeplug);
-    if (_grouplist_tab) _grouplist_tab->load_codeplug(_codeplug);
-    if (_zone_tab) _zone_tab->load_codeplug(_codeplug);
-    if (_encryption_tab) _encryption_tab->load_codeplug(_codeplug);
-    // Every codeplug read from an image has its settings record; one made
-    // elsewhere gets the defaults so that the settings tabs have a record to edit.
-    if (!cp.settings && (_dtmf_tab || _settings_tab)) cp.settings = RadioSettings{};
-    if (_dtmf_tab) _dtmf_tab->load_settings(*cp.settings);
-    if (_settings_tab) {
-        _settings_tab->load_codeplug(_codeplug);
-        _settings_tab->load_settings(*cp.settings);
-    }
-    if (_fm_tab) _fm_tab->load_fm_data(cp.fm_data);
+    for (EditorTab* tab : _tabs) tab->load_document();
 }
 
 void MainWindow::_collect_tab_data() {
-    if (!_codeplug) return;
-    if (_channel_tab) _channel_tab->save_to_codeplug(*_codeplug);
-    if (_fm_tab) _codeplug->fm_data = _fm_tab->get_fm_data();
+    if (!codeplug()) return;
+    for (EditorTab* tab : _tabs) tab->flush();
 }
 
 void MainWindow::_load_from_path(const QString& path) {
@@ -337,31 +310,33 @@ void MainWindow::_load_from_path(const QString& path) {
 }
 
 void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString>& path) {
-    const CodeplugPtr previous = _codeplug;
-    const std::optional<QString> previous_file = _current_file;
-    const bool previous_modified = _modified;
-    _codeplug = loaded;
-    _current_file = path;
-    _modified = false;
+    const CodeplugPtr previous = codeplug();
+    const std::optional<QString> previous_file = current_file();
+    const bool previous_modified = _document->is_modified();
+    // Every codeplug read from an image has its settings record; one made
+    // elsewhere gets the defaults so that the settings tabs have a record to edit.
+    if (!loaded->settings) loaded->settings = RadioSettings{};
+    _document->reset(loaded, path);
     const std::optional<QStringList> previous_restored = std::exchange(_restored_regions, std::nullopt);
     try {
         _load_tabs();
     } catch (...) {
         // A tab that refused the new codeplug must not leave the window pointing at
-        // a half-loaded one: go back to what was there.
-        _codeplug = previous;
-        _current_file = previous_file;
-        _modified = previous_modified;
+        // a half-loaded one: go back to what was there. Its undo steps are gone, but
+        // unsaved edits stay unsaved.
+        _document->reset(previous, previous_file);
+        if (previous_modified) _document->mark_unsaved();
         _restored_regions = previous_restored;
-        if (_codeplug) {
+        if (previous) {
             try {
                 _load_tabs();
             } catch (const std::exception&) {
             }
         }
+        update_title();
         throw;
     }
-    problems_dock->set_codeplug(_codeplug);
+    problems_dock->set_codeplug(loaded);
     update_title();
     enable_actions(true);
 }
@@ -408,14 +383,7 @@ bool MainWindow::load_backup_file(const QString& path, bool is_full_backup) {
 }
 
 void MainWindow::load_codeplug(Codeplug codeplug, const QString& status) {
-    _codeplug = std::make_shared<Codeplug>(std::move(codeplug));
-    _current_file.reset();
-    _modified = false;
-    _restored_regions.reset();
-    _load_tabs();
-    problems_dock->set_codeplug(_codeplug);
-    update_title();
-    enable_actions(true);
+    _install(std::make_shared<Codeplug>(std::move(codeplug)), std::nullopt);
     status_bar->showMessage(status);
 }
 
@@ -430,17 +398,18 @@ void MainWindow::open_file() {
 
 void MainWindow::save_to_file(const QString& path) {
     status_bar->showMessage(QStringLiteral("Saving %1...").arg(path));
-    if (!_codeplug) throw Error("No codeplug loaded");
+    if (!codeplug()) throw Error("No codeplug loaded");
     _collect_tab_data();
-    CodeplugSerializer::to_file(*_codeplug, path);
-    _modified = false;
+    CodeplugSerializer::to_file(*codeplug(), path);
+    _document->mark_saved();
+    _outside_modified = false;
     update_title();
     _saved_message = QStringLiteral("Saved %1").arg(path);
     status_bar->showMessage(_saved_message);
 }
 
 bool MainWindow::_save_and_report(const QString& path) {
-    if (_codeplug && !confirm_problems(this, *_codeplug, _accepted_save_problems)) return false;
+    if (codeplug() && !confirm_problems(this, *codeplug(), _accepted_save_problems)) return false;
     try {
         save_to_file(path);
         return true;
@@ -451,32 +420,29 @@ bool MainWindow::_save_and_report(const QString& path) {
 }
 
 bool MainWindow::save_file() {
-    if (!_current_file) return save_file_as();
-    return _save_and_report(*_current_file);
+    if (!current_file()) return save_file_as();
+    return _save_and_report(*current_file());
 }
 
 bool MainWindow::save_file_as() {
     const QString path = prompts().save_file_name(this, "Save Codeplug File", QString(), CODEPLUG_FILTER);
     if (path.isEmpty()) return false;
     if (!_save_and_report(path)) return false;
-    _current_file = path;
+    _document->set_path(path);
     update_title();
     return true;
 }
 
 void MainWindow::import_csv() {
-    if (!_channel_tab) {
-        _not_available("Import CSV", "Importing channels from CSV");
-        return;
-    }
+    if (!codeplug()) return;
     const QString path = prompts().open_file_name(this, "Import CSV", QString(), CSV_FILTER);
     if (path.isEmpty()) return;
     const QString mode = ask_channel_csv_mode(this);
     if (mode.isEmpty()) return;
     if (mode == "replace" && !maybe_save("replacing the channels")) return;
     try {
-        const ChannelCsvImportResult result = _channel_tab->import_csv(path, mode);
-        on_data_modified();
+        const ChannelCsvImportResult result = import_channel_csv_file(*codeplug(), path, mode, this);
+        _document->commit(channel_csv_import_text(mode));
         report_channel_csv_import(this, result);
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to import CSV:\n" + reason_of(e));
@@ -484,7 +450,7 @@ void MainWindow::import_csv() {
 }
 
 void MainWindow::compare_with() {
-    if (!_codeplug) return;
+    if (!codeplug()) return;
     QString path;
     const QStringList backups = list_radio_backups(default_backup_dir());
     if (!backups.isEmpty()) {
@@ -502,7 +468,7 @@ void MainWindow::compare_with() {
     try {
         const Codeplug other = CodeplugParser::from_file(path).parse();
         _collect_tab_data();
-        diff = diff_codeplugs(*_codeplug, other);
+        diff = diff_codeplugs(*codeplug(), other);
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
         return;
@@ -516,7 +482,7 @@ void MainWindow::compare_with() {
 CompareDialog* MainWindow::compare_dialog() const { return _compare_dialog; }
 
 void MainWindow::go_to_record(int kind, const QString& uuid) {
-    QWidget* tab = nullptr;
+    EditorTab* tab = nullptr;
     switch (RecordKind(kind)) {
         case RecordKind::CHANNEL: tab = channel_widget; break;
         case RecordKind::CONTACT: tab = contact_widget; break;
@@ -531,18 +497,15 @@ void MainWindow::go_to_record(int kind, const QString& uuid) {
     }
     if (!tab) return;
     tabs->setCurrentWidget(tab);
-    if (auto* list = dynamic_cast<RecordListTab*>(tab); list && !uuid.isEmpty()) list->select_record(uuid);
+    if (!uuid.isEmpty()) tab->select_record(uuid);
 }
 
 void MainWindow::export_csv() {
-    if (!_channel_tab) {
-        _not_available("Export CSV", "Exporting channels to CSV");
-        return;
-    }
+    if (!codeplug()) return;
     const QString path = prompts().save_file_name(this, "Export CSV", QString(), CSV_FILTER);
     if (path.isEmpty()) return;
     try {
-        _channel_tab->export_csv(path);
+        export_channel_csv_file(*codeplug(), path);
         prompts().information(this, "Success", QStringLiteral("Exported to %1").arg(path));
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to export CSV:\n" + reason_of(e));
@@ -553,21 +516,23 @@ void MainWindow::export_csv() {
 
 void MainWindow::backup_from_radio() {
     RadioBackupDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (prompts().run(dialog) != QDialog::Accepted) return;
     if (const std::optional<QString> file = dialog.get_backup_file())
         load_backup_file(*file, dialog.is_full_backup());
 }
 
 void MainWindow::flash_to_radio() {
-    if (!_codeplug) {
+    if (!codeplug()) {
         prompts().warning(this, "Warning", "No codeplug loaded");
         return;
     }
     _collect_tab_data();
-    if (!confirm_problems(this, *_codeplug, _accepted_write_problems)) return;
-    RadioFlashDialog dialog(this, _codeplug.get());
+    if (!confirm_problems(this, *codeplug(), _accepted_write_problems)) return;
+    RadioFlashDialog dialog(this, codeplug().get());
     if (_restored_regions) dialog.tick_only(*_restored_regions);
-    dialog.exec();
+    prompts().run(dialog);
+    // The writer renumbered the records it wrote; that is no edit.
+    _document->resync();
 }
 
 void MainWindow::restore_from_backup() {
@@ -596,7 +561,7 @@ void MainWindow::restore_from_backup() {
 
 void MainWindow::flash_firmware() {
     FirmwareFlashDialog dialog(this);
-    dialog.exec();
+    prompts().run(dialog);
 }
 
 void MainWindow::_not_available(const QString& title, const QString& what) {
@@ -607,7 +572,7 @@ void MainWindow::_not_available(const QString& title, const QString& what) {
 
 void MainWindow::show_options() {
     OptionsDialog dialog(this);
-    dialog.exec();
+    prompts().run(dialog);
 }
 
 void MainWindow::show_about() {
@@ -645,7 +610,7 @@ void MainWindow::on_update_available(const QString& version, const QString& note
                                      const QString& release_url) {
     if (!_update_manual && version == get_skipped_version()) return;
     UpdateDialog dialog(this, version, notes, download_url, release_url);
-    dialog.exec();
+    prompts().run(dialog);
 }
 
 void MainWindow::on_no_update() {
@@ -668,7 +633,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 bool MainWindow::maybe_save(const QString& action) {
-    if (!_modified) return true;
+    if (!is_modified()) return true;
     const auto answer = prompts().question(
         this, "Unsaved Changes", QStringLiteral("You have unsaved changes. Do you want to save before %1?").arg(action),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
@@ -689,45 +654,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---- change signals ------------------------------------------------------------------
 
-void MainWindow::on_data_modified() {
-    _modified = true;
+void MainWindow::_on_tab_modified(EditorTab* tab) {
+    // Tabs record their own steps; this catches an edit a tab reported without one.
+    _document->commit(QString("Edit ") + tabs->tabText(tabs->indexOf(tab)), QString(), tab);
+}
+
+void MainWindow::on_outside_modified() {
+    _outside_modified = true;
+    update_title();
+}
+
+void MainWindow::on_document_changed(CodeplugParts parts, QObject* source) {
+    for (EditorTab* tab : _tabs)
+        if (tab != source) tab->refresh(parts);
     update_title();
     // "Saved ..." is no longer true once the codeplug changes again.
     if (!_saved_message.isEmpty() && status_bar->currentMessage() == _saved_message) status_bar->clearMessage();
     _saved_message.clear();
     problems_dock->schedule_check();
-}
-
-void MainWindow::on_channels_modified() {
-    if (_zone_tab) {
-        _zone_tab->refresh_table();
-        _zone_tab->refresh_details();
-    }
-    if (_settings_tab) _settings_tab->refresh_channel_combos();
-}
-
-void MainWindow::on_contacts_modified() {
-    if (!_channel_tab) return;
-    _channel_tab->populate_contact_dropdown();
-    _channel_tab->reload_current_channel_details();
-}
-
-void MainWindow::on_grouplists_modified() {
-    if (!_channel_tab) return;
-    _channel_tab->populate_group_list_dropdown();
-    _channel_tab->reload_current_channel_details();
-}
-
-void MainWindow::on_encryption_modified() {
-    if (!_channel_tab) return;
-    _channel_tab->populate_encryption_dropdown();
-    _channel_tab->reload_current_channel_details();
-}
-
-void MainWindow::on_zones_modified() {
-    if (_settings_tab) _settings_tab->refresh_zone_combos();
-    // The channel panel says which zones hold the channel.
-    if (_channel_tab) _channel_tab->reload_current_channel_details();
 }
 
 }  // namespace kv8m

@@ -1,5 +1,5 @@
 #pragma once
-#include "gui/editor_tabs.h"
+#include "gui/tabs/editor_tabs.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -38,9 +38,13 @@ public:
     static constexpr QSize DEFAULT_WINDOW_SIZE{1440, 960};
 
     // State, for the tabs and dialogs that need it.
-    CodeplugPtr codeplug() const { return _codeplug; }
-    std::optional<QString> current_file() const { return _current_file; }
-    bool is_modified() const { return _modified; }
+    CodeplugPtr codeplug() const { return _document->codeplug(); }
+    std::optional<QString> current_file() const { return _document->path(); }
+    // Unsaved edits of the codeplug (the undo stack away from its clean step), or a
+    // change in the address book, which the close question also covers.
+    bool is_modified() const { return _document->is_modified() || _outside_modified; }
+    // The document: the codeplug, its file and its undo stack.
+    CodeplugDocument* document() const { return _document; }
 
     // Loads a codeplug file as Open does after its dialog; true when it was loaded.
     bool load_file(const QString& path);
@@ -70,6 +74,8 @@ public:
     QAction* action_import_csv = nullptr;
     QAction* action_export_csv = nullptr;
     QAction* action_exit = nullptr;
+    QAction* action_undo = nullptr;
+    QAction* action_redo = nullptr;
     QAction* action_backup = nullptr;
     QAction* action_flash = nullptr;
     QAction* action_restore_backup = nullptr;
@@ -78,16 +84,18 @@ public:
     QAction* action_check_updates = nullptr;
     QAction* action_about = nullptr;
 
-    QWidget* channel_widget = nullptr;
-    QWidget* contact_widget = nullptr;
-    QWidget* grouplist_widget = nullptr;
-    QWidget* zone_widget = nullptr;
-    QWidget* encryption_widget = nullptr;
-    QWidget* dtmf_widget = nullptr;
-    QWidget* addressbook_widget = nullptr;
-    QWidget* message_widget = nullptr;
-    QWidget* fm_widget = nullptr;
-    QWidget* settings_widget = nullptr;
+    EditorTab* channel_widget = nullptr;
+    EditorTab* contact_widget = nullptr;
+    EditorTab* grouplist_widget = nullptr;
+    EditorTab* zone_widget = nullptr;
+    EditorTab* encryption_widget = nullptr;
+    EditorTab* dtmf_widget = nullptr;
+    EditorTab* addressbook_widget = nullptr;
+    EditorTab* message_widget = nullptr;
+    EditorTab* fm_widget = nullptr;
+    EditorTab* settings_widget = nullptr;
+    // The ten tabs in window order.
+    const QList<EditorTab*>& editor_tabs() const { return _tabs; }
 
     QMenu* view_menu = nullptr;
     ProblemsDock* problems_dock = nullptr;
@@ -116,12 +124,11 @@ public slots:
     void show_about();
     void check_for_updates();
 
-    void on_data_modified();
-    void on_channels_modified();
-    void on_contacts_modified();
-    void on_grouplists_modified();
-    void on_zones_modified();
-    void on_encryption_modified();
+    // Parts of the codeplug changed (an edit of `source`, or an undo or redo):
+    // every other tab shows them again, the title and the Problems panel follow.
+    void on_document_changed(kv8m::CodeplugParts parts, QObject* source);
+    // The address book changed: not codeplug data, but the close question covers it.
+    void on_outside_modified();
 
     // Results of the release check.
     void on_update_available(const QString& version, const QString& notes, const QString& download_url,
@@ -144,8 +151,9 @@ private:
     // Sizes and places the window (see KEY_WINDOW_GEOMETRY); remembers it on close.
     void _place_window();
     void _remember_place() const;
-    QWidget* _add_tab(TabFactory& factory, TabId id, const QString& title);
-    void _connect_change_signal(QWidget* tab, const char* signal, const char* extra_handler);
+    EditorTab* _add_tab(TabFactory& factory, TabId id, const QString& title);
+    // A tab said it changed the codeplug: anything it did not record yet becomes a step.
+    void _on_tab_modified(EditorTab* tab);
     void _create_problems_dock();
 
     // Parses a file and makes it the window's codeplug; throws on failure and then
@@ -167,9 +175,9 @@ private:
     // The "Unsaved Changes" question (Save / Discard / Cancel) when there are unsaved
     // changes; true when the caller may go on (saved, discarded or nothing to lose).
 
-    CodeplugPtr _codeplug;
-    std::optional<QString> _current_file;
-    bool _modified = false;
+    CodeplugDocument* _document = nullptr;
+    QList<EditorTab*> _tabs;
+    bool _outside_modified = false;
     // Set while the codeplug is a restored backup: the regions the backup holds.
     std::optional<QStringList> _restored_regions;
     bool _first_show = true;
@@ -181,15 +189,6 @@ private:
     QString _saved_message;
     QPointer<UpdateCheckWorker> _update_worker;
 
-    // Contract views of the tabs (null while a tab is still a plain widget).
-    ChannelEditorTab* _channel_tab = nullptr;
-    CodeplugEditorTab* _contact_tab = nullptr;
-    CodeplugEditorTab* _grouplist_tab = nullptr;
-    ZoneEditorTab* _zone_tab = nullptr;
-    CodeplugEditorTab* _encryption_tab = nullptr;
-    DtmfEditorTab* _dtmf_tab = nullptr;
-    FmEditorTab* _fm_tab = nullptr;
-    SettingsEditorTab* _settings_tab = nullptr;
 };
 
 // Makes the Qt resources of the editor library (the icon) available; the

@@ -4,6 +4,8 @@
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/codecs.h"
 
+#include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QCheckBox>
 #include <QInputDialog>
@@ -43,6 +45,7 @@ QString kind_name(PromptKind kind) {
         case PromptKind::OPEN_FILES: return "open files";
         case PromptKind::SAVE_FILE: return "save file";
         case PromptKind::DIRECTORY: return "directory";
+        case PromptKind::DIALOG: return "dialog";
     }
     return "prompt";
 }
@@ -189,6 +192,39 @@ void ScriptedPrompter::answer_file(const QString& path) { _answers.append({Answe
 
 void ScriptedPrompter::answer_files(const QStringList& paths) {
     _answers.append({AnswerKind::FILES, QVariant(paths)});
+}
+
+void ScriptedPrompter::answer_dialog(std::function<int(QDialog&)> act) {
+    _dialog_acts.append(std::move(act));
+    _answers.append({AnswerKind::DIALOG, QVariant(int(_dialog_acts.size()) - 1)});
+}
+
+int ScriptedPrompter::run(QDialog& dialog) {
+    record(PromptKind::DIALOG, dialog.windowTitle(), QString());
+    const auto a = take(AnswerKind::DIALOG, records.last());
+    if (!a) {
+        dialog.reject();
+        return QDialog::Rejected;
+    }
+    // Shown as the user would see it, but nothing waits for it.
+    dialog.show();
+    const int result = _dialog_acts.value(a->value.toInt())(dialog);
+    dialog.hide();
+    return result;
+}
+
+int Prompter::run(QDialog& dialog) { return dialog.exec(); }
+
+int ScriptedPrompter::until_closed(QDialog& dialog, const std::function<void()>& start) {
+    bool closed = false;
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, [&] {
+        closed = true;
+        loop.quit();
+    });
+    start();
+    if (!closed) loop.exec();
+    return dialog.result();
 }
 
 QList<PromptRecord> ScriptedPrompter::of_kind(PromptKind kind) const {

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 // Prompt service: every message box, question, text input and file dialog of the
@@ -31,6 +33,7 @@ enum class PromptKind {
     OPEN_FILES,
     SAVE_FILE,
     DIRECTORY,
+    DIALOG,          // a dialog of the editor's own, run modal
 };
 
 // A button of a CHOICE box: its text and the role Qt gives it (placement, Escape).
@@ -97,6 +100,9 @@ public:
     virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& dir = QString(),
                                    const QString& filter = QString()) = 0;
     virtual QString existing_directory(QWidget* parent, const QString& caption, const QString& dir = QString()) = 0;
+    // Runs one of the editor's own dialogs modal; returns its result code
+    // (QDialog::Accepted or Rejected). The Qt prompter runs exec().
+    virtual int run(QDialog& dialog);
 };
 
 // The Qt dialogs.
@@ -168,6 +174,14 @@ public:
     void answer_int(const std::optional<int>& value);          // INTEGER
     void answer_file(const QString& path);                     // OPEN_FILE, SAVE_FILE, DIRECTORY ("" cancels)
     void answer_files(const QStringList& paths);               // OPEN_FILES
+    // DIALOG: `act` gets the dialog, shown but not modal, works it as the user
+    // would (fills fields, clicks OK, or waits for it to finish) and returns the
+    // result code the dialog's run gives back. With no answer queued the dialog is
+    // rejected at once and the mismatch noted: nothing ever waits in exec().
+    void answer_dialog(std::function<int(QDialog&)> act);
+    // For an `act` that starts something the dialog finishes on its own (a transfer):
+    // runs `start`, then the event loop until the dialog closes; gives its result.
+    static int until_closed(QDialog& dialog, const std::function<void()>& start);
 
     QList<PromptRecord> records;
     QStringList problems;  // prompts that found no fitting answer
@@ -210,9 +224,11 @@ public:
     QString save_file_name(QWidget* parent, const QString& caption, const QString& dir = QString(),
                            const QString& filter = QString()) override;
     QString existing_directory(QWidget* parent, const QString& caption, const QString& dir = QString()) override;
+    // Recorded as a DIALOG titled with the dialog's window title.
+    int run(QDialog& dialog) override;
 
 private:
-    enum class AnswerKind { BUTTON, CHOICE, TEXT, INTEGER, FILE, FILES, CHECKED };
+    enum class AnswerKind { BUTTON, CHOICE, TEXT, INTEGER, FILE, FILES, CHECKED, DIALOG };
     struct Answer {
         AnswerKind kind;
         QVariant value;  // invalid QVariant: cancelled
@@ -221,6 +237,7 @@ private:
     void record(PromptKind kind, const QString& title, const QString& text, const QString& detail = QString());
 
     QList<Answer> _answers;
+    QList<std::function<int(QDialog&)>> _dialog_acts;  // DIALOG answers hold their index here
     Prompter* _previous = nullptr;
 };
 

@@ -224,6 +224,22 @@ void show_full_texts(QComboBox* combo) {
                      [combo] { combo->setToolTip(combo->currentText()); });
 }
 
+void set_combo_entries(QComboBox* combo, const QList<std::pair<QString, QString>>& entries) {
+    bool same = combo->count() == entries.size();
+    for (int i = 0; same && i < combo->count(); ++i) same = combo->itemData(i).toString() == entries[i].second;
+    if (same) {
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->itemText(i) == entries[i].first) continue;
+            combo->setItemText(i, entries[i].first);
+            combo->setItemData(i, entries[i].first, Qt::ToolTipRole);
+        }
+    } else {
+        combo->clear();
+        for (const auto& [text, data] : entries) combo->addItem(text, data);
+    }
+    show_full_texts(combo);
+}
+
 // ---- forms ---------------------------------------------------------------------------
 
 void clear_form(QWidget* root) {
@@ -447,6 +463,28 @@ void setup_table_rows(QTableView* table) {
     table->setWordWrap(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     table->horizontalHeader()->setHighlightSections(false);
+}
+
+void set_fitted_columns(QTableView* table, int stretch_column) {
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionResizeMode(stretch_column, QHeaderView::Stretch);
+}
+
+void fit_columns(QTableView* table) {
+    const QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        if (header->sectionResizeMode(c) != QHeaderView::Stretch) table->resizeColumnToContents(c);
+}
+
+void widen_columns_for_row(QTableView* table, int row) {
+    QHeaderView* header = table->horizontalHeader();
+    const QAbstractItemModel* model = table->model();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->sectionResizeMode(c) == QHeaderView::Stretch) continue;
+        const int width = table->sizeHintForIndex(model->index(row, c)).width();
+        if (width > header->sectionSize(c)) header->resizeSection(c, width);
+    }
 }
 
 void setup_list_table(QTableWidget* table, const QStringList& headers, int name_column,

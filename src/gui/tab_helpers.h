@@ -12,6 +12,7 @@
 #include <QValidator>
 #include <QVariant>
 #include <QWidget>
+#include <utility>
 
 class QComboBox;
 class QFormLayout;
@@ -100,6 +101,10 @@ void make_searchable(QComboBox* combo);
 // whole text as tooltip, and so does the list for the entry it shows. Call again
 // after refilling the list.
 void show_full_texts(QComboBox* combo);
+// Gives a combo box these entries (text, data) and their full texts: when it already
+// lists the same data in the same order only the texts that differ change, so a
+// rename among two thousand entries does not rebuild the list.
+void set_combo_entries(QComboBox* combo, const QList<std::pair<QString, QString>>& entries);
 
 // ---- forms ----
 
@@ -191,6 +196,16 @@ private:
 // The rows every table of the editor has: compact (the font's height and a small
 // margin), without row numbers, one line of text each.
 void setup_table_rows(QTableView* table);
+
+// Columns that fit their contents, measured when the caller says rather than at
+// every change of a cell: a column in ResizeToContents mode measures every row again
+// after each change, which costs tens of milliseconds with a thousand rows. Every
+// column but `stretch_column` (which takes the remaining width) gets a fixed width;
+// fit_columns measures them all (after the rows were rebuilt), widen_columns_for_row
+// widens those one row no longer fits in (after one row changed).
+void set_fitted_columns(QTableView* table, int stretch_column);
+void fit_columns(QTableView* table);
+void widen_columns_for_row(QTableView* table, int row);
 
 // Sets up the table of a list tab: these column headers, whole rows (one at a time,
 // or as `selection` says), read-only unless the caller sets edit triggers, compact

@@ -78,6 +78,7 @@ struct Channel {
     qint64 mute_code = 0;
 
     static Channel make(Channel fields);  // construction checks
+    bool operator==(const Channel&) const = default;
     bool is_empty() const { return rx_freq == 0; }
     bool is_digital() const { return mode == ChannelMode::DIGITAL; }
     bool is_analog() const { return mode == ChannelMode::ANALOG; }
@@ -102,6 +103,7 @@ struct Contact {
     qint64 dmr_id = 0;
 
     static Contact make(Contact fields);
+    bool operator==(const Contact&) const = default;
     bool is_empty() const;
 };
 
@@ -113,6 +115,7 @@ struct EncryptionKey {
     QString value;
 
     static EncryptionKey make(EncryptionKey fields);
+    bool operator==(const EncryptionKey&) const = default;
     int get_expected_length() const;
     bool is_empty() const { return alias.isEmpty() || value.isEmpty(); }
 };
@@ -124,6 +127,7 @@ struct GroupList {
     QStringList contacts;
 
     static GroupList make(GroupList fields);
+    bool operator==(const GroupList&) const = default;
     bool is_empty() const { return name.isEmpty(); }
     void add_contact(const QString& contact_uuid, int max_contacts = MAX_GROUP_LIST_IDS);
     void remove_contact(const QString& contact_uuid);
@@ -138,6 +142,7 @@ struct Zone {
     std::array<int, 2> cur_ch{0, 0};
 
     static Zone make(Zone fields);
+    bool operator==(const Zone&) const = default;
     bool is_empty() const { return name.isEmpty(); }
     void add_channel(const QString& channel_uuid);  // throws when the zone is full
     void remove_channel(const QString& channel_uuid);

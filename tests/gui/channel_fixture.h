@@ -1,6 +1,6 @@
 #pragma once
 // A Channels tab over a small codeplug, driven headless through the scripted prompter.
-#include "gui/channel_table.h"
+#include "gui/tabs/channel_table.h"
 #include "gui/prompts.h"
 
 #include <QSignalSpy>
@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<ChannelTableWidget>();
-        modified = std::make_unique<QSignalSpy>(tab.get(), &ChannelTableWidget::data_modified);
+        modified = std::make_unique<QSignalSpy>(tab.get(), &ChannelTableWidget::modified);
     }
 
     ChannelPtr add(int position, const QString& name, double rx_mhz = 145.5, double tx_mhz = -1,

@@ -1,6 +1,6 @@
 #pragma once
 #include "gui/prompts.h"
-#include "kv8m_uart/radio_backups.h"
+#include "kv8m_transfer/radio_backups.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The Address Book tab driven headless: import through the worker, search as
 // you type, paging, sorting, export, clear and the way to the upload dialog.
-#include "gui/addressbook_widget.h"
+#include "gui/tabs/addressbook_widget.h"
 #include "gui/main_window.h"
-#include "gui/radio_addressbook_dialog.h"
+#include "gui/dialogs/radio_addressbook_dialog.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/global_contacts.h"
@@ -15,9 +15,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 using namespace kv8m;
 
@@ -415,21 +415,19 @@ TEST_F(AddressBookTab, SetDatabaseReplacesSilently) {
 
 TEST_F(AddressBookTab, WriteToRadioWithAnEmptyBookAsksFirst) {
     QString heading;
-    auto capture_dialog = [&heading] {
-        QTimer::singleShot(0, [&heading] {
-            if (auto* d = qobject_cast<RadioAddressBookDialog*>(QApplication::activeModalWidget())) {
-                heading = d->heading_label->text();
-                d->reject();
-            }
+    auto capture_dialog = [&] {
+        prompter.answer_dialog([&heading](QDialog& dialog) {
+            auto* d = qobject_cast<RadioAddressBookDialog*>(&dialog);
+            EXPECT_NE(d, nullptr);
+            if (d) heading = d->heading_label->text();
+            return int(QDialog::Rejected);
         });
     };
     prompter.answer_button(QMessageBox::No);
-    capture_dialog();
     tab->write_to_radio();
     EXPECT_EQ(prompter.last().title, "Clear Radio Address Book");
     EXPECT_EQ(prompter.last().text, "No contacts loaded. Do you want to clear the address book on the radio?");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(heading, "") << "no dialog after No";
+    EXPECT_TRUE(prompter.of_kind(PromptKind::DIALOG).isEmpty()) << "no dialog after No";
 
     prompter.answer_button(QMessageBox::Yes);
     capture_dialog();
@@ -440,8 +438,10 @@ TEST_F(AddressBookTab, WriteToRadioWithAnEmptyBookAsksFirst) {
     prompter.clear();
     capture_dialog();
     tab->write_to_radio();
-    EXPECT_TRUE(prompter.records.isEmpty()) << "no question with a book";
+    ASSERT_EQ(prompter.records.size(), 1) << "no question with a book, only the dialog";
+    EXPECT_EQ(prompter.last().kind, PromptKind::DIALOG);
     EXPECT_EQ(heading, "Upload 3 contacts to radio");
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }
 
 TEST_F(AddressBookTab, WindowHostsTheTabAndItsChangesMarkTheTitle) {

@@ -3,7 +3,7 @@
 #include "channel_fixture.h"
 
 #include "gui/main_window.h"
-#include "gui/options_dialog.h"
+#include "gui/dialogs/options_dialog.h"
 #include "gui/preferences.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 
@@ -128,7 +128,7 @@ TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
     b.dmr_id = 91;
     Contact a;
     a.index = 1;
-    a.name = "Alpha";
+    a.name = "Alpha %4";  // a name is shown as it is, whatever it holds
     a.contact_type = ContactType::PRIVATE;
     a.dmr_id = 3100;
     Contact fresh;  // made since the last save: index 0, so first
@@ -160,7 +160,7 @@ TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
         return out;
     };
     EXPECT_EQ(texts(tab->contact_combo),
-              QStringList({"None", "0: Fresh (ALL_CALL) [16777215]", "1: Alpha (PRIVATE) [3100]",
+              QStringList({"None", "0: Fresh (ALL_CALL) [16777215]", "1: Alpha %4 (PRIVATE) [3100]",
                            "2: Bravo (GROUP) [91]"}));
     EXPECT_EQ(texts(tab->group_list_combo), QStringList({"None", "1: Local [2 contacts]"}));
     EXPECT_EQ(texts(tab->encryption_combo), QStringList({"None", "1: Club (AES-256)"}));
@@ -272,27 +272,24 @@ TEST(ChannelTabInWindow, LoadChangeAndCopy) {
 namespace {
 
 // Stand-ins for the tabs that depend on the channel list or feed its reference lists.
-class ZoneDouble : public QWidget, public ZoneEditorTab {
+class ZoneDouble : public EditorTab {
 public:
-    using QWidget::QWidget;
-    void load_codeplug(const CodeplugPtr&) override {}
-    void refresh_table() override { ++table_refreshes; }
-    void refresh_details() override { ++detail_refreshes; }
-    int table_refreshes = 0;
-    int detail_refreshes = 0;
+    using EditorTab::EditorTab;
+    void refresh(CodeplugParts parts) override {
+        if (parts & CodeplugPart::CHANNELS) ++channel_refreshes;
+    }
+    int channel_refreshes = 0;
 };
 
-class ContactsDouble : public QWidget, public CodeplugEditorTab {
+class ContactsDouble : public EditorTab {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
-    void load_codeplug(const CodeplugPtr& codeplug) override { _codeplug = codeplug; }
+    using EditorTab::EditorTab;
+    void load_document() override { _codeplug = document()->codeplug(); }
     void delete_first_contact() {
         _codeplug->contacts.erase(_codeplug->contacts.begin());
-        emit data_modified();
+        commit_edit("Delete Contact");
     }
-signals:
-    void data_modified();
 
 private:
     CodeplugPtr _codeplug;
@@ -300,7 +297,7 @@ private:
 
 class DoublesFactory : public TabFactory {
 public:
-    QWidget* create_tab(TabId id, QWidget* parent) override {
+    EditorTab* create_tab(TabId id, QWidget* parent) override {
         switch (id) {
             case TabId::ZONES: return zones = new ZoneDouble(parent);
             case TabId::CONTACTS: return contacts = new ContactsDouble(parent);
@@ -339,8 +336,7 @@ TEST(ChannelTabInWindow, DependentTabsFollowEachOther) {
     tab->table->setCurrentCell(0, 0);
     EXPECT_EQ(tab->contact_combo->currentText(), "1: Gone (GROUP) [5]");
     tab->power_combo->setCurrentText("Low");
-    EXPECT_EQ(factory.zones->table_refreshes, 1);
-    EXPECT_EQ(factory.zones->detail_refreshes, 1);
+    EXPECT_EQ(factory.zones->channel_refreshes, 1);
 
     factory.contacts->delete_first_contact();
     EXPECT_EQ(tab->contact_combo->count(), 1);

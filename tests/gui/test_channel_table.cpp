@@ -527,30 +527,8 @@ TEST_F(ChannelTabTest, TableKeysRaiseTheirSignals) {
     EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION).size(), 1);  // answered No
 }
 
-TEST_F(ChannelTabTest, LookupsBetweenRecordsAndTexts) {
-    EXPECT_EQ(tab->contact_name("x"), "None");
-    load();
-    Contact contact;
-    contact.name = "Local";
-    contact.dmr_id = 9;
-    const ContactPtr local = codeplug->add_contact(contact);
-    Contact second = contact;
-    second.uuid = new_uuid();
-    codeplug->add_contact(second);  // same name: the first wins
-    EncryptionKey key;
-    key.alias = "Club";
-    const EncryptionKeyPtr club = codeplug->add_encryption_key(key);
-
-    EXPECT_EQ(tab->contact_name(local->uuid), "Local");
-    EXPECT_EQ(tab->contact_name(""), "None");
-    EXPECT_EQ(tab->contact_name("missing"), "None");
-    EXPECT_EQ(tab->encryption_key_name(club->uuid), "Club");
-    EXPECT_EQ(tab->contact_uuid_for("Local"), local->uuid);
-    EXPECT_EQ(tab->contact_uuid_for("local"), "");
-    EXPECT_EQ(tab->contact_uuid_for("None"), "");
-    EXPECT_EQ(tab->encryption_key_uuid_for("Club"), club->uuid);
-    EXPECT_EQ(tab->group_list_uuid_for(""), "");
-
+// The record look-ups are the format library's (test_channel_csv.cpp).
+TEST_F(ChannelTabTest, LookupsBetweenOptionsAndTexts) {
     const OptionTable& bw = BANDWIDTH_VALUES();
     EXPECT_EQ(ChannelTableWidget::option_label_for(bw, bw[1].second), bw[1].first);
     EXPECT_EQ(ChannelTableWidget::option_label_for(bw, 99), "");

@@ -1,7 +1,7 @@
 // Contacts tab: the list, the protected first contact, the form's writes, add and
 // delete with their refusals, and what the window refreshes after a change.
-#include "gui/channel_table.h"
-#include "gui/contact_widget.h"
+#include "gui/tabs/channel_table.h"
+#include "gui/tabs/contact_widget.h"
 #include "gui/main_window.h"
 #include "gui_fixture.h"
 
@@ -26,7 +26,7 @@ public:  // the case tables' actions reach into the fixture
         GuiTest::SetUp();
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<ContactWidget>();
-        modified = std::make_unique<QSignalSpy>(tab.get(), &ContactWidget::data_modified);
+        modified = std::make_unique<QSignalSpy>(tab.get(), &ContactWidget::modified);
     }
 
     ContactPtr add(const QString& name, ContactType type = ContactType::GROUP, qint64 dmr_id = 91) {
@@ -277,7 +277,7 @@ TEST_F(ContactTabTest, FirstContactAddedToEmptyCodeplugIsProtected) {
     EXPECT_EQ(codeplug->contacts.size(), 1u);
 }
 
-TEST_F(ContactTabTest, DeleteAsksAndKeepsReferences) {
+TEST_F(ContactTabTest, DeleteAsksAndClearsReferences) {
     add_standard({"TG 1", "TG 2"});
     const ContactPtr doomed = codeplug->contacts[2];
     Channel ch;
@@ -311,9 +311,10 @@ TEST_F(ContactTabTest, DeleteAsksAndKeepsReferences) {
     EXPECT_EQ(tab->dmr_id_spin->cleanText(), "");  // no contact: the form shows none
     EXPECT_TRUE(form_disabled());
     EXPECT_EQ(modified->count(), 1);
-    // References are left for the channel tab and the writer to deal with.
-    EXPECT_EQ(channel->contact_uuid, doomed->uuid);
-    EXPECT_EQ(group_list->contacts.size(), 2);
+    // Nothing keeps calling the contact that is gone (an undo brings it back with
+    // its references: see the undo tests).
+    EXPECT_EQ(channel->contact_uuid, "");
+    EXPECT_EQ(group_list->contacts, QStringList{codeplug->contacts[1]->uuid});
 }
 
 // The window refills the Channels tab's Contact list after each change.

@@ -1,6 +1,6 @@
 // DTMF tab: showing a settings record, storing every change in place, the name and
 // code cells with their checks, Clear All Codes, and the tab inside the window.
-#include "gui/dtmf_widget.h"
+#include "gui/tabs/dtmf_widget.h"
 #include "gui/main_window.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/demo_codeplug.h"
@@ -45,7 +45,7 @@ protected:
 
     RadioSettings record;
     DTMFWidget tab;
-    QSignalSpy changed{&tab, &DTMFWidget::settings_changed};
+    QSignalSpy changed{&tab, &DTMFWidget::modified};
 };
 
 }  // namespace

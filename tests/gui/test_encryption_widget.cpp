@@ -1,7 +1,7 @@
 // Encryption tab: the key list, the form (hex cleaning, length label, type changes),
 // Initialize and Delete.
-#include "gui/editor_tabs.h"
-#include "gui/encryption_widget.h"
+#include "gui/tabs/editor_tabs.h"
+#include "gui/tabs/encryption_widget.h"
 #include "gui/prompts.h"
 #include "gui/theme.h"
 #include "gui_fixture.h"
@@ -29,7 +29,7 @@ protected:
         GuiTest::SetUp();
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<EncryptionWidget>();
-        modified = std::make_unique<QSignalSpy>(tab.get(), &EncryptionWidget::data_modified);
+        modified = std::make_unique<QSignalSpy>(tab.get(), &EncryptionWidget::modified);
     }
 
     EncryptionKeyPtr key(const QString& alias, EncryptionType type, const QString& value) {
@@ -73,7 +73,7 @@ protected:
 TEST_F(EncryptionTabTest, FactoryBuildsTheEncryptionTab) {
     std::unique_ptr<QWidget> widget(default_tab_factory().create_tab(TabId::ENCRYPTION, nullptr));
     EXPECT_NE(dynamic_cast<EncryptionWidget*>(widget.get()), nullptr);
-    EXPECT_NE(dynamic_cast<CodeplugEditorTab*>(widget.get()), nullptr);
+    EXPECT_NE(qobject_cast<EditorTab*>(widget.get()), nullptr);
 }
 
 TEST_F(EncryptionTabTest, TextsAndTheStateWithoutACodeplug) {

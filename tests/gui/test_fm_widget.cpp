@@ -1,6 +1,6 @@
 // FM Radio tab: the FM block handed in and out, the settings row, cell edits, the
 // frequency box, the clear actions, and the block's way through the window.
-#include "gui/fm_widget.h"
+#include "gui/tabs/fm_widget.h"
 #include "gui/main_window.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/demo_codeplug.h"
@@ -40,7 +40,7 @@ protected:
     const FMPreset& preset(int row) const { return tab.fm_settings()->presets[row]; }
 
     FMWidget tab;
-    QSignalSpy modified{&tab, &FMWidget::data_modified};
+    QSignalSpy modified{&tab, &FMWidget::modified};
 };
 
 }  // namespace
@@ -275,8 +275,9 @@ TEST_F(FmTabTest, BlockTravelsThroughTheWindow) {
 
     fm->preset_table->item(5, FMWidget::COL_FIRST_FREQ + 3)->setText("91.3");
     EXPECT_TRUE(window.is_modified());
-    // The codeplug gets the block only when it is saved.
-    EXPECT_EQ(window.codeplug()->fm_data, sample_block());
+    // The codeplug holds the block as edited, so that an undo can give it back.
+    EXPECT_EQ(window.codeplug()->fm_data, fm->get_fm_data());
+    EXPECT_NE(window.codeplug()->fm_data, sample_block());
 
     const QString file = dir.filePath("fm.8kvcp");
     prompter.answer_file(file);

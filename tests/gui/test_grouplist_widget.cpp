@@ -1,9 +1,9 @@
 // Group Lists tab: the table and its name edits, the available and member tables
 // with their filters, adding and removing members, add and delete with their
 // refusals, and how members and names come out of a written image.
-#include "gui/channel_table.h"
-#include "gui/contact_widget.h"
-#include "gui/grouplist_widget.h"
+#include "gui/tabs/channel_table.h"
+#include "gui/tabs/contact_widget.h"
+#include "gui/tabs/grouplist_widget.h"
 #include "gui/main_window.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/parser.h"
@@ -27,7 +27,7 @@ protected:
         GuiTest::SetUp();
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<GroupListWidget>();
-        modified = std::make_unique<QSignalSpy>(tab.get(), &GroupListWidget::data_modified);
+        modified = std::make_unique<QSignalSpy>(tab.get(), &GroupListWidget::modified);
     }
 
     ContactPtr contact(const QString& name, qint64 dmr_id, ContactType type = ContactType::GROUP) {

@@ -1,12 +1,12 @@
 #include "gui/main_window.h"
-#include "gui/radio_dialog.h"
+#include "gui/dialogs/radio_dialog.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/serializer.h"
-#include "kv8m_uart/radio_backups.h"
+#include "kv8m_transfer/radio_backups.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,96 +23,57 @@ using namespace kv8m;
 namespace {
 
 // Tab doubles: record every contract call in one shared log, in call order.
-class DoubleTab : public QWidget {
+QString parts_text(CodeplugParts parts) {
+    QStringList names;
+    const std::pair<CodeplugPart, const char*> all[] = {
+        {CodeplugPart::CHANNELS, "channels"}, {CodeplugPart::CONTACTS, "contacts"},
+        {CodeplugPart::GROUP_LISTS, "group_lists"}, {CodeplugPart::ZONES, "zones"},
+        {CodeplugPart::ENCRYPTION_KEYS, "keys"}, {CodeplugPart::SETTINGS, "settings"}, {CodeplugPart::FM, "fm"}};
+    for (const auto& [part, name] : all)
+        if (parts & part) names << name;
+    return names.join('+');
+}
+
+class DoubleTab : public EditorTab {
     Q_OBJECT
 public:
-    DoubleTab(const QString& name, QStringList& log, QWidget* parent) : QWidget(parent), name(name), log(log) {}
+    DoubleTab(TabId id, const QString& name, QStringList& log, QWidget* parent)
+        : EditorTab(parent), id(id), name(name), log(log) {}
     void note(const QString& call) { log.append(name + "." + call); }
+    void load_document() override {
+        note("load_document");
+        codeplug = document()->codeplug();
+    }
+    void refresh(CodeplugParts parts) override { note("refresh " + parts_text(parts)); }
+    void flush() override { note("flush"); }
+    // Changes what the tab edits, as the real tab would, and records it.
+    void edit() {
+        Codeplug& cp = *codeplug;
+        switch (id) {
+            case TabId::CHANNELS: cp.channels.front()->name += "x"; break;
+            case TabId::CONTACTS: cp.contacts.front()->name += "x"; break;
+            case TabId::GROUP_LISTS: cp.group_lists.front()->name += "x"; break;
+            case TabId::ZONES: cp.zones.front()->name += "x"; break;
+            case TabId::ENCRYPTION: cp.encryption_keys.front()->alias += "x"; break;
+            case TabId::DTMF: cp.settings->dtmf_send_delay ^= 1; break;
+            case TabId::FM_RADIO: cp.fm_data = QByteArray(SIZE_FM, char(0x5A)); break;
+            case TabId::SETTINGS: cp.settings->radio_id += 1; break;
+            default: emit modified(); return;  // not codeplug data
+        }
+        commit_edit();
+    }
+    TabId id;
     QString name;
     QStringList& log;
-signals:
-    void data_modified();
-    void settings_changed();
-    void modified();
-};
-
-class ChannelDouble : public DoubleTab, public ChannelEditorTab {
-public:
-    using DoubleTab::DoubleTab;
-    void load_codeplug(const CodeplugPtr& cp) override { note("load_codeplug"); codeplug = cp; }
-    void save_to_codeplug(Codeplug&) override { note("save_to_codeplug"); }
-    void populate_contact_dropdown() override { note("populate_contact_dropdown"); }
-    void populate_group_list_dropdown() override { note("populate_group_list_dropdown"); }
-    void populate_encryption_dropdown() override { note("populate_encryption_dropdown"); }
-    void reload_current_channel_details() override { note("reload_current_channel_details"); }
-    ChannelCsvImportResult import_csv(const QString& path, const QString& mode) override {
-        note("import_csv " + mode);
-        if (path.endsWith("bad.csv")) throw Error("Row 2: bad frequency");
-        ChannelCsvImportResult result;
-        result.imported = 3;
-        return result;
-    }
-    void export_csv(const QString&) override { note("export_csv"); }
     CodeplugPtr codeplug;
-};
-
-class RecordsDouble : public DoubleTab, public CodeplugEditorTab {
-public:
-    using DoubleTab::DoubleTab;
-    void load_codeplug(const CodeplugPtr& cp) override { note("load_codeplug"); codeplug = cp; }
-    CodeplugPtr codeplug;
-};
-
-class ZoneDouble : public DoubleTab, public ZoneEditorTab {
-public:
-    using DoubleTab::DoubleTab;
-    void load_codeplug(const CodeplugPtr&) override { note("load_codeplug"); }
-    void refresh_table() override { note("refresh_table"); }
-    void refresh_details() override { note("refresh_details"); }
-};
-
-class SettingsDouble : public DoubleTab, public SettingsEditorTab {
-public:
-    using DoubleTab::DoubleTab;
-    void load_codeplug(const CodeplugPtr&) override { note("load_codeplug"); }
-    void load_settings(RadioSettings&) override { note("load_settings"); }
-    void refresh_channel_combos() override { note("refresh_channel_combos"); }
-    void refresh_zone_combos() override { note("refresh_zone_combos"); }
-};
-
-class DtmfDouble : public DoubleTab, public DtmfEditorTab {
-public:
-    using DoubleTab::DoubleTab;
-    void load_settings(RadioSettings&) override { note("load_settings"); }
-};
-
-class FmDouble : public DoubleTab, public FmEditorTab {
-public:
-    using DoubleTab::DoubleTab;
-    void load_fm_data(const QByteArray& data) override { note("load_fm_data"); loaded = data; }
-    QByteArray get_fm_data() const override {
-        const_cast<FmDouble*>(this)->note("get_fm_data");
-        return QByteArray(SIZE_FM, char(0x5A));
-    }
-    QByteArray loaded;
 };
 
 class DoubleFactory : public TabFactory {
 public:
-    QWidget* create_tab(TabId id, QWidget* parent) override {
-        switch (id) {
-            case TabId::CHANNELS: return new ChannelDouble("channels", log, parent);
-            case TabId::CONTACTS: return new RecordsDouble("contacts", log, parent);
-            case TabId::GROUP_LISTS: return new RecordsDouble("grouplists", log, parent);
-            case TabId::ZONES: return new ZoneDouble("zones", log, parent);
-            case TabId::ENCRYPTION: return new RecordsDouble("encryption", log, parent);
-            case TabId::DTMF: return new DtmfDouble("dtmf", log, parent);
-            case TabId::ADDRESS_BOOK: return new DoubleTab("addressbook", log, parent);
-            case TabId::MESSAGES: return new DoubleTab("messages", log, parent);
-            case TabId::FM_RADIO: return new FmDouble("fm", log, parent);
-            case TabId::SETTINGS: return new SettingsDouble("settings", log, parent);
-        }
-        return nullptr;
+    EditorTab* create_tab(TabId id, QWidget* parent) override {
+        static const char* const names[] = {"channels", "contacts", "grouplists", "zones", "encryption",
+                                            "dtmf", "addressbook", "messages", "fm", "settings"};
+        return new DoubleTab(id, names[int(id)], log, parent);
     }
     QStringList log;
 };
@@ -157,8 +118,7 @@ protected:
         return out;
     }
 
-    template <typename T>
-    T* tab(QWidget* w) { return dynamic_cast<T*>(w); }
+    DoubleTab* tab(EditorTab* w) { return qobject_cast<DoubleTab*>(w); }
 
     QTemporaryDir dir;
     DoubleFactory factory;
@@ -193,14 +153,15 @@ TEST_F(MainWindowTest, OpenLoadsTabsInContractOrderAndSetsTitle) {
     EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
     EXPECT_EQ(window->status_bar->currentMessage(), "Loaded " + file);
     EXPECT_EQ(window->current_file(), file);
-    EXPECT_EQ(factory.log, QStringList({"channels.load_codeplug", "contacts.load_codeplug",
-                                        "grouplists.load_codeplug", "zones.load_codeplug",
-                                        "encryption.load_codeplug", "dtmf.load_settings",
-                                        "settings.load_codeplug", "settings.load_settings", "fm.load_fm_data"}));
+    EXPECT_EQ(factory.log, QStringList({"channels.load_document", "contacts.load_document",
+                                        "grouplists.load_document", "zones.load_document",
+                                        "encryption.load_document", "dtmf.load_document",
+                                        "addressbook.load_document", "messages.load_document",
+                                        "fm.load_document", "settings.load_document"}));
     // The tabs share the window's one codeplug.
-    EXPECT_EQ(tab<ChannelDouble>(window->channel_widget)->codeplug, window->codeplug());
-    EXPECT_EQ(tab<RecordsDouble>(window->contact_widget)->codeplug, window->codeplug());
-    EXPECT_EQ(tab<FmDouble>(window->fm_widget)->loaded, window->codeplug()->fm_data);
+    EXPECT_EQ(tab(window->channel_widget)->codeplug, window->codeplug());
+    EXPECT_EQ(tab(window->contact_widget)->codeplug, window->codeplug());
+    EXPECT_EQ(window->document()->codeplug(), window->codeplug());
     EXPECT_EQ(prompter.of_kind(PromptKind::OPEN_FILE).value(0).title, "Open Codeplug File");
     EXPECT_EQ(prompter.of_kind(PromptKind::OPEN_FILE).value(0).text, "KV-8M Codeplug (*.8kvcp);;All Files (*)");
 }
@@ -238,51 +199,51 @@ TEST_F(MainWindowTest, FailedOpenKeepsPreviousCodeplug) {
 TEST_F(MainWindowTest, ChangeSignalsMarkModifiedAndRefreshDependents) {
     open(write_codeplug("home.8kvcp"));
     struct Case {
-        QWidget* MainWindow::*tab;
-        void (DoubleTab::*signal)();
-        QStringList calls;
+        EditorTab* MainWindow::*tab;
+        QString parts;
     };
     const Case cases[] = {
-        {&MainWindow::channel_widget, &DoubleTab::data_modified,
-         {"zones.refresh_table", "zones.refresh_details", "settings.refresh_channel_combos"}},
-        {&MainWindow::contact_widget, &DoubleTab::data_modified,
-         {"channels.populate_contact_dropdown", "channels.reload_current_channel_details"}},
-        {&MainWindow::grouplist_widget, &DoubleTab::data_modified,
-         {"channels.populate_group_list_dropdown", "channels.reload_current_channel_details"}},
-        {&MainWindow::encryption_widget, &DoubleTab::data_modified,
-         {"channels.populate_encryption_dropdown", "channels.reload_current_channel_details"}},
-        {&MainWindow::zone_widget, &DoubleTab::data_modified,
-         {"settings.refresh_zone_combos", "channels.reload_current_channel_details"}},
-        {&MainWindow::dtmf_widget, &DoubleTab::settings_changed, {}},
-        {&MainWindow::addressbook_widget, &DoubleTab::modified, {}},
-        {&MainWindow::fm_widget, &DoubleTab::data_modified, {}},
-        {&MainWindow::settings_widget, &DoubleTab::data_modified, {}},
+        {&MainWindow::channel_widget, "channels"},   {&MainWindow::contact_widget, "contacts"},
+        {&MainWindow::grouplist_widget, "group_lists"}, {&MainWindow::zone_widget, "zones"},
+        {&MainWindow::encryption_widget, "keys"},     {&MainWindow::dtmf_widget, "settings"},
+        {&MainWindow::fm_widget, "fm"},               {&MainWindow::settings_widget, "settings"},
     };
     for (const Case& c : cases) {
-        auto* tab = dynamic_cast<DoubleTab*>((*window).*c.tab);
-        ASSERT_NE(tab, nullptr);
+        DoubleTab* edited = tab((*window).*c.tab);
+        ASSERT_NE(edited, nullptr);
         ASSERT_TRUE(window->save_file());  // clean again
-        EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp") << tab->name.toStdString();
+        EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp") << edited->name.toStdString();
         factory.log.clear();
-        emit(tab->*c.signal)();
-        EXPECT_TRUE(window->is_modified()) << tab->name.toStdString();
-        EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp *") << tab->name.toStdString();
-        EXPECT_EQ(factory.log, c.calls) << tab->name.toStdString();
+        edited->edit();
+        EXPECT_TRUE(window->is_modified()) << edited->name.toStdString();
+        EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp *") << edited->name.toStdString();
+        // Every other tab hears what changed.
+        QStringList expected;
+        for (EditorTab* other : window->editor_tabs())
+            if (other != edited) expected << tab(other)->name + ".refresh " + c.parts;
+        EXPECT_EQ(factory.log, expected) << edited->name.toStdString();
     }
-    // The messages tab has no change signal the window listens to.
-    auto* messages = dynamic_cast<DoubleTab*>(window->message_widget);
+    // The address book marks the window modified without an undo step; the
+    // messages tab's changes are not listened to.
     ASSERT_TRUE(window->save_file());
-    emit messages->data_modified();
+    factory.log.clear();
+    tab(window->message_widget)->edit();
     EXPECT_FALSE(window->is_modified());
+    const int steps = window->document()->undo_stack()->count();
+    tab(window->addressbook_widget)->edit();
+    EXPECT_TRUE(window->is_modified());
+    EXPECT_FALSE(window->document()->is_modified());
+    EXPECT_EQ(window->document()->undo_stack()->count(), steps);
+    EXPECT_TRUE(factory.log.isEmpty());
 }
 
 TEST_F(MainWindowTest, SaveHandsOverFmBlockAndClearsStar) {
     const QString file = write_codeplug("home.8kvcp");
     open(file);
-    emit dynamic_cast<DoubleTab*>(window->fm_widget)->data_modified();
+    tab(window->fm_widget)->edit();
     factory.log.clear();
     ASSERT_TRUE(window->save_file());
-    EXPECT_EQ(factory.log, QStringList({"channels.save_to_codeplug", "fm.get_fm_data"}));
+    EXPECT_TRUE(factory.log.contains("fm.flush"));
     EXPECT_EQ(window->codeplug()->fm_data, QByteArray(SIZE_FM, char(0x5A)));
     EXPECT_FALSE(window->is_modified());
     EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
@@ -296,7 +257,7 @@ TEST_F(MainWindowTest, SaveHandsOverFmBlockAndClearsStar) {
 
 TEST_F(MainWindowTest, SaveAsChangesTitleOnlyOnSuccess) {
     open(write_codeplug("home.8kvcp"));
-    emit dynamic_cast<DoubleTab*>(window->channel_widget)->data_modified();
+    tab(window->channel_widget)->edit();
 
     // A path in a folder that does not exist cannot be written.
     prompter.answer_file(path("no/such/dir/x.8kvcp"));
@@ -325,7 +286,7 @@ TEST_F(MainWindowTest, DemoCodeplugLoadsWithoutFile) {
     window->load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
     EXPECT_EQ(window->windowTitle(), BASE_TITLE);
     EXPECT_TRUE(window->action_save->isEnabled());
-    EXPECT_EQ(factory.log.value(0), "channels.load_codeplug");
+    EXPECT_EQ(factory.log.value(0), "channels.load_document");
     // Save without a file asks where to save.
     prompter.answer_file(path("demo.8kvcp"));
     EXPECT_TRUE(window->save_file());
@@ -342,7 +303,7 @@ TEST_F(MainWindowTest, ClosePromptAnswers) {
     EXPECT_TRUE(prompter.of_kind(PromptKind::QUESTION).isEmpty());
 
     window->show();
-    emit dynamic_cast<DoubleTab*>(window->channel_widget)->data_modified();
+    tab(window->channel_widget)->edit();
 
     prompter.answer_button(QMessageBox::Cancel);
     EXPECT_FALSE(window->close());
@@ -370,7 +331,7 @@ TEST_F(MainWindowTest, ClosePromptAnswers) {
 TEST_F(MainWindowTest, CloseWithFailedSaveStaysOpen) {
     // No codeplug, but the address book marks the window modified.
     window->show();
-    emit dynamic_cast<DoubleTab*>(window->addressbook_widget)->modified();
+    tab(window->addressbook_widget)->edit();
     EXPECT_EQ(window->windowTitle(), BASE_TITLE + " *");
 
     prompter.answer_button(QMessageBox::Save);
@@ -409,7 +370,7 @@ TEST_F(MainWindowTest, FileReadFromRadio) {
         EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
     }
 
-    emit dynamic_cast<DoubleTab*>(window->zone_widget)->data_modified();
+    tab(window->zone_widget)->edit();
     const QString read = write_codeplug("radio.8kvcp");
     prompter.answer_button(QMessageBox::Discard);  // the unsaved edit is given up
     EXPECT_TRUE(window->load_backup_file(read, false));
@@ -426,16 +387,17 @@ TEST_F(MainWindowTest, WriteToRadioHandsOverFmBlockOrWarns) {
     EXPECT_EQ(prompter.last().title, "Warning");
     EXPECT_EQ(prompter.last().text, "No codeplug loaded");
 
-    // With a codeplug the FM block is handed over first; the title stays as it was.
+    // With a codeplug the tabs hand over what they hold first; the title stays as it was.
     open(write_codeplug("home.8kvcp"));
-    emit dynamic_cast<DoubleTab*>(window->contact_widget)->data_modified();
+    tab(window->fm_widget)->edit();
     factory.log.clear();
-    // The write dialog opens modal: close it unused.
-    QTimer::singleShot(0, [] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    // The write dialog: closed unused.
+    prompter.answer_dialog([](QDialog& dialog) {
+        dialog.close();
+        return dialog.result();
     });
     window->flash_to_radio();
-    EXPECT_EQ(factory.log, QStringList({"channels.save_to_codeplug", "fm.get_fm_data"}));
+    EXPECT_TRUE(factory.log.contains("fm.flush"));
     EXPECT_EQ(window->codeplug()->fm_data, QByteArray(SIZE_FM, char(0x5A)));
     EXPECT_TRUE(window->is_modified());
     EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp *");
@@ -443,35 +405,43 @@ TEST_F(MainWindowTest, WriteToRadioHandsOverFmBlockOrWarns) {
 
 TEST_F(MainWindowTest, ImportCsvAsksModeAndReportsOutcome) {
     open(write_codeplug("home.8kvcp"));
-    factory.log.clear();
+    const size_t channels = window->codeplug()->get_active_channels().size();
+    prompter.answer_file(path("ch.csv"));
+    window->export_csv();
 
     // Closing the question box imports nothing.
     prompter.answer_file(path("ch.csv"));
     prompter.answer_choice(-1);
     window->import_csv();
-    EXPECT_TRUE(factory.log.isEmpty());
     EXPECT_FALSE(window->is_modified());
     EXPECT_EQ(prompter.last().title, "Import CSV");
     EXPECT_TRUE(prompter.last().text.startsWith("How would you like to import channels?"));
     EXPECT_EQ(prompter.last().detail, "Replace existing|Append to end|Cancel");
 
+    // An import is one undo step.
     prompter.answer_file(path("ch.csv"));
     prompter.answer_choice(1);
     window->import_csv();
-    EXPECT_EQ(factory.log, QStringList({"channels.import_csv append"}));
+    EXPECT_EQ(window->codeplug()->get_active_channels().size(), 2 * channels);
     EXPECT_TRUE(window->is_modified());
+    EXPECT_EQ(window->action_undo->text(), "&Undo Import CSV (Append)");
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
-    EXPECT_EQ(prompter.last().text, "CSV imported successfully\n\n3 row(s) imported, 0 skipped, 0 changed.");
+    EXPECT_TRUE(prompter.last().text.startsWith(QStringLiteral("CSV imported successfully\n\n%1 row(s) imported").arg(channels)))
+        << prompter.last().text.toStdString();
 
     // The append left unsaved changes: replacing the channels asks about them first.
+    QFile bad(path("bad.csv"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\xff\xfe\xfd");
+    bad.close();
     prompter.answer_file(path("bad.csv"));
     prompter.answer_choice(0);
     prompter.answer_button(QMessageBox::Discard);
     window->import_csv();
     EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION).last().title, "Unsaved Changes");
-    EXPECT_EQ(factory.log.last(), "channels.import_csv replace");
     EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
-    EXPECT_EQ(prompter.last().text, "Failed to import CSV:\nRow 2: bad frequency");
+    EXPECT_TRUE(prompter.last().text.startsWith("Failed to import CSV:\n")) << prompter.last().text.toStdString();
+    EXPECT_EQ(window->codeplug()->get_active_channels().size(), 2 * channels);
 }
 
 TEST_F(MainWindowTest, ExportCsvLeavesModifiedFlag) {
@@ -499,7 +469,7 @@ TEST_F(MainWindowTest, RestoreFromBackupAsksFirstAndTicksWhatTheBackupHolds) {
     const QString home = write_codeplug("home.8kvcp");
     open(home);
     const CodeplugPtr before = window->codeplug();
-    emit dynamic_cast<DoubleTab*>(window->contact_widget)->data_modified();
+    tab(window->contact_widget)->edit();
 
     // Cancel keeps everything as it was.
     prompter.answer_file(backup);
@@ -529,12 +499,14 @@ TEST_F(MainWindowTest, RestoreFromBackupAsksFirstAndTicksWhatTheBackupHolds) {
     // The regions the write dialog opens with ticked (it is closed unused).
     auto ticked_for_writing = [this] {
         QStringList ticked;
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<RadioFlashDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            for (QCheckBox* box : d->region_checks)
-                if (box->isChecked()) ticked.append(box->property("region").toString());
-            d->close();
+        prompter.answer_dialog([&](QDialog& dialog) {
+            auto* d = qobject_cast<RadioFlashDialog*>(&dialog);
+            EXPECT_NE(d, nullptr);
+            if (d)
+                for (QCheckBox* box : d->region_checks)
+                    if (box->isChecked()) ticked.append(box->property("region").toString());
+            dialog.close();
+            return dialog.result();
         });
         window->flash_to_radio();
         return ticked;

@@ -1,9 +1,9 @@
 // The Messages tab and the message transfer dialog, headless: the prompt
 // service answers the boxes, the virtual radio stands in for the port.
 #include "gui/main_window.h"
-#include "gui/message_radio_dialog.h"
-#include "gui/message_widget.h"
-#include "gui/radio_dialog.h"
+#include "gui/dialogs/message_radio_dialog.h"
+#include "gui/tabs/message_widget.h"
+#include "gui/dialogs/radio_dialog.h"
 #include "gui_fixture.h"
 #include "transfer_fixture.h"
 #include "kv8m_codeplug/diag.h"
@@ -77,12 +77,11 @@ protected:
         set_port_lister({});
     }
 
-    // Runs `drive` on the modal dialog the tab opens, while the tab waits in exec().
+    // Runs `drive` on the dialog the tab opens next, then waits until it closes.
     void with_dialog(const std::function<void(MessageRadioDialog*)>& drive) {
-        QTimer::singleShot(0, [drive] {
-            auto* d = qobject_cast<MessageRadioDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            drive(d);
+        prompter.answer_dialog([drive](QDialog& dialog) {
+            auto* d = qobject_cast<MessageRadioDialog*>(&dialog);
+            return ScriptedPrompter::until_closed(dialog, [&] { drive(d); });
         });
     }
 
@@ -247,7 +246,9 @@ TEST_F(MessageTab, ReadReplacesAllListsAndReportsCounts) {
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
     EXPECT_EQ(prompter.last().title, "Success");
     EXPECT_EQ(prompter.last().text, "Loaded 0 presets, 0 drafts, 1 inbox, 0 outbox messages.");
-    EXPECT_EQ(prompter.records.size(), 1);  // the dialog itself shows no box on success
+    // The dialog itself, run through the prompter, shows no box on success.
+    ASSERT_EQ(prompter.records.size(), 2);
+    EXPECT_EQ(prompter.records.first().kind, PromptKind::DIALOG);
 }
 
 TEST_F(MessageTab, FailedReadLeavesTheTabAsItWas) {

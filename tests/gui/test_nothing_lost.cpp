@@ -1,13 +1,13 @@
 // The editor never drops or changes what the user typed or loaded without saying so.
 // Each test drives the real widgets and checks what reaches the written file.
-#include "gui/channel_table.h"
-#include "gui/contact_widget.h"
-#include "gui/encryption_widget.h"
-#include "gui/fm_widget.h"
-#include "gui/grouplist_widget.h"
+#include "gui/tabs/channel_table.h"
+#include "gui/tabs/contact_widget.h"
+#include "gui/tabs/encryption_widget.h"
+#include "gui/tabs/fm_widget.h"
+#include "gui/tabs/grouplist_widget.h"
 #include "gui/main_window.h"
-#include "gui/settings_dialog.h"
-#include "gui/zone_widget.h"
+#include "gui/tabs/settings_widget.h"
+#include "gui/tabs/zone_widget.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/config_block.h"
@@ -409,9 +409,9 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
         {"FM tab", &fm_tab, fm_tab.mode_combo, false},
         {"channel details", &channel_tab, channel_tab.power_combo, true},
     };
-    QSignalSpy settings_changed(&settings_tab, &SettingsWidget::data_modified);
-    QSignalSpy fm_changed(&fm_tab, &FMWidget::data_modified);
-    QSignalSpy channel_changed(&channel_tab, &ChannelTableWidget::data_modified);
+    QSignalSpy settings_changed(&settings_tab, &SettingsWidget::modified);
+    QSignalSpy fm_changed(&fm_tab, &FMWidget::modified);
+    QSignalSpy channel_changed(&channel_tab, &ChannelTableWidget::modified);
     for (const Place& p : places) {
         SCOPED_TRACE(p.name);
         ASSERT_NE(p.control, nullptr);

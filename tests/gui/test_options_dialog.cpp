@@ -1,4 +1,4 @@
-#include "gui/options_dialog.h"
+#include "gui/dialogs/options_dialog.h"
 #include "gui/preferences.h"
 #include "gui/theme.h"
 #include "gui/update_checker.h"

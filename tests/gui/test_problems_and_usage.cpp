@@ -1,10 +1,10 @@
 // The editor's view into a codeplug: the Problems panel, where a record is used
 // (channel panel, tab menus, delete questions), the questions before saving a
 // codeplug with problems or opening a file that is no codeplug, and Compare With.
-#include "gui/channel_table.h"
-#include "gui/compare_dialog.h"
-#include "gui/contact_widget.h"
-#include "gui/grouplist_widget.h"
+#include "gui/tabs/channel_table.h"
+#include "gui/dialogs/compare_dialog.h"
+#include "gui/tabs/contact_widget.h"
+#include "gui/tabs/grouplist_widget.h"
 #include "gui/main_window.h"
 #include "gui/problems_dock.h"
 #include "gui_fixture.h"
@@ -106,7 +106,7 @@ TEST_F(ProblemsAndUsage, ProblemsPanelFollowsEditsAndGoesToTheRecord) {
     ContactWidget* contacts = contacts_of(window);
     ChannelTableWidget* channels = channels_of(window);
     window.codeplug()->channels[1]->group_list_uuid = new_uuid();  // a reference to nothing
-    emit channels->data_modified();
+    emit channels->modified();
     EXPECT_TRUE(window.problems_dock->check_pending());
     EXPECT_TRUE(problems_shown(window).isEmpty());
     window.problems_dock->check_now();
@@ -116,7 +116,7 @@ TEST_F(ProblemsAndUsage, ProblemsPanelFollowsEditsAndGoesToTheRecord) {
 
     // Closed by the user, it stays closed while the problems stay the same.
     window.problems_dock->close();
-    emit contacts->data_modified();
+    emit contacts->modified();
     window.problems_dock->check_now();
     EXPECT_FALSE(window.problems_dock->isVisible());
 
@@ -152,7 +152,7 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
     EXPECT_EQ(channels->zones_label->text(), "In zones: Analog");
     // A zone edit elsewhere shows at once.
     window.codeplug()->zones[0]->remove_channel(window.codeplug()->channels[1]->uuid);
-    QMetaObject::invokeMethod(window.zone_widget, "data_modified");
+    emit window.zone_widget->modified();
     EXPECT_EQ(channels->zones_label->text(), "In no zone");
 
     // "Show Where Used" in the contact tab's menu lists the users and goes to the one picked.
@@ -206,7 +206,7 @@ TEST_F(ProblemsAndUsage, SaveAndWriteWithErrorsAskOnce) {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     window.codeplug()->zones[0]->channels << new_uuid() << new_uuid();
-    window.on_data_modified();
+    window.document()->commit("Edit");
 
     prompter.answer_button(QMessageBox::No);
     EXPECT_FALSE(window.save_file());
@@ -226,7 +226,7 @@ TEST_F(ProblemsAndUsage, SaveAndWriteWithErrorsAskOnce) {
     // Yes saves; the same problems are not asked about again.
     prompter.answer_button(QMessageBox::Yes);
     EXPECT_TRUE(window.save_file());
-    window.on_data_modified();
+    window.document()->commit("Edit");
     prompter.clear();
     EXPECT_TRUE(window.save_file());
     EXPECT_TRUE(prompter.records.isEmpty());

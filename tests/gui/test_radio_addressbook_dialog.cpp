@@ -1,8 +1,8 @@
 // The address book upload dialog driven headless, the virtual radio behind
 // every port it opens.
 #include "gui/preferences.h"
-#include "gui/radio_addressbook_dialog.h"
-#include "gui/radio_dialog.h"
+#include "gui/dialogs/radio_addressbook_dialog.h"
+#include "gui/dialogs/radio_dialog.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/global_contacts.h"

@@ -1,13 +1,13 @@
 // The radio transfer dialogs driven headless: the prompt service answers the
 // boxes and file dialogs, the virtual radio stands in for the port.
 #include "gui/main_window.h"
-#include "gui/message_radio_dialog.h"
-#include "gui/options_dialog.h"
-#include "gui/radio_addressbook_dialog.h"
+#include "gui/dialogs/message_radio_dialog.h"
+#include "gui/dialogs/options_dialog.h"
+#include "gui/dialogs/radio_addressbook_dialog.h"
 #include "gui_fixture.h"
 #include "gui/preferences.h"
 #include "gui/prompts.h"
-#include "gui/radio_dialog.h"
+#include "gui/dialogs/radio_dialog.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/global_contacts.h"
 #include "kv8m_codeplug/models.h"
@@ -15,7 +15,7 @@
 #include "sim/sim_port.h"
 #include "sim/virtual_radio.h"
 #include "cli_runner.h"
-#include "kv8m_uart/radio_backups.h"
+#include "kv8m_transfer/radio_backups.h"
 #include "transfer_fixture.h"
 
 #include <QApplication>
@@ -317,13 +317,13 @@ TEST_F(RadioDialogs, WindowReportsAFullDumpAndLoadsACodeplugRead) {
     for (bool full : {true, false}) {
         SCOPED_TRACE(full ? "full dump" : "codeplug");
         const QString path = temp(full ? "flash.bin" : "read.8kvcp");
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<RadioBackupDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            d->full_backup_check->setChecked(full);
+        prompter.answer_dialog([&](QDialog& dialog) {
+            auto& d = static_cast<RadioBackupDialog&>(dialog);
+            d.full_backup_check->setChecked(full);
             prompter.answer_file(path);
-            d->browse_file();
-            d->start_backup();  // the dialog closes itself when the worker reports
+            d.browse_file();
+            // The dialog closes itself when the worker reports.
+            return ScriptedPrompter::until_closed(d, [&] { d.start_backup(); });
         });
         window.backup_from_radio();
         if (full) {
@@ -557,14 +557,15 @@ TEST_F(RadioDialogs, EditorBacksUpWritesAndVerifiesThroughATypedPtyPath) {
     MainWindow window;
     window.load_codeplug(Codeplug{}, "empty");
     QStringList phases;
-    QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<RadioFlashDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        type_port(d->port_combo, sim.path);
-        record_phases(d->progress_bar, &phases);
+    prompter.answer_dialog([&](QDialog& dialog) {
+        auto& d = static_cast<RadioFlashDialog&>(dialog);
+        type_port(d.port_combo, sim.path);
+        record_phases(d.progress_bar, &phases);
         prompter.answer_button(QMessageBox::Yes);
-        d->start_button->click();
-        ASSERT_NE(d->worker(), nullptr);
+        return ScriptedPrompter::until_closed(d, [&] {
+            d.start_button->click();
+            EXPECT_NE(d.worker(), nullptr);
+        });
     });
     window.flash_to_radio();  // returns once the dialog has closed
 

@@ -2,7 +2,7 @@
 // shows, what "OK" stores and that "Cancel" stores nothing.
 #include "gui_fixture.h"
 
-#include "gui/settings_dialog.h"
+#include "gui/dialogs/settings_dialog.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"

@@ -2,7 +2,7 @@
 // row, the start position of each band and the two dialog buttons.
 #include "gui_fixture.h"
 
-#include "gui/settings_dialog.h"
+#include "gui/tabs/settings_widget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,7 +34,7 @@ protected:
         work = add_zone("Work", {25}, 2);
         far = add_zone("Far", {30}, 3);
         tab = std::make_unique<SettingsWidget>();
-        modified = std::make_unique<QSignalSpy>(tab.get(), &SettingsWidget::data_modified);
+        modified = std::make_unique<QSignalSpy>(tab.get(), &SettingsWidget::modified);
     }
 
     ChannelPtr add_channel(int position) {
@@ -291,11 +291,11 @@ TEST_F(SettingsTab, DialogsMarkTheCodeplugModifiedOnlyWhenAccepted) {
     for (const bool accept : {false, true}) {
         SCOPED_TRACE(accept ? "accepted" : "cancelled");
         modified->clear();
-        QTimer::singleShot(0, [accept] {
-            auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            d->form.combo("scan_mode")->setCurrentIndex(1);
-            accept ? d->ok_button->click() : d->cancel_button->click();
+        prompter.answer_dialog([accept](QDialog& dialog) {
+            auto& d = static_cast<SettingsDialog&>(dialog);
+            d.form.combo("scan_mode")->setCurrentIndex(1);
+            accept ? d.ok_button->click() : d.cancel_button->click();
+            return d.result();
         });
         tab->advanced_button->click();
         EXPECT_EQ(modified->count(), accept ? 1 : 0);
@@ -303,10 +303,16 @@ TEST_F(SettingsTab, DialogsMarkTheCodeplugModifiedOnlyWhenAccepted) {
     }
     // Accepting unchanged still marks the codeplug modified.
     modified->clear();
-    QTimer::singleShot(0, [] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->accept(); });
+    prompter.answer_dialog([](QDialog& d) {
+        d.accept();
+        return d.result();
+    });
     tab->custom_firmware_button->click();
     EXPECT_EQ(modified->count(), 1);
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    prompter.answer_dialog([](QDialog& d) {
+        d.close();
+        return d.result();
+    });
     tab->custom_firmware_button->click();
     EXPECT_EQ(modified->count(), 1);
 }

@@ -269,7 +269,7 @@ namespace {
 // Plain tabs: only the window's own handling is under test.
 class PlainTabs : public TabFactory {
 public:
-    QWidget* create_tab(TabId, QWidget*) override { return nullptr; }
+    EditorTab* create_tab(TabId, QWidget*) override { return nullptr; }
 };
 
 class WindowUpdateCheck : public UpdateDialogTest {
@@ -277,13 +277,6 @@ protected:
     void SetUp() override {
         UpdateDialogTest::SetUp();
         _previous = release_fetcher();
-        QObject::connect(&closer, &QTimer::timeout, &closer, [this] {
-            if (auto* dialog = qobject_cast<UpdateDialog*>(QApplication::activeModalWidget())) {
-                closer.stop();
-                shown.append(dialog->message_label->text().section('\n', -1));
-                dialog->later_button->click();
-            }
-        });
         window = std::make_unique<MainWindow>(nullptr, &tabs);
     }
     void TearDown() override {
@@ -303,12 +296,18 @@ protected:
     }
     // Answers the next update dialog once it runs: records its new-version line and
     // closes it with "Remind Me Later".
-    void close_next_dialog() { closer.start(0); }
+    void close_next_dialog() {
+        prompter.answer_dialog([this](QDialog& dialog) {
+            auto& d = static_cast<UpdateDialog&>(dialog);
+            shown.append(d.message_label->text().section('\n', -1));
+            d.later_button->click();
+            return d.result();
+        });
+    }
 
     PlainTabs tabs;
     std::unique_ptr<MainWindow> window;
     QStringList shown;
-    QTimer closer;
 
 private:
     ReleaseFetcher _previous;
@@ -366,8 +365,7 @@ TEST_F(WindowUpdateCheck, AutomaticCheckIgnoresTheSkippedVersion) {
     set_skipped_version("0.7.0");
     set_release_fetcher(answering(release("v0.7.0")));
     window->show();
-    close_next_dialog();
-    finish_check();
+    finish_check();  // a dialog would find no answer and be noted as a problem
     EXPECT_TRUE(shown.isEmpty());
 
     // A newer release than the skipped one is offered.
@@ -380,6 +378,7 @@ TEST_F(WindowUpdateCheck, AutomaticCheckIgnoresTheSkippedVersion) {
     EXPECT_EQ(shown, QStringList({"New version: 0.8.0"}));
 
     // Up to date: silent.
+    prompter.clear();
     set_release_fetcher(answering(release("v0.5.4")));
     window = std::make_unique<MainWindow>(nullptr, &tabs);
     window->show();

@@ -1,8 +1,8 @@
 // Zones tab: the zone list, the two channel tables and their filters, the 200-entry
 // limit, scan flags, member and zone moves, rename, add and delete.
-#include "gui/editor_tabs.h"
+#include "gui/tabs/editor_tabs.h"
 #include "gui/prompts.h"
-#include "gui/zone_widget.h"
+#include "gui/tabs/zone_widget.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/parser.h"
@@ -27,7 +27,7 @@ protected:
         GuiTest::SetUp();
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<ZoneWidget>();
-        modified = std::make_unique<QSignalSpy>(tab.get(), &ZoneWidget::data_modified);
+        modified = std::make_unique<QSignalSpy>(tab.get(), &ZoneWidget::modified);
     }
 
     ChannelPtr channel(int position, const QString& name, bool digital = false, int time_slot = 0) {
@@ -115,7 +115,7 @@ protected:
 TEST_F(ZoneTabTest, FactoryBuildsTheZonesTab) {
     std::unique_ptr<QWidget> widget(default_tab_factory().create_tab(TabId::ZONES, nullptr));
     EXPECT_NE(dynamic_cast<ZoneWidget*>(widget.get()), nullptr);
-    EXPECT_NE(dynamic_cast<ZoneEditorTab*>(widget.get()), nullptr);
+    EXPECT_NE(qobject_cast<EditorTab*>(widget.get()), nullptr);
 }
 
 TEST_F(ZoneTabTest, TextsAndTheStateWithoutACodeplug) {

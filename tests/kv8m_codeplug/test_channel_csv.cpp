@@ -9,32 +9,8 @@ using namespace kv8m;
 
 namespace {
 
-// Look-ups over a codeplug, as the Channels tab provides them.
-ChannelCsvReferences refs_of(const Codeplug& cp) {
-    auto name_of = [](auto list, auto field) {
-        return [list, field](const QString& uuid) {
-            for (const auto& r : list)
-                if (!uuid.isEmpty() && r->uuid == uuid) return (*r).*field;
-            return QString("None");
-        };
-    };
-    auto uuid_of = [](auto list, auto field) {
-        return [list, field](const QString& name) {
-            if (name.isEmpty() || name == "None") return QString();
-            for (const auto& r : list)
-                if ((*r).*field == name) return r->uuid;
-            return QString();
-        };
-    };
-    ChannelCsvReferences refs;
-    refs.contact_name = name_of(cp.contacts, &Contact::name);
-    refs.group_list_name = name_of(cp.group_lists, &GroupList::name);
-    refs.encryption_key_name = name_of(cp.encryption_keys, &EncryptionKey::alias);
-    refs.contact_uuid = uuid_of(cp.contacts, &Contact::name);
-    refs.group_list_uuid = uuid_of(cp.group_lists, &GroupList::name);
-    refs.encryption_key_uuid = uuid_of(cp.encryption_keys, &EncryptionKey::alias);
-    return refs;
-}
+// The format library's own look-ups over the codeplug.
+ChannelCsvReferences refs_of(const Codeplug& cp) { return channel_csv_references(cp); }
 
 template <typename Record>
 Record named(const QString& name) {
@@ -61,6 +37,33 @@ QStringList positions_and_names(const Codeplug& cp) {
 const QString HEADER = "Channel Number,Rx Frequency,Channel Name,Channel Type";
 
 }  // namespace
+
+TEST(ChannelCsvReferencesTest, LookupsBetweenRecordsAndTexts) {
+    Codeplug empty;
+    EXPECT_EQ(channel_csv_references(empty).contact_name("x"), "None");
+    Codeplug cp;
+    Contact contact;
+    contact.name = "Local";
+    contact.dmr_id = 9;
+    const ContactPtr local = cp.add_contact(contact);
+    Contact second = contact;
+    second.uuid = new_uuid();
+    cp.add_contact(second);  // same name: the first wins
+    EncryptionKey key;
+    key.alias = "Club";
+    const EncryptionKeyPtr club = cp.add_encryption_key(key);
+    const ChannelCsvReferences refs = channel_csv_references(cp);
+
+    EXPECT_EQ(refs.contact_name(local->uuid), "Local");
+    EXPECT_EQ(refs.contact_name(""), "None");
+    EXPECT_EQ(refs.contact_name("missing"), "None");
+    EXPECT_EQ(refs.encryption_key_name(club->uuid), "Club");
+    EXPECT_EQ(refs.contact_uuid("Local"), local->uuid);
+    EXPECT_EQ(refs.contact_uuid("local"), "");
+    EXPECT_EQ(refs.contact_uuid("None"), "");
+    EXPECT_EQ(refs.encryption_key_uuid("Club"), club->uuid);
+    EXPECT_EQ(refs.group_list_uuid(""), "");
+}
 
 TEST(ChannelCsvText, ReadsRfc4180Records) {
     struct Case {

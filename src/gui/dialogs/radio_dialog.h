@@ -1,0 +1,165 @@
+#pragma once
+// The radio transfer dialogs: read a codeplug (or the whole flash) from the
+// radio, write the loaded codeplug to it, and replace its firmware. Each runs
+// one worker thread and shows its progress; the port list and the memory of the
+// last port that worked are shared by every radio dialog.
+#include "kv8m_transfer/firmware_worker.h"
+#include "kv8m_uart/kv8m_uart.h"
+#include "kv8m_transfer/radio_worker.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kv8m {
+
+struct Codeplug;
+
+inline constexpr const char* KEY_LAST_SERIAL_PORT = "last_serial_port";
+
+// The stored last port, or the empty text.
+QString _get_last_port();
+void _save_last_port(const QString& port);
+// Fills the combo with "{device} - {description}" entries, the device as data
+// (USB ports first on Linux, stable by-id names beside their devices). The combo
+// is editable: a device path may be typed instead (a pseudo-terminal, "COM7").
+void _populate_port_combo(QComboBox* combo);
+// The port the combo names: the device of the entry shown, or the typed text
+// (trimmed); empty when there is neither.
+QString _chosen_port(const QComboBox* combo);
+
+// Links made by the dialogs' workers use this port factory and pause function
+// when set (tests plug the virtual radio in); empty functions give the real port.
+void set_transfer_link_hooks(KV8MUART::PortFactory factory, KV8MUART::DelayFunction delay = {});
+// The port factory set there (empty: the real port).
+KV8MUART::PortFactory transfer_port_factory();
+
+// The eight codeplug regions, as (region name, check box text), in dialog order.
+QList<std::pair<QString, QString>> codeplug_region_boxes();
+
+// What both codeplug dialogs share: the port row, the region boxes, the bar, the
+// status and the handling of the worker's signals.
+class RadioTransferDialog : public QDialog {
+    Q_OBJECT
+public:
+    QComboBox* port_combo = nullptr;
+    QPushButton* refresh_button = nullptr;
+    QList<QCheckBox*> region_checks;  // in codeplug_region_boxes() order
+    QProgressBar* progress_bar = nullptr;
+    QLabel* status_label = nullptr;
+    QPushButton* start_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+
+    // The running or last worker; null once it has ended and deleted itself.
+    RadioWorker* worker() const { return _worker; }
+
+public slots:
+    void refresh_ports();
+    void on_progress(int percent, const QString& message);
+    void on_finished(bool success, const QString& message);
+    // A write's phase ("Backing up...", ...) shown on the bar.
+    void on_phase(const QString& text);
+    void on_backup_saved(const QString& path);
+
+public:
+    // Closing the dialog never stops a running transfer: it runs to its end and
+    // its late signals no longer reach the dialog.
+    void done(int result) override;
+
+protected:
+    explicit RadioTransferDialog(QWidget* parent);
+    QLayout* _port_row();
+    QWidget* _region_group(const QString& title);
+    void _add_progress_and_buttons(QVBoxLayout* layout, const QString& start_text);
+    QStringList _selected_regions() const;
+    void _start_worker(RadioWorker* worker);
+
+    QPointer<RadioWorker> _worker;
+    QString _worker_port;   // the port the running or last transfer was started on
+    QString _backup_path;   // the backup the running or last write saved first
+};
+
+class RadioBackupDialog : public RadioTransferDialog {
+    Q_OBJECT
+public:
+    explicit RadioBackupDialog(QWidget* parent = nullptr);
+
+    std::optional<QString> get_backup_file() const { return backup_file; }
+    bool is_full_backup() const { return was_full_backup; }
+
+    QLabel* file_label = nullptr;
+    QPushButton* browse_button = nullptr;
+    QCheckBox* full_backup_check = nullptr;
+
+    std::optional<QString> backup_file;
+    bool was_full_backup = false;
+
+public slots:
+    void browse_file();
+    void start_backup();
+    void on_full_backup_toggled(bool checked);
+};
+
+class RadioFlashDialog : public RadioTransferDialog {
+    Q_OBJECT
+public:
+    // The codeplug is serialized when the transfer starts (on this thread).
+    RadioFlashDialog(QWidget* parent, Codeplug* codeplug);
+
+    QLabel* warning_label = nullptr;
+    Codeplug* codeplug = nullptr;
+
+    // Ticks exactly these regions (a restored backup holds only the regions it was taken of).
+    void tick_only(const QStringList& regions);
+
+public slots:
+    void start_flash();
+};
+
+class FirmwareFlashDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit FirmwareFlashDialog(QWidget* parent = nullptr);
+
+    QLabel* info_label = nullptr;
+    QComboBox* port_combo = nullptr;
+    QPushButton* refresh_button = nullptr;
+    QLabel* file_label = nullptr;
+    QPushButton* browse_button = nullptr;
+    QLabel* validation_label = nullptr;
+    QProgressBar* progress_bar = nullptr;
+    QLabel* status_label = nullptr;
+    QPushButton* flash_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+
+    std::optional<QString> firmware_file;
+
+    FirmwareWorker* worker() const { return _worker; }
+
+public slots:
+    void refresh_ports();
+    void browse_file();
+    void start_flash();
+    void on_progress(int percent, const QString& message);
+    void on_finished(bool success, const QString& message);
+
+public:
+    // An update cannot be interrupted: while it runs, Escape and the window's
+    // close button are refused (Cancel is disabled then).
+    void reject() override;
+
+private:
+    void _validate();
+    QPointer<FirmwareWorker> _worker;
+};
+
+}  // namespace kv8m

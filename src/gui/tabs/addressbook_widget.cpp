@@ -1,0 +1,521 @@
+#include "gui/tabs/addressbook_widget.h"
+
+#include "gui/prompts.h"
+#include "gui/tab_helpers.h"
+#include "gui/dialogs/radio_addressbook_dialog.h"
+#include "kv8m_codeplug/addressbook_text.h"
+#include "kv8m_codeplug/global_contacts.h"
+#include "kv8m_uart/kv8m_uart.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QFile>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kv8m {
+
+using abook::thousands;
+
+namespace {
+
+const char* const CSV_FILTER = "CSV Files (*.csv);;All Files (*)";
+
+void set_bold(QWidget* w) {
+    QFont f = w->font();
+    f.setBold(true);
+    w->setFont(f);
+}
+
+template <class Worker>
+void delete_when_done(Worker* worker) {
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+}
+
+}  // namespace
+
+// ---- table model ----------------------------------------------------------------------
+
+ContactTableModel::ContactTableModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      _headers{"DMR ID", "Callsign", "Name", "City", "State", "Country", "Remarks"} {}
+
+void ContactTableModel::set_contacts(ContactList* contacts, int initial_count) {
+    beginResetModel();
+    _contacts = contacts;
+    const qsizetype n = _contacts ? qsizetype(_contacts->size()) : 0;
+    _displayed_count = int(std::min<qsizetype>(n, std::max(0, initial_count)));
+    endResetModel();
+}
+
+bool ContactTableModel::load_more(int count) {
+    const qsizetype remaining = total_contacts() - _displayed_count;
+    const int add = int(std::min<qsizetype>(remaining, std::max(0, count)));
+    if (add <= 0) return false;
+    beginInsertRows(QModelIndex(), _displayed_count, _displayed_count + add - 1);
+    _displayed_count += add;
+    endInsertRows();
+    return true;
+}
+
+bool ContactTableModel::has_more() const { return _displayed_count < total_contacts(); }
+
+qsizetype ContactTableModel::total_contacts() const { return _contacts ? qsizetype(_contacts->size()) : 0; }
+
+const GlobalContact* ContactTableModel::contact_at(int row) const {
+    if (row < 0 || row >= _displayed_count) return nullptr;
+    return (*_contacts)[size_t(row)];
+}
+
+int ContactTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : _displayed_count; }
+
+int ContactTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 7; }
+
+QVariant ContactTableModel::data(const QModelIndex& index, int role) const {
+    const GlobalContact* c = index.isValid() ? contact_at(index.row()) : nullptr;
+    if (!c) return {};
+    if (role == Qt::DisplayRole) {
+        if (index.column() == 0) return QString::number(c->dmr_id());
+        return c->text(GlobalContact::Field(index.column() - 1));
+    }
+    if (role == Qt::UserRole && index.column() == 0) return qint64(c->dmr_id());
+    return {};
+}
+
+QVariant ContactTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < _headers.size())
+        return _headers[section];
+    return {};
+}
+
+void ContactTableModel::sort(int column, Qt::SortOrder order) {
+    if (!_contacts || _contacts->empty() || column < 0 || column >= 7) return;
+    if (_before_reorder) _before_reorder();
+    beginResetModel();
+    ContactList& list = *_contacts;
+    const bool ascending = order == Qt::AscendingOrder;
+    if (column == 0) {
+        std::stable_sort(list.begin(), list.end(), [ascending](const GlobalContact* a, const GlobalContact* b) {
+            return ascending ? a->dmr_id() < b->dmr_id() : b->dmr_id() < a->dmr_id();
+        });
+    } else {
+        // Each key is made once, not at every comparison.
+        const auto field = GlobalContact::Field(column - 1);
+        std::vector<std::pair<QString, const GlobalContact*>> keyed;
+        keyed.reserve(list.size());
+        for (const GlobalContact* c : list) keyed.emplace_back(c->text(field).toLower(), c);
+        std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+            return ascending ? a.first < b.first : b.first < a.first;
+        });
+        for (size_t i = 0; i < list.size(); ++i) list[i] = keyed[i].second;
+    }
+    endResetModel();
+}
+
+// ---- workers --------------------------------------------------------------------------
+
+ImportWorker::ImportWorker(const QString& filename_, qint64 max_contacts_, QObject* parent)
+    : QThread(parent), filename(filename_), max_contacts(max_contacts_) {}
+
+void ImportWorker::run() { execute(); }
+
+qint64 ImportWorker::count_lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    qint64 lines = 0;
+    char last = '\n';
+    std::vector<char> chunk(size_t(1) << 20);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), qint64(chunk.size()));
+        if (n <= 0) break;
+        lines += std::count(chunk.data(), chunk.data() + n, '\n');
+        last = chunk[size_t(n) - 1];
+    }
+    if (file.error() != QFileDevice::NoError) return -1;
+    if (last != '\n') ++lines;  // a last line without its line end
+    return lines;
+}
+
+void ImportWorker::execute() {
+    try {
+        emit progress_update(QStringLiteral("Counting rows..."));
+        const qint64 lines = count_lines(filename);
+        estimated_total = std::max<qint64>(0, lines - 1);
+        emit progress_update(QStringLiteral("Parsing CSV rows..."));
+
+        GlobalContactCSVParser::ProgressCallback progress;
+        if (estimated_total > 0) {
+            progress = [this](qint64 count, qint64 estimate) {
+                emit progress_numeric(int(count), int(estimate));
+                if (count <= estimate)
+                    emit progress_update(
+                        QStringLiteral("Importing contacts... (%1 / ~%2)").arg(thousands(count), thousands(estimate)));
+            };
+        }
+        auto status = [this](const QString& text) { emit progress_update(text); };
+        CsvImportReport report;
+        auto book = std::make_shared<GlobalContactDatabase>(
+            GlobalContactCSVParser::parse_csv(filename, max_contacts, progress, estimated_total, status, &report));
+        // What the import left out or could not make sense of comes after the result.
+        QString notes;
+        const QString warning = report.header_warning();
+        if (!warning.isEmpty()) notes += QStringLiteral("\n\n") + QString(warning).remove(QRegularExpression("^Warning: "));
+        if (report.not_loaded > 0)
+            notes += QStringLiteral("\n\n%1 more rows were not loaded: an address book holds at most %2 contacts.")
+                         .arg(thousands(report.not_loaded), thousands(max_contacts));
+        if (book->empty()) {
+            emit import_complete(nullptr, QStringLiteral("No valid contacts found in CSV file.") + notes);
+            return;
+        }
+        const qsizetype n = book->size();
+        emit import_complete(std::move(book), QStringLiteral("Successfully imported %1 contacts!").arg(thousands(n)) + notes);
+    } catch (const std::exception& e) {
+        emit import_complete(nullptr, QStringLiteral("Import failed: %1").arg(error_text(e)));
+    }
+}
+
+SearchWorker::SearchWorker(DatabasePtr database_, const QString& term, QObject* parent)
+    : QThread(parent), database(std::move(database_)), search_term(term.toLower()) {}
+
+void SearchWorker::run() { execute(); }
+
+void SearchWorker::execute() {
+    if (prepare_only) {
+        database->prepare_search();
+        return;
+    }
+    if (_cancelled) return;
+    ContactList results = database->search(search_term);
+    if (!_cancelled) emit search_complete(results);
+}
+
+// ---- the tab --------------------------------------------------------------------------
+
+AddressBookWidget::AddressBookWidget(QWidget* parent)
+    : EditorTab(parent), database(std::make_shared<GlobalContactDatabase>()) {
+    qRegisterMetaType<kv8m::DatabasePtr>();
+    qRegisterMetaType<kv8m::ContactList>();
+
+    auto* layout = new QVBoxLayout(this);
+    title_label = new QLabel("Address Book - Global DMR Contacts", this);
+    set_bold(title_label);
+    layout->addWidget(title_label);
+    info_label = new QLabel(
+        "Import DMR user databases (CSV) for caller ID lookup. The address book can be written directly to "
+        "the radio.",
+        this);
+    info_label->setWordWrap(true);
+    layout->addWidget(info_label);
+
+    auto* search_row = new QHBoxLayout;
+    search_row->addWidget(new QLabel("Search:", this));
+    search_edit = new QLineEdit(this);
+    search_edit->setPlaceholderText("Search by DMR ID, callsign, or name...");
+    search_row->addWidget(search_edit, 1);
+    layout->addLayout(search_row);
+
+    stats_label = new QLabel("Contacts: 0", this);
+    layout->addWidget(stats_label);
+
+    table_model = new ContactTableModel(this);
+    table_model->set_before_reorder([this] { _wait_for_search(false); });
+    table_view = new QTableView(this);
+    table_view->setModel(table_model);
+    table_view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized by the rows in sight, not by all the rows loaded (1,000 and more):
+    // measuring every cell would make each new list, search result or page slow.
+    table_view->horizontalHeader()->setResizeContentsPrecision(0);
+    table_view->horizontalHeader()->setStretchLastSection(true);
+    table_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setup_table_rows(table_view);
+    // No sort until the user clicks a header.
+    table_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    table_view->setSortingEnabled(true);
+    layout->addWidget(table_view, 1);
+
+    auto* buttons = new QHBoxLayout;
+    import_button = new QPushButton("Import CSV...", this);
+    export_button = new QPushButton("Export CSV...", this);
+    export_button->setEnabled(false);
+    clear_button = new QPushButton("Clear All", this);
+    clear_button->setEnabled(false);
+    load_more_button = new QPushButton("Load More Results...", this);
+    load_more_button->setVisible(false);
+    load_more_button->setEnabled(false);
+    write_button = new QPushButton("Write to Radio...", this);
+    set_bold(write_button);
+    buttons->addWidget(import_button);
+    buttons->addWidget(export_button);
+    buttons->addWidget(clear_button);
+    buttons->addWidget(load_more_button);
+    buttons->addStretch();
+    buttons->addWidget(write_button);
+    layout->addLayout(buttons);
+
+    connect(import_button, &QPushButton::clicked, this, &AddressBookWidget::import_csv);
+    connect(export_button, &QPushButton::clicked, this, &AddressBookWidget::export_csv);
+    connect(clear_button, &QPushButton::clicked, this, &AddressBookWidget::clear_all);
+    connect(load_more_button, &QPushButton::clicked, this, &AddressBookWidget::load_more);
+    connect(write_button, &QPushButton::clicked, this, &AddressBookWidget::write_to_radio);
+
+    search_timer = new QTimer(this);
+    search_timer->setSingleShot(true);
+    search_timer->setInterval(SEARCH_DELAY_MS);
+    connect(search_timer, &QTimer::timeout, this, &AddressBookWidget::start_search);
+    connect(search_edit, &QLineEdit::textChanged, this, &AddressBookWidget::_on_search_text_changed);
+
+    refresh_table();
+}
+
+AddressBookWidget::~AddressBookWidget() {
+    // Neither thread may outlive what it reports to unwaited; the search may also
+    // be building the book's index.
+    _wait_for_search(true);
+    if (import_worker) {
+        disconnect(import_worker, nullptr, this, nullptr);
+        import_worker->wait();
+    }
+}
+
+void AddressBookWidget::_wait_for_search(bool cancel) {
+    if (!search_worker) return;
+    if (cancel) search_worker->cancel();
+    search_worker->wait();
+}
+
+void AddressBookWidget::_replace_book(DatabasePtr book) {
+    _wait_for_search(true);
+    search_worker = nullptr;  // a late result belongs to the old book
+    database = book ? std::move(book) : std::make_shared<GlobalContactDatabase>();
+    filtered_contacts.reset();
+    search_timer->stop();
+    {
+        const QSignalBlocker block(search_edit);
+        search_edit->clear();
+    }
+    refresh_table();
+    // A sort chosen for the previous book says nothing about this one.
+    _show_sort_indicator(-1, Qt::AscendingOrder);
+}
+
+void AddressBookWidget::_show_sort_indicator(int column, Qt::SortOrder order) {
+    // Only the indicator: with the header's signals blocked the view does not sort.
+    QHeaderView* header = table_view->horizontalHeader();
+    const QSignalBlocker blocker(header);
+    header->setSortIndicator(column, order);
+    header->viewport()->update();
+}
+
+void AddressBookWidget::set_database(DatabasePtr book) { _replace_book(std::move(book)); }
+
+// Builds the whole search index in the background, right after an import, so that
+// no keystroke waits for it; a search started meanwhile waits for it to end.
+void AddressBookWidget::_prepare_search() {
+    if (database->empty()) return;
+    auto* worker = new SearchWorker(database, QString());
+    worker->prepare_only = true;
+    search_worker = worker;
+    delete_when_done(worker);
+    worker->start();
+}
+
+// ---- import ---------------------------------------------------------------------------
+
+void AddressBookWidget::import_csv() {
+    const QString path = prompts().open_file_name(this, "Import DMR User Database", QString(), CSV_FILTER);
+    if (path.isEmpty()) return;
+
+    import_button->setEnabled(false);
+    auto* dialog = new QProgressDialog("Starting import...", QString(), 0, 100, this);
+    dialog->setWindowTitle("Importing Contacts");
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setCancelButton(nullptr);
+    dialog->setAutoClose(false);  // the sort comes after the bar is full
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    dialog->setValue(0);
+    dialog->show();
+    import_progress = dialog;
+    QCoreApplication::processEvents();
+
+    auto* worker = new ImportWorker(path, MAX_IMPORT_CONTACTS);
+    import_worker = worker;
+    // The worker reports every 100 entries; the dialog is only redrawn when what
+    // it shows changes, and the running count at most every 50 ms, so that the
+    // window keeps up with a fast import instead of falling behind it.
+    auto shown = std::make_shared<QElapsedTimer>();
+    connect(worker, &ImportWorker::progress_update, this, [this, shown](const QString& text) {
+        if (!import_progress || import_progress->labelText() == text) return;
+        const bool running_count = text.startsWith(QLatin1String("Importing contacts"));
+        if (running_count && shown->isValid() && shown->elapsed() < 50) return;
+        shown->start();
+        import_progress->setLabelText(text);
+    });
+    connect(worker, &ImportWorker::progress_numeric, this, [this](int current, int total) {
+        if (!import_progress || total <= 0) return;
+        const int percent = std::min(100, int(double(current) / total * 100));
+        if (percent != import_progress->value()) import_progress->setValue(percent);
+    });
+    connect(worker, &ImportWorker::import_complete, this, &AddressBookWidget::_on_import_complete);
+    delete_when_done(worker);
+    worker->start();
+}
+
+void AddressBookWidget::_on_import_complete(DatabasePtr book, const QString& message) {
+    if (import_worker) import_worker->wait(2000);
+    if (import_progress) {
+        import_progress->close();
+        import_progress->deleteLater();
+        import_progress = nullptr;
+    }
+    QTimer::singleShot(import_finish_delay_ms, this, [this, book, message] { _finish_import(book, message); });
+}
+
+void AddressBookWidget::_finish_import(const DatabasePtr& book, const QString& message) {
+    import_button->setEnabled(true);
+    if (!book) {
+        prompts().warning(this, "Import Failed", message);
+        return;
+    }
+    if (book->size() > LARGE_IMPORT) {
+        const auto answer = prompts().question(
+            this, "Large Database",
+            QStringLiteral("Import %1 contacts? This will replace current address book.").arg(thousands(book->size())),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) return;
+    }
+    // The table shows the new book before the box lets the event loop paint it. The
+    // import leaves the book in ascending DMR ID order: the header says so.
+    _replace_book(book);
+    _show_sort_indicator(0, Qt::AscendingOrder);
+    _prepare_search();
+    prompts().information(this, "Import Successful", message);
+    emit modified();
+}
+
+// ---- search ---------------------------------------------------------------------------
+
+void AddressBookWidget::_on_search_text_changed() { search_timer->start(); }
+
+void AddressBookWidget::start_search() {
+    search_timer->stop();
+    const QString term = search_edit->text().trimmed();
+    if (term.isEmpty()) {
+        // A running search is dropped but still tracked: it may be reading the book.
+        if (search_worker) search_worker->cancel();
+        filtered_contacts.reset();
+        refresh_table();
+        return;
+    }
+    _wait_for_search(true);
+    stats_label->setText("Searching...");
+    auto* worker = new SearchWorker(database, term);
+    search_worker = worker;
+    ++searches_started;
+    connect(worker, &SearchWorker::search_complete, this, &AddressBookWidget::_on_search_complete);
+    delete_when_done(worker);
+    worker->start();
+}
+
+void AddressBookWidget::_on_search_complete(const ContactList& results) {
+    auto* worker = qobject_cast<SearchWorker*>(sender());
+    if (!worker || worker != search_worker || worker->is_cancelled()) return;
+    filtered_contacts = results;
+    refresh_table();
+}
+
+// ---- table ----------------------------------------------------------------------------
+
+void AddressBookWidget::refresh_table() {
+    ContactList* list = filtered_contacts ? &*filtered_contacts : &database->contacts();
+    table_model->set_contacts(list, ContactTableModel::PAGE_SIZE);
+    _update_stats();
+    const bool has_book = !database->empty();
+    export_button->setEnabled(has_book);
+    clear_button->setEnabled(has_book);
+    write_button->setEnabled(true);
+}
+
+void AddressBookWidget::_update_stats() {
+    const qsizetype total = database->size();
+    const qsizetype shown = table_model->displayed_count();
+    const qsizetype available = table_model->total_contacts();
+    if (filtered_contacts) {
+        if (shown < available)
+            stats_label->setText(QStringLiteral("Showing %1 of %2 matches (out of %3 total contacts)")
+                                     .arg(thousands(shown), thousands(available), thousands(total)));
+        else
+            stats_label->setText(QStringLiteral("Showing all %1 matches (out of %2 total contacts)")
+                                     .arg(thousands(available), thousands(total)));
+    } else if (shown < total) {
+        stats_label->setText(QStringLiteral("Showing %1 of %2 contacts").arg(thousands(shown), thousands(total)));
+    } else {
+        stats_label->setText(QStringLiteral("Contacts: %1").arg(thousands(total)));
+    }
+    const qsizetype remaining = available - shown;
+    if (remaining > 0) {
+        load_more_button->setText(QStringLiteral("Load More (%1 remaining)...").arg(thousands(remaining)));
+        load_more_button->setEnabled(true);
+        load_more_button->setVisible(true);
+    } else {
+        load_more_button->setVisible(false);
+    }
+}
+
+void AddressBookWidget::load_more() {
+    if (table_model->load_more(ContactTableModel::PAGE_SIZE)) _update_stats();
+}
+
+// ---- export, clear, upload ------------------------------------------------------------
+
+void AddressBookWidget::export_csv() {
+    if (database->empty()) {
+        prompts().warning(this, "Export", "No contacts to export.");
+        return;
+    }
+    const QString path = prompts().save_file_name(this, "Export Address Book", "addressbook.csv", "CSV Files (*.csv)");
+    if (path.isEmpty()) return;
+    try {
+        GlobalContactCSVParser::export_csv(*database, path);
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Export Error", QStringLiteral("Failed to export CSV:\n%1").arg(error_text(e)));
+        return;
+    }
+    prompts().information(this, "Export Successful",
+                          QStringLiteral("Exported %1 contacts to:\n%2").arg(thousands(database->size()), path));
+}
+
+void AddressBookWidget::clear_all() {
+    const auto answer =
+        prompts().question(this, "Clear Address Book",
+                           QStringLiteral("Delete all %1 contacts?").arg(thousands(database->size())),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    _replace_book(nullptr);
+    emit modified();
+}
+
+void AddressBookWidget::write_to_radio() {
+    if (database->empty()) {
+        const auto answer = prompts().question(
+            this, "Clear Radio Address Book",
+            "No contacts loaded. Do you want to clear the address book on the radio?",
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) return;
+    }
+    RadioAddressBookDialog dialog(this, database);
+    prompts().run(dialog);
+}
+
+}  // namespace kv8m

@@ -1,0 +1,48 @@
+// Channel CSV exchange of the Channels tab and the window's File menu. The files, the
+// layout and the row mapping live in the format library, shared with `kv8m channels`.
+#include "gui/tabs/channel_table.h"
+#include "gui/prompts.h"
+#include "kv8m_codeplug/channel_csv.h"
+#include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/errors.h"
+
+namespace kv8m {
+
+ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString& path, const QString& mode,
+                                               QWidget* parent) {
+    const ChannelCsvMode csv_mode = mode == "append" ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE;
+    const QString text = read_channel_csv_file(path);
+    const ChannelCsvImportResult result = import_channel_csv(codeplug, text, csv_mode, channel_csv_references(codeplug));
+    channel_log(QStringLiteral("CSV import from %1 (%2): %3 row(s) imported, %4 skipped, %5 changed")
+                    .arg(path, mode)
+                    .arg(result.imported)
+                    .arg(result.skipped)
+                    .arg(result.changed));
+    if (csv_mode == ChannelCsvMode::APPEND && result.skipped_over_limit > 0)
+        prompts().warning(parent, "Warning",
+                          QStringLiteral("%1 channel(s) were skipped because the maximum of %2 channels was reached.")
+                              .arg(result.skipped_over_limit)
+                              .arg(MAX_CHANNELS));
+    return result;
+}
+
+QString channel_csv_import_text(const QString& mode) {
+    return mode == "append" ? QStringLiteral("Import CSV (Append)") : QStringLiteral("Import CSV (Replace)");
+}
+
+void export_channel_csv_file(const Codeplug& codeplug, const QString& path) { write_channel_csv_file(codeplug, path); }
+
+ChannelCsvImportResult ChannelTableWidget::import_csv(const QString& path, const QString& mode) {
+    if (!_codeplug) throw Error("No codeplug loaded");
+    const ChannelCsvImportResult result = import_channel_csv_file(*_codeplug, path, mode, this);
+    refresh_table();
+    commit_edit(channel_csv_import_text(mode));
+    return result;
+}
+
+void ChannelTableWidget::export_csv(const QString& path) {
+    if (!_codeplug) throw Error("No codeplug loaded");
+    export_channel_csv_file(*_codeplug, path);
+}
+
+}  // namespace kv8m

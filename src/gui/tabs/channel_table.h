@@ -1,0 +1,263 @@
+#pragma once
+#include "gui/tabs/channel_table_model.h"
+#include "gui/tabs/editor_tabs.h"
+#include "kv8m_codeplug/channel_csv.h"
+#include "kv8m_codeplug/dropdowns.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+
+// The Channels tab: the channel table with its buttons on the left and the details
+// panel of the current channel on the right. The table and the panel live in
+// channel_table.cpp and channel_details.cpp; the channel CSV exchange in
+// channel_csv.cpp.
+//
+// How the tab works (the other editor tabs follow the same pattern):
+// - It keeps the shared codeplug pointer and no copy of any list: every action edits
+//   the records in place, rebuilds the rows from them and commits one undo step.
+// - Each row carries its record's uuid in the first cell (Qt::UserRole); actions find
+//   their record by that uuid, never by row number.
+// - A rebuild blocks the table's signals (filling cells is no user edit), keeps the
+//   current record current when it is still shown and keeps the scroll position.
+// - The panel edits the record it was loaded from and nothing else: it is disabled
+//   while no row is current, and a write goes nowhere unless the current row's
+//   record is the one the panel shows.
+// - Every box and question goes through prompts(), so tests drive the tab headless
+//   with a ScriptedPrompter.
+namespace kv8m {
+
+// The channel table: rows are dragged within the table only, and the view never
+// moves rows itself; it reports the drop and the owner rebuilds from positions.
+class DraggableTableWidget : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit DraggableTableWidget(QWidget* parent = nullptr);
+
+    // Rows of all selected cells, ascending, without repeats.
+    QList<int> selected_rows() const;
+    // Lays out the rows at once and scrolls to `value` (kept across rebuilds).
+    void restore_scroll(int value);
+
+signals:
+    void rows_reordered(int source_row, int target_row);
+    void copy_requested(int row);
+    void paste_requested(int row);
+    void delete_requested(const QList<int>& rows);
+
+protected:
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class ChannelTableWidget : public EditorTab, public ChannelColumns {
+    Q_OBJECT
+public:
+    static constexpr int FREQ_MULTIPLIER = 100000;  // frequency units (10 Hz) per MHz
+    static constexpr double DEFAULT_RX_FREQ_MHZ = 433.5;
+    static constexpr int NAME_MAX_LENGTH = 16;
+
+    explicit ChannelTableWidget(QWidget* parent = nullptr);
+
+    // ---- editor-tab contract ----
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_codeplug(const CodeplugPtr& codeplug);
+    void populate_contact_dropdown();
+    void populate_group_list_dropdown();
+    void populate_encryption_dropdown();
+    void reload_current_channel_details();
+    // Clears a filter that hides the channel.
+    bool select_record(const QString& uuid) override;
+    // mode is "replace" or "append"; both throw kv8m::Error on failure. The import
+    // gives what it did to the file's rows and is one undo step.
+    ChannelCsvImportResult import_csv(const QString& path, const QString& mode);
+    void export_csv(const QString& path);
+
+    // Asked by the tab's own "Import CSV" before a replace import; false stops the
+    // import. The window sets it to its unsaved-changes question.
+    std::function<bool()> confirm_replace;
+
+    CodeplugPtr codeplug() const { return _codeplug; }
+    const std::optional<Channel>& copied_channel() const { return _copied_channel; }
+
+    // ---- frequency conversions ----
+    static double _freq_to_mhz(qint64 units);
+    // Nearest whole unit, an exact half to the even neighbour.
+    static qint64 _mhz_to_freq(double mhz);
+    // "433.50000"
+    static QString format_mhz(qint64 units);
+
+    // ---- option and timer texts ----
+    // Label of the first entry with that value ("" when none); value of the first
+    // entry with that label (0 when none).
+    static QString option_label_for(const OptionTable& table, int value);
+    static int option_value_for(const OptionTable& table, const QString& label);
+    // Timer index <-> text: "Off", a TOT_VALUES label, or "{index}s".
+    static QString _get_tot_label(int index);
+    static int _parse_tot_value(const QString& text);
+
+    // The first free position at or after `start` (no wrap); none above 1024.
+    static std::optional<int> find_free_position(const QSet<int>& used, int start);
+
+    // ---- table ----
+    void refresh_table();
+    void populate_row(int row, const Channel& channel);
+    // Channel of a row (by the uuid in its first cell), or null.
+    ChannelPtr channel_at_row(int row) const;
+    // Row showing the channel with that uuid, or -1.
+    int row_of(const QString& uuid) const;
+
+    DraggableTableWidget* table = nullptr;
+    QLineEdit* filter_input = nullptr;
+    QPushButton* add_button = nullptr;
+    QPushButton* delete_button = nullptr;
+    QPushButton* import_button = nullptr;
+    QPushButton* export_button = nullptr;
+    QPushButton* move_up_button = nullptr;
+    QPushButton* move_down_button = nullptr;
+    QPushButton* clear_filter_button = nullptr;
+    QPushButton* sort_name_button = nullptr;
+    QPushButton* sort_rx_button = nullptr;
+    QPushButton* sort_tx_button = nullptr;
+
+    // ---- details panel (channel_details.cpp) ----
+    void create_details_panel();
+    void set_details_enabled(bool enabled);
+    bool details_enabled() const;
+    void load_channel_details(const Channel& channel);
+    // uuid of the channel the panel shows ("" before any).
+    const QString& details_uuid() const { return _details_uuid; }
+    bool tx_manually_edited() const { return _tx_manually_edited; }
+
+    QScrollArea* details_panel = nullptr;
+    QWidget* details_content = nullptr;
+    QLabel* details_hint = nullptr;  // shown while no channel is being edited
+    QGroupBox* basic_group = nullptr;
+    QGroupBox* dmr_group = nullptr;
+    QGroupBox* analog_group = nullptr;
+
+    QLineEdit* name_edit = nullptr;
+    QDoubleSpinBox* rx_freq_spin = nullptr;
+    QDoubleSpinBox* tx_freq_spin = nullptr;
+    QComboBox* mode_combo = nullptr;
+    QComboBox* power_combo = nullptr;
+    QComboBox* scan_combo = nullptr;
+    QComboBox* rx_tx_combo = nullptr;
+    QLabel* zones_label = nullptr;  // "In zones: Analog, Club"
+
+    QComboBox* time_slot_combo = nullptr;
+    QSpinBox* color_code_spin = nullptr;
+    QComboBox* dmr_mode_combo = nullptr;
+    QComboBox* dmr_monitor_combo = nullptr;
+    QComboBox* contact_combo = nullptr;
+    QComboBox* group_list_combo = nullptr;
+    QComboBox* encryption_combo = nullptr;
+    QComboBox* dmr_busy_lock_combo = nullptr;
+    QComboBox* tot_combo = nullptr;
+    QComboBox* alarm_combo = nullptr;
+    QSpinBox* dmr_id_spin = nullptr;
+    QCheckBox* use_radio_id_check = nullptr;
+
+    QComboBox* rx_ctcss_combo = nullptr;
+    QComboBox* tx_ctcss_combo = nullptr;
+    QComboBox* scramble_combo = nullptr;
+    QComboBox* modulation_combo = nullptr;
+    QComboBox* bandwidth_combo = nullptr;
+    QComboBox* ana_busy_lock_combo = nullptr;
+    QComboBox* tot_analog_combo = nullptr;
+    QComboBox* ctdcs_select_combo = nullptr;
+    QComboBox* tail_tone_combo = nullptr;
+    QLineEdit* mute_code_edit = nullptr;
+
+public slots:
+    // Table actions.
+    void add_channel();
+    void delete_channel();
+    void on_delete_channel(const QList<int>& rows);
+    void on_copy_channel(int row);
+    void on_paste_channel(int row);
+    void on_rows_reordered(int source_row, int target_row);
+    void move_channel_up();
+    void move_channel_down();
+    void sort_by_name();
+    void sort_by_rx_freq();
+    void sort_by_tx_freq();
+    void on_filter_changed(const QString& text);
+    void clear_filter();
+    void on_item_changed(QTableWidgetItem* item);
+    void on_import_csv_clicked();
+    void on_export_csv_clicked();
+    // Lists the zones that hold the current channel.
+    void show_where_used();
+
+    // Details panel.
+    void on_selection_changed();
+    void on_mode_changed();
+    void on_rx_freq_changed();
+    void on_tx_freq_changed();
+    void on_use_radio_id_changed();
+    void on_detail_changed();
+
+private:
+    void _build_ui();
+    void _add_context_menu();
+    QString _current_uuid() const;
+    // Selects the row of the channel (when shown), making it current.
+    void _select_channel(const QString& uuid);
+    // After a rebuild: the panel follows the current row, or is disabled without one.
+    void _sync_details_with_current_row();
+    // Places a new channel at the first free position after the given row's channel.
+    std::optional<int> _position_after_row(int row);
+    void _confirm_and_delete(const QList<int>& rows);
+    void _swap_with_row(int offset);
+    template <typename Key>
+    void _sort_by(const QString& text, Key key);
+    // Applies one cell's text to the record; throws Error with the refusal reason.
+    void _apply_cell(Channel& channel, int column, const QString& text);
+    void _show_status(const QString& text, int timeout_ms);
+
+    // Details panel.
+    void _write_details(Channel& channel) const;
+    void _show_mode_group(bool digital);
+    QList<QWidget*> _detail_controls() const;
+    static void _fill_option_combo(QComboBox* combo, const OptionTable& table);
+    static void _select_data(QComboBox* combo, const QVariant& data);
+    static std::optional<QString> _tone_from_combo(const QComboBox* combo);
+    static void _show_tone(QComboBox* combo, const std::optional<QString>& tone);
+
+    CodeplugPtr _codeplug;
+    std::optional<Channel> _copied_channel;
+    bool _tx_manually_edited = false;
+    QString _details_uuid;
+    bool _details_enabled = false;
+};
+
+// The tab's debug log on standard error: "{timestamp} - {message}".
+void channel_log(const QString& message);
+
+// The channel CSV files (channel_csv.cpp), for the tab's buttons and the window's
+// File menu. The import reads the file into the codeplug (mode "replace" or
+// "append") and warns about rows over the channel limit; both throw kv8m::Error.
+ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString& path, const QString& mode,
+                                               QWidget* parent);
+// The undo text of an import.
+QString channel_csv_import_text(const QString& mode);
+void export_channel_csv_file(const Codeplug& codeplug, const QString& path);
+
+}  // namespace kv8m

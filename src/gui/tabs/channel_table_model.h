@@ -1,0 +1,75 @@
+#pragma once
+#include "gui/codeplug_document.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The rows of the channel table, read from the codeplug on demand: one row per listed
+// channel (RX frequency set) in position order, only those whose name holds the
+// filter text when one is set. The model keeps the channels' pointers, never copies:
+// after the list changed (add, delete, sort, undo) the owner calls reload(); after one
+// channel's fields changed, channel_changed() repaints its row alone.
+namespace kv8m {
+
+// The channel table's columns, shared by the model and the Channels tab.
+struct ChannelColumns {
+    enum Column {
+        COL_POS,
+        COL_NAME,
+        COL_RX_FREQ,
+        COL_TX_FREQ,
+        COL_MODE,
+        COL_POWER,
+        COL_SCAN,
+        COL_COLOR_CODE,
+        COL_TIME_SLOT,
+        COL_TX_TONE,
+        COLUMN_COUNT,
+    };
+};
+
+class ChannelTableModel : public QAbstractTableModel, public ChannelColumns {
+    Q_OBJECT
+public:
+    // The role that gives a row's channel uuid (in every column).
+    static constexpr int UUID_ROLE = Qt::UserRole;
+    // True for cells the channel's mode does not use (shaded, read-only).
+    static constexpr int UNUSED_ROLE = Qt::UserRole + 1;
+
+    explicit ChannelTableModel(QObject* parent = nullptr);
+
+    void set_codeplug(const CodeplugPtr& codeplug);
+    // Lower-cased, trimmed text a listed name must hold ("" lists all).
+    void set_filter(const QString& text);
+    void reload();
+    void channel_changed(const QString& uuid);
+
+    ChannelPtr channel_at(int row) const;
+    // Row of the channel with that uuid, or -1.
+    int row_of(const QString& uuid) const;
+
+    // What a cell shows, and whether it can be edited or is unused for the mode.
+    static QString cell_text(const Channel& channel, int column);
+    static bool cell_editable(const Channel& channel, int column);
+    static bool cell_unused(const Channel& channel, int column);
+    static Qt::Alignment cell_alignment(int column);
+    // The column headers ("Pos", "Name", ...).
+    static const QStringList& column_headers();
+    // "433.50000" (frequencies are kept in units of 10 Hz).
+    static QString mhz_text(qint64 units);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    CodeplugPtr _codeplug;
+    QString _filter;
+    std::vector<ChannelPtr> _rows;
+};
+
+}  // namespace kv8m

@@ -1,0 +1,299 @@
+#include "gui/tabs/contact_widget.h"
+
+#include "gui/prompts.h"
+#include "gui/record_usage.h"
+#include "gui/tab_helpers.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kv8m {
+
+namespace {
+
+const char* const SELECT_HINT = "<b>Select a contact</b>";
+
+}  // namespace
+
+ContactWidget::ContactWidget(QWidget* parent) : EditorTab(parent) { _build_ui(); }
+
+void ContactWidget::_build_ui() {
+    QSplitter* splitter = make_tab_splitter(this);
+
+    // List side.
+    auto* left = new QWidget(splitter);
+    auto* left_layout = new QVBoxLayout(left);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    table = new QTableWidget(left);
+    setup_list_table(table, {"#", "Name", "Type", "DMR ID"}, COL_NAME);
+    set_fitted_columns(table, COL_NAME);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    left_layout->addWidget(table);
+
+    auto* buttons = new QHBoxLayout();
+    add_button = new QPushButton("Add Contact", left);
+    delete_button = new QPushButton("Delete", left);
+    buttons->addWidget(add_button);
+    buttons->addWidget(delete_button);
+    buttons->addStretch();
+    left_layout->addLayout(buttons);
+
+    // Form side.
+    auto* right = new QWidget(splitter);
+    auto* right_layout = new QVBoxLayout(right);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    title_label = new QLabel(SELECT_HINT, right);
+    title_label->setAlignment(Qt::AlignCenter);
+    title_label->setTextFormat(Qt::RichText);
+    right_layout->addWidget(title_label);
+
+    details_group = new QGroupBox("Contact Details", right);
+    auto* form = new QFormLayout(details_group);
+    name_edit = new QLineEdit(details_group);
+    name_edit->setMaxLength(NAME_MAX_LENGTH);
+    watch_text_field(name_edit, NAME_MAX_LENGTH, true);
+    type_combo = new QComboBox(details_group);
+    type_combo->addItem("Private Call", int(ContactType::PRIVATE));
+    type_combo->addItem("Group Call", int(ContactType::GROUP));
+    type_combo->addItem("All Call", int(ContactType::ALL_CALL));
+    dmr_id_spin = new QSpinBox(details_group);
+    dmr_id_spin->setRange(1, int(ALL_CALL_ID));
+    form->addRow("Name:", name_edit);
+    form->addRow("Type:", type_combo);
+    form->addRow("DMR ID:", dmr_id_spin);
+    right_layout->addWidget(details_group);
+    right_layout->addStretch();
+
+    add_splitter_sides(splitter, left, right, 2, 1);
+
+    _set_form_enabled(false);
+
+    add_where_used_action(table, [this] { show_where_used(); });
+
+    connect(table, &QTableWidget::itemSelectionChanged, this, &ContactWidget::on_selection_changed);
+    connect(add_button, &QPushButton::clicked, this, &ContactWidget::add_contact);
+    connect(delete_button, &QPushButton::clicked, this, &ContactWidget::delete_contact);
+    connect(name_edit, &QLineEdit::textChanged, this, &ContactWidget::on_detail_changed);
+    connect(type_combo, &QComboBox::currentIndexChanged, this, &ContactWidget::on_detail_changed);
+    connect(dmr_id_spin, &QSpinBox::valueChanged, this, &ContactWidget::on_detail_changed);
+}
+
+// ---- contract ----------------------------------------------------------------------
+
+void ContactWidget::load_codeplug(const CodeplugPtr& codeplug) {
+    _codeplug = codeplug;
+    refresh_table();
+}
+
+void ContactWidget::save_to_codeplug(Codeplug&) {}
+
+// ---- list --------------------------------------------------------------------------
+
+QString ContactWidget::type_text(ContactType type) {
+    switch (type) {
+        case ContactType::PRIVATE: return "Private";
+        case ContactType::GROUP: return "Group";
+        case ContactType::ALL_CALL: return "All Call";
+    }
+    return QString();
+}
+
+void ContactWidget::_populate_row(int row, const Contact& contact) {
+    auto cell = [&](int column, const QString& text) {
+        ShadedItem* item = shaded_cell(table, row, column);
+        item->setText(text);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        // The number column is always shaded; the protected first row entirely.
+        item->set_shaded(column == COL_NUMBER || row == 0);
+        return item;
+    };
+    cell(COL_NUMBER, QString::number(row + 1))->setData(Qt::UserRole, contact.uuid);
+    cell(COL_NAME, contact.name);
+    cell(COL_TYPE, type_text(contact.contact_type));
+    cell(COL_DMR_ID, QString::number(contact.dmr_id));
+}
+
+void ContactWidget::refresh_table() {
+    if (!_codeplug) return;
+    {
+        const QSignalBlocker blocker(table);
+        table->clearSelection();
+        table->setRowCount(0);
+        const std::vector<ContactPtr> listed = _codeplug->get_active_contacts();
+        table->setRowCount(int(listed.size()));
+        for (int row = 0; row < int(listed.size()); ++row) _populate_row(row, *listed[size_t(row)]);
+        table->setCurrentCell(-1, -1);
+    }
+    fit_columns(table);
+    // No row is selected after a rebuild: the form follows.
+    on_selection_changed();
+}
+
+int ContactWidget::current_row() const {
+    // A current cell left over without a selection (focus moving into an empty
+    // view) is no choice of the user's.
+    const int row = table->currentRow();
+    if (row < 0 || !table->selectionModel()->isRowSelected(row, QModelIndex())) return -1;
+    return row;
+}
+
+ContactPtr ContactWidget::contact_at_row(int row) const {
+    if (!_codeplug) return nullptr;
+    const QTableWidgetItem* first = table->item(row, COL_NUMBER);
+    if (!first) return nullptr;
+    return _codeplug->get_contact(first->data(Qt::UserRole).toString());
+}
+
+// ---- form --------------------------------------------------------------------------
+
+void ContactWidget::_set_form_enabled(bool enabled) {
+    name_edit->setEnabled(enabled);
+    type_combo->setEnabled(enabled);
+    dmr_id_spin->setEnabled(enabled);
+}
+
+void ContactWidget::on_selection_changed() {
+    const int row = current_row();
+    const ContactPtr contact = row >= 0 ? contact_at_row(row) : nullptr;
+    _current_contact = contact;
+    if (!contact) {
+        title_label->setText(SELECT_HINT);
+        // No contact: the form shows none, not the last one greyed out.
+        clear_form(details_group);
+        _set_form_enabled(false);
+        return;
+    }
+    {
+        const QSignalBlocker b1(name_edit);
+        const QSignalBlocker b2(type_combo);
+        const QSignalBlocker b3(dmr_id_spin);
+        name_edit->setText(contact->name);
+        _loaded_name = contact->name;
+        const int type_index = type_combo->findData(int(contact->contact_type));
+        if (type_index >= 0) type_combo->setCurrentIndex(type_index);
+        dmr_id_spin->setValue(int(contact->dmr_id));
+    }
+    if (row == 0) {
+        title_label->setText(bold(contact->name) + " (Protected)");
+        _set_form_enabled(false);
+    } else {
+        title_label->setText(bold(contact->name));
+        _set_form_enabled(true);
+    }
+}
+
+void ContactWidget::on_detail_changed() {
+    const ContactPtr contact = _current_contact;
+    if (!contact) return;
+    // A blank name would make the contact an empty slot that the next save drops with
+    // every reference to it: the field says so and the record keeps the name it had
+    // when it was selected.
+    contact->name = is_blank_text(name_edit->text(), NAME_MAX_LENGTH) ? _loaded_name : name_edit->text();
+    contact->contact_type = ContactType(type_combo->currentData().toInt());
+    if (contact->contact_type == ContactType::ALL_CALL) {
+        const QSignalBlocker blocker(dmr_id_spin);
+        dmr_id_spin->setValue(int(ALL_CALL_ID));
+    }
+    contact->dmr_id = dmr_id_spin->value();
+
+    // The row showing this contact (the current one) follows.
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* first = table->item(row, COL_NUMBER);
+        if (!first || first->data(Qt::UserRole).toString() != contact->uuid) continue;
+        table->item(row, COL_NAME)->setText(contact->name);
+        table->item(row, COL_TYPE)->setText(type_text(contact->contact_type));
+        table->item(row, COL_DMR_ID)->setText(QString::number(contact->dmr_id));
+        widen_columns_for_row(table, row);
+        break;
+    }
+    title_label->setText(bold(contact->name));
+    commit_edit(QStringLiteral("Edit Contact \"%1\"").arg(contact->name),
+                QStringLiteral("contact %1 %2").arg(contact->uuid).arg(quintptr(sender())));
+}
+
+// ---- actions -----------------------------------------------------------------------
+
+void ContactWidget::add_contact() {
+    if (!_codeplug) {
+        prompts().warning(this, "Warning", "No codeplug loaded");
+        return;
+    }
+    const int listed = int(_codeplug->get_active_contacts().size());
+    if (listed >= MAX_CONTACTS) {
+        prompts().warning(this, "Warning", QStringLiteral("Maximum contacts reached (%1)").arg(MAX_CONTACTS));
+        return;
+    }
+    Contact contact;
+    contact.name = QStringLiteral("Contact %1").arg(listed + 1);
+    contact.contact_type = ContactType::GROUP;
+    contact.dmr_id = 1;
+    // The slot number it will be written to, so lists ordered by index place it last
+    // until the next write renumbers everything.
+    contact.index = int(_codeplug->contacts.size()) + 1;
+    _codeplug->add_contact(std::move(contact));
+    refresh_table();
+    commit_edit("Add Contact");
+}
+
+void ContactWidget::delete_contact() {
+    const int row = current_row();
+    const ContactPtr contact = row >= 0 ? contact_at_row(row) : nullptr;
+    if (!contact) {
+        prompts().warning(this, "Warning", "No contact selected");
+        return;
+    }
+    if (row == 0) {
+        prompts().warning(this, "Cannot Delete", "The first contact (All call) cannot be deleted.");
+        return;
+    }
+    const QString question = QStringLiteral("Delete contact \"%1\"?%2")
+                                 .arg(contact->name, usage_note(*_codeplug, RecordKind::CONTACT, contact->uuid));
+    if (prompts().question(this, "Confirm Delete", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    auto& list = _codeplug->contacts;
+    list.erase(std::remove(list.begin(), list.end(), contact), list.end());
+    // Nothing may keep calling a contact that is gone; an undo brings the
+    // references back with it.
+    for (const ChannelPtr& channel : _codeplug->channels)
+        if (channel->contact_uuid == contact->uuid) channel->contact_uuid.clear();
+    for (const GroupListPtr& group_list : _codeplug->group_lists) group_list->contacts.removeAll(contact->uuid);
+    refresh_table();
+    _current_contact = nullptr;
+    commit_edit(QStringLiteral("Delete Contact \"%1\"").arg(contact->name));
+}
+
+bool ContactWidget::select_record(const QString& uuid) { return select_row_of(table, COL_NUMBER, uuid); }
+
+void ContactWidget::show_where_used() {
+    const ContactPtr contact = current_row() >= 0 ? contact_at_row(current_row()) : nullptr;
+    if (!contact || !_codeplug) return;
+    if (const auto user = pick_where_used(this, *_codeplug, ref_of(*_codeplug, *contact)))
+        emit show_record(int(user->kind), user->uuid);
+}
+
+// ---- document ----------------------------------------------------------------------
+
+void ContactWidget::load_document() { load_codeplug(document()->codeplug()); }
+
+void ContactWidget::refresh(CodeplugParts parts) {
+    if (!(parts & CodeplugPart::CONTACTS)) return;
+    const QString shown = _current_contact ? _current_contact->uuid : QString();
+    refresh_table();
+    if (shown.isEmpty() || !select_record(shown)) table->clearSelection();
+    on_selection_changed();
+}
+
+}  // namespace kv8m

@@ -1,0 +1,80 @@
+#pragma once
+#include "gui/tabs/editor_tabs.h"
+
+#include <QTableWidget>
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+// The Contacts tab: the listed DMR contacts of the codeplug on the left, the form
+// of the selected one on the right. Works like the Channels tab (see
+// channel_table.h): edits go straight into the shared records, each row carries
+// its contact's uuid in the first cell, and every change is committed as one undo step.
+//
+// The first listed contact is the radio's all-call entry: it is shaded, and can be
+// neither edited nor deleted here.
+namespace kv8m {
+
+class ContactWidget : public EditorTab {
+    Q_OBJECT
+public:
+    static constexpr int NAME_MAX_LENGTH = 16;
+    static constexpr qint64 ALL_CALL_ID = 16777215;
+
+    enum Column { COL_NUMBER, COL_NAME, COL_TYPE, COL_DMR_ID, COLUMN_COUNT };
+
+    explicit ContactWidget(QWidget* parent = nullptr);
+
+    // ---- editor-tab contract ----
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_codeplug(const CodeplugPtr& codeplug);
+    // Nothing to do: edits are already in the records.
+    void save_to_codeplug(Codeplug& codeplug);
+
+    // Rebuilds the list from the listed contacts; no row stays selected.
+    void refresh_table();
+    bool select_record(const QString& uuid) override;
+
+    CodeplugPtr codeplug() const { return _codeplug; }
+    const ContactPtr& current_contact() const { return _current_contact; }
+    // The row the user chose: current and selected; -1 when none.
+    int current_row() const;
+    // Contact of a row (by the uuid in its first cell), or null.
+    ContactPtr contact_at_row(int row) const;
+    // "Private", "Group" or "All Call".
+    static QString type_text(ContactType type);
+
+    QTableWidget* table = nullptr;
+    QPushButton* add_button = nullptr;
+    QPushButton* delete_button = nullptr;
+    QLabel* title_label = nullptr;
+    QGroupBox* details_group = nullptr;
+    QLineEdit* name_edit = nullptr;
+    QComboBox* type_combo = nullptr;
+    QSpinBox* dmr_id_spin = nullptr;
+
+public slots:
+    void on_selection_changed();
+    void on_detail_changed();
+    void add_contact();
+    void delete_contact();
+    // Lists the channels and group lists that use the selected contact.
+    void show_where_used();
+
+private:
+    void _build_ui();
+    void _populate_row(int row, const Contact& contact);
+    void _set_form_enabled(bool enabled);
+
+    CodeplugPtr _codeplug;
+    ContactPtr _current_contact;
+    QString _loaded_name;  // the current contact's name when it was selected
+};
+
+}  // namespace kv8m

@@ -1,0 +1,79 @@
+#pragma once
+#include "gui/tabs/editor_tabs.h"
+#include "kv8m_codeplug/fm_radio.h"
+
+#include <QWidget>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+// The FM Radio tab: the FM receiver settings and the 16 preset areas of 16
+// frequencies each.
+//
+// Unlike the other codeplug tabs it does not edit the codeplug: load_fm_data
+// decodes the raw FM block into fm_settings, which is the one copy of the FM data
+// while the codeplug is open, and get_fm_data encodes it again when the window
+// saves or writes to the radio. While the tab fills its own controls (_loading)
+// their change notifications are ignored; before the first load edits change
+// nothing.
+namespace kv8m {
+
+class FMWidget : public EditorTab {
+    Q_OBJECT
+public:
+    enum Column { COL_NUMBER, COL_NAME, COL_FIRST_FREQ, COLUMN_COUNT = COL_FIRST_FREQ + FM_FREQ_COUNT };
+
+    explicit FMWidget(QWidget* parent = nullptr);
+
+    // ---- editor-tab contract ----
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_fm_data(const QByteArray& fm_data);
+    QByteArray get_fm_data() const;
+
+    const std::optional<FMSettings>& fm_settings() const { return _fm_settings; }
+
+    // "-" for no frequency (0.0 or less), otherwise one decimal ("107.5").
+    static QString format_frequency(double mhz);
+    // The frequency a text stands for: 0.0 (no frequency) for an empty text or "-";
+    // absent for anything that is not a number from 76.0 to 108.0. The decimal
+    // separator is the point or the locale's.
+    static std::optional<double> read_frequency(const QString& text);
+    // The same with anything refused read as 0.0.
+    static double parse_frequency(const QString& text);
+
+    void refresh_settings();
+    void refresh_table();
+
+    QComboBox* mode_combo = nullptr;
+    QCheckBox* standby_check = nullptr;
+    QComboBox* scan_mode_combo = nullptr;
+    QComboBox* area_combo = nullptr;
+    QComboBox* channel_combo = nullptr;
+    QTableWidget* preset_table = nullptr;
+    QPushButton* clear_preset_button = nullptr;
+    QPushButton* clear_all_button = nullptr;
+
+public slots:
+    void on_settings_changed();
+    void on_cell_changed(QTableWidgetItem* item);
+    void on_cell_double_clicked(int row, int column);
+    void clear_preset();
+    void clear_all();
+
+private:
+    void _build_ui();
+    // Puts the tab's FM block into the document's codeplug and commits it.
+    void _commit(const QString& text);
+    // Sets a cell's text without treating it as an edit.
+    void _set_cell_text(QTableWidgetItem* item, const QString& text);
+
+    std::optional<FMSettings> _fm_settings;
+    bool _loading = false;
+};
+
+}  // namespace kv8m

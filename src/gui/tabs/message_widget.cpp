@@ -1,0 +1,253 @@
+#include "gui/tabs/message_widget.h"
+
+#include "gui/dialogs/message_radio_dialog.h"
+#include "gui/prompts.h"
+#include "gui/tab_helpers.h"
+#include "gui/theme.h"
+#include "kv8m_codeplug/codecs.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kv8m {
+
+namespace {
+
+QString call_type_text(CallType type) {
+    switch (type) {
+        case CallType::PRIVATE: return QStringLiteral("Private");
+        case CallType::GROUP: return QStringLiteral("Group");
+        case CallType::ALL_CALL: return QStringLiteral("All Call");
+    }
+    return QStringLiteral("-");
+}
+
+QTableWidgetItem* read_only_item(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+// The text as it fits the 200-byte field: a text whose GBK form is longer loses
+// its tail, never half a character; a text with no GBK form stays as it is.
+QString fit_text(const QString& text) {
+    QByteArray bytes;
+    if (!gbk_encode(text, bytes) || bytes.size() <= MESSAGE_TEXT_MAX_LENGTH) return text;
+    int end = 0;
+    while (end < bytes.size()) {
+        const std::uint8_t b = std::uint8_t(bytes[end]);
+        const int width = (b >= 0x81 && b <= 0xFE) ? 2 : 1;  // GBK lead byte: two bytes
+        if (end + width > MESSAGE_TEXT_MAX_LENGTH) break;
+        end += width;
+    }
+    return gbk_decode(bytes.left(end));
+}
+
+}  // namespace
+
+// ---- one list -------------------------------------------------------------------------
+
+MessageListWidget::MessageListWidget(MessageType msg_type_, int max_count_, bool editable_, QWidget* parent)
+    : QWidget(parent), msg_type(msg_type_), max_count(max_count_), editable(editable_) {
+    auto* layout = new QVBoxLayout(this);
+    table = new QTableWidget(this);
+    const bool detailed = msg_type == MessageType::INBOX || msg_type == MessageType::OUTBOX;
+    const QStringList headers = detailed ? QStringList{"#", "Type", "ID", "Time", "Message"} : QStringList{"#", "Message"};
+    table->setColumnCount(int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    setup_table_rows(table);
+    QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < message_column(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(message_column(), QHeaderView::Stretch);
+    if (!editable) table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(table, &QTableWidget::itemChanged, this, &MessageListWidget::_on_item_changed);
+    layout->addWidget(table);
+
+    if (editable) {
+        auto* row = new QHBoxLayout;
+        add_button = new QPushButton("Add Message", this);
+        connect(add_button, &QPushButton::clicked, this, &MessageListWidget::add_message);
+        row->addWidget(add_button);
+        delete_button = new QPushButton("Delete", this);
+        connect(delete_button, &QPushButton::clicked, this, &MessageListWidget::delete_message);
+        row->addWidget(delete_button);
+        row->addStretch();
+        layout->addLayout(row);
+    }
+}
+
+int MessageListWidget::message_column() const { return table->columnCount() - 1; }
+
+void MessageListWidget::load_messages(const QList<Message>& list) {
+    messages = list;
+    refresh_table();
+}
+
+void MessageListWidget::refresh_table() {
+    _loading = true;
+    table->setRowCount(0);
+    table->setRowCount(int(messages.size()));
+    for (int row = 0; row < messages.size(); ++row) {
+        const Message& m = messages[row];
+        auto* slot = new ShadedItem(QString::number(m.index + 1), true);
+        slot->setFlags(slot->flags() & ~Qt::ItemIsEditable);
+        slot->setData(Qt::UserRole, m.uuid);
+        table->setItem(row, 0, slot);
+        if (message_column() > 1) {
+            table->setItem(row, 1, read_only_item(call_type_text(m.call_type)));
+            table->setItem(row, 2, read_only_item(m.contact_id > 0 ? QString::number(m.contact_id) : "-"));
+            table->setItem(row, 3, read_only_item(m.timestamp ? m.timestamp->toString("yy-MM-dd HH:mm:ss") : "-"));
+        }
+        auto* text = new QTableWidgetItem(m.text);
+        if (!editable) text->setFlags(text->flags() & ~Qt::ItemIsEditable);
+        table->setItem(row, message_column(), text);
+    }
+    _loading = false;
+}
+
+Message* MessageListWidget::_find(const QString& uuid) {
+    for (Message& m : messages)
+        if (m.uuid == uuid) return &m;
+    return nullptr;
+}
+
+void MessageListWidget::_on_item_changed(QTableWidgetItem* item) {
+    if (_loading || !editable || item->column() != message_column()) return;
+    const QString typed = item->text();
+    const QString fitted = fit_text(typed);
+    if (fitted != typed) {
+        _loading = true;  // putting the shorter text back is no second edit
+        item->setText(fitted);
+        _loading = false;
+    }
+    QTableWidgetItem* slot = table->item(item->row(), 0);
+    Message* m = slot ? _find(slot->data(Qt::UserRole).toString()) : nullptr;
+    if (!m) return;
+    m->text = fitted;
+    emit data_modified();
+}
+
+void MessageListWidget::add_message() {
+    if (messages.size() >= max_count) {
+        prompts().warning(this, "Warning", QStringLiteral("Maximum messages reached (%1)").arg(max_count));
+        return;
+    }
+    QList<bool> used(max_count, false);
+    for (const Message& m : messages)
+        if (m.index >= 0 && m.index < max_count) used[m.index] = true;
+    const int index = int(used.indexOf(false));
+    if (index < 0) {  // every slot taken by messages beyond the count
+        prompts().warning(this, "Warning", QStringLiteral("Maximum messages reached (%1)").arg(max_count));
+        return;
+    }
+    Message m;
+    m.index = index;
+    m.message_type = msg_type;
+    messages.append(m);
+    refresh_table();
+    emit data_modified();
+    const int row = int(messages.size()) - 1;
+    table->setCurrentCell(row, message_column());
+    table->editItem(table->item(row, message_column()));
+}
+
+void MessageListWidget::delete_message() {
+    const int row = table->currentRow();
+    QTableWidgetItem* slot = row >= 0 ? table->item(row, 0) : nullptr;
+    if (!slot) {
+        prompts().warning(this, "Warning", "No message selected");
+        return;
+    }
+    const QString uuid = slot->data(Qt::UserRole).toString();
+    const Message* m = _find(uuid);
+    if (!m) return;
+    const auto answer = prompts().question(this, "Confirm Delete",
+                                           QStringLiteral("Delete message #%1?").arg(m->index + 1),
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    messages.removeIf([&](const Message& x) { return x.uuid == uuid; });
+    refresh_table();
+    emit data_modified();
+}
+
+// ---- the tab --------------------------------------------------------------------------
+
+MessageWidget::MessageWidget(QWidget* parent) : EditorTab(parent) {
+    auto* layout = new QVBoxLayout(this);
+    note_label = new QLabel(
+        "Messages are stored on the radio's SPI flash, separate from the codeplug file. "
+        "Use 'Read from Radio' to load messages, and 'Write Presets to Radio' to save preset messages.",
+        this);
+    note_label->setWordWrap(true);
+    set_themed_style(note_label, [] { return hint_style(0, true) + " padding: 5px;"; });
+    layout->addWidget(note_label);
+
+    auto* buttons = new QHBoxLayout;
+    read_button = new QPushButton("Read from Radio...", this);
+    connect(read_button, &QPushButton::clicked, this, &MessageWidget::read_from_radio);
+    buttons->addWidget(read_button);
+    write_button = new QPushButton("Write Presets to Radio...", this);
+    connect(write_button, &QPushButton::clicked, this, &MessageWidget::write_to_radio);
+    buttons->addWidget(write_button);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    sub_tabs = new QTabWidget(this);
+    presets_widget = new MessageListWidget(MessageType::PRESET, MAX_PRESET_MESSAGES, true, sub_tabs);
+    drafts_widget = new MessageListWidget(MessageType::DRAFT, MAX_DRAFT_MESSAGES, false, sub_tabs);
+    inbox_widget = new MessageListWidget(MessageType::INBOX, MAX_INBOX_MESSAGES, false, sub_tabs);
+    outbox_widget = new MessageListWidget(MessageType::OUTBOX, MAX_OUTBOX_MESSAGES, false, sub_tabs);
+    sub_tabs->addTab(presets_widget, "Presets");
+    sub_tabs->addTab(drafts_widget, "Drafts");
+    sub_tabs->addTab(inbox_widget, "Inbox");
+    sub_tabs->addTab(outbox_widget, "Outbox");
+    layout->addWidget(sub_tabs, 1);
+}
+
+QList<MessageListWidget*> MessageWidget::_lists() const {
+    return {presets_widget, drafts_widget, inbox_widget, outbox_widget};
+}
+
+void MessageWidget::load_message_store(const MessageStore& store) {
+    message_store = store;
+    for (MessageListWidget* w : _lists()) w->load_messages(message_store.list(w->msg_type));
+}
+
+MessageStore MessageWidget::get_message_store() {
+    for (MessageListWidget* w : _lists()) message_store.list(w->msg_type) = w->get_messages();
+    return message_store;
+}
+
+void MessageWidget::read_from_radio() {
+    MessageRadioDialog dialog(this, "read");
+    if (prompts().run(dialog) != QDialog::Accepted) return;
+    const std::optional<MessageStore> store = dialog.get_message_store();
+    if (!store) return;
+    load_message_store(*store);
+    prompts().information(this, "Success",
+                          QStringLiteral("Loaded %1 presets, %2 drafts, %3 inbox, %4 outbox messages.")
+                              .arg(store->get_active_presets().size())
+                              .arg(store->get_active_drafts().size())
+                              .arg(store->get_active_inbox().size())
+                              .arg(store->get_active_outbox().size()));
+}
+
+void MessageWidget::write_to_radio() {
+    const QList<Message>& presets = presets_widget->get_messages();
+    if (presets.isEmpty()) {
+        prompts().warning(this, "Warning", "No preset messages to write.");
+        return;
+    }
+    MessageRadioDialog dialog(this, "write", presets, "presets");
+    prompts().run(dialog);
+}
+
+}  // namespace kv8m

@@ -1,0 +1,89 @@
+#pragma once
+#include "gui/tabs/editor_tabs.h"
+// The Messages tab: the radio's short messages as last read from the radio, in
+// four sub-tabs (presets, drafts, inbox, outbox). Only the presets are edited
+// here, and only the presets are written back. The messages belong to no
+// codeplug file: they live in the tab from one read to the next.
+//
+// Like the codeplug tabs, each row carries its message's uuid in the first cell
+// (Qt::UserRole) and every action finds its message by that uuid; filling the
+// table is no user edit (`_loading`), and every box goes through prompts().
+#include "kv8m_codeplug/messages.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace kv8m {
+
+class MessageListWidget : public QWidget {
+    Q_OBJECT
+public:
+    MessageListWidget(MessageType msg_type, int max_count, bool editable, QWidget* parent = nullptr);
+
+    void load_messages(const QList<Message>& list);
+    const QList<Message>& get_messages() const { return messages; }
+
+    // Rebuilds the rows from `messages`, in list order.
+    void refresh_table();
+    // The column of the message text.
+    int message_column() const;
+
+    const MessageType msg_type;
+    const int max_count;
+    const bool editable;
+    QList<Message> messages;
+
+    QTableWidget* table = nullptr;
+    QPushButton* add_button = nullptr;     // presets only
+    QPushButton* delete_button = nullptr;  // presets only
+
+public slots:
+    void add_message();
+    void delete_message();
+
+signals:
+    void data_modified();
+
+private slots:
+    void _on_item_changed(QTableWidgetItem* item);
+
+private:
+    Message* _find(const QString& uuid);
+    bool _loading = false;
+};
+
+class MessageWidget : public EditorTab {
+    Q_OBJECT
+public:
+    explicit MessageWidget(QWidget* parent = nullptr);
+
+    void load_message_store(const MessageStore& store);
+    // The store, with each list taken back from its sub-tab.
+    MessageStore get_message_store();
+
+    MessageStore message_store;
+
+    QLabel* note_label = nullptr;
+    QPushButton* read_button = nullptr;
+    QPushButton* write_button = nullptr;
+    QTabWidget* sub_tabs = nullptr;
+    MessageListWidget* presets_widget = nullptr;
+    MessageListWidget* drafts_widget = nullptr;
+    MessageListWidget* inbox_widget = nullptr;
+    MessageListWidget* outbox_widget = nullptr;
+
+public slots:
+    void read_from_radio();
+    void write_to_radio();
+
+private:
+    QList<MessageListWidget*> _lists() const;
+};
+
+}  // namespace kv8m

@@ -1,0 +1,112 @@
+#pragma once
+#include "gui/tabs/editor_tabs.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+// The Zones tab: the listed zones on the left; for the zone being edited, the
+// channels that can still be added and the zone's members (with their scan flags)
+// on the right.
+//
+// It follows the Channels tab's pattern: the zone records are edited in place, rows
+// carry uuids, every action is committed as one undo step. A zone's place in the
+// codeplug's zone list is its slot on the radio, so moving a zone reorders that
+// list. Member entries whose channel no longer exists stay in the zone (they still
+// count toward the 200-entry limit) but are neither shown nor counted.
+namespace kv8m {
+
+class ZoneWidget : public EditorTab {
+    Q_OBJECT
+public:
+    static constexpr int NAME_MAX_LENGTH = 16;
+    // The zone list leaves room for names of this many average characters.
+    static constexpr int ZONE_NAME_CHARS_SHOWN = 14;
+
+    // Zone list columns.
+    enum ZoneColumn { ZONE_COL_NUMBER, ZONE_COL_NAME, ZONE_COL_CHANNELS, ZONE_COLUMN_COUNT };
+    // Channel table columns (the member table adds Scan).
+    enum ChannelColumn { CH_COL_POS, CH_COL_NAME, CH_COL_TS, CH_COL_SCAN };
+
+    explicit ZoneWidget(QWidget* parent = nullptr);
+
+    // ---- editor-tab contract ----
+    void load_document() override;
+    void refresh(CodeplugParts parts) override;
+    void load_codeplug(const CodeplugPtr& codeplug);
+    bool select_record(const QString& uuid) override;
+    // Rebuilds the zone list, keeping the zone being edited selected.
+    void refresh_table();
+    // Rebuilds both channel tables of the zone being edited.
+    void refresh_details();
+
+    CodeplugPtr codeplug() const { return _codeplug; }
+    ZonePtr current_zone() const { return _current_zone; }
+
+    QTableWidget* zone_table = nullptr;
+    QPushButton* add_zone_button = nullptr;
+    QPushButton* delete_zone_button = nullptr;
+    QPushButton* move_zone_up_button = nullptr;
+    QPushButton* move_zone_down_button = nullptr;
+
+    QLabel* zone_label = nullptr;
+    QLineEdit* available_filter = nullptr;
+    QPushButton* available_clear_button = nullptr;
+    QTableWidget* available_table = nullptr;
+    QPushButton* add_to_zone_button = nullptr;
+
+    QLineEdit* member_filter = nullptr;
+    QPushButton* member_clear_button = nullptr;
+    QTableWidget* member_table = nullptr;
+    QPushButton* remove_from_zone_button = nullptr;
+    QPushButton* move_channel_up_button = nullptr;
+    QPushButton* move_channel_down_button = nullptr;
+
+public slots:
+    void on_selection_changed();
+    void on_cell_double_clicked(int row, int column);
+    void add_zone();
+    void delete_zone();
+    void move_zone_up();
+    void move_zone_down();
+    void add_channels_to_zone();
+    void remove_channels_from_zone();
+    void move_channel_up();
+    void move_channel_down();
+
+private slots:
+    void _on_scan_changed(QTableWidgetItem* item);
+
+private:
+    void _build_ui();
+    // False (after saying so) when a typed name would be stored blank.
+    bool _name_accepted(const QString& name);
+    // Rows of the zone list showing the zone with that uuid, or -1.
+    int _zone_row(const QString& uuid) const;
+    // Row of a channel table showing the channel with that uuid, or -1.
+    static int _channel_row(const QTableWidget* table, const QString& uuid);
+    static QList<int> _selected_rows(const QTableWidget* table);
+    // Selects `row`, or the last row when it lies past the end.
+    static void _select_row_or_last(QTableWidget* table, int row);
+    void _move_zone(int offset);
+    void _move_member(int offset);
+    void _set_edit_buttons_enabled(bool enabled);
+    // After an edit of channels only: the zone rows stay; their member counts and the
+    // cells of both channel tables are brought up to date where they differ, and
+    // the channel tables are rebuilt only when other channels are to be listed.
+    void _refresh_channels_in_place();
+    // How many of the zone's members name an existing channel.
+    static int _resolving_members(const Zone& zone, const QSet<QString>& channel_uuids);
+
+    CodeplugPtr _codeplug;
+    ZonePtr _current_zone;
+};
+
+}  // namespace kv8m

@@ -1,0 +1,131 @@
+#include "kv8m_transfer/radio_backups.h"
+
+#include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace kv8m {
+namespace {
+
+const char* const BACKUP_PREFIX = "radio-";
+const char* const BACKUP_SUFFIX = ".8kvcp";
+
+QMutex& lock() {
+    static QMutex m;
+    return m;
+}
+
+QString& dir_override() {
+    static QString dir;
+    return dir;
+}
+
+// Backups written by this program run: never pruned, whatever their age.
+QSet<QString>& written_this_run() {
+    static QSet<QString> paths;
+    return paths;
+}
+
+// "radio-20240131-235959.8kvcp" and "radio-20240131-235959-2.8kvcp".
+const QRegularExpression& backup_name() {
+    static const QRegularExpression re(QStringLiteral("^radio-(\\d{8}-\\d{6})(?:-(\\d+))?\\.8kvcp$"));
+    return re;
+}
+
+struct Entry {
+    QString stamp;
+    int counter;
+    QString path;
+};
+
+QList<Entry> entries(const QString& dir) {
+    QList<Entry> out;
+    const QStringList names =
+        QDir(dir).entryList({QStringLiteral("radio-*.8kvcp")}, QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = backup_name().match(name);
+        if (!m.hasMatch()) continue;
+        const int counter = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+        out.append({m.captured(1), counter, QDir(dir).filePath(name)});
+    }
+    // The time in the name orders them (the stamp sorts as text); "-2" came after the plain name.
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.counter > b.counter;
+    });
+    return out;
+}
+
+void prune(const QString& dir, int keep) {
+    if (keep <= 0) return;
+    const QList<Entry> all = entries(dir);
+    for (qsizetype i = keep; i < all.size(); ++i)
+        if (!written_this_run().contains(QFileInfo(all[i].path).absoluteFilePath())) QFile::remove(all[i].path);
+}
+
+}  // namespace
+
+QString default_backup_dir() {
+    {
+        QMutexLocker guard(&lock());
+        if (!dir_override().isEmpty()) return dir_override();
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/backups");
+}
+
+void set_default_backup_dir(const QString& dir) {
+    QMutexLocker guard(&lock());
+    dir_override() = dir;
+}
+
+QString save_radio_backup(const QByteArray& image, const QString& dir, int keep, const QDateTime& taken) {
+    // Workers of two dialogs may save at the same moment: one at a time picks its name.
+    QMutexLocker guard(&lock());
+    if (!QDir().mkpath(dir)) throw Error(QStringLiteral("Cannot create the backup folder %1").arg(dir));
+    const QString stem = BACKUP_PREFIX + taken.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // Claiming the name by creating the file (it must be new) keeps another
+    // program's backup of the same second from being replaced.
+    QString path;
+    for (int n = 1;; ++n) {
+        path = QDir(dir).filePath(stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + BACKUP_SUFFIX);
+        QFile claim(path);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
+        if (!claim.exists()) throw Error(QStringLiteral("Cannot write %1: %2").arg(path, claim.errorString()));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        QFile::remove(path);
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+    }
+    written_this_run().insert(QFileInfo(path).absoluteFilePath());
+    prune(dir, keep);
+    return path;
+}
+
+QStringList list_radio_backups(const QString& dir) {
+    QStringList out;
+    for (const Entry& e : entries(dir)) out.append(e.path);
+    return out;
+}
+
+QStringList regions_held_by_image(const QByteArray& image) {
+    QStringList out;
+    for (const QString& name : codeplug_regions()) {
+        const std::optional<ImageArea> area = region_image_area(name);
+        if (!area || area->offset + area->length > image.size()) continue;
+        const QByteArrayView bytes(image.constData() + area->offset, area->length);
+        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) != 0xFF; })) out.append(name);
+    }
+    return out;
+}
+
+}  // namespace kv8m

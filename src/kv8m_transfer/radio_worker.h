@@ -1,0 +1,129 @@
+#pragma once
+// A codeplug transfer with the radio: "backup" reads the chosen regions into a
+// codeplug image (or dumps the whole flash) and writes it to a file; "flash"
+// writes the chosen regions of a codeplug image into the radio.
+//
+// The editor starts it as a thread (start() runs run() on the worker thread); the
+// command-line tool calls execute() on its own thread. Both report through the
+// same two signals, and every run emits `finished` exactly once.
+#include "kv8m_uart/kv8m_uart.h"
+#include "kv8m_transfer/radio_backups.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <optional>
+
+namespace kv8m {
+
+struct Codeplug;
+
+// What guards a codeplug write: a backup of the regions about to be written,
+// taken before anything is sent, and a read-back of every block written,
+// compared with what was sent, before success is reported.
+struct WriteSafety {
+    bool backup = true;
+    bool verify = true;
+    QString backup_dir;                          // empty: default_backup_dir()
+    int keep_backups = DEFAULT_BACKUPS_TO_KEEP;  // the newest kept; 0 or less keeps all
+};
+
+class RadioWorker : public QThread {
+    Q_OBJECT
+public:
+    // For "flash" the codeplug is serialized here, on the constructing thread,
+    // and not kept: the worker thread never touches a codeplug the window owns.
+    // A refusal of the serializer is reported by the run once the radio is
+    // connected, before any region frame is sent.
+    RadioWorker(const QString& operation, const QString& port, const std::optional<QString>& file_path,
+                const std::optional<QStringList>& regions, Codeplug* codeplug = nullptr,
+                QObject* parent = nullptr);
+
+    // Ports other than the real serial port (the virtual radio in tests).
+    void set_port_factory(KV8MUART::PortFactory factory) { _factory = std::move(factory); }
+    // Backup and verify of a "flash" (both on unless set otherwise). Call it on the
+    // constructing thread: an empty folder is resolved here.
+    void set_write_safety(const WriteSafety& safety);
+    const WriteSafety& write_safety() const { return _safety; }
+
+    // The whole transfer, on the calling thread.
+    void execute();
+
+    // The two steps execute() runs between the connect test and the close command.
+    void backup(KV8MUART& uart);
+    void flash(KV8MUART& uart);
+
+    const QString& operation() const { return _operation; }
+    const QString& port_name() const { return _port; }
+
+signals:
+    void progress(int percent, const QString& message);
+    // The bytes moved so far in the current phase (a read, the backup, the write, the
+    // read-back) and in the whole phase; each phase counts from 0. Emitted block by
+    // block, each time just before the `progress` step it belongs to.
+    void bytes_progress(qint64 done, qint64 total);
+    // The transfer's own end (the thread's end is QThread::finished()).
+    void finished(bool success, const QString& message);
+    // A "flash" enters a phase: "Backing up...", "Writing...", "Verifying...".
+    void phase(const QString& text);
+    // The backup of a "flash" is on disk; nothing has been written to the radio yet.
+    void backup_saved(const QString& path);
+
+protected:
+    void run() override;
+
+private:
+    // Where a share of the bar begins and how wide it is.
+    struct Span {
+        double start;
+        double width;
+        // Step i of n, `part` of it done.
+        int at(int i, int n, double part = 0) const { return int((i + part) / n * width + start) + 10; }
+    };
+    // The step of a phase that the link's blocks belong to.
+    struct Step {
+        Span span;
+        int index = 0;
+        int count = 1;
+        qint64 done = 0;   // bytes of this step
+        qint64 total = 0;
+        QString text;
+    };
+
+    // Starts a phase that moves `total` bytes.
+    void _begin_phase(qint64 total);
+    // Starts a step: the phase's bytes so far, then the step's text at its place on the bar.
+    void _begin_step(const Step& step);
+    // Each block the link moves: the phase's bytes, then the bar within the step.
+    void _on_block(qint64 bytes);
+
+    void _backup_full(KV8MUART& uart);
+    void _backup_regions(KV8MUART& uart);
+    // Reads the regions (those with an image area) into their areas of `image`,
+    // each from its live place, with a progress step per region; the name of the
+    // region whose read failed, or nothing.
+    std::optional<QString> _read_regions(KV8MUART& uart, const QStringList& regions, QByteArray& image,
+                                         const Span& span, const QString& step_text, bool always_find_bank);
+    // Backup, write and verify phases of `flash`; each false result has emitted `finished`.
+    bool _backup_before_write(KV8MUART& uart, const QStringList& regions, const Span& span);
+    bool _write_regions(KV8MUART& uart, const QStringList& regions, const Span& span);
+    bool _verify_regions(KV8MUART& uart, const QStringList& regions, const Span& span);
+
+    QString _operation;
+    QString _port;
+    std::optional<QString> _file_path;
+    QStringList _regions;
+    std::optional<QByteArray> _image;
+    QString _serialize_error;
+    KV8MUART::PortFactory _factory;
+    WriteSafety _safety;
+    qint64 _phase_done = 0;
+    qint64 _phase_total = 0;
+    Step _step;
+};
+
+// The message of a transfer that a port failure ended.
+QString port_failure_message(const QString& port, const QString& error);
+
+}  // namespace kv8m

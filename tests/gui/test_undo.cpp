@@ -1,0 +1,329 @@
+// Undo and redo: each kind of edit is one step whose undo gives back the image the
+// codeplug had before it, byte for byte, and whose redo the image after it.
+#include "gui/tabs/channel_table.h"
+#include "gui/tabs/contact_widget.h"
+#include "gui/tabs/dtmf_widget.h"
+#include "gui/tabs/encryption_widget.h"
+#include "gui/tabs/fm_widget.h"
+#include "gui/tabs/grouplist_widget.h"
+#include "gui/main_window.h"
+#include "gui/tabs/settings_widget.h"
+#include "gui/tabs/zone_widget.h"
+#include "gui_fixture.h"
+#include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_codeplug/serializer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+#include <functional>
+
+using namespace kv8m;
+
+namespace {
+
+class UndoTest : public GuiTest {
+public:
+    using GuiTest::prompter;
+
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        window = std::make_unique<MainWindow>();
+        file = dir.filePath("demo.8kvcp");
+        Codeplug demo = make_demo_codeplug();
+        CodeplugSerializer::to_file(demo, file);
+        ASSERT_TRUE(window->load_file(file));
+    }
+
+public:
+    // The image the writer makes of the codeplug now (from a copy: the writer
+    // renumbers what it writes).
+    QByteArray image() const {
+        Codeplug copy = CodeplugState::capture(*window->codeplug())->to_codeplug();
+        return CodeplugSerializer::serialize(copy);
+    }
+    QUndoStack* stack() const { return window->document()->undo_stack(); }
+    ChannelTableWidget* channels() const { return qobject_cast<ChannelTableWidget*>(window->channel_widget); }
+    ContactWidget* contacts() const { return qobject_cast<ContactWidget*>(window->contact_widget); }
+    GroupListWidget* group_lists() const { return qobject_cast<GroupListWidget*>(window->grouplist_widget); }
+    ZoneWidget* zones() const { return qobject_cast<ZoneWidget*>(window->zone_widget); }
+    FMWidget* fm() const { return qobject_cast<FMWidget*>(window->fm_widget); }
+    EncryptionWidget* keys() const { return qobject_cast<EncryptionWidget*>(window->encryption_widget); }
+    DTMFWidget* dtmf() const { return qobject_cast<DTMFWidget*>(window->dtmf_widget); }
+    SettingsWidget* settings() const { return qobject_cast<SettingsWidget*>(window->settings_widget); }
+
+    QTemporaryDir dir;
+    QString file;
+    std::unique_ptr<MainWindow> window;
+};
+
+struct EditCase {
+    const char* name;
+    std::function<void(UndoTest&)> edit;
+    QString undo_text;  // the Undo action's text after the edit
+};
+
+}  // namespace
+
+TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
+    const QString csv = dir.filePath("channels.csv");
+    export_channel_csv_file(*window->codeplug(), csv);
+
+    const std::vector<EditCase> cases = {
+        {"typing a channel name",
+         [](UndoTest& t) {
+             t.channels()->table->selectRow(0);
+             t.channels()->name_edit->selectAll();
+             QTest::keyClicks(t.channels()->name_edit, "Home");
+         },
+         "Edit Channel \"Home\""},
+        {"a channel cell",
+         [](UndoTest& t) {
+             t.channels()->table->item(1, ChannelTableWidget::COL_RX_FREQ)->setText("145.500");
+         },
+         ""},
+        {"adding a channel", [](UndoTest& t) { t.channels()->add_channel(); }, "Add Channel"},
+        {"deleting three channels",
+         [](UndoTest& t) {
+             t.prompter.answer_button(QMessageBox::Yes);
+             t.prompter.answer_button(QMessageBox::No);
+             t.channels()->on_delete_channel({0, 1, 2});
+         },
+         "Delete 3 Channels"},
+        {"moving a channel",
+         [](UndoTest& t) {
+             t.channels()->table->selectRow(0);
+             t.channels()->move_channel_down();
+         },
+         "Move Channel Down"},
+        {"drag and drop",
+         [](UndoTest& t) { t.channels()->on_rows_reordered(0, 3); },
+         ""},
+        {"copy and paste",
+         [](UndoTest& t) {
+             t.channels()->on_copy_channel(1);
+             t.channels()->on_paste_channel(2);
+         },
+         "Paste Channel"},
+        {"deleting with renumbering",
+         [](UndoTest& t) {
+             t.prompter.answer_button(QMessageBox::Yes);
+             t.prompter.answer_button(QMessageBox::Yes);  // remove the gaps
+             t.channels()->on_delete_channel({1});
+         },
+         ""},
+        {"sorting", [](UndoTest& t) { t.channels()->sort_by_name(); }, "Sort Channels by Name"},
+        {"a CSV import",
+         [csv](UndoTest& t) { t.channels()->import_csv(csv, "append"); },
+         "Import CSV (Append)"},
+        {"typing a contact name",
+         [](UndoTest& t) {
+             t.contacts()->table->selectRow(1);
+             QTest::keyClicks(t.contacts()->name_edit, "XY");
+         },
+         ""},
+        {"deleting a contact that channels call",
+         [](UndoTest& t) {
+             t.contacts()->table->selectRow(1);
+             t.prompter.answer_button(QMessageBox::Yes);
+             t.contacts()->delete_contact();
+         },
+         ""},
+        {"adding a group list", [](UndoTest& t) { t.group_lists()->add_group_list(); }, "Add Group List"},
+        {"group list members",
+         [](UndoTest& t) {
+             t.group_lists()->table->selectRow(0);
+             t.group_lists()->available_table->selectRow(0);
+             t.group_lists()->add_contact_to_group();
+         },
+         ""},
+        {"zone members",
+         [](UndoTest& t) {
+             t.zones()->zone_table->selectRow(0);
+             t.zones()->member_table->selectRow(0);
+             t.zones()->remove_channels_from_zone();
+         },
+         "Remove Channels from Zone"},
+        {"initializing the keys",
+         [](UndoTest& t) {
+             t.prompter.answer_button(QMessageBox::Yes);
+             t.keys()->initialize_keys();
+         },
+         "Initialize Keys"},
+        {"typing a key alias",
+         [](UndoTest& t) {
+             t.keys()->key_table->selectRow(0);
+             QTest::keyClicks(t.keys()->alias_edit, "Z");
+         },
+         "Edit Key"},
+        {"a DTMF option", [](UndoTest& t) { t.dtmf()->display_enable_check->toggle(); }, "Edit DTMF"},
+        {"the Radio Settings dialog's OK",
+         [](UndoTest& t) {
+             t.prompter.answer_dialog([](QDialog& dialog) {
+                 auto& d = static_cast<SettingsDialog&>(dialog);
+                 QComboBox* scan = d.form.combo("scan_mode");
+                 scan->setCurrentIndex((scan->currentIndex() + 1) % scan->count());
+                 d.ok_button->click();
+                 return d.result();
+             });
+             t.settings()->advanced_button->click();
+         },
+         "Radio Settings"},
+        {"typing the radio name",
+         [](UndoTest& t) { QTest::keyClicks(t.settings()->radio_name_edit, "ab"); },
+         "Edit Settings"},
+        {"adding a zone",
+         [](UndoTest& t) {
+             t.prompter.answer_text("Hills");
+             t.zones()->add_zone();
+         },
+         "Add Zone"},
+        {"an FM preset",
+         [](UndoTest& t) { t.fm()->preset_table->item(2, FMWidget::COL_FIRST_FREQ)->setText("99.1"); },
+         "Edit FM Preset"},
+    };
+
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from the file as loaded.
+        ASSERT_TRUE(window->load_file(file));
+        const QByteArray before = image();
+        const CodeplugPtr codeplug = window->codeplug();
+        c.edit(*this);
+        const QByteArray after = image();
+        ASSERT_NE(after, before);
+        ASSERT_EQ(stack()->count(), 1);
+        if (!c.undo_text.isEmpty()) {
+            EXPECT_EQ(window->action_undo->text(), "&Undo " + c.undo_text);
+        }
+        EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+
+        window->action_undo->trigger();
+        EXPECT_EQ(image(), before);
+        EXPECT_FALSE(window->windowTitle().endsWith(" *"));  // back at the saved state
+        EXPECT_EQ(window->codeplug(), codeplug);             // the same codeplug, restored in place
+
+        window->action_redo->trigger();
+        EXPECT_EQ(image(), after);
+        EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+        EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+        // Leave nothing that would ask on the next load.
+        window->action_undo->trigger();
+    }
+}
+
+TEST_F(UndoTest, DeletingAContactRestoresItsReferencesExactly) {
+    Codeplug& cp = *window->codeplug();
+    const ContactPtr contact = cp.contacts[1];
+    QStringList callers;
+    for (const ChannelPtr& channel : cp.channels)
+        if (channel->contact_uuid == contact->uuid) callers << channel->uuid;
+    ASSERT_FALSE(callers.isEmpty());
+    contacts()->table->selectRow(1);
+    prompter.answer_button(QMessageBox::Yes);
+    contacts()->delete_contact();
+    for (const QString& uuid : callers) EXPECT_EQ(cp.get_channel(uuid)->contact_uuid, "");
+
+    window->action_undo->trigger();
+    ASSERT_NE(cp.get_contact(contact->uuid), nullptr);
+    for (const QString& uuid : callers) EXPECT_EQ(cp.get_channel(uuid)->contact_uuid, contact->uuid);
+    // The channel panel shows the contact again.
+    channels()->table->selectRow(channels()->row_of(callers.first()));
+    EXPECT_EQ(channels()->contact_combo->currentData().toString(), contact->uuid);
+}
+
+TEST_F(UndoTest, TitleFollowsTheSavedStepAndShortcutsAreStandard) {
+    EXPECT_EQ(window->action_undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_EQ(window->action_redo->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+    EXPECT_FALSE(window->action_undo->isEnabled());
+
+    channels()->add_channel();
+    channels()->add_channel();
+    ASSERT_TRUE(window->save_file());
+    EXPECT_FALSE(window->windowTitle().endsWith(" *"));
+    // Undoing past the save is an unsaved change; redoing back to it is not.
+    window->action_undo->trigger();
+    EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+    EXPECT_TRUE(window->is_modified());
+    window->action_redo->trigger();
+    EXPECT_FALSE(window->windowTitle().endsWith(" *"));
+    EXPECT_FALSE(window->is_modified());
+
+    // Opening a file starts a new history.
+    ASSERT_TRUE(window->load_file(file));
+    EXPECT_EQ(stack()->count(), 0);
+    EXPECT_FALSE(window->action_undo->isEnabled());
+}
+
+namespace {
+
+// The texts of one column of a table, top to bottom.
+QStringList column_texts(const QTableWidget* table, int column) {
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts << (table->item(row, column) ? table->item(row, column)->text() : QString());
+    return texts;
+}
+
+}  // namespace
+
+// Tabs bring their rows up to date cell by cell after an edit elsewhere; what they
+// show must still follow every rename, delete and undo.
+TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
+    // A zone shown in the Zones tab, and one of its members renamed and deleted in
+    // the Channels tab.
+    zones()->zone_table->selectRow(0);
+    const ZonePtr zone = zones()->current_zone();
+    ASSERT_TRUE(zone && !zone->channels.isEmpty());
+    const QString member = zone->channels.front();
+    const QString old_name = window->codeplug()->get_channel(member)->name;
+    const QString count = zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text();
+    const QStringList members_before = column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME);
+    ASSERT_TRUE(channels()->select_record(member));
+    channels()->name_edit->selectAll();
+    QTest::keyClicks(channels()->name_edit, "Renamed");
+    EXPECT_TRUE(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME).contains("Renamed"));
+    stack()->undo();
+    EXPECT_EQ(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME), members_before);
+    EXPECT_EQ(window->codeplug()->get_channel(member)->name, old_name);
+
+    prompter.answer_button(QMessageBox::Yes);
+    prompter.answer_button(QMessageBox::No);
+    channels()->delete_channel();
+    EXPECT_EQ(zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text(), QString::number(count.toInt() - 1));
+    EXPECT_EQ(zones()->member_table->rowCount(), members_before.size() - 1);
+    stack()->undo();
+    EXPECT_EQ(zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text(), count);
+    EXPECT_EQ(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME), members_before);
+
+    // A group list shown in the Group Lists tab, and one of its members renamed in
+    // the Contacts tab; the channel panel's contact list follows too.
+    GroupListPtr list;
+    for (const GroupListPtr& g : window->codeplug()->get_active_group_lists())
+        if (!g->contacts.isEmpty()) list = g;
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(group_lists()->select_record(list->uuid));
+    const QString contact = list->contacts.front();
+    const QStringList listed_before = column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME);
+    ASSERT_TRUE(contacts()->select_record(contact));
+    contacts()->name_edit->selectAll();
+    QTest::keyClicks(contacts()->name_edit, "Someone");
+    EXPECT_TRUE(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME).contains("Someone"));
+    const int entry = channels()->contact_combo->findData(contact);
+    ASSERT_GE(entry, 0);
+    EXPECT_TRUE(channels()->contact_combo->itemText(entry).contains("Someone"));
+    EXPECT_EQ(channels()->contact_combo->itemData(entry, Qt::ToolTipRole).toString(),
+              channels()->contact_combo->itemText(entry));
+    stack()->undo();
+    EXPECT_EQ(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME), listed_before);
+    EXPECT_FALSE(channels()->contact_combo->itemText(entry).contains("Someone"));
+}

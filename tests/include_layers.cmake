@@ -1,0 +1,34 @@
+# Lower layers never include upper ones. Run as: cmake -DSRC=<src dir> -P include_layers.cmake
+# Each rule: a folder (relative to src) and the include prefixes its files must not use.
+set(rules
+  "kv8m_codeplug|kv8m_uart/ kv8m_transfer/ sim/ gui/ app/ cli/"
+  "kv8m_uart|kv8m_transfer/ sim/ gui/ app/ cli/"
+  "kv8m_transfer|sim/ gui/ app/ cli/"
+  "sim|kv8m_transfer/ gui/ app/ cli/"
+  "cli|gui/ app/ sim/"
+  "gui/dialogs|gui/tabs/ gui/main_window.h app/"
+  "gui/tabs|gui/main_window.h app/"
+  "gui|app/ cli/ sim/")
+set(failures "")
+foreach(rule IN LISTS rules)
+  string(REPLACE "|" ";" parts "${rule}")
+  list(GET parts 0 folder)
+  list(GET parts 1 banned)
+  string(REPLACE " " ";" banned "${banned}")
+  file(GLOB_RECURSE files "${SRC}/${folder}/*.h" "${SRC}/${folder}/*.cpp")
+  foreach(f IN LISTS files)
+    file(STRINGS "${f}" lines REGEX "^#include \"")
+    foreach(line IN LISTS lines)
+      foreach(b IN LISTS banned)
+        string(FIND "${line}" "#include \"${b}" at)
+        if(at EQUAL 0)
+          file(RELATIVE_PATH rel "${SRC}" "${f}")
+          string(APPEND failures "${rel}: ${line} (${folder} must not include ${b})\n")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "Includes against the layers:\n${failures}")
+endif()

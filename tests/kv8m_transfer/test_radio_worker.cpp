@@ -1,0 +1,624 @@
+// Codeplug transfers against the in-process virtual radio: the live bank and
+// zone page rules, region reads into the image, region writes, progress and
+// every way a transfer ends.
+#include "link_fixture.h"
+
+#include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/models.h"
+#include "kv8m_codeplug/serializer.h"
+#include "kv8m_codeplug/utils.h"
+#include "kv8m_transfer/radio_backups.h"
+#include "kv8m_transfer/radio_worker.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv8m;
+using namespace kv8m::test;
+
+namespace {
+
+QByteArray pattern(qsizetype n, int seed) {
+    QByteArray b(n, '\0');
+    for (qsizetype i = 0; i < n; ++i) b[i] = char((i * 13 + seed + i / 509) & 0xFF);
+    return b;
+}
+
+QByteArray full_marker() { return QByteArray(reinterpret_cast<const char*>(ZONE_AB_MARKER.data()), 8); }
+
+struct Outcome {
+    QList<int> percents;
+    QStringList texts;
+    QList<bool> successes;
+    QStringList messages;
+    QStringList phases;
+    QStringList backups;
+    QList<int> write_frames_at_backup;  // region write frames the radio had heard when the backup was saved
+    bool success() const { return successes.size() == 1 && successes[0]; }
+    QString message() const { return messages.value(0); }
+};
+
+Outcome run(RadioWorker& worker, const std::shared_ptr<VirtualRadio>& radio) {
+    Outcome o;
+    worker.set_port_factory(sim_port_factory(radio));
+    // The steps, each with the percent it starts at; the bar moves on within a step
+    // block by block, and never goes back.
+    int last_percent = 0;
+    QObject::connect(&worker, &RadioWorker::progress, [&](int p, const QString& t) {
+        EXPECT_GE(p, last_percent) << t.toStdString();
+        last_percent = p;
+        if (!o.texts.isEmpty() && o.texts.last() == t) return;
+        o.percents.append(p);
+        o.texts.append(t);
+    });
+    QObject::connect(&worker, &RadioWorker::finished, [&](bool ok, const QString& m) {
+        o.successes.append(ok);
+        o.messages.append(m);
+    });
+    QObject::connect(&worker, &RadioWorker::phase, [&](const QString& t) { o.phases.append(t); });
+    QObject::connect(&worker, &RadioWorker::backup_saved, [&](const QString& path) {
+        o.backups.append(path);
+        int writes = 0;
+        for (const QByteArray& f : radio->frames()) writes += f.size() == FRAME_SIZE;
+        o.write_frames_at_backup.append(writes);
+    });
+    DiagCapture quiet;
+    worker.execute();
+    EXPECT_EQ(o.successes.size(), 1) << "finished must come exactly once";
+    return o;
+}
+
+// A write with neither backup nor verify: exactly the frames of the write itself.
+WriteSafety unguarded() {
+    WriteSafety s;
+    s.backup = false;
+    s.verify = false;
+    s.backup_dir = QStringLiteral("/nonexistent/never-used");
+    return s;
+}
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Region ids of the write frames the radio heard, one per frame.
+QList<int> write_frame_regions(const VirtualRadio& radio) {
+    QList<int> ids;
+    for (const QByteArray& f : radio.frames())
+        if (f.size() == FRAME_SIZE) ids.append(std::uint8_t(f[0]));
+    return ids;
+}
+
+}  // namespace
+
+TEST(SettingsBank, LiveBankByItsMarker) {
+    struct Case {
+        const char* name;
+        bool marker0, marker1;
+        std::uint32_t address;
+        bool found;
+        int reads;  // block reads made
+    };
+    const Case cases[] = {
+        {"bank 1 only", false, true, 0x3000, true, 2},
+        {"both: bank 0 wins, bank 1 not read", true, true, 0x2000, true, 1},
+        {"neither", false, false, 0x2000, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        if (c.marker0) link.radio->write_flash(BANK0_MAGIC_OFFSET, "QMRB");
+        if (c.marker1) link.radio->write_flash(BANK1_MAGIC_OFFSET, "QMRB");
+        link.open();
+        const auto [address, found] = detect_settings_bank(link.uart);
+        EXPECT_EQ(address, c.address);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(link.frames().size(), c.reads);
+    }
+}
+
+TEST(ZonePages, ChoiceOfCopyFollowsBothMarkers) {
+    const QByteArray full = full_marker();
+    const QByteArray partial("\x00\x00\x00\x05QMRB", 8);
+    const QByteArray erased(8, char(0xFF));
+    struct Case {
+        std::optional<QByteArray> a, b;
+        bool uses_b;
+    };
+    const Case cases[] = {
+        {erased, erased, false},   {full, erased, false},  {erased, partial, true}, {erased, full, true},
+        {full, partial, false},    {full, full, true},     {std::nullopt, full, true},
+        {full, std::nullopt, false}, {std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("A=%1 B=%2")
+                         .arg(c.a ? QString(c.a->toHex()) : "failed", c.b ? QString(c.b->toHex()) : "failed")
+                         .toStdString());
+        EXPECT_EQ(zone_page_uses_b(c.a, c.b), c.uses_b);
+    }
+}
+
+TEST(ZonePages, RegionIsAssembledFromTheLiveCopies) {
+    Link link;
+    VirtualRadio& r = *link.radio;
+    using M = VirtualRadio::ZoneMarker;
+    // Page 0: A full, B partial -> A. Page 1: both full -> B. Page 2: A erased, B partial -> B.
+    r.set_zone_page(0, false, pattern(4096, 1), M::Full);
+    r.set_zone_page(0, true, pattern(4096, 2), M::Partial);
+    r.set_zone_page(1, false, pattern(4096, 3), M::Full);
+    r.set_zone_page(1, true, pattern(4096, 4), M::Full);
+    r.set_zone_page(2, false, pattern(4096, 5), M::Erased);
+    r.set_zone_page(2, true, pattern(4096, 6), M::Partial);
+    const QByteArray flash = r.flash();
+    link.open();
+    const auto zones = read_zone_region_ab(link.uart, 0x1C000, 131072);
+    ASSERT_TRUE(zones);
+    ASSERT_EQ(zones->size(), 131072);
+    EXPECT_EQ(zones->mid(0, 4096), flash.mid(0x1C000, 4096));
+    EXPECT_EQ(zones->mid(4096, 4096), flash.mid(0x3C000 + 4096, 4096));
+    EXPECT_EQ(zones->mid(8192, 4096), flash.mid(0x3C000 + 8192, 4096));
+    EXPECT_EQ(zones->mid(12288), flash.mid(0x1C000 + 12288, 131072 - 12288));
+    EXPECT_EQ(link.frames().size(), 192);  // two marker reads and four page blocks per page
+
+    Link failing;
+    // A marker that cannot be read only counts as missing; a page that cannot be
+    // read ends the whole region.
+    failing.radio->faults().corrupt_read = 3;  // the first block of page 0
+    failing.open();
+    DiagCapture quiet;
+    EXPECT_FALSE(read_zone_region_ab(failing.uart, 0x1C000, 131072).has_value());
+}
+
+TEST(RadioBackup, OneRegionFillsOnlyItsArea) {
+    auto radio = std::make_shared<VirtualRadio>();
+    radio->write_flash(0x4000, pattern(49152, 9));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("one.8kvcp");
+    RadioWorker worker("backup", "sim", path, QStringList{"channels"});
+    const Outcome o = run(worker, radio);
+    EXPECT_TRUE(o.success());
+    EXPECT_EQ(o.message(), "Backup saved to " + path);
+    EXPECT_EQ(o.percents, (QList<int>{5, 10, 90}));
+    EXPECT_EQ(o.texts, (QStringList{"Detected settings at bank 0x002000", "Reading channels...", "Writing file..."}));
+    QByteArray expected(TOTAL_SIZE, char(0xFF));
+    expected.replace(0x1000, 49152, pattern(49152, 9));
+    EXPECT_EQ(read_file(path), expected);
+    // Connect test first, close command last.
+    EXPECT_EQ(radio->frames()[1], notify_frame());
+    EXPECT_EQ(radio->frames().last(), close_frame());
+}
+
+TEST(RadioBackup, EightRegionsInOrderFromTheirPlaces) {
+    auto radio = std::make_shared<VirtualRadio>();
+    radio->place_settings_block(1, pattern(4096, 1), true);
+    radio->write_flash(0xD6000, pattern(4096, 2));
+    radio->write_flash(0xC7000, pattern(256, 3));
+    radio->write_flash(0x82000, pattern(12288, 4));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("all.8kvcp");
+    const QStringList regions = codeplug_regions();
+    RadioWorker worker("backup", "sim", path, regions);
+    const Outcome o = run(worker, radio);
+    ASSERT_TRUE(o.success()) << o.message().toStdString();
+    EXPECT_EQ(o.percents, (QList<int>{5, 10, 20, 30, 40, 50, 60, 70, 80, 90}));
+    EXPECT_EQ(o.texts[0], "Detected settings at bank 0x003000");
+    for (int i = 0; i < regions.size(); ++i) EXPECT_EQ(o.texts[i + 1], "Reading " + regions[i] + "...");
+    const QByteArray image = read_file(path);
+    ASSERT_EQ(image.size(), TOTAL_SIZE);
+    EXPECT_EQ(image.mid(0, 4096), radio->flash().mid(0x3000, 4096));  // marker included
+    EXPECT_EQ(image.mid(0xFFC, 4), "QMRB");
+    EXPECT_EQ(image.mid(0x43000, 1024), pattern(4096, 2).left(1024));
+    EXPECT_EQ(image.mid(0x43400, 256), pattern(256, 3));
+    EXPECT_EQ(image.mid(0x20000, 12288), pattern(12288, 4));
+}
+
+TEST(RadioBackup, FailedRegionReadLeavesAnExistingFileAlone) {
+    auto radio = std::make_shared<VirtualRadio>();
+    radio->faults().corrupt_read = 4;  // after block 0 and the two bank marker reads: the first settings block
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.8kvcp");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous contents");
+    }
+    RadioWorker worker("backup", "sim", path, QStringList{"main_settings", "channels"});
+    const Outcome o = run(worker, radio);
+    EXPECT_FALSE(o.success());
+    EXPECT_EQ(o.message(), "Failed to read main_settings");
+    EXPECT_EQ(read_file(path), "previous contents");
+    EXPECT_EQ(radio->frames().last(), close_frame());  // a reported failure still says goodbye
+}
+
+TEST(RadioBackup, FullDumpProgressAndFile) {
+    auto radio = std::make_shared<VirtualRadio>();
+    radio->write_flash(0, pattern(SPI_FLASH_SIZE, 5));
+    radio->set_record_frames(false);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("flash.bin");
+    RadioWorker worker("backup", "sim", path, std::nullopt);
+    const Outcome o = run(worker, radio);
+    ASSERT_TRUE(o.success());
+    EXPECT_EQ(o.percents.size(), 4098);  // 4,097 callbacks and "Complete"
+    EXPECT_EQ(o.percents.first(), 10);
+    EXPECT_EQ(o.texts.first(), "Reading SPI flash: 0/4096 KB");
+    EXPECT_EQ(o.percents[4095], 89);
+    EXPECT_EQ(o.percents[4096], 90);
+    EXPECT_EQ(o.texts[4096], "Reading SPI flash: 4096/4096 KB");
+    EXPECT_EQ(o.percents.last(), 100);
+    EXPECT_EQ(read_file(path), pattern(SPI_FLASH_SIZE, 5));
+}
+
+TEST(RadioFlash, DefaultListWritesSixRegions) {
+    auto radio = std::make_shared<VirtualRadio>();
+    Codeplug cp;
+    cp.cfg_data = pattern(4096, 7);
+    RadioWorker worker("flash", "sim", std::nullopt, std::nullopt, &cp);
+    worker.set_write_safety(unguarded());
+    const Outcome o = run(worker, radio);
+    ASSERT_TRUE(o.success());
+    EXPECT_EQ(o.message(), "Flashing complete! (not verified)");
+    EXPECT_EQ(o.percents, (QList<int>{10, 23, 36, 50, 63, 76}));
+    EXPECT_EQ(o.texts, (QStringList{"Flashing main_settings...", "Flashing channels...", "Flashing contacts...",
+                                    "Flashing groups...", "Flashing dmr_keys...", "Flashing zones..."}));
+    QList<int> expected;
+    for (auto [id, frames] : {std::pair{0x90, 4}, {0x91, 48}, {0x93, 64}, {0x94, 12}, {0x95, 12}, {0x92, 128}})
+        for (int i = 0; i < frames; ++i) expected.append(id);
+    EXPECT_EQ(write_frame_regions(*radio), expected);
+    EXPECT_EQ(radio->flash().mid(0x2000, 4096), CodeplugSerializer::serialize(cp).left(4096));
+}
+
+TEST(RadioFlash, FmBlockIsOneFrame) {
+    auto radio = std::make_shared<VirtualRadio>();
+    Codeplug cp;
+    cp.fm_data = pattern(1024, 8);
+    RadioWorker worker("flash", "sim", std::nullopt, QStringList{"fm_settings"}, &cp);
+    worker.set_write_safety(unguarded());
+    const Outcome o = run(worker, radio);
+    ASSERT_TRUE(o.success());
+    EXPECT_EQ(o.percents, QList<int>{10});
+    QList<QByteArray> writes;
+    for (const QByteArray& f : radio->frames())
+        if (f.size() == FRAME_SIZE) writes.append(f);
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].left(3), hex_bytes("990000"));
+    EXPECT_EQ(writes[0].mid(3, 1024), pattern(1024, 8));
+}
+
+TEST(RadioFlash, RefusedFrameNamesItsRegionAndStops) {
+    auto radio = std::make_shared<VirtualRadio>();
+    radio->faults().refuse_frame = 7;  // block 0 read, notify, four main_settings frames, then channels frame 0
+    Codeplug cp;
+    RadioWorker worker("flash", "sim", std::nullopt, codeplug_regions(), &cp);
+    worker.set_write_safety(unguarded());
+    const Outcome o = run(worker, radio);
+    EXPECT_FALSE(o.success());
+    EXPECT_EQ(o.message(), "Failed to flash channels");
+    EXPECT_EQ(o.percents, (QList<int>{10, 20}));
+    EXPECT_EQ(radio->frames().size(), 8);
+    EXPECT_EQ(radio->frames().last(), close_frame());
+}
+
+TEST(RadioFlash, SerializerRefusalComesAfterConnectingAndBeforeAnyFrame) {
+    auto duplicate_positions = [] {
+        Codeplug cp;
+        for (int i = 0; i < 2; ++i) {
+            Channel ch;
+            ch.name = QStringLiteral("CH%1").arg(i);
+            ch.position = 5;
+            ch.rx_freq = 14652000;
+            ch.tx_freq = 14652000;
+            cp.channels.push_back(std::make_shared<Channel>(ch));
+        }
+        return cp;
+    };
+    {
+        Codeplug probe = duplicate_positions();
+        try {
+            CodeplugSerializer::serialize(probe);
+            GTEST_SKIP() << "this build's writer accepts duplicate channel positions";
+        } catch (const Error&) {
+        }
+    }
+    Codeplug cp = duplicate_positions();
+    QString expected;
+    try {
+        Codeplug again = duplicate_positions();
+        CodeplugSerializer::serialize(again);
+    } catch (const Error& e) {
+        expected = e.message();
+    }
+    auto radio = std::make_shared<VirtualRadio>();
+    RadioWorker worker("flash", "sim", std::nullopt, std::nullopt, &cp);
+    const Outcome o = run(worker, radio);
+    EXPECT_FALSE(o.success());
+    EXPECT_EQ(o.message(), expected);
+    EXPECT_TRUE(o.percents.isEmpty());
+    ASSERT_EQ(radio->frames().size(), 2);  // the bootloader test read and the connect test, nothing more
+    EXPECT_EQ(radio->frames()[1], notify_frame());
+}
+
+TEST(RadioWorkerRun, BootloaderRadioIsRefusedWithoutCloseCommand) {
+    auto radio = std::make_shared<VirtualRadio>();
+    radio->set_mode(VirtualRadio::Mode::Bootloader);
+    Codeplug cp;
+    RadioWorker worker("flash", "sim", std::nullopt, std::nullopt, &cp);
+    const Outcome o = run(worker, radio);
+    EXPECT_FALSE(o.success());
+    EXPECT_EQ(o.message(), "Radio is in bootloader mode, not normal mode!");
+    EXPECT_TRUE(radio->frames().isEmpty());  // nothing but the stray read request
+    EXPECT_FALSE(radio->erased());
+}
+
+TEST(RadioWorkerRun, VanishedPortIsReportedAsAPortFailure) {
+    auto radio = std::make_shared<VirtualRadio>();
+    radio->faults().drop_after = 4;
+    QTemporaryDir dir;
+    RadioWorker worker("backup", "sim", dir.filePath("x.8kvcp"), QStringList{"channels"});
+    const Outcome o = run(worker, radio);
+    EXPECT_FALSE(o.success());
+    EXPECT_EQ(o.message(), "Could not open sim. Check the COM port and ensure the radio is connected.\n\n"
+                           "Device disconnected");
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.8kvcp")));
+}
+
+// ---- backup before and verify after a write ------------------------------------------
+
+namespace {
+
+WriteSafety guarded(const QTemporaryDir& dir, bool backup = true, bool verify = true) {
+    WriteSafety s;
+    s.backup = backup;
+    s.verify = verify;
+    s.backup_dir = dir.filePath("backups");
+    return s;
+}
+
+// A radio holding something else than the codeplug about to be written, with its
+// configuration block in bank 1 and its first zone pages live in their B copies.
+std::shared_ptr<VirtualRadio> used_radio() {
+    auto radio = std::make_shared<VirtualRadio>();
+    for (const QString& name : codeplug_regions()) {
+        const SpiRegion* r = find_spi_region(name);
+        radio->write_flash(r->address, pattern(r->size, int(r->region_id)));
+    }
+    radio->place_settings_block(1, pattern(4096, 0x31), true);
+    using M = VirtualRadio::ZoneMarker;
+    radio->set_zone_page(0, true, pattern(4096, 0x55), M::Partial);
+    radio->set_zone_page(1, true, pattern(4096, 0x56), M::Partial);
+    return radio;
+}
+
+// What a read of these regions from the radio gives: each from its live place.
+QByteArray live_image(const VirtualRadio& radio, const QStringList& regions) {
+    QByteArray image(TOTAL_SIZE, char(0xFF));
+    const QByteArray& flash = radio.flash();
+    for (const QString& name : regions) {
+        const ImageArea area = *region_image_area(name);
+        const SpiRegion* r = find_spi_region(name);
+        QByteArray bytes = flash.mid(r->address, area.length);
+        if (name == "main_settings") bytes = flash.mid(0x3000, 4096);
+        if (name == "zones")
+            bytes = flash.mid(0x3C000, 8192) + flash.mid(r->address + 8192, area.length - 8192);
+        image.replace(area.offset, area.length, bytes);
+    }
+    return image;
+}
+
+// Its configuration block carries the layout marker, as every block the writer makes
+// from settings does: the radio then takes it as its live bank.
+Codeplug codeplug_to_write() {
+    Codeplug cp;
+    cp.cfg_data = pattern(4096, 7);
+    cp.cfg_data.replace(4092, 4, "QMRB");
+    cp.fm_data = pattern(1024, 8);
+    return cp;
+}
+
+}  // namespace
+
+TEST(SafeWrite, BackupHoldsWhatWasThereAndEveryBlockIsVerified) {
+    auto radio = used_radio();
+    const QStringList regions = codeplug_regions();
+    const QByteArray before = live_image(*radio, regions);
+    QTemporaryDir dir;
+    Codeplug cp = codeplug_to_write();
+    const QByteArray image = CodeplugSerializer::serialize(cp);
+    RadioWorker worker("flash", "sim", std::nullopt, regions, &cp);
+    worker.set_write_safety(guarded(dir));
+    const Outcome o = run(worker, radio);
+    ASSERT_TRUE(o.success()) << o.message().toStdString();
+    EXPECT_EQ(o.message(), "Flashing complete! Every block written was read back and matches.");
+    EXPECT_EQ(o.phases, (QStringList{"Backing up...", "Writing...", "Verifying..."}));
+
+    // One backup, saved before the first frame was written, byte for byte what the radio held.
+    ASSERT_EQ(o.backups.size(), 1);
+    EXPECT_EQ(o.write_frames_at_backup, QList<int>{0});
+    EXPECT_TRUE(QFileInfo(o.backups[0]).fileName().contains(QRegularExpression("^radio-\\d{8}-\\d{6}\\.8kvcp$")))
+        << o.backups[0].toStdString();
+    EXPECT_EQ(QFileInfo(o.backups[0]).absolutePath(), QFileInfo(dir.filePath("backups")).absoluteFilePath());
+    EXPECT_EQ(read_file(o.backups[0]), before);
+
+    // The bar: a third each, in order, every region in every phase.
+    const int n = int(regions.size());
+    for (int i = 0; i < n; ++i) {
+        EXPECT_TRUE(o.texts.contains("Backing up " + regions[i] + "..."));
+        EXPECT_TRUE(o.texts.contains("Flashing " + regions[i] + "..."));
+        EXPECT_TRUE(o.texts.contains("Verifying " + regions[i] + "..."));
+    }
+    EXPECT_EQ(o.percents.first(), 10);
+    EXPECT_EQ(o.percents[o.texts.indexOf("Flashing main_settings...")], 36);
+    EXPECT_EQ(o.percents[o.texts.indexOf("Verifying main_settings...")], 63);
+    EXPECT_TRUE(std::is_sorted(o.percents.begin(), o.percents.end()));
+    EXPECT_LT(o.percents.last(), 90);
+
+    // The radio holds the new codeplug where a read finds it.
+    EXPECT_EQ(live_image(*radio, {"channels", "contacts", "dmr_keys", "fm_settings", "dtmf_names"}),
+              [&] {
+                  QByteArray expected(TOTAL_SIZE, char(0xFF));
+                  for (const char* name : {"channels", "contacts", "dmr_keys", "fm_settings", "dtmf_names"}) {
+                      const ImageArea a = *region_image_area(name);
+                      expected.replace(a.offset, a.length, image.mid(a.offset, a.length));
+                  }
+                  return expected;
+              }());
+    EXPECT_EQ(radio->frames().last(), close_frame());
+}
+
+TEST(SafeWrite, AChangedByteOrAFailedReadBackFailsTheWrite) {
+    struct Case {
+        const char* name;
+        int corrupt_write;  // from 1, over region write frames
+        int corrupt_read;   // from 1, over all block reads
+        QString expected;
+    };
+    // Regions main_settings (4 frames) then channels (48 frames); no backup, so the
+    // reads are: block 0 test, then the read-back (2 bank marker reads, 4 settings
+    // blocks, 48 channel blocks).
+    const Case cases[] = {
+        {"settings block 2 changed", 3, 0, "Verify failed: main_settings block 2 differs from what was written"},
+        {"channels block 3 changed", 4 + 4, 0, "Verify failed: channels block 3 differs from what was written"},
+        {"last channels block changed", 4 + 48, 0, "Verify failed: channels block 47 differs from what was written"},
+        {"read-back of a channel block fails", 0, 1 + 2 + 4 + 10,
+         "Verify failed: could not read channels back from the radio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto radio = std::make_shared<VirtualRadio>();
+        radio->faults().corrupt_write = c.corrupt_write;
+        radio->faults().corrupt_read = c.corrupt_read;
+        QTemporaryDir dir;
+        Codeplug cp = codeplug_to_write();
+        RadioWorker worker("flash", "sim", std::nullopt, QStringList{"main_settings", "channels"}, &cp);
+        worker.set_write_safety(guarded(dir, false, true));
+        const Outcome o = run(worker, radio);
+        EXPECT_FALSE(o.success());
+        EXPECT_EQ(o.message(), c.expected);
+        EXPECT_EQ(o.phases, (QStringList{"Writing...", "Verifying..."}));
+        EXPECT_EQ(radio->frames().last(), close_frame());
+    }
+}
+
+TEST(SafeWrite, FailedBackupWritesNothing) {
+    struct Case {
+        const char* name;
+        int corrupt_read;
+        bool unwritable_folder;
+        QString expected_start;
+    };
+    const Case cases[] = {
+        // Reads: block 0 test, then the channels blocks of the backup.
+        {"backup read fails", 1 + 5, false, "Backup failed: Failed to read channels."},
+        {"backup folder cannot be made", 0, true, "Backup failed: Cannot create the backup folder "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto radio = std::make_shared<VirtualRadio>();
+        radio->faults().corrupt_read = c.corrupt_read;
+        QTemporaryDir dir;
+        WriteSafety safety = guarded(dir);
+        if (c.unwritable_folder) {
+            // A file where the folder should be.
+            QFile blocker(dir.filePath("blocker"));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            safety.backup_dir = dir.filePath("blocker/backups");
+        }
+        Codeplug cp = codeplug_to_write();
+        RadioWorker worker("flash", "sim", std::nullopt, QStringList{"channels"}, &cp);
+        worker.set_write_safety(safety);
+        const QByteArray flash_before = radio->flash();
+        const Outcome o = run(worker, radio);
+        EXPECT_FALSE(o.success());
+        EXPECT_TRUE(o.message().startsWith(c.expected_start)) << o.message().toStdString();
+        EXPECT_TRUE(o.message().endsWith("Nothing was written to the radio.")) << o.message().toStdString();
+        EXPECT_EQ(write_frame_regions(*radio), QList<int>{});
+        EXPECT_EQ(radio->flash(), flash_before);
+        EXPECT_TRUE(o.backups.isEmpty());
+        EXPECT_TRUE(list_radio_backups(safety.backup_dir).isEmpty());
+        EXPECT_EQ(radio->frames().last(), close_frame());
+    }
+}
+
+TEST(SafeWrite, EachGuardCanBeTurnedOff) {
+    struct Case {
+        bool backup, verify;
+        QStringList phases;
+        int reads;  // block reads after the block 0 test
+        QString message;
+    };
+    const Case cases[] = {
+        {true, true, {"Backing up...", "Writing...", "Verifying..."}, 2 * 48, "Flashing complete! Every block written was read back and matches."},
+        {false, true, {"Writing...", "Verifying..."}, 48, "Flashing complete! Every block written was read back and matches."},
+        {true, false, {"Backing up...", "Writing..."}, 48, "Flashing complete! (not verified)"},
+        {false, false, {"Writing..."}, 0, "Flashing complete! (not verified)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "backup " << c.backup << ", verify " << c.verify);
+        auto radio = std::make_shared<VirtualRadio>();
+        radio->faults().corrupt_write = 5;  // silently changed: only a verify can notice
+        QTemporaryDir dir;
+        Codeplug cp = codeplug_to_write();
+        RadioWorker worker("flash", "sim", std::nullopt, QStringList{"channels"}, &cp);
+        worker.set_write_safety(guarded(dir, c.backup, c.verify));
+        const Outcome o = run(worker, radio);
+        EXPECT_EQ(o.phases, c.phases);
+        int reads = 0;
+        for (const QByteArray& f : radio->frames()) reads += f.size() == READ_REQUEST_SIZE;
+        EXPECT_EQ(reads - 1, c.reads);
+        EXPECT_EQ(o.backups.size(), c.backup ? 1 : 0);
+        EXPECT_EQ(list_radio_backups(dir.filePath("backups")).size(), c.backup ? 1 : 0);
+        if (c.verify) {
+            EXPECT_FALSE(o.success());
+            EXPECT_EQ(o.message(), "Verify failed: channels block 4 differs from what was written");
+        } else {
+            EXPECT_TRUE(o.success());
+            EXPECT_EQ(o.message(), c.message);
+        }
+    }
+}
+
+TEST(RadioBackups, NamesAreNeverReusedAndTheOldestGo) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("backups");
+    const QDateTime t(QDate(2024, 1, 2), QTime(3, 4, 5));
+    auto name = [](const QString& path) { return QFileInfo(path).fileName(); };
+
+    // Three in the same second: the name gets -2, -3; nothing is overwritten.
+    EXPECT_EQ(name(save_radio_backup("first", folder, 20, t)), "radio-20240102-030405.8kvcp");
+    EXPECT_EQ(name(save_radio_backup("second", folder, 20, t)), "radio-20240102-030405-2.8kvcp");
+    EXPECT_EQ(name(save_radio_backup("third", folder, 20, t)), "radio-20240102-030405-3.8kvcp");
+    EXPECT_EQ(read_file(folder + "/radio-20240102-030405.8kvcp"), "first");
+
+    // Older backups left by earlier runs, and files that are not backups.
+    for (const char* old : {"radio-20230101-000000.8kvcp", "radio-20230601-120000.8kvcp",
+                            "radio-20231231-235959.8kvcp", "notes.txt", "radio-mine.8kvcp"}) {
+        QFile f(folder + "/" + old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(list_radio_backups(folder).size(), 6);
+    EXPECT_EQ(name(list_radio_backups(folder).first()), "radio-20240102-030405-3.8kvcp");
+    EXPECT_EQ(name(list_radio_backups(folder).last()), "radio-20230101-000000.8kvcp");
+
+    // Keep 4: the two oldest earlier ones go; the ones of this run stay even past the limit.
+    save_radio_backup("fourth", folder, 4, t.addSecs(1));
+    QStringList left;
+    for (const QString& p : list_radio_backups(folder)) left.append(name(p));
+    EXPECT_EQ(left, (QStringList{"radio-20240102-030406.8kvcp", "radio-20240102-030405-3.8kvcp",
+                                 "radio-20240102-030405-2.8kvcp", "radio-20240102-030405.8kvcp"}));
+    EXPECT_TRUE(QFile::exists(folder + "/notes.txt"));
+    EXPECT_TRUE(QFile::exists(folder + "/radio-mine.8kvcp"));
+    save_radio_backup("fifth", folder, 1, t.addSecs(2));
+    EXPECT_EQ(list_radio_backups(folder).size(), 5);
+}
+
+TEST(RadioBackups, RegionsHeldByAnImage) {
+    QByteArray image(TOTAL_SIZE, char(0xFF));
+    EXPECT_TRUE(regions_held_by_image(image).isEmpty());
+    image[0x1000 + 100] = 'x';   // a channel
+    image[0x43400 + 255] = 'y';  // the last byte of the DTMF names
+    EXPECT_EQ(regions_held_by_image(image), (QStringList{"channels", "dtmf_names"}));
+}
