@@ -241,7 +241,7 @@ TEST_F(ChannelTabTest, LoadingWritesNothingAndNoRowMeansNoEdits) {
     tab->tot_combo->setCurrentIndex(2);
     EXPECT_EQ(channel->tot, TOT_VALUES()[2].second);
 
-    tab->table->setCurrentCell(-1, -1);
+    tab->set_current_row(-1);
     EXPECT_FALSE(tab->details_enabled());
     tab->name_edit->setText("Nope");
     EXPECT_EQ(channel->name, "Quiet");
@@ -255,12 +255,12 @@ TEST(ChannelTabInWindow, LoadChangeAndCopy) {
     auto* tab = qobject_cast<ChannelTableWidget*>(window.channel_widget);
     ASSERT_NE(tab, nullptr);
     window.load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
-    ASSERT_GT(tab->table->rowCount(), 0);
+    ASSERT_GT(tab->row_count(), 0);
     EXPECT_EQ(tab->codeplug(), window.codeplug());
     EXPECT_GT(tab->contact_combo->count(), 1);
     EXPECT_FALSE(window.windowTitle().endsWith(" *"));
 
-    tab->table->setCurrentCell(0, 0);
+    tab->set_current_row(0);
     tab->on_copy_channel(0);
     EXPECT_EQ(window.status_bar->currentMessage(), "Copied channel: " + tab->name_edit->text());
 
@@ -333,7 +333,7 @@ TEST(ChannelTabInWindow, DependentTabsFollowEachOther) {
     cp.add_channel(std::move(channel));
     window.load_codeplug(std::move(cp), "loaded");
 
-    tab->table->setCurrentCell(0, 0);
+    tab->set_current_row(0);
     EXPECT_EQ(tab->contact_combo->currentText(), "1: Gone (GROUP) [5]");
     tab->power_combo->setCurrentText("Low");
     EXPECT_EQ(factory.zones->channel_refreshes, 1);

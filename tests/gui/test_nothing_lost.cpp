@@ -82,12 +82,12 @@ protected:
         type(edit, text);
     }
     // Opens a table cell's editor, types over its text and commits with Return.
-    static void type_into_cell(QTableWidget* table, int row, int column, const QString& text) {
-        QTableWidgetItem* item = table->item(row, column);
-        ASSERT_NE(item, nullptr);
-        table->setCurrentItem(item);
-        table->editItem(item);
-        auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(table->model()->index(row, column)));
+    static void type_into_cell(QTableView* table, int row, int column, const QString& text) {
+        const QModelIndex index = table->model()->index(row, column);
+        ASSERT_TRUE(index.isValid());
+        table->setCurrentIndex(index);
+        table->edit(index);
+        auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(index));
         ASSERT_NE(editor, nullptr);
         retype(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
@@ -300,7 +300,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     type_into_cell(group_lists->table, 0, GroupListWidget::COL_NAME, "ABCDEFGHIJKLMNOPQRSTU");
     EXPECT_EQ(group_lists->table->item(0, GroupListWidget::COL_NAME)->text(), "ABCDEFGHIJKLMN");
     type_into_cell(channels->table, 0, ChannelTableWidget::COL_NAME, typed);
-    EXPECT_EQ(channels->table->item(0, ChannelTableWidget::COL_NAME)->text(), fit_encoded_text(typed, 16));
+    EXPECT_EQ(channels->cell_text(0, ChannelTableWidget::COL_NAME), fit_encoded_text(typed, 16));
     type_into_cell(fm->preset_table, 0, FMWidget::COL_NAME, typed);
     EXPECT_EQ(fm->preset_table->item(0, FMWidget::COL_NAME)->text(), fit_encoded_text(typed, 16));
     auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget);
@@ -314,7 +314,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     EXPECT_EQ(back.contacts[1]->name, contacts->name_edit->text());
     EXPECT_EQ(back.group_lists[0]->name, "ABCDEFGHIJKLMN");
     EXPECT_EQ(back.get_channel_by_position(window.codeplug()->get_channels_sorted_by_position()[0]->position)->name,
-              channels->table->item(0, ChannelTableWidget::COL_NAME)->text());
+              channels->cell_text(0, ChannelTableWidget::COL_NAME));
     EXPECT_EQ(back.encryption_keys[0]->alias, keys->alias_edit->text().trimmed());  // ends are never stored
     EXPECT_EQ(back.settings->radio_name, settings->radio_name_edit->text());
     EXPECT_EQ(back.settings->startup_message, settings->startup_message_edit->text());
@@ -762,7 +762,7 @@ TEST_F(NothingLost, TheAlarmTheRecordCannotStoreIsNotEditable) {
     auto codeplug = std::make_shared<Codeplug>(make_demo_codeplug());
     ChannelTableWidget tab;
     tab.load_codeplug(codeplug);
-    for (int row = 0; row < tab.table->rowCount(); ++row) {
+    for (int row = 0; row < tab.row_count(); ++row) {
         tab.table->selectRow(row);
         if (tab.channel_at_row(row)->is_digital()) break;
     }

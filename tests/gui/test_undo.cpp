@@ -87,7 +87,7 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          "Edit Channel \"Home\""},
         {"a channel cell",
          [](UndoTest& t) {
-             t.channels()->table->item(1, ChannelTableWidget::COL_RX_FREQ)->setText("145.500");
+             t.channels()->set_cell_text(1, ChannelTableWidget::COL_RX_FREQ, "145.500");
          },
          ""},
         {"adding a channel", [](UndoTest& t) { t.channels()->add_channel(); }, "Add Channel"},

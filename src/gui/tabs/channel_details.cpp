@@ -414,23 +414,22 @@ void ChannelTableWidget::load_channel_details(const Channel& channel) {
 
 void ChannelTableWidget::reload_current_channel_details() {
     if (!_codeplug) return;
-    const ChannelPtr channel = channel_at_row(table->currentRow());
+    const ChannelPtr channel = channel_at_row(table->current_row());
     if (!channel) return;
     load_channel_details(*channel);
     set_details_enabled(true);
 }
 
 void ChannelTableWidget::on_selection_changed() {
-    const int row = table->currentRow();
+    const int row = table->current_row();
     channel_log(QStringLiteral("on_selection_changed: current row %1").arg(row));
     if (row < 0) {
         channel_log("on_selection_changed: no current row, panel disabled");
         set_details_enabled(false);
         return;
     }
-    const QTableWidgetItem* first = table->item(row, COL_POS);
-    const QString uuid = first ? first->data(Qt::UserRole).toString() : QString();
-    const ChannelPtr channel = _codeplug ? _codeplug->get_channel(uuid) : nullptr;
+    const ChannelPtr channel = channel_at_row(row);
+    const QString uuid = channel ? channel->uuid : QString();
     channel_log(QStringLiteral("on_selection_changed: uuid %1..., found %2")
                     .arg(short_uuid(uuid), channel ? "yes" : "no"));
     if (!channel) {
@@ -492,7 +491,7 @@ void ChannelTableWidget::_write_details(Channel& channel) const {
 }
 
 void ChannelTableWidget::on_detail_changed() {
-    const int row = table->currentRow();
+    const int row = table->current_row();
     channel_log(QStringLiteral("on_detail_changed: current row %1, codeplug %2").arg(row).arg(_codeplug ? "yes" : "no"));
     if (row < 0 || !_codeplug) {
         channel_log("on_detail_changed: no current row or no codeplug, nothing written");
@@ -523,10 +522,7 @@ void ChannelTableWidget::on_detail_changed() {
                     .arg(channel->name)
                     .arg(channel->rx_freq)
                     .arg(channel->tx_freq));
-    {
-        const QSignalBlocker blocker(table);
-        populate_row(row, *channel);
-    }
+    _model->channel_changed(channel->uuid);
     widen_columns_for_row(table, row);
     // Keystrokes in one field of one channel are one step.
     commit_edit(QStringLiteral("Edit Channel \"%1\"").arg(channel->name),
@@ -535,7 +531,7 @@ void ChannelTableWidget::on_detail_changed() {
 
 void ChannelTableWidget::on_mode_changed() {
     channel_log("on_mode_changed: STARTING");
-    const ChannelPtr channel = channel_at_row(table->currentRow());
+    const ChannelPtr channel = channel_at_row(table->current_row());
     if (!_codeplug || !channel) {
         channel_log("on_mode_changed: no current row, codeplug or channel; FINISHED");
         return;

@@ -8,7 +8,8 @@
 #include <QSet>
 #include <QString>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -31,10 +32,10 @@ class QSpinBox;
 // How the tab works (the other editor tabs follow the same pattern):
 // - It keeps the shared codeplug pointer and no copy of any list: every action edits
 //   the records in place, rebuilds the rows from them and commits one undo step.
-// - Each row carries its record's uuid in the first cell (Qt::UserRole); actions find
-//   their record by that uuid, never by row number.
-// - A rebuild blocks the table's signals (filling cells is no user edit), keeps the
-//   current record current when it is still shown and keeps the scroll position.
+// - The table is a view over ChannelTableModel, which reads the records on demand;
+//   actions find their record through the model's row, never keep row numbers.
+// - A rebuild (the model re-read) keeps the current record current when it is still
+//   shown and keeps the scroll position; one record's change repaints its row alone.
 // - The panel edits the record it was loaded from and nothing else: it is disabled
 //   while no row is current, and a write goes nowhere unless the current row's
 //   record is the one the panel shows.
@@ -42,13 +43,19 @@ class QSpinBox;
 //   with a ScriptedPrompter.
 namespace kv8m {
 
-// The channel table: rows are dragged within the table only, and the view never
-// moves rows itself; it reports the drop and the owner rebuilds from positions.
-class DraggableTableWidget : public QTableWidget {
+// The channel table's view over the tab's ChannelTableModel: rows are dragged within
+// the table only, and the view never moves rows itself; it reports the drop and the
+// owner moves the records.
+class DraggableTableView : public QTableView {
     Q_OBJECT
 public:
-    explicit DraggableTableWidget(QWidget* parent = nullptr);
+    explicit DraggableTableView(QWidget* parent = nullptr);
 
+    int row_count() const;
+    int current_row() const;
+    // Makes the row current (column 0) with the given selection command; -1 leaves
+    // no row current.
+    void set_current_row(int row, QItemSelectionModel::SelectionFlags command);
     // Rows of all selected cells, ascending, without repeats.
     QList<int> selected_rows() const;
     // Lays out the rows at once and scrolls to `value` (kept across rebuilds).
@@ -116,14 +123,22 @@ public:
     static std::optional<int> find_free_position(const QSet<int>& used, int start);
 
     // ---- table ----
+    // Re-reads the listed channels into the model, keeping the current channel.
     void refresh_table();
-    void populate_row(int row, const Channel& channel);
-    // Channel of a row (by the uuid in its first cell), or null.
+    // Channel of a row, or null.
     ChannelPtr channel_at_row(int row) const;
     // Row showing the channel with that uuid, or -1.
     int row_of(const QString& uuid) const;
+    ChannelTableModel* model() const { return _model; }
+    int row_count() const;
+    int current_row() const;
+    // Makes the row current and the only selected one, as a click does (-1: none).
+    void set_current_row(int row);
+    QString cell_text(int row, int column) const;
+    // Types the text into a cell: applied through the model like the cell's editor.
+    void set_cell_text(int row, int column, const QString& text);
 
-    DraggableTableWidget* table = nullptr;
+    DraggableTableView* table = nullptr;
     QLineEdit* filter_input = nullptr;
     QPushButton* add_button = nullptr;
     QPushButton* delete_button = nullptr;
@@ -200,7 +215,8 @@ public slots:
     void sort_by_tx_freq();
     void on_filter_changed(const QString& text);
     void clear_filter();
-    void on_item_changed(QTableWidgetItem* item);
+    void on_cell_edited(const QString& uuid, int column);
+    void on_cell_refused(const QString& reason);
     void on_import_csv_clicked();
     void on_export_csv_clicked();
     // Lists the zones that hold the current channel.
@@ -228,8 +244,6 @@ private:
     void _swap_with_row(int offset);
     template <typename Key>
     void _sort_by(const QString& text, Key key);
-    // Applies one cell's text to the record; throws Error with the refusal reason.
-    void _apply_cell(Channel& channel, int column, const QString& text);
     void _show_status(const QString& text, int timeout_ms);
 
     // Details panel.
@@ -242,6 +256,9 @@ private:
     static void _show_tone(QComboBox* combo, const std::optional<QString>& tone);
 
     CodeplugPtr _codeplug;
+    ChannelTableModel* _model = nullptr;
+    // Set while the model is re-read: the selection it clears is no user's.
+    bool _rebuilding = false;
     std::optional<Channel> _copied_channel;
     bool _tx_manually_edited = false;
     QString _details_uuid;
