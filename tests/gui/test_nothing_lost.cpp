@@ -282,7 +282,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
         int width;
     };
     const Field fields[] = {
-        {"channel name", channels->name_edit, 16},
+        {"channel name", channels->details->name_edit, 16},
         {"contact name", contacts->name_edit, 16},
         {"key alias", keys->alias_edit, 14},
         {"radio name", settings->radio_name_edit, 16},
@@ -407,7 +407,7 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
         {"radio settings dialog", &radio_dialog, radio_dialog.form.combo("scan_mode"), true},
         {"custom firmware dialog", &custom_dialog, custom_dialog.form.spin("vfo_a_offset"), true},
         {"FM tab", &fm_tab, fm_tab.mode_combo, false},
-        {"channel details", &channel_tab, channel_tab.power_combo, true},
+        {"channel details", &channel_tab, channel_tab.details->power_combo, true},
     };
     QSignalSpy settings_changed(&settings_tab, &SettingsWidget::modified);
     QSignalSpy fm_changed(&fm_tab, &FMWidget::modified);
@@ -649,7 +649,7 @@ TEST_F(NothingLost, ChannelCsvExportThenImportKeepsEveryFieldOfTheFile) {
     exporter.table->selectRow(41);
     const ChannelPtr analog = exporter.channel_at_row(41);
     ASSERT_TRUE(analog && analog->is_analog());
-    EXPECT_EQ(exporter.tot_analog_combo->currentData().toInt(), analog->timeout());
+    EXPECT_EQ(exporter.details->tot_analog_combo->currentData().toInt(), analog->timeout());
     EXPECT_NE(analog->timeout(), 0);
 }
 
@@ -767,7 +767,7 @@ TEST_F(NothingLost, TheAlarmTheRecordCannotStoreIsNotEditable) {
         if (tab.channel_at_row(row)->is_digital()) break;
     }
     ASSERT_TRUE(tab.details_enabled());
-    EXPECT_TRUE(tab.mode_combo->isEnabled());
-    EXPECT_FALSE(tab.alarm_combo->isEnabled());
-    EXPECT_TRUE(tab.alarm_combo->toolTip().contains("does not store")) << tab.alarm_combo->toolTip().toStdString();
+    EXPECT_TRUE(tab.details->mode_combo->isEnabled());
+    EXPECT_FALSE(tab.details->alarm_combo->isEnabled());
+    EXPECT_TRUE(tab.details->alarm_combo->toolTip().contains("does not store")) << tab.details->alarm_combo->toolTip().toStdString();
 }

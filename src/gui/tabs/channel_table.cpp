@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,6 +29,12 @@
 #include <cstdio>
 
 namespace kv8m {
+
+namespace {
+
+QString short_uuid(const QString& uuid) { return uuid.left(8); }
+
+}  // namespace
 
 void channel_log(const QString& message) {
     const QString stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss,zzz");
@@ -174,10 +181,10 @@ void ChannelTableWidget::_build_ui() {
     left_layout->addWidget(table);
     _add_context_menu();
 
-    create_details_panel();
-    details_panel->setParent(splitter);
+    details = new ChannelDetailsPanel(splitter);
+    connect(details, &ChannelDetailsPanel::edited, this, &ChannelTableWidget::on_detail_changed);
 
-    add_splitter_sides(splitter, left, details_panel, 6, 5);
+    add_splitter_sides(splitter, left, details, 6, 5);
 
     connect(add_button, &QPushButton::clicked, this, &ChannelTableWidget::add_channel);
     connect(delete_button, &QPushButton::clicked, this, &ChannelTableWidget::delete_channel);
@@ -241,6 +248,7 @@ void ChannelTableWidget::_add_context_menu() {
 
 void ChannelTableWidget::load_codeplug(const CodeplugPtr& codeplug) {
     _codeplug = codeplug;
+    details->set_codeplug(codeplug);
     populate_contact_dropdown();
     populate_group_list_dropdown();
     populate_encryption_dropdown();
@@ -254,7 +262,6 @@ void ChannelTableWidget::load_codeplug(const CodeplugPtr& codeplug) {
     table->set_current_row(-1, QItemSelectionModel::Clear);
     _model->set_codeplug(nullptr);
     _rebuilding = false;
-    _details_uuid.clear();
     refresh_table();
 }
 
@@ -369,7 +376,7 @@ void ChannelTableWidget::_sync_details_with_current_row() {
         set_details_enabled(false);
         return;
     }
-    if (channel->uuid != _details_uuid) load_channel_details(*channel);
+    if (channel->uuid != details_uuid()) load_channel_details(*channel);
     set_details_enabled(true);
 }
 
@@ -699,6 +706,86 @@ void ChannelTableWidget::on_import_csv_clicked() {
         prompts().critical(this, "Error", "Failed to import CSV:\n" + e.message());
     }
 }
+
+// ---- details panel ---------------------------------------------------------------
+
+void ChannelTableWidget::populate_contact_dropdown() { details->populate_contact_dropdown(); }
+void ChannelTableWidget::populate_group_list_dropdown() { details->populate_group_list_dropdown(); }
+void ChannelTableWidget::populate_encryption_dropdown() { details->populate_encryption_dropdown(); }
+
+void ChannelTableWidget::reload_current_channel_details() {
+    if (!_codeplug) return;
+    const ChannelPtr channel = channel_at_row(table->current_row());
+    if (!channel) return;
+    load_channel_details(*channel);
+    set_details_enabled(true);
+}
+
+void ChannelTableWidget::on_selection_changed() {
+    const int row = table->current_row();
+    channel_log(QStringLiteral("on_selection_changed: current row %1").arg(row));
+    if (row < 0) {
+        channel_log("on_selection_changed: no current row, panel disabled");
+        set_details_enabled(false);
+        return;
+    }
+    const ChannelPtr channel = channel_at_row(row);
+    const QString uuid = channel ? channel->uuid : QString();
+    channel_log(QStringLiteral("on_selection_changed: uuid %1..., found %2")
+                    .arg(short_uuid(uuid), channel ? "yes" : "no"));
+    if (!channel) {
+        channel_log("on_selection_changed: channel not found, panel disabled");
+        set_details_enabled(false);
+        return;
+    }
+    channel_log(QStringLiteral("on_selection_changed: loading name='%1' rx=%2 tx=%3")
+                    .arg(channel->name)
+                    .arg(channel->rx_freq)
+                    .arg(channel->tx_freq));
+    load_channel_details(*channel);
+    set_details_enabled(true);
+}
+
+void ChannelTableWidget::on_detail_changed(QObject* control) {
+    const int row = table->current_row();
+    channel_log(QStringLiteral("on_detail_changed: current row %1, codeplug %2").arg(row).arg(_codeplug ? "yes" : "no"));
+    if (row < 0 || !_codeplug) {
+        channel_log("on_detail_changed: no current row or no codeplug, nothing written");
+        return;
+    }
+    const ChannelPtr channel = channel_at_row(row);
+    const QString uuid = channel ? channel->uuid : QString();
+    channel_log(QStringLiteral("on_detail_changed: uuid %1..., found %2")
+                    .arg(short_uuid(uuid), channel ? "yes" : "no"));
+    if (!channel) {
+        channel_log("on_detail_changed: channel not found, nothing written");
+        return;
+    }
+    // The panel's values belong to the channel loaded into it; never write them
+    // into another one.
+    if (channel->uuid != details_uuid() || !details_enabled()) {
+        channel_log("on_detail_changed: panel does not show the current row's channel, nothing written");
+        return;
+    }
+    channel_log(QStringLiteral("on_detail_changed: panel name='%1' rx=%2 tx=%3")
+                    .arg(details->name_edit->text(), QString::number(details->rx_freq_spin->value(), 'f', 5),
+                         QString::number(details->tx_freq_spin->value(), 'f', 5)));
+    channel_log(QStringLiteral("on_detail_changed: record before name='%1' rx=%2 tx=%3")
+                    .arg(channel->name)
+                    .arg(channel->rx_freq)
+                    .arg(channel->tx_freq));
+    details->write(*channel);
+    channel_log(QStringLiteral("on_detail_changed: record after name='%1' rx=%2 tx=%3")
+                    .arg(channel->name)
+                    .arg(channel->rx_freq)
+                    .arg(channel->tx_freq));
+    _model->channel_changed(channel->uuid);
+    widen_columns_for_row(table, row);
+    // Keystrokes in one field of one channel are one step.
+    commit_edit(QStringLiteral("Edit Channel \"%1\"").arg(channel->name),
+                QStringLiteral("channel %1 %2").arg(channel->uuid).arg(quintptr(control)));
+}
+
 
 // ---- document ------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "gui/tabs/channel_details_panel.h"
 #include "gui/tabs/channel_table_model.h"
 #include "gui/tabs/editor_tabs.h"
 #include "kv8m_codeplug/channel_csv.h"
@@ -14,20 +15,13 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QSpinBox;
 
 // The Channels tab: the channel table with its buttons on the left and the details
-// panel of the current channel on the right. The table and the panel live in
-// channel_table.cpp and channel_details.cpp; the channel CSV exchange in
-// channel_csv.cpp.
+// panel of the current channel on the right. The table lives in channel_table.cpp
+// (its model in channel_table_model.cpp), the panel in channel_details_panel.cpp,
+// the channel CSV exchange in channel_csv.cpp.
 //
 // How the tab works (the other editor tabs follow the same pattern):
 // - It keeps the shared codeplug pointer and no copy of any list: every action edits
@@ -151,54 +145,17 @@ public:
     QPushButton* sort_rx_button = nullptr;
     QPushButton* sort_tx_button = nullptr;
 
-    // ---- details panel (channel_details.cpp) ----
-    void create_details_panel();
-    void set_details_enabled(bool enabled);
-    bool details_enabled() const;
-    void load_channel_details(const Channel& channel);
+    // ---- details panel (ChannelDetailsPanel) ----
+    // The panel follows the current row: it shows the current row's channel, or none
+    // (disabled) without one.
+    void set_details_enabled(bool enabled) { details->set_enabled(enabled); }
+    bool details_enabled() const { return details->is_enabled(); }
+    void load_channel_details(const Channel& channel) { details->load(channel); }
     // uuid of the channel the panel shows ("" before any).
-    const QString& details_uuid() const { return _details_uuid; }
-    bool tx_manually_edited() const { return _tx_manually_edited; }
+    const QString& details_uuid() const { return details->uuid(); }
+    bool tx_manually_edited() const { return details->tx_manually_edited(); }
 
-    QScrollArea* details_panel = nullptr;
-    QWidget* details_content = nullptr;
-    QLabel* details_hint = nullptr;  // shown while no channel is being edited
-    QGroupBox* basic_group = nullptr;
-    QGroupBox* dmr_group = nullptr;
-    QGroupBox* analog_group = nullptr;
-
-    QLineEdit* name_edit = nullptr;
-    QDoubleSpinBox* rx_freq_spin = nullptr;
-    QDoubleSpinBox* tx_freq_spin = nullptr;
-    QComboBox* mode_combo = nullptr;
-    QComboBox* power_combo = nullptr;
-    QComboBox* scan_combo = nullptr;
-    QComboBox* rx_tx_combo = nullptr;
-    QLabel* zones_label = nullptr;  // "In zones: Analog, Club"
-
-    QComboBox* time_slot_combo = nullptr;
-    QSpinBox* color_code_spin = nullptr;
-    QComboBox* dmr_mode_combo = nullptr;
-    QComboBox* dmr_monitor_combo = nullptr;
-    QComboBox* contact_combo = nullptr;
-    QComboBox* group_list_combo = nullptr;
-    QComboBox* encryption_combo = nullptr;
-    QComboBox* dmr_busy_lock_combo = nullptr;
-    QComboBox* tot_combo = nullptr;
-    QComboBox* alarm_combo = nullptr;
-    QSpinBox* dmr_id_spin = nullptr;
-    QCheckBox* use_radio_id_check = nullptr;
-
-    QComboBox* rx_ctcss_combo = nullptr;
-    QComboBox* tx_ctcss_combo = nullptr;
-    QComboBox* scramble_combo = nullptr;
-    QComboBox* modulation_combo = nullptr;
-    QComboBox* bandwidth_combo = nullptr;
-    QComboBox* ana_busy_lock_combo = nullptr;
-    QComboBox* tot_analog_combo = nullptr;
-    QComboBox* ctdcs_select_combo = nullptr;
-    QComboBox* tail_tone_combo = nullptr;
-    QLineEdit* mute_code_edit = nullptr;
+    ChannelDetailsPanel* details = nullptr;
 
 public slots:
     // Table actions.
@@ -224,11 +181,8 @@ public slots:
 
     // Details panel.
     void on_selection_changed();
-    void on_mode_changed();
-    void on_rx_freq_changed();
-    void on_tx_freq_changed();
-    void on_use_radio_id_changed();
-    void on_detail_changed();
+    // Writes the panel into the current row's channel when the panel shows it.
+    void on_detail_changed(QObject* control);
 
 private:
     void _build_ui();
@@ -246,23 +200,11 @@ private:
     void _sort_by(const QString& text, Key key);
     void _show_status(const QString& text, int timeout_ms);
 
-    // Details panel.
-    void _write_details(Channel& channel) const;
-    void _show_mode_group(bool digital);
-    QList<QWidget*> _detail_controls() const;
-    static void _fill_option_combo(QComboBox* combo, const OptionTable& table);
-    static void _select_data(QComboBox* combo, const QVariant& data);
-    static std::optional<QString> _tone_from_combo(const QComboBox* combo);
-    static void _show_tone(QComboBox* combo, const std::optional<QString>& tone);
-
     CodeplugPtr _codeplug;
     ChannelTableModel* _model = nullptr;
     // Set while the model is re-read: the selection it clears is no user's.
     bool _rebuilding = false;
     std::optional<Channel> _copied_channel;
-    bool _tx_manually_edited = false;
-    QString _details_uuid;
-    bool _details_enabled = false;
 };
 
 // The tab's debug log on standard error: "{timestamp} - {message}".
