@@ -695,16 +695,8 @@ void ChannelTableWidget::on_import_csv_clicked() {
         prompts().warning(this, "Warning", "No codeplug loaded");
         return;
     }
-    const QString path = prompts().open_file_name(this, "Import CSV", QString(), "CSV Files (*.csv);;All Files (*)");
-    if (path.isEmpty()) return;
-    const QString mode = ask_channel_csv_mode(this);
-    if (mode.isEmpty()) return;
-    if (mode == "replace" && confirm_replace && !confirm_replace()) return;
-    try {
-        report_channel_csv_import(this, import_csv(path, mode));
-    } catch (const Error& e) {
-        prompts().critical(this, "Error", "Failed to import CSV:\n" + e.message());
-    }
+    run_channel_csv_import(this, confirm_replace,
+                           [this](const QString& path, const QString& mode) { return import_csv(path, mode); });
 }
 
 // ---- details panel ---------------------------------------------------------------

@@ -217,6 +217,12 @@ ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString
                                                QWidget* parent);
 // The undo text of an import.
 QString channel_csv_import_text(const QString& mode);
+// The import as the user runs it, from the tab's button and from File > Import CSV:
+// the file, the mode question, `confirm_replace` before a replace (may be empty),
+// then `import` (which reads the file into the codeplug and records the undo step)
+// and its report, or the error box.
+void run_channel_csv_import(QWidget* parent, const std::function<bool()>& confirm_replace,
+                            const std::function<ChannelCsvImportResult(const QString&, const QString&)>& import);
 void export_channel_csv_file(const Codeplug& codeplug, const QString& path);
 
 }  // namespace kv8m
