@@ -56,7 +56,7 @@ void BM_LoadFullCodeplug(benchmark::State& state) {
     for (auto _ : state) {
         shown.tab.load_codeplug(cp);
         QApplication::processEvents();
-        benchmark::DoNotOptimize(shown.tab.table->rowCount());
+        benchmark::DoNotOptimize(shown.tab.row_count());
     }
 }
 BENCHMARK(BM_LoadFullCodeplug)->Unit(benchmark::kMillisecond);
@@ -79,7 +79,7 @@ void BM_SelectRow(benchmark::State& state) {
     shown.tab.load_codeplug(full_codeplug());
     int row = 0;
     for (auto _ : state) {
-        shown.tab.table->setCurrentCell(row, 0);
+        shown.tab.set_current_row(row);
         row = (row + 97) % MAX_CHANNELS;
         QApplication::processEvents();
     }

@@ -138,8 +138,8 @@ private:
     int _count = 0;
 };
 
-void select_row(QTableWidget* table, int row) {
-    if (row < table->rowCount()) table->selectRow(row);
+void select_row(QTableView* table, int row) {
+    if (table->model() && row < table->model()->rowCount()) table->selectRow(row);
 }
 
 void fill_outside_data(MainWindow& window) {
@@ -182,7 +182,7 @@ void render_all(MainWindow& window, Shooter& shoot) {
     show_tab(window.channel_widget);
     if (channels) {
         channels->table->clearSelection();
-        channels->table->setCurrentCell(-1, -1);
+        channels->set_current_row(-1);
         shoot.shoot("channels-no-selection", &window);
         select_row(channels->table, 8);  // a digital channel with a group list
         shoot.shoot("channels-digital", &window);
@@ -284,7 +284,7 @@ void render_all(MainWindow& window, Shooter& shoot) {
         // The Edit menu after a rename, then the tab after its undo.
         show_tab(window.channel_widget);
         channels->table->selectRow(0);
-        channels->name_edit->setText("2m Calling FM");
+        channels->details->name_edit->setText("2m Calling FM");
         for (QAction* action : window.menuBar()->actions()) {
             if (action->text() != "&Edit" || !action->menu()) continue;
             const QRect place = window.menuBar()->actionGeometry(action);

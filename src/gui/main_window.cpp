@@ -435,18 +435,15 @@ bool MainWindow::save_file_as() {
 
 void MainWindow::import_csv() {
     if (!codeplug()) return;
-    const QString path = prompts().open_file_name(this, "Import CSV", QString(), CSV_FILTER);
-    if (path.isEmpty()) return;
-    const QString mode = ask_channel_csv_mode(this);
-    if (mode.isEmpty()) return;
-    if (mode == "replace" && !maybe_save("replacing the channels")) return;
-    try {
-        const ChannelCsvImportResult result = import_channel_csv_file(*codeplug(), path, mode, this);
-        _document->commit(channel_csv_import_text(mode));
-        report_channel_csv_import(this, result);
-    } catch (const std::exception& e) {
-        prompts().critical(this, "Error", "Failed to import CSV:\n" + reason_of(e));
-    }
+    // The same flow as the Channels tab's button; the window records the step itself,
+    // whichever tab shows the channels.
+    run_channel_csv_import(
+        this, [this] { return maybe_save("replacing the channels"); },
+        [this](const QString& path, const QString& mode) {
+            const ChannelCsvImportResult result = import_channel_csv_file(*codeplug(), path, mode, this);
+            _document->commit(channel_csv_import_text(mode));
+            return result;
+        });
 }
 
 void MainWindow::compare_with() {

@@ -3,6 +3,7 @@
 #include "gui/tabs/channel_table.h"
 #include "gui/prompts.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <memory>
@@ -12,8 +13,12 @@ namespace kv8m::testing {
 class ChannelTabTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        model_tester.reset();
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<ChannelTableWidget>();
+        // Every test of the tab also checks its table model through what the tab does.
+        model_tester = std::make_unique<QAbstractItemModelTester>(
+            tab->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         modified = std::make_unique<QSignalSpy>(tab.get(), &ChannelTableWidget::modified);
     }
 
@@ -38,17 +43,17 @@ protected:
 
     // Makes the row of the channel at `position` current (and selected).
     void select_position(int position) {
-        for (int row = 0; row < tab->table->rowCount(); ++row) {
-            if (tab->table->item(row, 0)->text() == QString::number(position)) {
-                tab->table->setCurrentCell(row, 0);
+        for (int row = 0; row < tab->row_count(); ++row) {
+            if (tab->cell_text(row, 0) == QString::number(position)) {
+                tab->set_current_row(row);
                 return;
             }
         }
         FAIL() << "no row shows position " << position;
     }
     int row_of_position(int position) const {
-        for (int row = 0; row < tab->table->rowCount(); ++row)
-            if (tab->table->item(row, 0)->text() == QString::number(position)) return row;
+        for (int row = 0; row < tab->row_count(); ++row)
+            if (tab->cell_text(row, 0) == QString::number(position)) return row;
         return -1;
     }
     ChannelPtr by_name(const QString& name) const {
@@ -59,15 +64,16 @@ protected:
     // Names of the shown rows, top to bottom.
     QStringList shown_names() const {
         QStringList names;
-        for (int row = 0; row < tab->table->rowCount(); ++row) names << tab->table->item(row, 1)->text();
+        for (int row = 0; row < tab->row_count(); ++row) names << tab->cell_text(row, 1);
         return names;
     }
-    QString cell(int row, int column) const { return tab->table->item(row, column)->text(); }
+    QString cell(int row, int column) const { return tab->cell_text(row, column); }
 
     ScriptedPrompter prompter;
     CodeplugPtr codeplug;
     std::unique_ptr<ChannelTableWidget> tab;
     std::unique_ptr<QSignalSpy> modified;
+    std::unique_ptr<QAbstractItemModelTester> model_tester;
 };
 
 }  // namespace kv8m::testing

@@ -40,7 +40,7 @@ TEST_F(ChannelTabTest, AddAndPastePlaceTheChannelAfterTheCurrentRow) {
             const size_t before = codeplug->channels.size();
             if (paste) {
                 tab->on_copy_channel(row_of_position(c.occupied.front()));
-                tab->on_paste_channel(tab->table->currentRow());
+                tab->on_paste_channel(tab->current_row());
             } else {
                 tab->add_channel();
             }
@@ -57,7 +57,7 @@ TEST_F(ChannelTabTest, AddAndPastePlaceTheChannelAfterTheCurrentRow) {
                     EXPECT_EQ(made->name, QStringLiteral("CH-%1").arg(c.expected));
                 }
                 // The new row is the current one, and the panel shows it.
-                EXPECT_EQ(tab->table->currentRow(), row_of_position(c.expected));
+                EXPECT_EQ(tab->current_row(), row_of_position(c.expected));
                 EXPECT_EQ(tab->details_uuid(), made->uuid);
                 EXPECT_EQ(modified->count(), 1);
             }
@@ -238,8 +238,8 @@ TEST_F(ChannelTabTest, DragAndDropMovesPositions) {
         for (int p : c.occupied) add(p, QStringLiteral("P%1").arg(p));
         load();
         select_position(c.source);
-        const int source_row = tab->table->currentRow();
-        const int target_row = c.target ? row_of_position(c.target) : tab->table->rowCount();
+        const int source_row = tab->current_row();
+        const int target_row = c.target ? row_of_position(c.target) : tab->row_count();
         emit tab->table->rows_reordered(source_row, target_row);
         if (c.moves.empty()) {
             EXPECT_EQ(prompter.last().title, "No Space");
@@ -252,7 +252,7 @@ TEST_F(ChannelTabTest, DragAndDropMovesPositions) {
         EXPECT_TRUE(prompter.records.isEmpty());
         EXPECT_EQ(modified->count(), 1);
         // The table shows the new order.
-        for (int row = 1; row < tab->table->rowCount(); ++row)
+        for (int row = 1; row < tab->row_count(); ++row)
             EXPECT_LT(cell(row - 1, 0).toInt(), cell(row, 0).toInt());
     }
 }
@@ -266,11 +266,11 @@ TEST_F(ChannelTabTest, MoveUpAndDownActOnTheShownRows) {
     load();
     tab->filter_input->setText("repeater");
     ASSERT_EQ(shown_names(), QStringList({"Repeater A", "Repeater B"}));
-    tab->table->setCurrentCell(1, 0);
+    tab->set_current_row(1);
     tab->move_channel_up();
     EXPECT_EQ(by_name("Repeater B")->position, 3);
     EXPECT_EQ(by_name("Repeater A")->position, 5);
-    EXPECT_EQ(tab->table->currentRow(), 0);
+    EXPECT_EQ(tab->current_row(), 0);
     EXPECT_EQ(tab->details_uuid(), by_name("Repeater B")->uuid);
     tab->move_channel_up();  // first row: nothing
     tab->move_channel_down();
@@ -315,7 +315,7 @@ TEST_F(ChannelTabTest, FilterMatchesNamesInAnyCase) {
     tab->filter_input->setText(" rep ");
     EXPECT_EQ(shown_names(), QStringList({"Repeater 1", "REPEAT"}));
     tab->clear_filter();
-    EXPECT_EQ(tab->table->rowCount(), 4);
+    EXPECT_EQ(tab->row_count(), 4);
     EXPECT_EQ(modified->count(), 0);
 }
 
@@ -327,24 +327,24 @@ TEST_F(ChannelTabTest, RebuildKeepsTheCurrentChannelOrDisablesThePanel) {
     EXPECT_FALSE(tab->details_enabled());
     select_position(2);
     ASSERT_TRUE(tab->details_enabled());
-    ASSERT_EQ(tab->name_edit->text(), "Simplex");
+    ASSERT_EQ(tab->details->name_edit->text(), "Simplex");
 
     tab->sort_by_name();  // Simplex moves to position 3 and stays current
-    EXPECT_EQ(tab->table->currentRow(), 2);
-    EXPECT_EQ(tab->name_edit->text(), "Simplex");
+    EXPECT_EQ(tab->current_row(), 2);
+    EXPECT_EQ(tab->details->name_edit->text(), "Simplex");
     EXPECT_TRUE(tab->details_enabled());
 
     // Hiding the current channel leaves no row current: the panel goes off and its
     // values can't reach another channel.
     tab->filter_input->setText("rep");
-    EXPECT_EQ(tab->table->currentRow(), -1);
+    EXPECT_EQ(tab->current_row(), -1);
     EXPECT_FALSE(tab->details_enabled());
     {
         // Even with a row made current behind the panel's back, stale values stay out.
-        const QSignalBlocker blocker(tab->table);
-        tab->table->setCurrentCell(0, 0);
+        const QSignalBlocker blocker(tab->table->selectionModel());
+        tab->set_current_row(0);
     }
-    tab->name_edit->setText("Overwritten");
+    tab->details->name_edit->setText("Overwritten");
     EXPECT_EQ(by_name("Repeater 1")->name, "Repeater 1");
     EXPECT_EQ(by_name("Simplex")->name, "Simplex");
 }
@@ -370,7 +370,7 @@ TEST_F(ChannelTabTest, PosCellRefusesBadPositions) {
     load();
     for (const auto& c : cases) {
         prompter.clear();
-        tab->table->item(0, ChannelTableWidget::COL_POS)->setText(c.text);
+        tab->set_cell_text(0, ChannelTableWidget::COL_POS, c.text);
         EXPECT_EQ(prompter.last().title, "Invalid Value");
         EXPECT_EQ(prompter.last().text, "Invalid value entered: " + c.reason);
         EXPECT_EQ(cell(0, 0), "1");
@@ -383,10 +383,10 @@ TEST_F(ChannelTabTest, PosCellRefusesBadPositions) {
     prompter.clear();
     tab->show();
     select_position(1);
-    QTableWidgetItem* pos = tab->table->item(0, ChannelTableWidget::COL_POS);
-    auto open_editor = [&](QTableWidgetItem* item) {
+    const QModelIndex pos = tab->model()->index(0, ChannelTableWidget::COL_POS);
+    auto open_editor = [&](const QModelIndex& index) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // editors closed before
-        tab->table->editItem(item);
+        tab->table->edit(index);
         return tab->table->viewport()->findChild<QLineEdit*>();
     };
     auto* editor = open_editor(pos);
@@ -400,10 +400,10 @@ TEST_F(ChannelTabTest, PosCellRefusesBadPositions) {
     EXPECT_EQ(shown_names(), QStringList({"B", "A"}));
     EXPECT_EQ(modified->count(), 1);
     EXPECT_EQ(tab->details_uuid(), by_name("A")->uuid);
-    EXPECT_EQ(tab->table->currentRow(), 1);  // the edited channel stays current
+    EXPECT_EQ(tab->current_row(), 1);  // the edited channel stays current
 
     // The name editor takes at most 16 characters.
-    editor = open_editor(tab->table->item(0, ChannelTableWidget::COL_NAME));
+    editor = open_editor(tab->model()->index(0, ChannelTableWidget::COL_NAME));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->maxLength(), 16);
 }
@@ -434,12 +434,12 @@ TEST_F(ChannelTabTest, TextCellsSetTheRecord) {
     select_position(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        tab->table->item(0, c.column)->setText(c.text);
+        tab->set_cell_text(0, c.column, c.text);
         EXPECT_TRUE(c.check(*channel));
         EXPECT_EQ(cell(0, c.column), c.shown);
         // The current row's panel follows the edit.
-        EXPECT_EQ(tab->mode_combo->currentText(), channel->is_digital() ? "Digital" : "Analog");
-        EXPECT_EQ(tab->name_edit->text(), channel->name);
+        EXPECT_EQ(tab->details->mode_combo->currentText(), channel->is_digital() ? "Digital" : "Analog");
+        EXPECT_EQ(tab->details->name_edit->text(), channel->name);
     }
     EXPECT_TRUE(prompter.records.isEmpty());
 }
@@ -451,16 +451,16 @@ TEST_F(ChannelTabTest, DmrCellsFollowTheMode) {
     load();
     using W = ChannelTableWidget;
     EXPECT_EQ(cell(0, W::COL_TIME_SLOT), "1");
-    EXPECT_TRUE(tab->table->item(0, W::COL_COLOR_CODE)->flags() & Qt::ItemIsEditable);
-    EXPECT_FALSE(tab->table->item(0, W::COL_TX_TONE)->flags() & Qt::ItemIsEditable);
-    EXPECT_TRUE(tab->table->item(0, W::COL_TX_TONE)->data(Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(tab->model()->index(0, W::COL_COLOR_CODE).flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(tab->model()->index(0, W::COL_TX_TONE).flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(tab->model()->index(0, W::COL_TX_TONE).data(Qt::BackgroundRole).isValid());
     EXPECT_EQ(cell(1, W::COL_TX_TONE), "88.5");
-    EXPECT_FALSE(tab->table->item(1, W::COL_TX_TONE)->data(Qt::BackgroundRole).isValid());
-    EXPECT_FALSE(tab->table->item(1, W::COL_COLOR_CODE)->flags() & Qt::ItemIsEditable);
-    EXPECT_TRUE(tab->table->item(1, W::COL_COLOR_CODE)->data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(tab->model()->index(1, W::COL_TX_TONE).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(tab->model()->index(1, W::COL_COLOR_CODE).flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(tab->model()->index(1, W::COL_COLOR_CODE).data(Qt::BackgroundRole).isValid());
 
-    tab->table->item(0, W::COL_TIME_SLOT)->setText("2");
-    tab->table->item(0, W::COL_COLOR_CODE)->setText("7");
+    tab->set_cell_text(0, W::COL_TIME_SLOT, "2");
+    tab->set_cell_text(0, W::COL_COLOR_CODE, "7");
     EXPECT_EQ(digital->dmr_time_slot, 1);
     EXPECT_EQ(digital->dmr_color_code, 7);
 
@@ -478,7 +478,7 @@ TEST_F(ChannelTabTest, DmrCellsFollowTheMode) {
     };
     for (const auto& c : refused) {
         prompter.clear();
-        tab->table->item(0, c.column)->setText(c.text);
+        tab->set_cell_text(0, c.column, c.text);
         EXPECT_EQ(prompter.last().text, "Invalid value entered: " + c.reason);
     }
     EXPECT_EQ(digital->dmr_color_code, 7);
@@ -489,7 +489,7 @@ TEST_F(ChannelTabTest, DmrCellsFollowTheMode) {
 TEST_F(ChannelTabTest, ZeroRxFrequencyEmptiesTheChannel) {
     add_at({1, 2, 3});
     load();
-    tab->table->item(1, ChannelTableWidget::COL_RX_FREQ)->setText("0");
+    tab->set_cell_text(1, ChannelTableWidget::COL_RX_FREQ, "0");
     EXPECT_EQ(shown_names(), QStringList({"P1", "P3"}));
     EXPECT_EQ(by_name("P2")->position, 2);
     select_position(1);
@@ -502,10 +502,10 @@ TEST_F(ChannelTabTest, ZeroRxFrequencyEmptiesTheChannel) {
 TEST_F(ChannelTabTest, TableKeysRaiseTheirSignals) {
     add_at({1, 2, 3, 4});
     load();
-    DraggableTableWidget* t = tab->table;
-    QSignalSpy copies(t, &DraggableTableWidget::copy_requested);
-    QSignalSpy pastes(t, &DraggableTableWidget::paste_requested);
-    QSignalSpy deletes(t, &DraggableTableWidget::delete_requested);
+    DraggableTableView* t = tab->table;
+    QSignalSpy copies(t, &DraggableTableView::copy_requested);
+    QSignalSpy pastes(t, &DraggableTableView::paste_requested);
+    QSignalSpy deletes(t, &DraggableTableView::delete_requested);
 
     QTest::keySequence(t, QKeySequence::Copy);  // no current row: nothing
     QTest::keySequence(t, QKeySequence::Paste);
@@ -515,7 +515,7 @@ TEST_F(ChannelTabTest, TableKeysRaiseTheirSignals) {
     QTest::keySequence(t, QKeySequence::Delete);  // nothing selected: nothing
     EXPECT_EQ(deletes.count(), 0);
 
-    t->setCurrentCell(3, 0);
+    tab->set_current_row(3);
     t->selectionModel()->select(t->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QTest::keySequence(t, QKeySequence::Copy);
     ASSERT_EQ(copies.count(), 1);

@@ -82,6 +82,25 @@ TEST(ChannelTableModelTest, ListsReadsAndFollowsTheCodeplug) {
     add(*cp, 9, "Simplex", 14550000);
     model.reload();
     EXPECT_EQ(column(model, ChannelTableModel::COL_NAME), QStringList({"Renamed", "Simplex"}));
+
+    // Cell edits go to the record with the table's checks.
+    QSignalSpy edited(&model, &ChannelTableModel::cell_edited);
+    QSignalSpy refused(&model, &ChannelTableModel::edit_refused);
+    EXPECT_TRUE(model.setData(model.index(1, ChannelTableModel::COL_NAME), "Simplex 2"));
+    EXPECT_EQ(model.index(1, ChannelTableModel::COL_NAME).data().toString(), "Simplex 2");
+    ASSERT_EQ(edited.count(), 1);
+    EXPECT_EQ(edited[0][0].toString(), model.channel_at(1)->uuid);
+    EXPECT_EQ(edited[0][1].toInt(), int(ChannelTableModel::COL_NAME));
+    EXPECT_FALSE(model.setData(model.index(1, ChannelTableModel::COL_POS), "2"));  // the unlisted empty one
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused[0][0].toString(), "Position 2 already used by 'Empty'");
+    EXPECT_EQ(model.channel_at(1)->position, 9);
+    // Read-only cells and other roles take nothing, and say nothing.
+    EXPECT_FALSE(model.setData(model.index(1, ChannelTableModel::COL_TX_TONE), "88.5"));
+    EXPECT_FALSE(model.setData(model.index(1, ChannelTableModel::COL_NAME), "X", Qt::DisplayRole));
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_EQ(refused.count(), 1);
+
     model.set_codeplug(nullptr);
     EXPECT_EQ(model.rowCount(), 0);
 }

@@ -346,17 +346,17 @@ TEST_F(ContactTabTest, WindowRefreshesChannelContactList) {
     ASSERT_NE(contacts, nullptr);
     ASSERT_NE(channels, nullptr);
     channels->table->selectRow(0);
-    EXPECT_EQ(channels->contact_combo->currentText(), "3: TG 2 (GROUP) [2]");
+    EXPECT_EQ(channels->details->contact_combo->currentText(), "3: TG 2 (GROUP) [2]");
 
     // A new name shows in the Channels tab's list at once.
     contacts->table->selectRow(1);
     contacts->name_edit->setText("Renamed");
     EXPECT_TRUE(window.is_modified());
-    EXPECT_GE(channels->contact_combo->findText("2: Renamed", Qt::MatchStartsWith), 0);
+    EXPECT_GE(channels->details->contact_combo->findText("2: Renamed", Qt::MatchStartsWith), 0);
 
     // Deleting the channel's contact leaves it showing "None".
     contacts->table->selectRow(2);
     prompter.answer_button(QMessageBox::Yes);
     contacts->delete_contact();
-    EXPECT_EQ(channels->contact_combo->currentText(), "None");
+    EXPECT_EQ(channels->details->contact_combo->currentText(), "None");
 }

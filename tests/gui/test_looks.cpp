@@ -87,9 +87,9 @@ protected:
         EXPECT_NE(t, nullptr);
         return t;
     }
-    static int row_named(const QTableWidget* table, int column, const QString& text) {
-        for (int row = 0; row < table->rowCount(); ++row)
-            if (table->item(row, column)->text() == text) return row;
+    static int row_named(const QAbstractItemView* table, int column, const QString& text) {
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, column).data().toString() == text) return row;
         ADD_FAILURE() << "no row " << text.toStdString();
         return -1;
     }
@@ -149,12 +149,12 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     auto* contacts = as<ContactWidget>(window->contact_widget);
     auto* keys = as<EncryptionWidget>(window->encryption_widget);
 
-    channels->table->setCurrentCell(row_named(channels->table, ChannelTableWidget::COL_NAME, "Team AES"), 0);
+    channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, "Team AES"));
     contacts->table->selectRow(0);
     keys->key_table->selectRow(row_named(keys->key_table, EncryptionWidget::COL_ALIAS, "Team AES"));
     ASSERT_EQ(keys->alias_edit->text(), "Team AES");
     ASSERT_EQ(contacts->name_edit->text(), "All Call");
-    ASSERT_EQ(channels->name_edit->text(), "Team AES");
+    ASSERT_EQ(channels->details->name_edit->text(), "Team AES");
 
     // No key selected: the key form is empty, not the last key greyed out.
     keys->key_table->clearSelection();
@@ -170,16 +170,16 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "");
     EXPECT_EQ(contacts->type_combo->currentIndex(), -1);
     EXPECT_FALSE(channels->details_enabled());
-    EXPECT_EQ(channels->name_edit->text(), "");
-    EXPECT_EQ(channels->rx_freq_spin->cleanText(), "");
+    EXPECT_EQ(channels->details->name_edit->text(), "");
+    EXPECT_EQ(channels->details->rx_freq_spin->cleanText(), "");
     // Not even the step arrows say where the last channel's frequency was.
-    EXPECT_EQ(channels->tx_freq_spin->value(), channels->tx_freq_spin->minimum());
-    for (QComboBox* combo : channels->details_content->findChildren<QComboBox*>()) {
+    EXPECT_EQ(channels->details->tx_freq_spin->value(), channels->details->tx_freq_spin->minimum());
+    for (QComboBox* combo : channels->details->content->findChildren<QComboBox*>()) {
         EXPECT_EQ(combo->currentText(), "");
     }
-    EXPECT_FALSE(channels->dmr_group->isVisibleTo(channels->details_content));
-    EXPECT_FALSE(channels->analog_group->isVisibleTo(channels->details_content));
-    EXPECT_FALSE(channels->zones_label->isVisibleTo(channels->details_content));
+    EXPECT_FALSE(channels->details->dmr_group->isVisibleTo(channels->details->content));
+    EXPECT_FALSE(channels->details->analog_group->isVisibleTo(channels->details->content));
+    EXPECT_FALSE(channels->details->zones_label->isVisibleTo(channels->details->content));
 
     // Choosing a record shows all of it again, also a value equal to what a spin box
     // held before it was emptied.
@@ -187,11 +187,11 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     EXPECT_EQ(contacts->name_edit->text(), "Everyone");
     EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "16777215");
     EXPECT_EQ(contacts->type_combo->currentText(), "All Call");
-    channels->table->setCurrentCell(0, 0);
-    EXPECT_EQ(channels->name_edit->text(), "Other");
-    EXPECT_EQ(channels->rx_freq_spin->cleanText(), "145.50000");
-    EXPECT_EQ(channels->tot_analog_combo->currentText(), "Off");
-    EXPECT_TRUE(channels->analog_group->isVisibleTo(channels->details_content));
+    channels->set_current_row(0);
+    EXPECT_EQ(channels->details->name_edit->text(), "Other");
+    EXPECT_EQ(channels->details->rx_freq_spin->cleanText(), "145.50000");
+    EXPECT_EQ(channels->details->tot_analog_combo->currentText(), "Off");
+    EXPECT_TRUE(channels->details->analog_group->isVisibleTo(channels->details->content));
     EXPECT_TRUE(channels->details_enabled());
 }
 
@@ -201,7 +201,7 @@ TEST_F(Looks, FiltersAreClearedWhenAnotherCodeplugIsLoaded) {
     auto* zones = as<ZoneWidget>(window->zone_widget);
     auto* lists = as<GroupListWidget>(window->grouplist_widget);
     channels->filter_input->setText("DMR");
-    ASSERT_LT(channels->table->rowCount(), 15);
+    ASSERT_LT(channels->row_count(), 15);
     zones->available_filter->setText("x");
     zones->member_filter->setText("y");
     lists->available_filter->setText("z");
@@ -209,7 +209,7 @@ TEST_F(Looks, FiltersAreClearedWhenAnotherCodeplugIsLoaded) {
 
     window->load_codeplug(make_demo_codeplug(), "again");
     EXPECT_EQ(channels->filter_input->text(), "");
-    EXPECT_EQ(channels->table->rowCount(), 15);
+    EXPECT_EQ(channels->row_count(), 15);
     for (QLineEdit* filter :
          {zones->available_filter, zones->member_filter, lists->available_filter, lists->members_filter})
         EXPECT_EQ(filter->text(), "");
@@ -221,30 +221,30 @@ TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {
     auto* channels = as<ChannelTableWidget>(window->channel_widget);
     auto* settings = as<SettingsWidget>(window->settings_widget);
     const int row = row_named(channels->table, ChannelTableWidget::COL_NAME, "2m Repeater");
-    channels->table->setCurrentCell(row, 0);
+    channels->set_current_row(row);
     const ChannelPtr channel = channels->channel_at_row(row);
-    ASSERT_EQ(channels->rx_ctcss_combo->currentText(), "88.5");
+    ASSERT_EQ(channels->details->rx_ctcss_combo->currentText(), "88.5");
 
     // Text that names no entry goes; the entry stays, and so does the record.
-    channels->rx_ctcss_combo->setEditText("12");
-    lose_focus(channels->rx_ctcss_combo);
-    EXPECT_EQ(channels->rx_ctcss_combo->currentText(), "88.5");
+    channels->details->rx_ctcss_combo->setEditText("12");
+    lose_focus(channels->details->rx_ctcss_combo);
+    EXPECT_EQ(channels->details->rx_ctcss_combo->currentText(), "88.5");
     EXPECT_EQ(channel->rx_ctcss, "88.5");
-    channels->tot_analog_combo->setEditText("nonsense");
-    lose_focus(channels->tot_analog_combo);
-    EXPECT_EQ(channels->tot_analog_combo->currentText(), "Off");
+    channels->details->tot_analog_combo->setEditText("nonsense");
+    lose_focus(channels->details->tot_analog_combo);
+    EXPECT_EQ(channels->details->tot_analog_combo->currentText(), "Off");
 
     // Text that names an entry, in any case, chooses it.
-    channels->rx_ctcss_combo->setEditText("d023n");
-    lose_focus(channels->rx_ctcss_combo);
-    EXPECT_EQ(channels->rx_ctcss_combo->currentText(), "D023N");
+    channels->details->rx_ctcss_combo->setEditText("d023n");
+    lose_focus(channels->details->rx_ctcss_combo);
+    EXPECT_EQ(channels->details->rx_ctcss_combo->currentText(), "D023N");
     EXPECT_EQ(channel->rx_ctcss, "D023N");
 
     // The popup taking the focus for a moment changes nothing.
-    channels->tot_analog_combo->setEditText("3");
+    channels->details->tot_analog_combo->setEditText("3");
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-    QApplication::sendEvent(channels->tot_analog_combo, &popup);
-    EXPECT_EQ(channels->tot_analog_combo->currentText(), "3");
+    QApplication::sendEvent(channels->details->tot_analog_combo, &popup);
+    EXPECT_EQ(channels->details->tot_analog_combo->currentText(), "3");
 
     // The Settings tab's zone and channel lists follow the same rule.
     QComboBox* channel_list = settings->bands[0].channel_combo;
@@ -286,14 +286,15 @@ void expect_only_theme_colours(const QStringList& stale, const char* theme) {
     }
     // Shaded cells are painted in the table's colours of the moment.
     for (QWidget* widget : QApplication::allWidgets()) {
-        auto* table = qobject_cast<QTableWidget*>(widget);
-        if (!table) continue;
+        auto* table = qobject_cast<QTableView*>(widget);
+        if (!table || !table->model()) continue;
         const QColor alternate = table->palette().color(QPalette::AlternateBase);
-        for (int row = 0; row < table->rowCount(); ++row) {
-            for (int column = 0; column < table->columnCount(); ++column) {
-                const QTableWidgetItem* item = table->item(row, column);
-                if (item && item->background().style() != Qt::NoBrush) {
-                    EXPECT_EQ(item->background().color(), alternate) << row << "," << column;
+        const QAbstractItemModel* model = table->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QBrush background = model->index(row, column).data(Qt::BackgroundRole).value<QBrush>();
+                if (background.style() != Qt::NoBrush) {
+                    EXPECT_EQ(background.color(), alternate) << row << "," << column;
                 }
             }
         }
@@ -301,7 +302,7 @@ void expect_only_theme_colours(const QStringList& stale, const char* theme) {
 }
 
 // The colour painted near the top-left corner of a cell (away from its text).
-QColor painted_cell(QTableWidget* table, int row, int column) {
+QColor painted_cell(QTableView* table, int row, int column) {
     const QRect cell = table->visualRect(table->model()->index(row, column));
     return table->viewport()->grab().toImage().pixelColor(cell.topLeft() + QPoint(2, 2));
 }
@@ -396,18 +397,18 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     settle(channels);
     for (const char* name : {"DMR Worldwide", "2m Repeater"}) {
         SCOPED_TRACE(name);
-        channels->table->setCurrentCell(row_named(channels->table, ChannelTableWidget::COL_NAME, name), 0);
+        channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, name));
         QApplication::processEvents();
-        const int room = channels->details_panel->viewport()->height();
-        EXPECT_GE(room - channels->details_content->sizeHint().height(), channels->name_edit->height());
-        EXPECT_GE(channels->details_panel->viewport()->width(), channels->details_content->minimumSizeHint().width());
+        const int room = channels->details->viewport()->height();
+        EXPECT_GE(room - channels->details->content->sizeHint().height(), channels->details->name_edit->height());
+        EXPECT_GE(channels->details->viewport()->width(), channels->details->content->minimumSizeHint().width());
     }
-    channels->table->setCurrentCell(row_named(channels->table, ChannelTableWidget::COL_NAME, "DMR Worldwide"), 0);
-    EXPECT_EQ(channels->group_list_combo->currentText(), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->group_list_combo->toolTip(), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->group_list_combo->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
-    EXPECT_GE(channels->group_list_combo->width(),
-              channels->group_list_combo->fontMetrics().horizontalAdvance("1: Local Hotspot [3 contacts]"));
+    channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, "DMR Worldwide"));
+    EXPECT_EQ(channels->details->group_list_combo->currentText(), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->details->group_list_combo->toolTip(), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->details->group_list_combo->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
+    EXPECT_GE(channels->details->group_list_combo->width(),
+              channels->details->group_list_combo->fontMetrics().horizontalAdvance("1: Local Hotspot [3 contacts]"));
 
     // Zones: the list tables' compact rows, and room for the member pickers.
     auto* zones = as<ZoneWidget>(window->zone_widget);

@@ -82,12 +82,12 @@ protected:
         type(edit, text);
     }
     // Opens a table cell's editor, types over its text and commits with Return.
-    static void type_into_cell(QTableWidget* table, int row, int column, const QString& text) {
-        QTableWidgetItem* item = table->item(row, column);
-        ASSERT_NE(item, nullptr);
-        table->setCurrentItem(item);
-        table->editItem(item);
-        auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(table->model()->index(row, column)));
+    static void type_into_cell(QTableView* table, int row, int column, const QString& text) {
+        const QModelIndex index = table->model()->index(row, column);
+        ASSERT_TRUE(index.isValid());
+        table->setCurrentIndex(index);
+        table->edit(index);
+        auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(index));
         ASSERT_NE(editor, nullptr);
         retype(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
@@ -282,7 +282,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
         int width;
     };
     const Field fields[] = {
-        {"channel name", channels->name_edit, 16},
+        {"channel name", channels->details->name_edit, 16},
         {"contact name", contacts->name_edit, 16},
         {"key alias", keys->alias_edit, 14},
         {"radio name", settings->radio_name_edit, 16},
@@ -300,7 +300,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     type_into_cell(group_lists->table, 0, GroupListWidget::COL_NAME, "ABCDEFGHIJKLMNOPQRSTU");
     EXPECT_EQ(group_lists->table->item(0, GroupListWidget::COL_NAME)->text(), "ABCDEFGHIJKLMN");
     type_into_cell(channels->table, 0, ChannelTableWidget::COL_NAME, typed);
-    EXPECT_EQ(channels->table->item(0, ChannelTableWidget::COL_NAME)->text(), fit_encoded_text(typed, 16));
+    EXPECT_EQ(channels->cell_text(0, ChannelTableWidget::COL_NAME), fit_encoded_text(typed, 16));
     type_into_cell(fm->preset_table, 0, FMWidget::COL_NAME, typed);
     EXPECT_EQ(fm->preset_table->item(0, FMWidget::COL_NAME)->text(), fit_encoded_text(typed, 16));
     auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget);
@@ -314,7 +314,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     EXPECT_EQ(back.contacts[1]->name, contacts->name_edit->text());
     EXPECT_EQ(back.group_lists[0]->name, "ABCDEFGHIJKLMN");
     EXPECT_EQ(back.get_channel_by_position(window.codeplug()->get_channels_sorted_by_position()[0]->position)->name,
-              channels->table->item(0, ChannelTableWidget::COL_NAME)->text());
+              channels->cell_text(0, ChannelTableWidget::COL_NAME));
     EXPECT_EQ(back.encryption_keys[0]->alias, keys->alias_edit->text().trimmed());  // ends are never stored
     EXPECT_EQ(back.settings->radio_name, settings->radio_name_edit->text());
     EXPECT_EQ(back.settings->startup_message, settings->startup_message_edit->text());
@@ -407,7 +407,7 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
         {"radio settings dialog", &radio_dialog, radio_dialog.form.combo("scan_mode"), true},
         {"custom firmware dialog", &custom_dialog, custom_dialog.form.spin("vfo_a_offset"), true},
         {"FM tab", &fm_tab, fm_tab.mode_combo, false},
-        {"channel details", &channel_tab, channel_tab.power_combo, true},
+        {"channel details", &channel_tab, channel_tab.details->power_combo, true},
     };
     QSignalSpy settings_changed(&settings_tab, &SettingsWidget::modified);
     QSignalSpy fm_changed(&fm_tab, &FMWidget::modified);
@@ -649,7 +649,7 @@ TEST_F(NothingLost, ChannelCsvExportThenImportKeepsEveryFieldOfTheFile) {
     exporter.table->selectRow(41);
     const ChannelPtr analog = exporter.channel_at_row(41);
     ASSERT_TRUE(analog && analog->is_analog());
-    EXPECT_EQ(exporter.tot_analog_combo->currentData().toInt(), analog->timeout());
+    EXPECT_EQ(exporter.details->tot_analog_combo->currentData().toInt(), analog->timeout());
     EXPECT_NE(analog->timeout(), 0);
 }
 
@@ -762,12 +762,12 @@ TEST_F(NothingLost, TheAlarmTheRecordCannotStoreIsNotEditable) {
     auto codeplug = std::make_shared<Codeplug>(make_demo_codeplug());
     ChannelTableWidget tab;
     tab.load_codeplug(codeplug);
-    for (int row = 0; row < tab.table->rowCount(); ++row) {
+    for (int row = 0; row < tab.row_count(); ++row) {
         tab.table->selectRow(row);
         if (tab.channel_at_row(row)->is_digital()) break;
     }
     ASSERT_TRUE(tab.details_enabled());
-    EXPECT_TRUE(tab.mode_combo->isEnabled());
-    EXPECT_FALSE(tab.alarm_combo->isEnabled());
-    EXPECT_TRUE(tab.alarm_combo->toolTip().contains("does not store")) << tab.alarm_combo->toolTip().toStdString();
+    EXPECT_TRUE(tab.details->mode_combo->isEnabled());
+    EXPECT_FALSE(tab.details->alarm_combo->isEnabled());
+    EXPECT_TRUE(tab.details->alarm_combo->toolTip().contains("does not store")) << tab.details->alarm_combo->toolTip().toStdString();
 }

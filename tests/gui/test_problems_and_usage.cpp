@@ -130,8 +130,8 @@ TEST_F(ProblemsAndUsage, ProblemsPanelFollowsEditsAndGoesToTheRecord) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_EQ(activated.count(), 1);
     EXPECT_EQ(window.tabs->currentWidget(), window.channel_widget);
-    ASSERT_NE(channels->channel_at_row(channels->table->currentRow()), nullptr);
-    EXPECT_EQ(channels->channel_at_row(channels->table->currentRow())->name, "DMR 2");
+    ASSERT_NE(channels->channel_at_row(channels->current_row()), nullptr);
+    EXPECT_EQ(channels->channel_at_row(channels->current_row())->name, "DMR 2");
     EXPECT_EQ(channels->details_uuid(), window.codeplug()->channels[1]->uuid);
 
     // Fixed: the list empties.
@@ -147,13 +147,13 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
     ContactWidget* contacts = contacts_of(window);
 
     channels->table->selectRow(0);
-    EXPECT_EQ(channels->zones_label->text(), "In zones: Analog, Club");
+    EXPECT_EQ(channels->details->zones_label->text(), "In zones: Analog, Club");
     channels->table->selectRow(1);
-    EXPECT_EQ(channels->zones_label->text(), "In zones: Analog");
+    EXPECT_EQ(channels->details->zones_label->text(), "In zones: Analog");
     // A zone edit elsewhere shows at once.
     window.codeplug()->zones[0]->remove_channel(window.codeplug()->channels[1]->uuid);
     emit window.zone_widget->modified();
-    EXPECT_EQ(channels->zones_label->text(), "In no zone");
+    EXPECT_EQ(channels->details->zones_label->text(), "In no zone");
 
     // "Show Where Used" in the contact tab's menu lists the users and goes to the one picked.
     contacts->table->selectRow(0);
@@ -165,8 +165,8 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
     EXPECT_EQ(prompter.of_kind(PromptKind::ITEM)[0].text,
               "Contact 1 \"Local\" is used by 2 channels and 1 group list. Go to:");
     EXPECT_EQ(window.tabs->currentWidget(), window.channel_widget);
-    ASSERT_NE(channels->channel_at_row(channels->table->currentRow()), nullptr);
-    EXPECT_EQ(channels->channel_at_row(channels->table->currentRow())->name, "DMR 2");
+    ASSERT_NE(channels->channel_at_row(channels->current_row()), nullptr);
+    EXPECT_EQ(channels->channel_at_row(channels->current_row())->name, "DMR 2");
 
     // A record nothing uses says so.
     auto* group_lists = qobject_cast<GroupListWidget*>(window.grouplist_widget);

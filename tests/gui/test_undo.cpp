@@ -81,13 +81,13 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
         {"typing a channel name",
          [](UndoTest& t) {
              t.channels()->table->selectRow(0);
-             t.channels()->name_edit->selectAll();
-             QTest::keyClicks(t.channels()->name_edit, "Home");
+             t.channels()->details->name_edit->selectAll();
+             QTest::keyClicks(t.channels()->details->name_edit, "Home");
          },
          "Edit Channel \"Home\""},
         {"a channel cell",
          [](UndoTest& t) {
-             t.channels()->table->item(1, ChannelTableWidget::COL_RX_FREQ)->setText("145.500");
+             t.channels()->set_cell_text(1, ChannelTableWidget::COL_RX_FREQ, "145.500");
          },
          ""},
         {"adding a channel", [](UndoTest& t) { t.channels()->add_channel(); }, "Add Channel"},
@@ -237,7 +237,7 @@ TEST_F(UndoTest, DeletingAContactRestoresItsReferencesExactly) {
     for (const QString& uuid : callers) EXPECT_EQ(cp.get_channel(uuid)->contact_uuid, contact->uuid);
     // The channel panel shows the contact again.
     channels()->table->selectRow(channels()->row_of(callers.first()));
-    EXPECT_EQ(channels()->contact_combo->currentData().toString(), contact->uuid);
+    EXPECT_EQ(channels()->details->contact_combo->currentData().toString(), contact->uuid);
 }
 
 TEST_F(UndoTest, TitleFollowsTheSavedStepAndShortcutsAreStandard) {
@@ -289,8 +289,8 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     const QString count = zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text();
     const QStringList members_before = column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME);
     ASSERT_TRUE(channels()->select_record(member));
-    channels()->name_edit->selectAll();
-    QTest::keyClicks(channels()->name_edit, "Renamed");
+    channels()->details->name_edit->selectAll();
+    QTest::keyClicks(channels()->details->name_edit, "Renamed");
     EXPECT_TRUE(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME).contains("Renamed"));
     stack()->undo();
     EXPECT_EQ(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME), members_before);
@@ -318,12 +318,12 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     contacts()->name_edit->selectAll();
     QTest::keyClicks(contacts()->name_edit, "Someone");
     EXPECT_TRUE(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME).contains("Someone"));
-    const int entry = channels()->contact_combo->findData(contact);
+    const int entry = channels()->details->contact_combo->findData(contact);
     ASSERT_GE(entry, 0);
-    EXPECT_TRUE(channels()->contact_combo->itemText(entry).contains("Someone"));
-    EXPECT_EQ(channels()->contact_combo->itemData(entry, Qt::ToolTipRole).toString(),
-              channels()->contact_combo->itemText(entry));
+    EXPECT_TRUE(channels()->details->contact_combo->itemText(entry).contains("Someone"));
+    EXPECT_EQ(channels()->details->contact_combo->itemData(entry, Qt::ToolTipRole).toString(),
+              channels()->details->contact_combo->itemText(entry));
     stack()->undo();
     EXPECT_EQ(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME), listed_before);
-    EXPECT_FALSE(channels()->contact_combo->itemText(entry).contains("Someone"));
+    EXPECT_FALSE(channels()->details->contact_combo->itemText(entry).contains("Someone"));
 }

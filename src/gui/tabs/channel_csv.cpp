@@ -2,6 +2,7 @@
 // layout and the row mapping live in the format library, shared with `kv8m channels`.
 #include "gui/tabs/channel_table.h"
 #include "gui/prompts.h"
+#include "gui/tab_helpers.h"
 #include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
@@ -28,6 +29,22 @@ ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString
 
 QString channel_csv_import_text(const QString& mode) {
     return mode == "append" ? QStringLiteral("Import CSV (Append)") : QStringLiteral("Import CSV (Replace)");
+}
+
+void run_channel_csv_import(QWidget* parent, const std::function<bool()>& confirm_replace,
+                            const std::function<ChannelCsvImportResult(const QString&, const QString&)>& import) {
+    const QString path = prompts().open_file_name(parent, "Import CSV", QString(), "CSV Files (*.csv);;All Files (*)");
+    if (path.isEmpty()) return;
+    const QString mode = ask_channel_csv_mode(parent);
+    if (mode.isEmpty()) return;
+    if (mode == "replace" && confirm_replace && !confirm_replace()) return;
+    try {
+        report_channel_csv_import(parent, import(path, mode));
+    } catch (const std::exception& e) {
+        const auto* error = dynamic_cast<const Error*>(&e);
+        prompts().critical(parent, "Error",
+                           "Failed to import CSV:\n" + (error ? error->message() : QString::fromLocal8Bit(e.what())));
+    }
 }
 
 void export_channel_csv_file(const Codeplug& codeplug, const QString& path) { write_channel_csv_file(codeplug, path); }

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,25 +30,41 @@
 
 namespace kv8m {
 
+namespace {
+
+QString short_uuid(const QString& uuid) { return uuid.left(8); }
+
+}  // namespace
+
 void channel_log(const QString& message) {
     const QString stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss,zzz");
     const QByteArray line = (stamp + " - " + message + "\n").toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
-// ---- DraggableTableWidget ------------------------------------------------------------
+// ---- DraggableTableView -------------------------------------------------------------
 
-DraggableTableWidget::DraggableTableWidget(QWidget* parent) : QTableWidget(parent) {
+DraggableTableView::DraggableTableView(QWidget* parent) : QTableView(parent) {
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::InternalMove);
+    setDefaultDropAction(Qt::MoveAction);
     setDropIndicatorShown(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     verticalHeader()->setVisible(false);
 }
 
-QList<int> DraggableTableWidget::selected_rows() const {
+int DraggableTableView::row_count() const { return model() ? model()->rowCount() : 0; }
+
+int DraggableTableView::current_row() const { return currentIndex().row(); }
+
+void DraggableTableView::set_current_row(int row, QItemSelectionModel::SelectionFlags command) {
+    if (!model() || !selectionModel()) return;
+    selectionModel()->setCurrentIndex(row >= 0 ? model()->index(row, 0) : QModelIndex(), command);
+}
+
+QList<int> DraggableTableView::selected_rows() const {
     QList<int> rows;
     for (const QModelIndex& index : selectedIndexes())
         if (!rows.contains(index.row())) rows.append(index.row());
@@ -55,19 +72,19 @@ QList<int> DraggableTableWidget::selected_rows() const {
     return rows;
 }
 
-void DraggableTableWidget::restore_scroll(int value) {
+void DraggableTableView::restore_scroll(int value) {
     updateGeometries();
     verticalScrollBar()->setValue(value);
 }
 
-void DraggableTableWidget::dropEvent(QDropEvent* event) {
+void DraggableTableView::dropEvent(QDropEvent* event) {
     if (event->source() != this) {
         event->ignore();
         return;
     }
-    const int source_row = currentRow();
+    const int source_row = current_row();
     int target_row = rowAt(event->position().toPoint().y());
-    if (target_row < 0) target_row = rowCount();
+    if (target_row < 0) target_row = row_count();
     // The owner rebuilds the rows from the new positions; answering "ignore" keeps
     // the view from removing the dragged rows after the drop.
     event->setDropAction(Qt::IgnoreAction);
@@ -79,13 +96,13 @@ void DraggableTableWidget::dropEvent(QDropEvent* event) {
     emit rows_reordered(source_row, target_row);
 }
 
-void DraggableTableWidget::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Copy) && currentRow() >= 0) {
-        emit copy_requested(currentRow());
+void DraggableTableView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) && current_row() >= 0) {
+        emit copy_requested(current_row());
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
-        emit paste_requested(currentRow());
+        emit paste_requested(current_row());
         return;
     }
     if (event->matches(QKeySequence::Delete)) {
@@ -95,7 +112,7 @@ void DraggableTableWidget::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    QTableWidget::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 // ---- construction --------------------------------------------------------------------
@@ -153,9 +170,9 @@ void ChannelTableWidget::_build_ui() {
     row2->addWidget(sort_tx_button);
     left_layout->addLayout(row2);
 
-    table = new DraggableTableWidget(left);
-    table->setColumnCount(COLUMN_COUNT);
-    table->setHorizontalHeaderLabels(ChannelTableModel::column_headers());
+    _model = new ChannelTableModel(this);
+    table = new DraggableTableView(left);
+    table->setModel(_model);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(NAME_MAX_LENGTH, false, table));
     table->setAlternatingRowColors(false);
@@ -164,10 +181,10 @@ void ChannelTableWidget::_build_ui() {
     left_layout->addWidget(table);
     _add_context_menu();
 
-    create_details_panel();
-    details_panel->setParent(splitter);
+    details = new ChannelDetailsPanel(splitter);
+    connect(details, &ChannelDetailsPanel::edited, this, &ChannelTableWidget::on_detail_changed);
 
-    add_splitter_sides(splitter, left, details_panel, 6, 5);
+    add_splitter_sides(splitter, left, details, 6, 5);
 
     connect(add_button, &QPushButton::clicked, this, &ChannelTableWidget::add_channel);
     connect(delete_button, &QPushButton::clicked, this, &ChannelTableWidget::delete_channel);
@@ -181,18 +198,20 @@ void ChannelTableWidget::_build_ui() {
     connect(sort_rx_button, &QPushButton::clicked, this, &ChannelTableWidget::sort_by_rx_freq);
     connect(sort_tx_button, &QPushButton::clicked, this, &ChannelTableWidget::sort_by_tx_freq);
 
-    connect(table, &DraggableTableWidget::rows_reordered, this, &ChannelTableWidget::on_rows_reordered);
-    connect(table, &DraggableTableWidget::copy_requested, this, &ChannelTableWidget::on_copy_channel);
-    connect(table, &DraggableTableWidget::paste_requested, this, &ChannelTableWidget::on_paste_channel);
-    connect(table, &DraggableTableWidget::delete_requested, this, &ChannelTableWidget::on_delete_channel);
-    connect(table, &QTableWidget::itemChanged, this, &ChannelTableWidget::on_item_changed);
-    connect(table, &QTableWidget::itemSelectionChanged, this, &ChannelTableWidget::on_selection_changed);
+    connect(table, &DraggableTableView::rows_reordered, this, &ChannelTableWidget::on_rows_reordered);
+    connect(table, &DraggableTableView::copy_requested, this, &ChannelTableWidget::on_copy_channel);
+    connect(table, &DraggableTableView::paste_requested, this, &ChannelTableWidget::on_paste_channel);
+    connect(table, &DraggableTableView::delete_requested, this, &ChannelTableWidget::on_delete_channel);
+    connect(_model, &ChannelTableModel::cell_edited, this, &ChannelTableWidget::on_cell_edited);
+    connect(_model, &ChannelTableModel::edit_refused, this, &ChannelTableWidget::on_cell_refused);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!_rebuilding) on_selection_changed();
+    });
     // The panel edits the current row's channel, and the current row can move
     // without the selection changing (Ctrl+arrow keys): follow both.
-    connect(table, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int previous_row, int) {
-                if (row != previous_row) on_selection_changed();
-            });
+    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!_rebuilding) on_selection_changed();
+    });
 }
 
 void ChannelTableWidget::_add_context_menu() {
@@ -210,9 +229,9 @@ void ChannelTableWidget::_add_context_menu() {
     };
     action("Add Channel", QKeySequence::UnknownKey, [this] { add_channel(); });
     action("Copy", QKeySequence::Copy, [this] {
-        if (table->currentRow() >= 0) on_copy_channel(table->currentRow());
+        if (table->current_row() >= 0) on_copy_channel(table->current_row());
     });
-    action("Paste", QKeySequence::Paste, [this] { on_paste_channel(table->currentRow()); });
+    action("Paste", QKeySequence::Paste, [this] { on_paste_channel(table->current_row()); });
     action("Delete", QKeySequence::Delete, [this] { delete_channel(); });
     auto* separator = new QAction(table);
     separator->setSeparator(true);
@@ -229,20 +248,20 @@ void ChannelTableWidget::_add_context_menu() {
 
 void ChannelTableWidget::load_codeplug(const CodeplugPtr& codeplug) {
     _codeplug = codeplug;
+    details->set_codeplug(codeplug);
     populate_contact_dropdown();
     populate_group_list_dropdown();
     populate_encryption_dropdown();
     // A new codeplug starts with no row current and every channel shown; nothing
     // from the previous one may be written into it.
     {
-        const QSignalBlocker blocker(table);
-        table->setRowCount(0);
-    }
-    {
         const QSignalBlocker blocker(filter_input);
         filter_input->clear();
     }
-    _details_uuid.clear();
+    _rebuilding = true;
+    table->set_current_row(-1, QItemSelectionModel::Clear);
+    _model->set_codeplug(nullptr);
+    _rebuilding = false;
     refresh_table();
 }
 
@@ -298,75 +317,58 @@ std::optional<int> ChannelTableWidget::find_free_position(const QSet<int>& used,
 // ---- rows ----------------------------------------------------------------------------
 
 ChannelPtr ChannelTableWidget::channel_at_row(int row) const {
-    if (!_codeplug || row < 0 || row >= table->rowCount()) return nullptr;
-    const QTableWidgetItem* first = table->item(row, COL_POS);
-    if (!first) return nullptr;
-    return _codeplug->get_channel(first->data(Qt::UserRole).toString());
+    return _codeplug ? _model->channel_at(row) : nullptr;
 }
 
-int ChannelTableWidget::row_of(const QString& uuid) const {
-    if (uuid.isEmpty()) return -1;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* first = table->item(row, COL_POS);
-        if (first && first->data(Qt::UserRole).toString() == uuid) return row;
-    }
-    return -1;
+int ChannelTableWidget::row_of(const QString& uuid) const { return _model->row_of(uuid); }
+
+int ChannelTableWidget::row_count() const { return table->row_count(); }
+
+int ChannelTableWidget::current_row() const { return table->current_row(); }
+
+void ChannelTableWidget::set_current_row(int row) {
+    table->set_current_row(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString ChannelTableWidget::cell_text(int row, int column) const {
+    return _model->data(_model->index(row, column), Qt::DisplayRole).toString();
+}
+
+void ChannelTableWidget::set_cell_text(int row, int column, const QString& text) {
+    _model->setData(_model->index(row, column), text, Qt::EditRole);
 }
 
 QString ChannelTableWidget::_current_uuid() const {
-    const int row = table->currentRow();
-    if (row < 0) return QString();
-    const QTableWidgetItem* first = table->item(row, COL_POS);
-    return first ? first->data(Qt::UserRole).toString() : QString();
-}
-
-void ChannelTableWidget::populate_row(int row, const Channel& channel) {
-    // Cells the channel's mode does not use are shaded and read-only. An item given
-    // what it already holds does not change.
-    for (int column = 0; column < COLUMN_COUNT; ++column) {
-        ShadedItem* item = shaded_cell(table, row, column);
-        item->setText(ChannelTableModel::cell_text(channel, column));
-        Qt::ItemFlags flags = item->flags();
-        flags.setFlag(Qt::ItemIsEditable, ChannelTableModel::cell_editable(channel, column));
-        item->setFlags(flags);
-        item->set_shaded(ChannelTableModel::cell_unused(channel, column));
-        item->setTextAlignment(ChannelTableModel::cell_alignment(column));
-    }
-    table->item(row, COL_POS)->setData(Qt::UserRole, channel.uuid);
+    const ChannelPtr channel = channel_at_row(table->current_row());
+    return channel ? channel->uuid : QString();
 }
 
 void ChannelTableWidget::refresh_table() {
     if (!_codeplug) return;
     const QString keep = _current_uuid();
     const int scroll = table->verticalScrollBar()->value();
-    {
-        const QSignalBlocker blocker(table);
-        table->setUpdatesEnabled(false);
-        table->clearSelection();
-        table->setRowCount(0);
-        const QString filter = filter_input->text().trimmed().toLower();
-        std::vector<ChannelPtr> shown;
-        for (const ChannelPtr& channel : _codeplug->get_channels_sorted_by_position())
-            if (filter.isEmpty() || channel->name.toLower().contains(filter)) shown.push_back(channel);
-        table->setRowCount(int(shown.size()));
-        for (int row = 0; row < int(shown.size()); ++row) populate_row(row, *shown[size_t(row)]);
-        // Keep the user's place: the channel that was current stays current when it
-        // is still shown; the selection itself starts afresh.
-        const int row = row_of(keep);
-        if (row >= 0) {
-            table->setCurrentCell(row, COL_POS, QItemSelectionModel::NoUpdate);
-            table->selectRow(row);
-        }
-        table->setUpdatesEnabled(true);
+    _rebuilding = true;
+    table->setUpdatesEnabled(false);
+    if (_model->codeplug() != _codeplug) _model->set_codeplug(_codeplug);
+    // Setting the filter re-reads the rows.
+    _model->set_filter(filter_input->text());
+    // Keep the user's place: the channel that was current stays current when it
+    // is still shown; the selection itself starts afresh.
+    const int row = row_of(keep);
+    if (row >= 0) {
+        table->set_current_row(row, QItemSelectionModel::NoUpdate);
+        table->selectRow(row);
     }
+    table->setUpdatesEnabled(true);
+    _rebuilding = false;
     fit_columns(table);
     table->restore_scroll(scroll);
-    if (const QTableWidgetItem* current = table->item(table->currentRow(), COL_POS)) table->scrollToItem(current);
+    if (table->current_row() >= 0) table->scrollTo(table->currentIndex());
     _sync_details_with_current_row();
 }
 
 void ChannelTableWidget::_sync_details_with_current_row() {
-    const ChannelPtr channel = channel_at_row(table->currentRow());
+    const ChannelPtr channel = channel_at_row(table->current_row());
     if (!channel) {
         // Without a current row the panel's values belong to no shown channel and
         // must not be written anywhere.
@@ -374,7 +376,7 @@ void ChannelTableWidget::_sync_details_with_current_row() {
         set_details_enabled(false);
         return;
     }
-    if (channel->uuid != _details_uuid) load_channel_details(*channel);
+    if (channel->uuid != details_uuid()) load_channel_details(*channel);
     set_details_enabled(true);
 }
 
@@ -386,7 +388,7 @@ bool ChannelTableWidget::select_record(const QString& uuid) {
 }
 
 void ChannelTableWidget::show_where_used() {
-    const ChannelPtr channel = channel_at_row(table->currentRow());
+    const ChannelPtr channel = channel_at_row(table->current_row());
     if (!channel || !_codeplug) return;
     if (const auto user = pick_where_used(this, *_codeplug, ref_of(*channel)))
         emit show_record(int(user->kind), user->uuid);
@@ -396,8 +398,8 @@ void ChannelTableWidget::_select_channel(const QString& uuid) {
     const int row = row_of(uuid);
     if (row < 0) return;
     // This row alone: nothing selected before stays selected with it.
-    table->setCurrentCell(row, COL_POS, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    if (const QTableWidgetItem* item = table->item(row, COL_POS)) table->scrollToItem(item);
+    table->set_current_row(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->scrollTo(table->currentIndex());
 }
 
 void ChannelTableWidget::_show_status(const QString& text, int timeout_ms) {
@@ -428,7 +430,7 @@ void ChannelTableWidget::add_channel() {
         prompts().warning(this, "Warning", QStringLiteral("Maximum channels reached (%1)").arg(MAX_CHANNELS));
         return;
     }
-    const std::optional<int> position = _position_after_row(table->currentRow());
+    const std::optional<int> position = _position_after_row(table->current_row());
     if (!position) return;
 
     Channel channel;
@@ -555,7 +557,7 @@ void ChannelTableWidget::on_rows_reordered(int source_row, int target_row) {
 
     const std::vector<ChannelPtr> listed = _codeplug->get_channels_sorted_by_position();
     int target_position = 0;
-    if (target_row >= table->rowCount()) {
+    if (target_row >= table->row_count()) {
         int highest = 0;
         for (const ChannelPtr& c : listed) highest = std::max(highest, c->position);
         target_position = highest + 1;
@@ -609,15 +611,15 @@ void ChannelTableWidget::on_rows_reordered(int source_row, int target_row) {
 
 void ChannelTableWidget::_swap_with_row(int offset) {
     if (!_codeplug) return;
-    const int row = table->currentRow();
+    const int row = table->current_row();
     const int other_row = row + offset;
-    if (row < 0 || other_row < 0 || other_row >= table->rowCount()) return;
+    if (row < 0 || other_row < 0 || other_row >= table->row_count()) return;
     const ChannelPtr a = channel_at_row(row);
     const ChannelPtr b = channel_at_row(other_row);
     if (!a || !b) return;
     std::swap(a->position, b->position);
     refresh_table();
-    table->setCurrentCell(other_row, COL_POS, QItemSelectionModel::NoUpdate);
+    table->set_current_row(other_row, QItemSelectionModel::NoUpdate);
     table->selectRow(other_row);
     commit_edit(offset < 0 ? "Move Channel Up" : "Move Channel Down");
 }
@@ -654,88 +656,20 @@ void ChannelTableWidget::clear_filter() { filter_input->clear(); }
 
 // ---- cell edits ----------------------------------------------------------------------
 
-namespace {
-
-int whole_number(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok) throw Error(QStringLiteral("'%1' is not a whole number").arg(text));
-    return value;
+void ChannelTableWidget::on_cell_refused(const QString& reason) {
+    prompts().warning(this, "Invalid Value", "Invalid value entered: " + reason);
 }
 
-qint64 frequency_units(const QString& text) {
-    bool ok = false;
-    const double mhz = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(mhz)) throw Error(QStringLiteral("'%1' is not a number").arg(text));
-    // The image holds 0 to 1000 MHz; anything else would be written corrupted.
-    if (mhz < 0.0 || mhz > 1000.0) throw Error("Frequency must be 0-1000 MHz");
-    return ChannelTableWidget::_mhz_to_freq(mhz);
-}
-
-}  // namespace
-
-void ChannelTableWidget::_apply_cell(Channel& channel, int column, const QString& text) {
-    const QString lower = text.toLower();
-    switch (column) {
-        case COL_POS: {
-            const int position = whole_number(text);
-            if (position < 1 || position > MAX_CHANNELS) throw Error("Position must be 1-1024");
-            for (const ChannelPtr& other : _codeplug->channels)
-                if (other->uuid != channel.uuid && other->position == position)
-                    throw Error(QStringLiteral("Position %1 already used by '%2'").arg(position).arg(other->name));
-            channel.position = position;
-            break;
-        }
-        case COL_NAME: channel.name = fit_encoded_text(text, NAME_MAX_LENGTH); break;
-        case COL_RX_FREQ: channel.rx_freq = frequency_units(text); break;
-        case COL_TX_FREQ: channel.tx_freq = frequency_units(text); break;
-        case COL_MODE:
-            channel.mode = (lower.contains("digital") || lower.contains("dmr")) ? ChannelMode::DIGITAL
-                                                                                : ChannelMode::ANALOG;
-            break;
-        case COL_POWER: channel.power = lower.contains("high") ? PowerLevel::HIGH : PowerLevel::LOW; break;
-        case COL_SCAN: channel.scan = lower.contains("add") ? ScanMode::ADD : ScanMode::REMOVE; break;
-        case COL_COLOR_CODE: {
-            if (!channel.is_digital()) break;
-            const int code = whole_number(text);
-            if (code < 0 || code > 15) throw Error("Color code must be 0-15");
-            channel.dmr_color_code = code;
-            break;
-        }
-        case COL_TIME_SLOT: {
-            if (!channel.is_digital()) break;
-            const int slot = whole_number(text);
-            if (slot < 1 || slot > 2) throw Error("Time slot must be 1 or 2");
-            channel.dmr_time_slot = slot - 1;
-            break;
-        }
-        default: break;
-    }
-}
-
-void ChannelTableWidget::on_item_changed(QTableWidgetItem* item) {
-    if (!_codeplug || !item) return;
-    const int row = item->row();
-    const int column = item->column();
-    const ChannelPtr channel = channel_at_row(row);
+void ChannelTableWidget::on_cell_edited(const QString& uuid, int column) {
+    const ChannelPtr channel = _codeplug ? _codeplug->get_channel(uuid) : nullptr;
     if (!channel) return;
-    try {
-        _apply_cell(*channel, column, item->text());
-    } catch (const Error& e) {
-        prompts().warning(this, "Invalid Value", "Invalid value entered: " + e.message());
-        refresh_table();
-        return;
-    }
     // A new position moves the row, and a channel without RX frequency leaves the
-    // table: both need the rows rebuilt. Any other edit only re-formats its own row.
-    if (column == COL_POS || channel->is_empty()) {
-        refresh_table();
-    } else {
-        const QSignalBlocker blocker(table);
-        populate_row(row, *channel);
-    }
-    widen_columns_for_row(table, row);
-    if (table->currentRow() >= 0 && channel_at_row(table->currentRow()) == channel) load_channel_details(*channel);
+    // table: both need the rows re-read. Any other edit only repaints its own row,
+    // which the model did.
+    if (column == COL_POS || channel->is_empty()) refresh_table();
+    const int row = row_of(uuid);
+    if (row >= 0) widen_columns_for_row(table, row);
+    if (table->current_row() >= 0 && channel_at_row(table->current_row()) == channel) load_channel_details(*channel);
     commit_edit(QStringLiteral("Edit Channel \"%1\"").arg(channel->name));
 }
 
@@ -761,17 +695,89 @@ void ChannelTableWidget::on_import_csv_clicked() {
         prompts().warning(this, "Warning", "No codeplug loaded");
         return;
     }
-    const QString path = prompts().open_file_name(this, "Import CSV", QString(), "CSV Files (*.csv);;All Files (*)");
-    if (path.isEmpty()) return;
-    const QString mode = ask_channel_csv_mode(this);
-    if (mode.isEmpty()) return;
-    if (mode == "replace" && confirm_replace && !confirm_replace()) return;
-    try {
-        report_channel_csv_import(this, import_csv(path, mode));
-    } catch (const Error& e) {
-        prompts().critical(this, "Error", "Failed to import CSV:\n" + e.message());
-    }
+    run_channel_csv_import(this, confirm_replace,
+                           [this](const QString& path, const QString& mode) { return import_csv(path, mode); });
 }
+
+// ---- details panel ---------------------------------------------------------------
+
+void ChannelTableWidget::populate_contact_dropdown() { details->populate_contact_dropdown(); }
+void ChannelTableWidget::populate_group_list_dropdown() { details->populate_group_list_dropdown(); }
+void ChannelTableWidget::populate_encryption_dropdown() { details->populate_encryption_dropdown(); }
+
+void ChannelTableWidget::reload_current_channel_details() {
+    if (!_codeplug) return;
+    const ChannelPtr channel = channel_at_row(table->current_row());
+    if (!channel) return;
+    load_channel_details(*channel);
+    set_details_enabled(true);
+}
+
+void ChannelTableWidget::on_selection_changed() {
+    const int row = table->current_row();
+    channel_log(QStringLiteral("on_selection_changed: current row %1").arg(row));
+    if (row < 0) {
+        channel_log("on_selection_changed: no current row, panel disabled");
+        set_details_enabled(false);
+        return;
+    }
+    const ChannelPtr channel = channel_at_row(row);
+    const QString uuid = channel ? channel->uuid : QString();
+    channel_log(QStringLiteral("on_selection_changed: uuid %1..., found %2")
+                    .arg(short_uuid(uuid), channel ? "yes" : "no"));
+    if (!channel) {
+        channel_log("on_selection_changed: channel not found, panel disabled");
+        set_details_enabled(false);
+        return;
+    }
+    channel_log(QStringLiteral("on_selection_changed: loading name='%1' rx=%2 tx=%3")
+                    .arg(channel->name)
+                    .arg(channel->rx_freq)
+                    .arg(channel->tx_freq));
+    load_channel_details(*channel);
+    set_details_enabled(true);
+}
+
+void ChannelTableWidget::on_detail_changed(QObject* control) {
+    const int row = table->current_row();
+    channel_log(QStringLiteral("on_detail_changed: current row %1, codeplug %2").arg(row).arg(_codeplug ? "yes" : "no"));
+    if (row < 0 || !_codeplug) {
+        channel_log("on_detail_changed: no current row or no codeplug, nothing written");
+        return;
+    }
+    const ChannelPtr channel = channel_at_row(row);
+    const QString uuid = channel ? channel->uuid : QString();
+    channel_log(QStringLiteral("on_detail_changed: uuid %1..., found %2")
+                    .arg(short_uuid(uuid), channel ? "yes" : "no"));
+    if (!channel) {
+        channel_log("on_detail_changed: channel not found, nothing written");
+        return;
+    }
+    // The panel's values belong to the channel loaded into it; never write them
+    // into another one.
+    if (channel->uuid != details_uuid() || !details_enabled()) {
+        channel_log("on_detail_changed: panel does not show the current row's channel, nothing written");
+        return;
+    }
+    channel_log(QStringLiteral("on_detail_changed: panel name='%1' rx=%2 tx=%3")
+                    .arg(details->name_edit->text(), QString::number(details->rx_freq_spin->value(), 'f', 5),
+                         QString::number(details->tx_freq_spin->value(), 'f', 5)));
+    channel_log(QStringLiteral("on_detail_changed: record before name='%1' rx=%2 tx=%3")
+                    .arg(channel->name)
+                    .arg(channel->rx_freq)
+                    .arg(channel->tx_freq));
+    details->write(*channel);
+    channel_log(QStringLiteral("on_detail_changed: record after name='%1' rx=%2 tx=%3")
+                    .arg(channel->name)
+                    .arg(channel->rx_freq)
+                    .arg(channel->tx_freq));
+    _model->channel_changed(channel->uuid);
+    widen_columns_for_row(table, row);
+    // Keystrokes in one field of one channel are one step.
+    commit_edit(QStringLiteral("Edit Channel \"%1\"").arg(channel->name),
+                QStringLiteral("channel %1 %2").arg(channel->uuid).arg(quintptr(control)));
+}
+
 
 // ---- document ------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "gui/tabs/channel_details_panel.h"
 #include "gui/tabs/channel_table_model.h"
 #include "gui/tabs/editor_tabs.h"
 #include "kv8m_codeplug/channel_csv.h"
@@ -8,33 +9,27 @@
 #include <QSet>
 #include <QString>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QSpinBox;
 
 // The Channels tab: the channel table with its buttons on the left and the details
-// panel of the current channel on the right. The table and the panel live in
-// channel_table.cpp and channel_details.cpp; the channel CSV exchange in
-// channel_csv.cpp.
+// panel of the current channel on the right. The table lives in channel_table.cpp
+// (its model in channel_table_model.cpp), the panel in channel_details_panel.cpp,
+// the channel CSV exchange in channel_csv.cpp.
 //
 // How the tab works (the other editor tabs follow the same pattern):
 // - It keeps the shared codeplug pointer and no copy of any list: every action edits
 //   the records in place, rebuilds the rows from them and commits one undo step.
-// - Each row carries its record's uuid in the first cell (Qt::UserRole); actions find
-//   their record by that uuid, never by row number.
-// - A rebuild blocks the table's signals (filling cells is no user edit), keeps the
-//   current record current when it is still shown and keeps the scroll position.
+// - The table is a view over ChannelTableModel, which reads the records on demand;
+//   actions find their record through the model's row, never keep row numbers.
+// - A rebuild (the model re-read) keeps the current record current when it is still
+//   shown and keeps the scroll position; one record's change repaints its row alone.
 // - The panel edits the record it was loaded from and nothing else: it is disabled
 //   while no row is current, and a write goes nowhere unless the current row's
 //   record is the one the panel shows.
@@ -42,13 +37,19 @@ class QSpinBox;
 //   with a ScriptedPrompter.
 namespace kv8m {
 
-// The channel table: rows are dragged within the table only, and the view never
-// moves rows itself; it reports the drop and the owner rebuilds from positions.
-class DraggableTableWidget : public QTableWidget {
+// The channel table's view over the tab's ChannelTableModel: rows are dragged within
+// the table only, and the view never moves rows itself; it reports the drop and the
+// owner moves the records.
+class DraggableTableView : public QTableView {
     Q_OBJECT
 public:
-    explicit DraggableTableWidget(QWidget* parent = nullptr);
+    explicit DraggableTableView(QWidget* parent = nullptr);
 
+    int row_count() const;
+    int current_row() const;
+    // Makes the row current (column 0) with the given selection command; -1 leaves
+    // no row current.
+    void set_current_row(int row, QItemSelectionModel::SelectionFlags command);
     // Rows of all selected cells, ascending, without repeats.
     QList<int> selected_rows() const;
     // Lays out the rows at once and scrolls to `value` (kept across rebuilds).
@@ -116,14 +117,22 @@ public:
     static std::optional<int> find_free_position(const QSet<int>& used, int start);
 
     // ---- table ----
+    // Re-reads the listed channels into the model, keeping the current channel.
     void refresh_table();
-    void populate_row(int row, const Channel& channel);
-    // Channel of a row (by the uuid in its first cell), or null.
+    // Channel of a row, or null.
     ChannelPtr channel_at_row(int row) const;
     // Row showing the channel with that uuid, or -1.
     int row_of(const QString& uuid) const;
+    ChannelTableModel* model() const { return _model; }
+    int row_count() const;
+    int current_row() const;
+    // Makes the row current and the only selected one, as a click does (-1: none).
+    void set_current_row(int row);
+    QString cell_text(int row, int column) const;
+    // Types the text into a cell: applied through the model like the cell's editor.
+    void set_cell_text(int row, int column, const QString& text);
 
-    DraggableTableWidget* table = nullptr;
+    DraggableTableView* table = nullptr;
     QLineEdit* filter_input = nullptr;
     QPushButton* add_button = nullptr;
     QPushButton* delete_button = nullptr;
@@ -136,54 +145,17 @@ public:
     QPushButton* sort_rx_button = nullptr;
     QPushButton* sort_tx_button = nullptr;
 
-    // ---- details panel (channel_details.cpp) ----
-    void create_details_panel();
-    void set_details_enabled(bool enabled);
-    bool details_enabled() const;
-    void load_channel_details(const Channel& channel);
+    // ---- details panel (ChannelDetailsPanel) ----
+    // The panel follows the current row: it shows the current row's channel, or none
+    // (disabled) without one.
+    void set_details_enabled(bool enabled) { details->set_enabled(enabled); }
+    bool details_enabled() const { return details->is_enabled(); }
+    void load_channel_details(const Channel& channel) { details->load(channel); }
     // uuid of the channel the panel shows ("" before any).
-    const QString& details_uuid() const { return _details_uuid; }
-    bool tx_manually_edited() const { return _tx_manually_edited; }
+    const QString& details_uuid() const { return details->uuid(); }
+    bool tx_manually_edited() const { return details->tx_manually_edited(); }
 
-    QScrollArea* details_panel = nullptr;
-    QWidget* details_content = nullptr;
-    QLabel* details_hint = nullptr;  // shown while no channel is being edited
-    QGroupBox* basic_group = nullptr;
-    QGroupBox* dmr_group = nullptr;
-    QGroupBox* analog_group = nullptr;
-
-    QLineEdit* name_edit = nullptr;
-    QDoubleSpinBox* rx_freq_spin = nullptr;
-    QDoubleSpinBox* tx_freq_spin = nullptr;
-    QComboBox* mode_combo = nullptr;
-    QComboBox* power_combo = nullptr;
-    QComboBox* scan_combo = nullptr;
-    QComboBox* rx_tx_combo = nullptr;
-    QLabel* zones_label = nullptr;  // "In zones: Analog, Club"
-
-    QComboBox* time_slot_combo = nullptr;
-    QSpinBox* color_code_spin = nullptr;
-    QComboBox* dmr_mode_combo = nullptr;
-    QComboBox* dmr_monitor_combo = nullptr;
-    QComboBox* contact_combo = nullptr;
-    QComboBox* group_list_combo = nullptr;
-    QComboBox* encryption_combo = nullptr;
-    QComboBox* dmr_busy_lock_combo = nullptr;
-    QComboBox* tot_combo = nullptr;
-    QComboBox* alarm_combo = nullptr;
-    QSpinBox* dmr_id_spin = nullptr;
-    QCheckBox* use_radio_id_check = nullptr;
-
-    QComboBox* rx_ctcss_combo = nullptr;
-    QComboBox* tx_ctcss_combo = nullptr;
-    QComboBox* scramble_combo = nullptr;
-    QComboBox* modulation_combo = nullptr;
-    QComboBox* bandwidth_combo = nullptr;
-    QComboBox* ana_busy_lock_combo = nullptr;
-    QComboBox* tot_analog_combo = nullptr;
-    QComboBox* ctdcs_select_combo = nullptr;
-    QComboBox* tail_tone_combo = nullptr;
-    QLineEdit* mute_code_edit = nullptr;
+    ChannelDetailsPanel* details = nullptr;
 
 public slots:
     // Table actions.
@@ -200,7 +172,8 @@ public slots:
     void sort_by_tx_freq();
     void on_filter_changed(const QString& text);
     void clear_filter();
-    void on_item_changed(QTableWidgetItem* item);
+    void on_cell_edited(const QString& uuid, int column);
+    void on_cell_refused(const QString& reason);
     void on_import_csv_clicked();
     void on_export_csv_clicked();
     // Lists the zones that hold the current channel.
@@ -208,11 +181,8 @@ public slots:
 
     // Details panel.
     void on_selection_changed();
-    void on_mode_changed();
-    void on_rx_freq_changed();
-    void on_tx_freq_changed();
-    void on_use_radio_id_changed();
-    void on_detail_changed();
+    // Writes the panel into the current row's channel when the panel shows it.
+    void on_detail_changed(QObject* control);
 
 private:
     void _build_ui();
@@ -228,24 +198,13 @@ private:
     void _swap_with_row(int offset);
     template <typename Key>
     void _sort_by(const QString& text, Key key);
-    // Applies one cell's text to the record; throws Error with the refusal reason.
-    void _apply_cell(Channel& channel, int column, const QString& text);
     void _show_status(const QString& text, int timeout_ms);
 
-    // Details panel.
-    void _write_details(Channel& channel) const;
-    void _show_mode_group(bool digital);
-    QList<QWidget*> _detail_controls() const;
-    static void _fill_option_combo(QComboBox* combo, const OptionTable& table);
-    static void _select_data(QComboBox* combo, const QVariant& data);
-    static std::optional<QString> _tone_from_combo(const QComboBox* combo);
-    static void _show_tone(QComboBox* combo, const std::optional<QString>& tone);
-
     CodeplugPtr _codeplug;
+    ChannelTableModel* _model = nullptr;
+    // Set while the model is re-read: the selection it clears is no user's.
+    bool _rebuilding = false;
     std::optional<Channel> _copied_channel;
-    bool _tx_manually_edited = false;
-    QString _details_uuid;
-    bool _details_enabled = false;
 };
 
 // The tab's debug log on standard error: "{timestamp} - {message}".
@@ -258,6 +217,12 @@ ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString
                                                QWidget* parent);
 // The undo text of an import.
 QString channel_csv_import_text(const QString& mode);
+// The import as the user runs it, from the tab's button and from File > Import CSV:
+// the file, the mode question, `confirm_replace` before a replace (may be empty),
+// then `import` (which reads the file into the codeplug and records the undo step)
+// and its report, or the error box.
+void run_channel_csv_import(QWidget* parent, const std::function<bool()>& confirm_replace,
+                            const std::function<ChannelCsvImportResult(const QString&, const QString&)>& import);
 void export_channel_csv_file(const Codeplug& codeplug, const QString& path);
 
 }  // namespace kv8m

@@ -1,7 +1,11 @@
 #include "gui/tabs/channel_table_model.h"
 
+#include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/errors.h"
+
 #include <QApplication>
 #include <QPalette>
+#include <cmath>
 
 namespace kv8m {
 
@@ -121,9 +125,86 @@ QVariant ChannelTableModel::headerData(int section, Qt::Orientation orientation,
 Qt::ItemFlags ChannelTableModel::flags(const QModelIndex& index) const {
     const ChannelPtr channel = index.isValid() ? channel_at(index.row()) : nullptr;
     if (!channel) return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (cell_editable(*channel, index.column())) flags |= Qt::ItemIsEditable;
     return flags;
+}
+
+namespace {
+
+constexpr int NAME_MAX_LENGTH = 16;
+
+int whole_number(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok) throw Error(QStringLiteral("'%1' is not a whole number").arg(text));
+    return value;
+}
+
+qint64 frequency_units(const QString& text) {
+    bool ok = false;
+    const double mhz = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(mhz)) throw Error(QStringLiteral("'%1' is not a number").arg(text));
+    // The image holds 0 to 1000 MHz; anything else would be written corrupted.
+    if (mhz < 0.0 || mhz > 1000.0) throw Error("Frequency must be 0-1000 MHz");
+    // Nearest unit of 10 Hz, an exact half to the even neighbour.
+    return qint64(std::nearbyint(mhz * 100000));
+}
+
+}  // namespace
+
+void ChannelTableModel::apply_cell(const Codeplug& codeplug, Channel& channel, int column, const QString& text) {
+    const QString lower = text.toLower();
+    switch (column) {
+        case COL_POS: {
+            const int position = whole_number(text);
+            if (position < 1 || position > MAX_CHANNELS) throw Error("Position must be 1-1024");
+            for (const ChannelPtr& other : codeplug.channels)
+                if (other->uuid != channel.uuid && other->position == position)
+                    throw Error(QStringLiteral("Position %1 already used by '%2'").arg(position).arg(other->name));
+            channel.position = position;
+            break;
+        }
+        case COL_NAME: channel.name = fit_encoded_text(text, NAME_MAX_LENGTH); break;
+        case COL_RX_FREQ: channel.rx_freq = frequency_units(text); break;
+        case COL_TX_FREQ: channel.tx_freq = frequency_units(text); break;
+        case COL_MODE:
+            channel.mode = (lower.contains("digital") || lower.contains("dmr")) ? ChannelMode::DIGITAL
+                                                                                : ChannelMode::ANALOG;
+            break;
+        case COL_POWER: channel.power = lower.contains("high") ? PowerLevel::HIGH : PowerLevel::LOW; break;
+        case COL_SCAN: channel.scan = lower.contains("add") ? ScanMode::ADD : ScanMode::REMOVE; break;
+        case COL_COLOR_CODE: {
+            if (!channel.is_digital()) break;
+            const int code = whole_number(text);
+            if (code < 0 || code > 15) throw Error("Color code must be 0-15");
+            channel.dmr_color_code = code;
+            break;
+        }
+        case COL_TIME_SLOT: {
+            if (!channel.is_digital()) break;
+            const int slot = whole_number(text);
+            if (slot < 1 || slot > 2) throw Error("Time slot must be 1 or 2");
+            channel.dmr_time_slot = slot - 1;
+            break;
+        }
+        default: break;
+    }
+}
+
+bool ChannelTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !_codeplug || !(flags(index) & Qt::ItemIsEditable)) return false;
+    const ChannelPtr channel = channel_at(index.row());
+    try {
+        apply_cell(*_codeplug, *channel, index.column(), value.toString());
+    } catch (const Error& e) {
+        emit edit_refused(e.message());
+        return false;
+    }
+    const QString uuid = channel->uuid;
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), COLUMN_COUNT - 1));
+    emit cell_edited(uuid, index.column());
+    return true;
 }
 
 }  // namespace kv8m

@@ -11,6 +11,9 @@
 // filter text when one is set. The model keeps the channels' pointers, never copies:
 // after the list changed (add, delete, sort, undo) the owner calls reload(); after one
 // channel's fields changed, channel_changed() repaints its row alone.
+// A cell edit (setData) applies the text to the record with the table's checks: an
+// accepted one emits cell_edited (the owner records the step), a refused one
+// emits edit_refused with the reason and leaves the record as it was.
 namespace kv8m {
 
 // The channel table's columns, shared by the model and the Channels tab.
@@ -41,6 +44,7 @@ public:
     explicit ChannelTableModel(QObject* parent = nullptr);
 
     void set_codeplug(const CodeplugPtr& codeplug);
+    const CodeplugPtr& codeplug() const { return _codeplug; }
     // Lower-cased, trimmed text a listed name must hold ("" lists all).
     void set_filter(const QString& text);
     void reload();
@@ -49,6 +53,9 @@ public:
     ChannelPtr channel_at(int row) const;
     // Row of the channel with that uuid, or -1.
     int row_of(const QString& uuid) const;
+
+    // Applies one cell's text to the channel; throws Error with the refusal reason.
+    static void apply_cell(const Codeplug& codeplug, Channel& channel, int column, const QString& text);
 
     // What a cell shows, and whether it can be edited or is unused for the mode.
     static QString cell_text(const Channel& channel, int column);
@@ -65,6 +72,14 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Rows are dragged within the table only; the view reports the drop and the owner
+    // moves the records.
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+
+signals:
+    void cell_edited(const QString& uuid, int column);
+    void edit_refused(const QString& reason);
 
 private:
     CodeplugPtr _codeplug;

@@ -1,5 +1,5 @@
-// The details panel of the Channels tab: every field of the current row's channel,
-// written back into the record on each change.
+#include "gui/tabs/channel_details_panel.h"
+
 #include "gui/tabs/channel_table.h"
 #include "kv8m_codeplug/where_used.h"
 
@@ -38,8 +38,6 @@ QString encryption_type_text(EncryptionType type) {
     return "ARC";
 }
 
-QString short_uuid(const QString& uuid) { return uuid.left(8); }
-
 QString mhz_text(double mhz) { return QString::number(mhz, 'f', 5); }
 
 // Records sorted by their stored index, equal indices in list order.
@@ -61,41 +59,45 @@ QDoubleSpinBox* make_freq_spin(QWidget* parent) {
 
 }  // namespace
 
+void ChannelDetailsPanel::set_codeplug(const CodeplugPtr& codeplug) {
+    _codeplug = codeplug;
+    _uuid.clear();
+}
+
 // ---- building ------------------------------------------------------------------------
 
-void ChannelTableWidget::_fill_option_combo(QComboBox* combo, const OptionTable& table) {
+void ChannelDetailsPanel::_fill_option_combo(QComboBox* combo, const OptionTable& table) {
     for (const auto& entry : table) combo->addItem(entry.first, entry.second);
 }
 
-void ChannelTableWidget::_select_data(QComboBox* combo, const QVariant& data) {
+void ChannelDetailsPanel::_select_data(QComboBox* combo, const QVariant& data) {
     // A value that no entry has is shown as an entry of its own, so that an edit of
     // another field does not write the previous channel's value over it.
     show_stored_value(combo, data);
 }
 
-void ChannelTableWidget::create_details_panel() {
-    details_panel = new QScrollArea(this);
-    details_panel->setWidgetResizable(true);
-    details_panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    details_panel->setFrameShape(QFrame::NoFrame);
-    details_content = new QWidget(details_panel);
-    auto* layout = new QVBoxLayout(details_content);
+ChannelDetailsPanel::ChannelDetailsPanel(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
 
-    auto* title = new QLabel("<b>Channel Details</b>", details_content);
+    auto* title = new QLabel("<b>Channel Details</b>", content);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    details_hint = new QLabel("Select a channel in the table to edit its settings.", details_content);
-    details_hint->setAlignment(Qt::AlignCenter);
-    details_hint->setWordWrap(true);
-    set_themed_style(details_hint, [] { return hint_style(); });
-    layout->addWidget(details_hint);
+    hint = new QLabel("Select a channel in the table to edit its settings.", content);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    set_themed_style(hint, [] { return hint_style(); });
+    layout->addWidget(hint);
 
     // Each group is a grid of two label-and-field pairs a row, so that a whole
     // channel fits the panel without scrolling; long references span the row. The
     // label columns of all groups share their widths (below), so fields line up.
     QList<QGridLayout*> grids;
     auto make_group = [&](const QString& text) {
-        auto* group = new QGroupBox(text, details_content);
+        auto* group = new QGroupBox(text, content);
         auto* grid = new QGridLayout(group);
         grid->setColumnStretch(1, 1);
         grid->setColumnStretch(3, 1);
@@ -127,8 +129,8 @@ void ChannelTableWidget::create_details_panel() {
     auto [basic, basic_grid] = make_group("Basic Settings");
     basic_group = basic;
     name_edit = new QLineEdit(basic);
-    name_edit->setMaxLength(NAME_MAX_LENGTH);
-    watch_text_field(name_edit, NAME_MAX_LENGTH);
+    name_edit->setMaxLength(ChannelTableWidget::NAME_MAX_LENGTH);
+    watch_text_field(name_edit, ChannelTableWidget::NAME_MAX_LENGTH);
     rx_freq_spin = make_freq_spin(basic);
     tx_freq_spin = make_freq_spin(basic);
     mode_combo = texts_combo(basic, {"Analog", "Digital"});
@@ -223,19 +225,19 @@ void ChannelTableWidget::create_details_panel() {
     }
     // Lists take the width the panel gives them, not their longest entry's: a long
     // entry shows whole in the tooltip.
-    for (QComboBox* combo : details_content->findChildren<QComboBox*>()) {
+    for (QComboBox* combo : content->findChildren<QComboBox*>()) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(6);
         if (combo != alarm_combo) show_full_texts(combo);  // the alarm's tooltip says why it is off
     }
 
     layout->addStretch();
-    details_panel->setWidget(details_content);
-    guard_wheel(details_content);
+    setWidget(content);
+    guard_wheel(content);
     // The splitter may make the panel narrower than its fields need only by cutting
     // them off: it keeps the width the widest group needs (and a scroll bar's).
-    details_content->layout()->activate();
-    details_panel->setMinimumWidth(details_content->minimumSizeHint().width() +
+    content->layout()->activate();
+    setMinimumWidth(content->minimumSizeHint().width() +
                                    style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     // Reference lists hold only "None" until a codeplug is loaded.
@@ -243,25 +245,26 @@ void ChannelTableWidget::create_details_panel() {
 
     // Every control writes the whole panel; the four with rules of their own first
     // apply them.
-    connect(name_edit, &QLineEdit::textChanged, this, &ChannelTableWidget::on_detail_changed);
-    connect(rx_freq_spin, &QDoubleSpinBox::valueChanged, this, &ChannelTableWidget::on_rx_freq_changed);
-    connect(tx_freq_spin, &QDoubleSpinBox::valueChanged, this, &ChannelTableWidget::on_tx_freq_changed);
-    connect(mode_combo, &QComboBox::currentIndexChanged, this, &ChannelTableWidget::on_mode_changed);
-    connect(use_radio_id_check, &QCheckBox::toggled, this, &ChannelTableWidget::on_use_radio_id_changed);
-    connect(color_code_spin, &QSpinBox::valueChanged, this, &ChannelTableWidget::on_detail_changed);
-    connect(dmr_id_spin, &QSpinBox::valueChanged, this, &ChannelTableWidget::on_detail_changed);
-    connect(mute_code_edit, &QLineEdit::textChanged, this, &ChannelTableWidget::on_detail_changed);
+    auto report = [this](QObject* control) { return [this, control] { emit edited(control); }; };
+    connect(name_edit, &QLineEdit::textChanged, this, report(name_edit));
+    connect(rx_freq_spin, &QDoubleSpinBox::valueChanged, this, &ChannelDetailsPanel::_on_rx_freq_changed);
+    connect(tx_freq_spin, &QDoubleSpinBox::valueChanged, this, &ChannelDetailsPanel::_on_tx_freq_changed);
+    connect(mode_combo, &QComboBox::currentIndexChanged, this, &ChannelDetailsPanel::_on_mode_changed);
+    connect(use_radio_id_check, &QCheckBox::toggled, this, &ChannelDetailsPanel::_on_use_radio_id_changed);
+    connect(color_code_spin, &QSpinBox::valueChanged, this, report(color_code_spin));
+    connect(dmr_id_spin, &QSpinBox::valueChanged, this, report(dmr_id_spin));
+    connect(mute_code_edit, &QLineEdit::textChanged, this, report(mute_code_edit));
     for (QComboBox* combo :
          {power_combo, scan_combo, rx_tx_combo, time_slot_combo, dmr_mode_combo, dmr_monitor_combo, contact_combo,
           group_list_combo, encryption_combo, dmr_busy_lock_combo, tot_combo, alarm_combo, rx_ctcss_combo,
           tx_ctcss_combo, scramble_combo, modulation_combo, bandwidth_combo, ana_busy_lock_combo, tot_analog_combo,
           ctdcs_select_combo, tail_tone_combo})
-        connect(combo, &QComboBox::currentIndexChanged, this, &ChannelTableWidget::on_detail_changed);
+        connect(combo, &QComboBox::currentIndexChanged, this, report(combo));
 
-    set_details_enabled(false);
+    set_enabled(false);
 }
 
-QList<QWidget*> ChannelTableWidget::_detail_controls() const {
+QList<QWidget*> ChannelDetailsPanel::_detail_controls() const {
     return {name_edit,          rx_freq_spin,       tx_freq_spin,      mode_combo,          power_combo,
             scan_combo,         rx_tx_combo,        time_slot_combo,   color_code_spin,     dmr_mode_combo,
             dmr_monitor_combo,  contact_combo,      group_list_combo,  encryption_combo,    dmr_busy_lock_combo,
@@ -270,31 +273,31 @@ QList<QWidget*> ChannelTableWidget::_detail_controls() const {
             tot_analog_combo,   ctdcs_select_combo, tail_tone_combo,   mute_code_edit};
 }
 
-void ChannelTableWidget::set_details_enabled(bool enabled) {
-    _details_enabled = enabled;
-    details_content->setEnabled(enabled);
-    details_hint->setVisible(!enabled);
+void ChannelDetailsPanel::set_enabled(bool enabled) {
+    _enabled = enabled;
+    content->setEnabled(enabled);
+    hint->setVisible(!enabled);
     if (enabled) return;
     // No channel: the panel shows none, not the last one greyed out, and no mode's
     // group until a channel says which.
-    clear_form(details_content);
+    clear_form(content);
     zones_label->clear();
     zones_label->hide();
     dmr_group->hide();
     analog_group->hide();
-    _details_uuid.clear();
+    _uuid.clear();
 }
 
-bool ChannelTableWidget::details_enabled() const { return _details_enabled; }
+bool ChannelDetailsPanel::is_enabled() const { return _enabled; }
 
-void ChannelTableWidget::_show_mode_group(bool digital) {
+void ChannelDetailsPanel::_show_mode_group(bool digital) {
     dmr_group->setVisible(digital);
     analog_group->setVisible(!digital);
 }
 
 // ---- reference lists -----------------------------------------------------------------
 
-void ChannelTableWidget::populate_contact_dropdown() {
+void ChannelDetailsPanel::populate_contact_dropdown() {
     const QSignalBlocker blocker(contact_combo);
     QList<std::pair<QString, QString>> entries{{"None", QString()}};
     if (_codeplug)
@@ -306,7 +309,7 @@ void ChannelTableWidget::populate_contact_dropdown() {
     set_combo_entries(contact_combo, entries);
 }
 
-void ChannelTableWidget::populate_group_list_dropdown() {
+void ChannelDetailsPanel::populate_group_list_dropdown() {
     const QSignalBlocker blocker(group_list_combo);
     QList<std::pair<QString, QString>> entries{{"None", QString()}};
     if (_codeplug)
@@ -316,7 +319,7 @@ void ChannelTableWidget::populate_group_list_dropdown() {
     set_combo_entries(group_list_combo, entries);
 }
 
-void ChannelTableWidget::populate_encryption_dropdown() {
+void ChannelDetailsPanel::populate_encryption_dropdown() {
     const QSignalBlocker blocker(encryption_combo);
     QList<std::pair<QString, QString>> entries{{"None", QString()}};
     if (_codeplug)
@@ -329,14 +332,14 @@ void ChannelTableWidget::populate_encryption_dropdown() {
 
 // ---- tones ---------------------------------------------------------------------------
 
-void ChannelTableWidget::_show_tone(QComboBox* combo, const std::optional<QString>& tone) {
+void ChannelDetailsPanel::_show_tone(QComboBox* combo, const std::optional<QString>& tone) {
     // A tone the list does not offer (a DCS code outside it, read from a file) gets an
     // entry of its own, so that it is kept.
     show_stored_text(combo, tone.value_or(combo->itemText(0)));
     combo->setEditText(combo->itemText(combo->currentIndex()));
 }
 
-std::optional<QString> ChannelTableWidget::_tone_from_combo(const QComboBox* combo) {
+std::optional<QString> ChannelDetailsPanel::_tone_from_combo(const QComboBox* combo) {
     // The text in the box, typed or chosen, when it names a tone of the list (in
     // any case); half-typed text falls back to the chosen entry, so the record
     // never holds a tone the radio's format cannot store.
@@ -349,7 +352,7 @@ std::optional<QString> ChannelTableWidget::_tone_from_combo(const QComboBox* com
 
 // ---- loading -------------------------------------------------------------------------
 
-void ChannelTableWidget::load_channel_details(const Channel& channel) {
+void ChannelDetailsPanel::load(const Channel& channel) {
     channel_log(QStringLiteral("load_channel_details: name='%1' rx=%2 tx=%3")
                     .arg(channel.name)
                     .arg(channel.rx_freq)
@@ -358,8 +361,8 @@ void ChannelTableWidget::load_channel_details(const Channel& channel) {
     for (QWidget* control : _detail_controls()) blockers.push_back(std::make_unique<QSignalBlocker>(control));
 
     name_edit->setText(channel.name);
-    rx_freq_spin->setValue(_freq_to_mhz(channel.rx_freq));
-    tx_freq_spin->setValue(_freq_to_mhz(channel.tx_freq));
+    rx_freq_spin->setValue(ChannelTableWidget::_freq_to_mhz(channel.rx_freq));
+    tx_freq_spin->setValue(ChannelTableWidget::_freq_to_mhz(channel.tx_freq));
     mode_combo->setCurrentText(channel.is_digital() ? "Digital" : "Analog");
     power_combo->setCurrentText(channel.power == PowerLevel::HIGH ? "High" : "Low");
     scan_combo->setCurrentText(channel.scan == ScanMode::ADD ? "Add" : "Remove");
@@ -397,7 +400,7 @@ void ChannelTableWidget::load_channel_details(const Channel& channel) {
     // Editable lists show the chosen entry's text, not what was last typed.
     for (QComboBox* combo : {tot_combo, tot_analog_combo}) combo->setEditText(combo->itemText(combo->currentIndex()));
     // A list that was cleared shows its entry's whole text as tooltip again.
-    for (QComboBox* combo : details_content->findChildren<QComboBox*>())
+    for (QComboBox* combo : content->findChildren<QComboBox*>())
         if (combo != alarm_combo) combo->setToolTip(combo->currentText());
 
     QStringList zones;
@@ -409,49 +412,15 @@ void ChannelTableWidget::load_channel_details(const Channel& channel) {
 
     _show_mode_group(channel.is_digital());
     _tx_manually_edited = false;
-    _details_uuid = channel.uuid;
-}
-
-void ChannelTableWidget::reload_current_channel_details() {
-    if (!_codeplug) return;
-    const ChannelPtr channel = channel_at_row(table->currentRow());
-    if (!channel) return;
-    load_channel_details(*channel);
-    set_details_enabled(true);
-}
-
-void ChannelTableWidget::on_selection_changed() {
-    const int row = table->currentRow();
-    channel_log(QStringLiteral("on_selection_changed: current row %1").arg(row));
-    if (row < 0) {
-        channel_log("on_selection_changed: no current row, panel disabled");
-        set_details_enabled(false);
-        return;
-    }
-    const QTableWidgetItem* first = table->item(row, COL_POS);
-    const QString uuid = first ? first->data(Qt::UserRole).toString() : QString();
-    const ChannelPtr channel = _codeplug ? _codeplug->get_channel(uuid) : nullptr;
-    channel_log(QStringLiteral("on_selection_changed: uuid %1..., found %2")
-                    .arg(short_uuid(uuid), channel ? "yes" : "no"));
-    if (!channel) {
-        channel_log("on_selection_changed: channel not found, panel disabled");
-        set_details_enabled(false);
-        return;
-    }
-    channel_log(QStringLiteral("on_selection_changed: loading name='%1' rx=%2 tx=%3")
-                    .arg(channel->name)
-                    .arg(channel->rx_freq)
-                    .arg(channel->tx_freq));
-    load_channel_details(*channel);
-    set_details_enabled(true);
+    _uuid = channel.uuid;
 }
 
 // ---- writing -------------------------------------------------------------------------
 
-void ChannelTableWidget::_write_details(Channel& channel) const {
-    channel.name = fit_encoded_text(name_edit->text(), NAME_MAX_LENGTH);
-    channel.rx_freq = _mhz_to_freq(rx_freq_spin->value());
-    channel.tx_freq = _mhz_to_freq(tx_freq_spin->value());
+void ChannelDetailsPanel::write(Channel& channel) const {
+    channel.name = fit_encoded_text(name_edit->text(), ChannelTableWidget::NAME_MAX_LENGTH);
+    channel.rx_freq = ChannelTableWidget::_mhz_to_freq(rx_freq_spin->value());
+    channel.tx_freq = ChannelTableWidget::_mhz_to_freq(tx_freq_spin->value());
     channel.mode = mode_combo->currentText() == "Digital" ? ChannelMode::DIGITAL : ChannelMode::ANALOG;
     channel.power = power_combo->currentText() == "High" ? PowerLevel::HIGH : PowerLevel::LOW;
     channel.scan = scan_combo->currentText() == "Add" ? ScanMode::ADD : ScanMode::REMOVE;
@@ -491,80 +460,32 @@ void ChannelTableWidget::_write_details(Channel& channel) const {
     channel.mute_code = ok ? mute : 0;
 }
 
-void ChannelTableWidget::on_detail_changed() {
-    const int row = table->currentRow();
-    channel_log(QStringLiteral("on_detail_changed: current row %1, codeplug %2").arg(row).arg(_codeplug ? "yes" : "no"));
-    if (row < 0 || !_codeplug) {
-        channel_log("on_detail_changed: no current row or no codeplug, nothing written");
-        return;
-    }
-    const ChannelPtr channel = channel_at_row(row);
-    const QString uuid = channel ? channel->uuid : QString();
-    channel_log(QStringLiteral("on_detail_changed: uuid %1..., found %2")
-                    .arg(short_uuid(uuid), channel ? "yes" : "no"));
-    if (!channel) {
-        channel_log("on_detail_changed: channel not found, nothing written");
-        return;
-    }
-    // The panel's values belong to the channel loaded into it; never write them
-    // into another one.
-    if (channel->uuid != _details_uuid || !details_enabled()) {
-        channel_log("on_detail_changed: panel does not show the current row's channel, nothing written");
-        return;
-    }
-    channel_log(QStringLiteral("on_detail_changed: panel name='%1' rx=%2 tx=%3")
-                    .arg(name_edit->text(), mhz_text(rx_freq_spin->value()), mhz_text(tx_freq_spin->value())));
-    channel_log(QStringLiteral("on_detail_changed: record before name='%1' rx=%2 tx=%3")
-                    .arg(channel->name)
-                    .arg(channel->rx_freq)
-                    .arg(channel->tx_freq));
-    _write_details(*channel);
-    channel_log(QStringLiteral("on_detail_changed: record after name='%1' rx=%2 tx=%3")
-                    .arg(channel->name)
-                    .arg(channel->rx_freq)
-                    .arg(channel->tx_freq));
-    {
-        const QSignalBlocker blocker(table);
-        populate_row(row, *channel);
-    }
-    widen_columns_for_row(table, row);
-    // Keystrokes in one field of one channel are one step.
-    commit_edit(QStringLiteral("Edit Channel \"%1\"").arg(channel->name),
-                QStringLiteral("channel %1 %2").arg(channel->uuid).arg(quintptr(sender())));
-}
-
-void ChannelTableWidget::on_mode_changed() {
+void ChannelDetailsPanel::_on_mode_changed() {
     channel_log("on_mode_changed: STARTING");
-    const ChannelPtr channel = channel_at_row(table->currentRow());
-    if (!_codeplug || !channel) {
-        channel_log("on_mode_changed: no current row, codeplug or channel; FINISHED");
+    const ChannelPtr channel = _codeplug ? _codeplug->get_channel(_uuid) : nullptr;
+    if (!channel) {
+        channel_log("on_mode_changed: the panel shows no channel; FINISHED");
         return;
     }
-    const QString name = channel->name;
-    const qint64 rx = channel->rx_freq;
-    const qint64 tx = channel->tx_freq;
-    const PowerLevel power = channel->power;
-    const ScanMode scan = channel->scan;
-    channel_log(QStringLiteral("on_mode_changed: record name='%1' rx=%2 tx=%3").arg(name).arg(rx).arg(tx));
     const bool digital = mode_combo->currentText() == "Digital";
     channel_log(QStringLiteral("on_mode_changed: switching to %1").arg(digital ? "Digital" : "Analog"));
     _show_mode_group(digital);
-    // Only a channel the panel shows may have its basics restored into the panel.
-    if (channel->uuid == _details_uuid) {
+    // The basics stay those of the channel the panel shows.
+    {
         const QSignalBlocker b1(name_edit), b2(rx_freq_spin), b3(tx_freq_spin), b4(power_combo), b5(scan_combo);
-        name_edit->setText(name);
-        rx_freq_spin->setValue(_freq_to_mhz(rx));
-        tx_freq_spin->setValue(_freq_to_mhz(tx));
-        power_combo->setCurrentText(power == PowerLevel::HIGH ? "High" : "Low");
-        scan_combo->setCurrentText(scan == ScanMode::ADD ? "Add" : "Remove");
+        name_edit->setText(channel->name);
+        rx_freq_spin->setValue(ChannelTableWidget::_freq_to_mhz(channel->rx_freq));
+        tx_freq_spin->setValue(ChannelTableWidget::_freq_to_mhz(channel->tx_freq));
+        power_combo->setCurrentText(channel->power == PowerLevel::HIGH ? "High" : "Low");
+        scan_combo->setCurrentText(channel->scan == ScanMode::ADD ? "Add" : "Remove");
     }
     channel_log(QStringLiteral("on_mode_changed: controls name='%1' rx=%2 tx=%3")
                     .arg(name_edit->text(), mhz_text(rx_freq_spin->value()), mhz_text(tx_freq_spin->value())));
-    on_detail_changed();
+    emit edited(mode_combo);
     channel_log("on_mode_changed: FINISHED");
 }
 
-void ChannelTableWidget::on_rx_freq_changed() {
+void ChannelDetailsPanel::_on_rx_freq_changed() {
     if (!_tx_manually_edited) {
         const double rx = rx_freq_spin->value();
         const double tx = OptionsDialog::calculate_tx_freq(rx);
@@ -573,17 +494,17 @@ void ChannelTableWidget::on_rx_freq_changed() {
             tx_freq_spin->setValue(tx);
         }
     }
-    on_detail_changed();
+    emit edited(rx_freq_spin);
 }
 
-void ChannelTableWidget::on_tx_freq_changed() {
+void ChannelDetailsPanel::_on_tx_freq_changed() {
     _tx_manually_edited = true;
-    on_detail_changed();
+    emit edited(tx_freq_spin);
 }
 
-void ChannelTableWidget::on_use_radio_id_changed() {
+void ChannelDetailsPanel::_on_use_radio_id_changed() {
     dmr_id_spin->setEnabled(!use_radio_id_check->isChecked());
-    on_detail_changed();
+    emit edited(use_radio_id_check);
 }
 
 }  // namespace kv8m

@@ -1,0 +1,107 @@
+#pragma once
+#include "gui/codeplug_document.h"
+#include "kv8m_codeplug/dropdowns.h"
+
+#include <QList>
+#include <QScrollArea>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace kv8m {
+
+// The Channels tab's details panel: every field of one channel. It shows the channel
+// it was loaded with and writes its values into a record when asked; it never picks
+// a channel itself. Each change of a control is reported with `edited(control)`
+// after the rules between fields were applied: the RX frequency sets the TX one
+// until TX is typed, a mode switch keeps the basics of the shown channel, "Use
+// Radio DMR ID" disables the channel's own ID.
+class ChannelDetailsPanel : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ChannelDetailsPanel(QWidget* parent = nullptr);
+
+    // The codeplug the reference lists and the zones line are read from.
+    void set_codeplug(const CodeplugPtr& codeplug);
+    void populate_contact_dropdown();
+    void populate_group_list_dropdown();
+    void populate_encryption_dropdown();
+
+    void load(const Channel& channel);
+    void write(Channel& channel) const;
+    // Disabled, the panel shows no channel at all (and forgets which it showed).
+    void set_enabled(bool enabled);
+    bool is_enabled() const;
+    // uuid of the channel the panel shows ("" when none).
+    const QString& uuid() const { return _uuid; }
+    bool tx_manually_edited() const { return _tx_manually_edited; }
+
+    QWidget* content = nullptr;
+    QLabel* hint = nullptr;  // shown while no channel is being edited
+    QGroupBox* basic_group = nullptr;
+    QGroupBox* dmr_group = nullptr;
+    QGroupBox* analog_group = nullptr;
+
+    QLineEdit* name_edit = nullptr;
+    QDoubleSpinBox* rx_freq_spin = nullptr;
+    QDoubleSpinBox* tx_freq_spin = nullptr;
+    QComboBox* mode_combo = nullptr;
+    QComboBox* power_combo = nullptr;
+    QComboBox* scan_combo = nullptr;
+    QComboBox* rx_tx_combo = nullptr;
+    QLabel* zones_label = nullptr;  // "In zones: Analog, Club"
+
+    QComboBox* time_slot_combo = nullptr;
+    QSpinBox* color_code_spin = nullptr;
+    QComboBox* dmr_mode_combo = nullptr;
+    QComboBox* dmr_monitor_combo = nullptr;
+    QComboBox* contact_combo = nullptr;
+    QComboBox* group_list_combo = nullptr;
+    QComboBox* encryption_combo = nullptr;
+    QComboBox* dmr_busy_lock_combo = nullptr;
+    QComboBox* tot_combo = nullptr;
+    QComboBox* alarm_combo = nullptr;
+    QSpinBox* dmr_id_spin = nullptr;
+    QCheckBox* use_radio_id_check = nullptr;
+
+    QComboBox* rx_ctcss_combo = nullptr;
+    QComboBox* tx_ctcss_combo = nullptr;
+    QComboBox* scramble_combo = nullptr;
+    QComboBox* modulation_combo = nullptr;
+    QComboBox* bandwidth_combo = nullptr;
+    QComboBox* ana_busy_lock_combo = nullptr;
+    QComboBox* tot_analog_combo = nullptr;
+    QComboBox* ctdcs_select_combo = nullptr;
+    QComboBox* tail_tone_combo = nullptr;
+    QLineEdit* mute_code_edit = nullptr;
+
+signals:
+    void edited(QObject* control);
+
+private:
+    void _on_mode_changed();
+    void _on_rx_freq_changed();
+    void _on_tx_freq_changed();
+    void _on_use_radio_id_changed();
+    void _show_mode_group(bool digital);
+    QList<QWidget*> _detail_controls() const;
+    static void _fill_option_combo(QComboBox* combo, const OptionTable& table);
+    static void _select_data(QComboBox* combo, const QVariant& data);
+    static std::optional<QString> _tone_from_combo(const QComboBox* combo);
+    static void _show_tone(QComboBox* combo, const std::optional<QString>& tone);
+
+    CodeplugPtr _codeplug;
+    bool _tx_manually_edited = false;
+    QString _uuid;
+    bool _enabled = false;
+};
+
+}  // namespace kv8m
