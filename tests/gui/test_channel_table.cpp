@@ -264,7 +264,7 @@ TEST_F(ChannelTabTest, MoveUpAndDownActOnTheShownRows) {
     add(4, "Charlie");
     add(5, "Repeater B");
     load();
-    tab->filter_input->setText("repeater");
+    tab->set_filter("repeater");
     ASSERT_EQ(shown_names(), QStringList({"Repeater A", "Repeater B"}));
     tab->set_current_row(1);
     tab->move_channel_up();
@@ -312,7 +312,7 @@ TEST_F(ChannelTabTest, FilterMatchesNamesInAnyCase) {
     add(3, "Simplex");
     add(4, "Marine");
     load();
-    tab->filter_input->setText(" rep ");
+    tab->set_filter(" rep ");
     EXPECT_EQ(shown_names(), QStringList({"Repeater 1", "REPEAT"}));
     tab->clear_filter();
     EXPECT_EQ(tab->row_count(), 4);
@@ -336,7 +336,7 @@ TEST_F(ChannelTabTest, RebuildKeepsTheCurrentChannelOrDisablesThePanel) {
 
     // Hiding the current channel leaves no row current: the panel goes off and its
     // values can't reach another channel.
-    tab->filter_input->setText("rep");
+    tab->set_filter("rep");
     EXPECT_EQ(tab->current_row(), -1);
     EXPECT_FALSE(tab->details_enabled());
     {

@@ -200,7 +200,7 @@ TEST_F(Looks, FiltersAreClearedWhenAnotherCodeplugIsLoaded) {
     auto* channels = as<ChannelTableWidget>(window->channel_widget);
     auto* zones = as<ZoneWidget>(window->zone_widget);
     auto* lists = as<GroupListWidget>(window->grouplist_widget);
-    channels->filter_input->setText("DMR");
+    channels->set_filter("DMR");
     ASSERT_LT(channels->row_count(), 15);
     zones->available_filter->setText("x");
     zones->member_filter->setText("y");
@@ -208,7 +208,7 @@ TEST_F(Looks, FiltersAreClearedWhenAnotherCodeplugIsLoaded) {
     lists->members_filter->setText("w");
 
     window->load_codeplug(make_demo_codeplug(), "again");
-    EXPECT_EQ(channels->filter_input->text(), "");
+    EXPECT_EQ(channels->filter_text(), "");
     EXPECT_EQ(channels->row_count(), 15);
     for (QLineEdit* filter :
          {zones->available_filter, zones->member_filter, lists->available_filter, lists->members_filter})

@@ -653,6 +653,8 @@ void ChannelTableWidget::sort_by_tx_freq() {
 
 void ChannelTableWidget::on_filter_changed(const QString&) { refresh_table(); }
 void ChannelTableWidget::clear_filter() { filter_input->clear(); }
+void ChannelTableWidget::set_filter(const QString& text) { filter_input->setText(text); }
+QString ChannelTableWidget::filter_text() const { return filter_input->text(); }
 
 // ---- cell edits ----------------------------------------------------------------------
 

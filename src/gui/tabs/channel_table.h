@@ -132,18 +132,11 @@ public:
     // Types the text into a cell: applied through the model like the cell's editor.
     void set_cell_text(int row, int column, const QString& text);
 
+    // The name filter, as typed into its box: the rows are re-read at once.
+    void set_filter(const QString& text);
+    QString filter_text() const;
+
     DraggableTableView* table = nullptr;
-    QLineEdit* filter_input = nullptr;
-    QPushButton* add_button = nullptr;
-    QPushButton* delete_button = nullptr;
-    QPushButton* import_button = nullptr;
-    QPushButton* export_button = nullptr;
-    QPushButton* move_up_button = nullptr;
-    QPushButton* move_down_button = nullptr;
-    QPushButton* clear_filter_button = nullptr;
-    QPushButton* sort_name_button = nullptr;
-    QPushButton* sort_rx_button = nullptr;
-    QPushButton* sort_tx_button = nullptr;
 
     // ---- details panel (ChannelDetailsPanel) ----
     // The panel follows the current row: it shows the current row's channel, or none
@@ -199,6 +192,18 @@ private:
     template <typename Key>
     void _sort_by(const QString& text, Key key);
     void _show_status(const QString& text, int timeout_ms);
+
+    QLineEdit* filter_input = nullptr;
+    QPushButton* add_button = nullptr;
+    QPushButton* delete_button = nullptr;
+    QPushButton* import_button = nullptr;
+    QPushButton* export_button = nullptr;
+    QPushButton* move_up_button = nullptr;
+    QPushButton* move_down_button = nullptr;
+    QPushButton* clear_filter_button = nullptr;
+    QPushButton* sort_name_button = nullptr;
+    QPushButton* sort_rx_button = nullptr;
+    QPushButton* sort_tx_button = nullptr;
 
     CodeplugPtr _codeplug;
     ChannelTableModel* _model = nullptr;
