@@ -18,6 +18,7 @@
 
 using namespace kv8m;
 using kv8m::testing::ChannelTabTest;
+using F = ChannelDetailsPanel::Field;
 
 namespace {
 
@@ -54,14 +55,14 @@ TEST_F(ChannelTabTest, RepeaterShiftFollowsRxUntilTxIsEditedByHand) {
         qint64 tx;
     };
     const std::vector<Step> steps = {
-        {"RX in the VHF band", [&] { tab->details->rx_freq_spin->setValue(145.5); }, 14550000, 14610000},
-        {"RX outside both bands leaves TX", [&] { tab->details->rx_freq_spin->setValue(300.0); }, 30000000, 14610000},
-        {"TX by hand", [&] { tab->details->tx_freq_spin->setValue(147.0); }, 30000000, 14700000},
-        {"RX after a hand-made TX", [&] { tab->details->rx_freq_spin->setValue(145.6); }, 14560000, 14700000},
+        {"RX in the VHF band", [&] { tab->details->set_field_text(F::RX_FREQ, "145.5"); }, 14550000, 14610000},
+        {"RX outside both bands leaves TX", [&] { tab->details->set_field_text(F::RX_FREQ, "300.0"); }, 30000000, 14610000},
+        {"TX by hand", [&] { tab->details->set_field_text(F::TX_FREQ, "147.0"); }, 30000000, 14700000},
+        {"RX after a hand-made TX", [&] { tab->details->set_field_text(F::RX_FREQ, "145.6"); }, 14560000, 14700000},
         {"selecting again re-arms the rule", [&] {
              select_position(2);
              select_position(1);
-             tab->details->rx_freq_spin->setValue(438.0);
+             tab->details->set_field_text(F::RX_FREQ, "438.0");
          },
          43800000, 44300000},
     };
@@ -80,7 +81,7 @@ TEST_F(ChannelTabTest, RxChangesNeverMoveTxWithTheShiftOff) {
     load();
     select_position(1);
     for (double rx : {145.5, 433.5, 174.0}) {
-        tab->details->rx_freq_spin->setValue(rx);
+        tab->details->set_field_text(F::RX_FREQ, QString::number(rx));
         EXPECT_EQ(channel->tx_freq, 14500000);
     }
 }
@@ -99,12 +100,12 @@ TEST_F(ChannelTabTest, ModeSwitchKeepsBothGroupsValues) {
     EXPECT_FALSE(tab->details->analog_group->isHidden());
     EXPECT_TRUE(tab->details->dmr_group->isHidden());
 
-    tab->details->mode_combo->setCurrentText("Digital");
+    tab->details->set_field_text(F::MODE, "Digital");
     EXPECT_TRUE(channel->is_digital());
     EXPECT_TRUE(tab->details->analog_group->isHidden());
     EXPECT_FALSE(tab->details->dmr_group->isHidden());
     EXPECT_EQ(cell(0, ChannelTableWidget::COL_MODE), "Digital");
-    tab->details->mode_combo->setCurrentText("Analog");
+    tab->details->set_field_text(F::MODE, "Analog");
 
     const Channel& c = *channel;
     EXPECT_TRUE(c.is_analog());
@@ -154,26 +155,21 @@ TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
     channel->contact_uuid = bravo->uuid;
     load();
 
-    auto texts = [](QComboBox* combo) {
-        QStringList out;
-        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
-        return out;
-    };
-    EXPECT_EQ(texts(tab->details->contact_combo),
+    EXPECT_EQ(tab->details->field_entries(F::CONTACT),
               QStringList({"None", "0: Fresh (ALL_CALL) [16777215]", "1: Alpha %4 (PRIVATE) [3100]",
                            "2: Bravo (GROUP) [91]"}));
-    EXPECT_EQ(texts(tab->details->group_list_combo), QStringList({"None", "1: Local [2 contacts]"}));
-    EXPECT_EQ(texts(tab->details->encryption_combo), QStringList({"None", "1: Club (AES-256)"}));
+    EXPECT_EQ(tab->details->field_entries(F::GROUP_LIST), QStringList({"None", "1: Local [2 contacts]"}));
+    EXPECT_EQ(tab->details->field_entries(F::ENCRYPTION), QStringList({"None", "1: Club (AES-256)"}));
 
     select_position(1);
-    EXPECT_EQ(tab->details->contact_combo->currentText(), "2: Bravo (GROUP) [91]");
+    EXPECT_EQ(tab->details->field_text(F::CONTACT), "2: Bravo (GROUP) [91]");
 
     // The Contacts tab deletes the contact; the window refills and reloads.
     codeplug->contacts.erase(codeplug->contacts.begin());
     tab->populate_contact_dropdown();
     tab->reload_current_channel_details();
-    EXPECT_EQ(tab->details->contact_combo->currentText(), "None");
-    tab->details->power_combo->setCurrentText("Low");
+    EXPECT_EQ(tab->details->field_text(F::CONTACT), "None");
+    tab->details->set_field_text(F::POWER, "Low");
     EXPECT_EQ(channel->contact_uuid, "");
     EXPECT_EQ(channel->power, PowerLevel::LOW);
 }
@@ -187,13 +183,13 @@ TEST_F(ChannelTabTest, FieldsThatWriteTheirOwnWay) {
     load();
     select_position(1);
     // Values the lists lack get an entry of their own, so that they are kept.
-    EXPECT_EQ(tab->details->rx_ctcss_combo->currentText(), "66.6");
-    EXPECT_TRUE(tab->details->dmr_id_spin->isEnabled());
-    EXPECT_EQ(tab->details->rx_tx_combo->currentText(), "Other (3)");
+    EXPECT_EQ(tab->details->field_text(F::RX_CTCSS), "66.6");
+    EXPECT_TRUE(tab->details->field_enabled(F::DMR_ID));
+    EXPECT_EQ(tab->details->field_text(F::RX_TX), "Other (3)");
 
     // Use Radio DMR ID: the box is disabled, the number stays.
-    tab->details->use_radio_id_check->setChecked(true);
-    EXPECT_FALSE(tab->details->dmr_id_spin->isEnabled());
+    tab->details->set_field_text(F::USE_RADIO_ID, "true");
+    EXPECT_FALSE(tab->details->field_enabled(F::DMR_ID));
     EXPECT_TRUE(channel->use_radio_id);
     EXPECT_EQ(channel->dmr_id, 2620001);
     // That write kept the values the lists lack.
@@ -206,26 +202,26 @@ TEST_F(ChannelTabTest, FieldsThatWriteTheirOwnWay) {
         QString reloaded;
     } mute[] = {{"abcd", 0xABCD, "0000ABCD"}, {"", 0, "00000000"}, {"FFFFFFFF", 0xFFFFFFFF, "FFFFFFFF"}};
     for (const auto& m : mute) {
-        tab->details->mute_code_edit->setText(m.typed);
+        tab->details->set_field_text(F::MUTE_CODE, m.typed);
         EXPECT_EQ(channel->mute_code, m.stored);
         tab->reload_current_channel_details();
-        EXPECT_EQ(tab->details->mute_code_edit->text(), m.reloaded);
+        EXPECT_EQ(tab->details->field_text(F::MUTE_CODE), m.reloaded);
     }
 
     // Tone lists take typed text in any case when it names a tone; half-typed text
     // keeps the chosen entry.
-    tab->details->tx_ctcss_combo->setEditText("d023n");
-    tab->details->power_combo->setCurrentText("Low");
+    tab->details->set_field_text(F::TX_CTCSS, "d023n");
+    tab->details->set_field_text(F::POWER, "Low");
     EXPECT_EQ(channel->tx_ctcss, QString("D023N"));
-    tab->details->tx_ctcss_combo->setCurrentIndex(tab->details->tx_ctcss_combo->findText("88.5"));
+    tab->details->set_field_text(F::TX_CTCSS, "88.5");
     EXPECT_EQ(channel->tx_ctcss, QString("88.5"));
-    tab->details->tx_ctcss_combo->setEditText("88.");
-    tab->details->power_combo->setCurrentText("High");
+    tab->details->set_field_text(F::TX_CTCSS, "88.");
+    tab->details->set_field_text(F::POWER, "High");
     EXPECT_EQ(channel->tx_ctcss, QString("88.5"));
     EXPECT_EQ(cell(0, ChannelTableWidget::COL_TX_TONE), "88.5");
 
     // The panel's name goes to the table row at once.
-    tab->details->name_edit->setText("Renamed");
+    tab->details->set_field_text(F::NAME, "Renamed");
     EXPECT_EQ(cell(0, ChannelTableWidget::COL_NAME), "Renamed");
     EXPECT_EQ(channel->name, "Renamed");
 }
@@ -237,13 +233,13 @@ TEST_F(ChannelTabTest, LoadingWritesNothingAndNoRowMeansNoEdits) {
     EXPECT_FALSE(tab->details_enabled());
     select_position(1);
     EXPECT_EQ(modified->count(), 0);
-    EXPECT_EQ(tab->details->tot_combo->currentText(), ChannelTableWidget::_get_tot_label(7));
-    tab->details->tot_combo->setCurrentIndex(2);
+    EXPECT_EQ(tab->details->field_text(F::TOT), ChannelTableWidget::_get_tot_label(7));
+    tab->details->set_field_text(F::TOT, tab->details->field_entries(F::TOT).at(2));
     EXPECT_EQ(channel->tot, TOT_VALUES()[2].second);
 
     tab->set_current_row(-1);
     EXPECT_FALSE(tab->details_enabled());
-    tab->details->name_edit->setText("Nope");
+    tab->details->set_field_text(F::NAME, "Nope");
     EXPECT_EQ(channel->name, "Quiet");
 }
 
@@ -257,14 +253,14 @@ TEST(ChannelTabInWindow, LoadChangeAndCopy) {
     window.load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
     ASSERT_GT(tab->row_count(), 0);
     EXPECT_EQ(tab->codeplug(), window.codeplug());
-    EXPECT_GT(tab->details->contact_combo->count(), 1);
+    EXPECT_GT(tab->details->field_entries(F::CONTACT).size(), 1);
     EXPECT_FALSE(window.windowTitle().endsWith(" *"));
 
     tab->set_current_row(0);
     tab->on_copy_channel(0);
-    EXPECT_EQ(window.status_bar->currentMessage(), "Copied channel: " + tab->details->name_edit->text());
+    EXPECT_EQ(window.status_bar->currentMessage(), "Copied channel: " + tab->details->field_text(F::NAME));
 
-    tab->details->name_edit->setText("Edited");
+    tab->details->set_field_text(F::NAME, "Edited");
     EXPECT_TRUE(window.windowTitle().endsWith(" *"));
     EXPECT_EQ(window.codeplug()->get_channel(tab->details_uuid())->name, "Edited");
 }
@@ -334,13 +330,13 @@ TEST(ChannelTabInWindow, DependentTabsFollowEachOther) {
     window.load_codeplug(std::move(cp), "loaded");
 
     tab->set_current_row(0);
-    EXPECT_EQ(tab->details->contact_combo->currentText(), "1: Gone (GROUP) [5]");
-    tab->details->power_combo->setCurrentText("Low");
+    EXPECT_EQ(tab->details->field_text(F::CONTACT), "1: Gone (GROUP) [5]");
+    tab->details->set_field_text(F::POWER, "Low");
     EXPECT_EQ(factory.zones->channel_refreshes, 1);
 
     factory.contacts->delete_first_contact();
-    EXPECT_EQ(tab->details->contact_combo->count(), 1);
-    EXPECT_EQ(tab->details->contact_combo->currentText(), "None");
+    EXPECT_EQ(tab->details->field_entries(F::CONTACT).size(), 1);
+    EXPECT_EQ(tab->details->field_text(F::CONTACT), "None");
     EXPECT_TRUE(tab->details_enabled());
 }
 

@@ -327,11 +327,11 @@ TEST_F(ChannelTabTest, RebuildKeepsTheCurrentChannelOrDisablesThePanel) {
     EXPECT_FALSE(tab->details_enabled());
     select_position(2);
     ASSERT_TRUE(tab->details_enabled());
-    ASSERT_EQ(tab->details->name_edit->text(), "Simplex");
+    ASSERT_EQ(tab->details->field_text(ChannelDetailsPanel::Field::NAME), "Simplex");
 
     tab->sort_by_name();  // Simplex moves to position 3 and stays current
     EXPECT_EQ(tab->current_row(), 2);
-    EXPECT_EQ(tab->details->name_edit->text(), "Simplex");
+    EXPECT_EQ(tab->details->field_text(ChannelDetailsPanel::Field::NAME), "Simplex");
     EXPECT_TRUE(tab->details_enabled());
 
     // Hiding the current channel leaves no row current: the panel goes off and its
@@ -344,7 +344,7 @@ TEST_F(ChannelTabTest, RebuildKeepsTheCurrentChannelOrDisablesThePanel) {
         const QSignalBlocker blocker(tab->table->selectionModel());
         tab->set_current_row(0);
     }
-    tab->details->name_edit->setText("Overwritten");
+    tab->details->set_field_text(ChannelDetailsPanel::Field::NAME, "Overwritten");
     EXPECT_EQ(by_name("Repeater 1")->name, "Repeater 1");
     EXPECT_EQ(by_name("Simplex")->name, "Simplex");
 }
@@ -438,8 +438,8 @@ TEST_F(ChannelTabTest, TextCellsSetTheRecord) {
         EXPECT_TRUE(c.check(*channel));
         EXPECT_EQ(cell(0, c.column), c.shown);
         // The current row's panel follows the edit.
-        EXPECT_EQ(tab->details->mode_combo->currentText(), channel->is_digital() ? "Digital" : "Analog");
-        EXPECT_EQ(tab->details->name_edit->text(), channel->name);
+        EXPECT_EQ(tab->details->field_text(ChannelDetailsPanel::Field::MODE), channel->is_digital() ? "Digital" : "Analog");
+        EXPECT_EQ(tab->details->field_text(ChannelDetailsPanel::Field::NAME), channel->name);
     }
     EXPECT_TRUE(prompter.records.isEmpty());
 }

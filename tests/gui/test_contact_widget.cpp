@@ -346,7 +346,7 @@ TEST_F(ContactTabTest, WindowRefreshesChannelContactList) {
     ASSERT_NE(contacts, nullptr);
     ASSERT_NE(channels, nullptr);
     channels->table->selectRow(0);
-    EXPECT_EQ(channels->details->contact_combo->currentText(), "3: TG 2 (GROUP) [2]");
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::CONTACT), "3: TG 2 (GROUP) [2]");
 
     // A new name shows in the Channels tab's list at once.
     contacts->table->selectRow(1);
@@ -358,5 +358,5 @@ TEST_F(ContactTabTest, WindowRefreshesChannelContactList) {
     contacts->table->selectRow(2);
     prompter.answer_button(QMessageBox::Yes);
     contacts->delete_contact();
-    EXPECT_EQ(channels->details->contact_combo->currentText(), "None");
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::CONTACT), "None");
 }

@@ -273,6 +273,51 @@ QList<QWidget*> ChannelDetailsPanel::_detail_controls() const {
             tot_analog_combo,   ctdcs_select_combo, tail_tone_combo,   mute_code_edit};
 }
 
+QString ChannelDetailsPanel::field_text(Field field) const {
+    QWidget* control = _detail_controls().at(static_cast<int>(field));
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText();
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(control)) return spin->cleanText();
+    if (auto* spin = qobject_cast<QSpinBox*>(control)) return spin->cleanText();
+    if (auto* check = qobject_cast<QCheckBox*>(control)) return check->isChecked() ? "true" : "false";
+    return {};
+}
+
+void ChannelDetailsPanel::set_field_text(Field field, const QString& text) {
+    QWidget* control = _detail_controls().at(static_cast<int>(field));
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(text);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        const int index = combo->findText(text);
+        if (index >= 0)
+            combo->setCurrentIndex(index);
+        else if (combo->isEditable())
+            combo->setEditText(text);
+    } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(control)) {
+        spin->setValue(text.toDouble());
+    } else if (auto* int_spin = qobject_cast<QSpinBox*>(control)) {
+        int_spin->setValue(text.toInt());
+    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        check->setChecked(text == "true");
+    }
+}
+
+QVariant ChannelDetailsPanel::field_data(Field field) const {
+    auto* combo = qobject_cast<QComboBox*>(_detail_controls().at(static_cast<int>(field)));
+    return combo ? combo->currentData() : QVariant();
+}
+
+QStringList ChannelDetailsPanel::field_entries(Field field) const {
+    QStringList entries;
+    if (auto* combo = qobject_cast<QComboBox*>(_detail_controls().at(static_cast<int>(field))))
+        for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
+    return entries;
+}
+
+bool ChannelDetailsPanel::field_enabled(Field field) const {
+    return _detail_controls().at(static_cast<int>(field))->isEnabled();
+}
+
 void ChannelDetailsPanel::set_enabled(bool enabled) {
     _enabled = enabled;
     content->setEnabled(enabled);

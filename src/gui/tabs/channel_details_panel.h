@@ -5,6 +5,7 @@
 #include <QList>
 #include <QScrollArea>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -43,6 +44,25 @@ public:
     // uuid of the channel the panel shows ("" when none).
     const QString& uuid() const { return _uuid; }
     bool tx_manually_edited() const { return _tx_manually_edited; }
+
+    // The fields, in the order of the panel's controls.
+    enum class Field {
+        NAME, RX_FREQ, TX_FREQ, MODE, POWER, SCAN, RX_TX, TIME_SLOT, COLOR_CODE, DMR_MODE,
+        DMR_MONITOR, CONTACT, GROUP_LIST, ENCRYPTION, DMR_BUSY_LOCK, TOT, ALARM, DMR_ID, USE_RADIO_ID, RX_CTCSS,
+        TX_CTCSS, SCRAMBLE, MODULATION, BANDWIDTH, ANA_BUSY_LOCK, TOT_ANALOG, CTDCS_SELECT, TAIL_TONE, MUTE_CODE
+    };
+    // The field as shown: a text field's text, a number field's text, a list's
+    // current entry, "true"/"false" for the check box.
+    QString field_text(Field field) const;
+    // Sets the field as the user does: a list picks the entry with exactly that text,
+    // or (when it takes typed text) gets the text typed; a number field takes the
+    // number; the check box is checked by "true".
+    void set_field_text(Field field, const QString& text);
+    // The data of a list's current entry (the record uuid, the option value).
+    QVariant field_data(Field field) const;
+    // A list's entries, in order.
+    QStringList field_entries(Field field) const;
+    bool field_enabled(Field field) const;
 
     QWidget* content = nullptr;
     QLabel* hint = nullptr;  // shown while no channel is being edited
