@@ -97,13 +97,13 @@ TEST_F(ChannelTabTest, ModeSwitchKeepsBothGroupsValues) {
     channel->scan = ScanMode::REMOVE;
     load();
     select_position(1);
-    EXPECT_FALSE(tab->details->analog_group->isHidden());
-    EXPECT_TRUE(tab->details->dmr_group->isHidden());
+    EXPECT_TRUE(tab->details->section_shown(ChannelDetailsPanel::Section::ANALOG));
+    EXPECT_FALSE(tab->details->section_shown(ChannelDetailsPanel::Section::DMR));
 
     tab->details->set_field_text(F::MODE, "Digital");
     EXPECT_TRUE(channel->is_digital());
-    EXPECT_TRUE(tab->details->analog_group->isHidden());
-    EXPECT_FALSE(tab->details->dmr_group->isHidden());
+    EXPECT_FALSE(tab->details->section_shown(ChannelDetailsPanel::Section::ANALOG));
+    EXPECT_TRUE(tab->details->section_shown(ChannelDetailsPanel::Section::DMR));
     EXPECT_EQ(cell(0, ChannelTableWidget::COL_MODE), "Digital");
     tab->details->set_field_text(F::MODE, "Analog");
 

@@ -154,7 +154,7 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     keys->key_table->selectRow(row_named(keys->key_table, EncryptionWidget::COL_ALIAS, "Team AES"));
     ASSERT_EQ(keys->alias_edit->text(), "Team AES");
     ASSERT_EQ(contacts->name_edit->text(), "All Call");
-    ASSERT_EQ(channels->details->name_edit->text(), "Team AES");
+    ASSERT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::NAME), "Team AES");
 
     // No key selected: the key form is empty, not the last key greyed out.
     keys->key_table->clearSelection();
@@ -170,16 +170,16 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "");
     EXPECT_EQ(contacts->type_combo->currentIndex(), -1);
     EXPECT_FALSE(channels->details_enabled());
-    EXPECT_EQ(channels->details->name_edit->text(), "");
-    EXPECT_EQ(channels->details->rx_freq_spin->cleanText(), "");
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::NAME), "");
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_FREQ), "");
     // Not even the step arrows say where the last channel's frequency was.
     EXPECT_EQ(channels->details->tx_freq_spin->value(), channels->details->tx_freq_spin->minimum());
     for (QComboBox* combo : channels->details->content->findChildren<QComboBox*>()) {
         EXPECT_EQ(combo->currentText(), "");
     }
-    EXPECT_FALSE(channels->details->dmr_group->isVisibleTo(channels->details->content));
-    EXPECT_FALSE(channels->details->analog_group->isVisibleTo(channels->details->content));
-    EXPECT_FALSE(channels->details->zones_label->isVisibleTo(channels->details->content));
+    EXPECT_FALSE(channels->details->section_shown(ChannelDetailsPanel::Section::DMR));
+    EXPECT_FALSE(channels->details->section_shown(ChannelDetailsPanel::Section::ANALOG));
+    EXPECT_FALSE(channels->details->section_shown(ChannelDetailsPanel::Section::ZONES));
 
     // Choosing a record shows all of it again, also a value equal to what a spin box
     // held before it was emptied.
@@ -188,10 +188,10 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "16777215");
     EXPECT_EQ(contacts->type_combo->currentText(), "All Call");
     channels->set_current_row(0);
-    EXPECT_EQ(channels->details->name_edit->text(), "Other");
-    EXPECT_EQ(channels->details->rx_freq_spin->cleanText(), "145.50000");
-    EXPECT_EQ(channels->details->tot_analog_combo->currentText(), "Off");
-    EXPECT_TRUE(channels->details->analog_group->isVisibleTo(channels->details->content));
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::NAME), "Other");
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_FREQ), "145.50000");
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::TOT_ANALOG), "Off");
+    EXPECT_TRUE(channels->details->section_shown(ChannelDetailsPanel::Section::ANALOG));
     EXPECT_TRUE(channels->details_enabled());
 }
 
@@ -223,28 +223,28 @@ TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {
     const int row = row_named(channels->table, ChannelTableWidget::COL_NAME, "2m Repeater");
     channels->set_current_row(row);
     const ChannelPtr channel = channels->channel_at_row(row);
-    ASSERT_EQ(channels->details->rx_ctcss_combo->currentText(), "88.5");
+    ASSERT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_CTCSS), "88.5");
 
     // Text that names no entry goes; the entry stays, and so does the record.
     channels->details->rx_ctcss_combo->setEditText("12");
     lose_focus(channels->details->rx_ctcss_combo);
-    EXPECT_EQ(channels->details->rx_ctcss_combo->currentText(), "88.5");
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_CTCSS), "88.5");
     EXPECT_EQ(channel->rx_ctcss, "88.5");
     channels->details->tot_analog_combo->setEditText("nonsense");
     lose_focus(channels->details->tot_analog_combo);
-    EXPECT_EQ(channels->details->tot_analog_combo->currentText(), "Off");
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::TOT_ANALOG), "Off");
 
     // Text that names an entry, in any case, chooses it.
     channels->details->rx_ctcss_combo->setEditText("d023n");
     lose_focus(channels->details->rx_ctcss_combo);
-    EXPECT_EQ(channels->details->rx_ctcss_combo->currentText(), "D023N");
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_CTCSS), "D023N");
     EXPECT_EQ(channel->rx_ctcss, "D023N");
 
     // The popup taking the focus for a moment changes nothing.
     channels->details->tot_analog_combo->setEditText("3");
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
     QApplication::sendEvent(channels->details->tot_analog_combo, &popup);
-    EXPECT_EQ(channels->details->tot_analog_combo->currentText(), "3");
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::TOT_ANALOG), "3");
 
     // The Settings tab's zone and channel lists follow the same rule.
     QComboBox* channel_list = settings->bands[0].channel_combo;
@@ -404,7 +404,7 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
         EXPECT_GE(channels->details->viewport()->width(), channels->details->content->minimumSizeHint().width());
     }
     channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, "DMR Worldwide"));
-    EXPECT_EQ(channels->details->group_list_combo->currentText(), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Local Hotspot [3 contacts]");
     EXPECT_EQ(channels->details->group_list_combo->toolTip(), "1: Local Hotspot [3 contacts]");
     EXPECT_EQ(channels->details->group_list_combo->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
     EXPECT_GE(channels->details->group_list_combo->width(),

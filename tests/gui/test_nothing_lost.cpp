@@ -649,7 +649,7 @@ TEST_F(NothingLost, ChannelCsvExportThenImportKeepsEveryFieldOfTheFile) {
     exporter.table->selectRow(41);
     const ChannelPtr analog = exporter.channel_at_row(41);
     ASSERT_TRUE(analog && analog->is_analog());
-    EXPECT_EQ(exporter.details->tot_analog_combo->currentData().toInt(), analog->timeout());
+    EXPECT_EQ(exporter.details->field_data(ChannelDetailsPanel::Field::TOT_ANALOG).toInt(), analog->timeout());
     EXPECT_NE(analog->timeout(), 0);
 }
 
@@ -767,7 +767,7 @@ TEST_F(NothingLost, TheAlarmTheRecordCannotStoreIsNotEditable) {
         if (tab.channel_at_row(row)->is_digital()) break;
     }
     ASSERT_TRUE(tab.details_enabled());
-    EXPECT_TRUE(tab.details->mode_combo->isEnabled());
-    EXPECT_FALSE(tab.details->alarm_combo->isEnabled());
+    EXPECT_TRUE(tab.details->field_enabled(ChannelDetailsPanel::Field::MODE));
+    EXPECT_FALSE(tab.details->field_enabled(ChannelDetailsPanel::Field::ALARM));
     EXPECT_TRUE(tab.details->alarm_combo->toolTip().contains("does not store")) << tab.details->alarm_combo->toolTip().toStdString();
 }

@@ -237,7 +237,7 @@ TEST_F(UndoTest, DeletingAContactRestoresItsReferencesExactly) {
     for (const QString& uuid : callers) EXPECT_EQ(cp.get_channel(uuid)->contact_uuid, contact->uuid);
     // The channel panel shows the contact again.
     channels()->table->selectRow(channels()->row_of(callers.first()));
-    EXPECT_EQ(channels()->details->contact_combo->currentData().toString(), contact->uuid);
+    EXPECT_EQ(channels()->details->field_data(ChannelDetailsPanel::Field::CONTACT).toString(), contact->uuid);
 }
 
 TEST_F(UndoTest, TitleFollowsTheSavedStepAndShortcutsAreStandard) {

@@ -318,6 +318,17 @@ bool ChannelDetailsPanel::field_enabled(Field field) const {
     return _detail_controls().at(static_cast<int>(field))->isEnabled();
 }
 
+bool ChannelDetailsPanel::section_shown(Section section) const {
+    switch (section) {
+        case Section::DMR: return dmr_group->isVisibleTo(content);
+        case Section::ANALOG: return analog_group->isVisibleTo(content);
+        case Section::ZONES: return zones_label->isVisibleTo(content);
+    }
+    return false;
+}
+
+QString ChannelDetailsPanel::zones_text() const { return zones_label->text(); }
+
 void ChannelDetailsPanel::set_enabled(bool enabled) {
     _enabled = enabled;
     content->setEnabled(enabled);

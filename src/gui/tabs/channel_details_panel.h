@@ -63,6 +63,12 @@ public:
     // A list's entries, in order.
     QStringList field_entries(Field field) const;
     bool field_enabled(Field field) const;
+    // Parts of the panel shown only for some channels: the DMR fields, the analog
+    // fields, the "In zones: ..." line.
+    enum class Section { DMR, ANALOG, ZONES };
+    bool section_shown(Section section) const;
+    // The zones line: "In zones: Analog, Club", "In no zone", "" without a channel.
+    QString zones_text() const;
 
     QWidget* content = nullptr;
     QLabel* hint = nullptr;  // shown while no channel is being edited
