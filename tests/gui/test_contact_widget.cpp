@@ -352,7 +352,7 @@ TEST_F(ContactTabTest, WindowRefreshesChannelContactList) {
     contacts->table->selectRow(1);
     contacts->name_edit->setText("Renamed");
     EXPECT_TRUE(window.is_modified());
-    EXPECT_GE(channels->details->contact_combo->findText("2: Renamed", Qt::MatchStartsWith), 0);
+    EXPECT_GE(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)->findText("2: Renamed", Qt::MatchStartsWith), 0);
 
     // Deleting the channel's contact leaves it showing "None".
     contacts->table->selectRow(2);

@@ -173,8 +173,8 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::NAME), "");
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_FREQ), "");
     // Not even the step arrows say where the last channel's frequency was.
-    EXPECT_EQ(channels->details->tx_freq_spin->value(), channels->details->tx_freq_spin->minimum());
-    for (QComboBox* combo : channels->details->content->findChildren<QComboBox*>()) {
+    EXPECT_EQ(channels->details->field_control<QDoubleSpinBox>(ChannelDetailsPanel::Field::TX_FREQ)->value(), channels->details->field_control<QDoubleSpinBox>(ChannelDetailsPanel::Field::TX_FREQ)->minimum());
+    for (QComboBox* combo : channels->details->widget()->findChildren<QComboBox*>()) {
         EXPECT_EQ(combo->currentText(), "");
     }
     EXPECT_FALSE(channels->details->section_shown(ChannelDetailsPanel::Section::DMR));
@@ -226,24 +226,24 @@ TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {
     ASSERT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_CTCSS), "88.5");
 
     // Text that names no entry goes; the entry stays, and so does the record.
-    channels->details->rx_ctcss_combo->setEditText("12");
-    lose_focus(channels->details->rx_ctcss_combo);
+    channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::RX_CTCSS)->setEditText("12");
+    lose_focus(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::RX_CTCSS));
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_CTCSS), "88.5");
     EXPECT_EQ(channel->rx_ctcss, "88.5");
-    channels->details->tot_analog_combo->setEditText("nonsense");
-    lose_focus(channels->details->tot_analog_combo);
+    channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::TOT_ANALOG)->setEditText("nonsense");
+    lose_focus(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::TOT_ANALOG));
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::TOT_ANALOG), "Off");
 
     // Text that names an entry, in any case, chooses it.
-    channels->details->rx_ctcss_combo->setEditText("d023n");
-    lose_focus(channels->details->rx_ctcss_combo);
+    channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::RX_CTCSS)->setEditText("d023n");
+    lose_focus(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::RX_CTCSS));
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_CTCSS), "D023N");
     EXPECT_EQ(channel->rx_ctcss, "D023N");
 
     // The popup taking the focus for a moment changes nothing.
-    channels->details->tot_analog_combo->setEditText("3");
+    channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::TOT_ANALOG)->setEditText("3");
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-    QApplication::sendEvent(channels->details->tot_analog_combo, &popup);
+    QApplication::sendEvent(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::TOT_ANALOG), &popup);
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::TOT_ANALOG), "3");
 
     // The Settings tab's zone and channel lists follow the same rule.
@@ -400,15 +400,15 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
         channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, name));
         QApplication::processEvents();
         const int room = channels->details->viewport()->height();
-        EXPECT_GE(room - channels->details->content->sizeHint().height(), channels->details->name_edit->height());
-        EXPECT_GE(channels->details->viewport()->width(), channels->details->content->minimumSizeHint().width());
+        EXPECT_GE(room - channels->details->widget()->sizeHint().height(), channels->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME)->height());
+        EXPECT_GE(channels->details->viewport()->width(), channels->details->widget()->minimumSizeHint().width());
     }
     channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, "DMR Worldwide"));
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->details->group_list_combo->toolTip(), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->details->group_list_combo->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
-    EXPECT_GE(channels->details->group_list_combo->width(),
-              channels->details->group_list_combo->fontMetrics().horizontalAdvance("1: Local Hotspot [3 contacts]"));
+    EXPECT_EQ(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::GROUP_LIST)->toolTip(), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::GROUP_LIST)->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
+    EXPECT_GE(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::GROUP_LIST)->width(),
+              channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::GROUP_LIST)->fontMetrics().horizontalAdvance("1: Local Hotspot [3 contacts]"));
 
     // Zones: the list tables' compact rows, and room for the member pickers.
     auto* zones = as<ZoneWidget>(window->zone_widget);

@@ -282,7 +282,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
         int width;
     };
     const Field fields[] = {
-        {"channel name", channels->details->name_edit, 16},
+        {"channel name", channels->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME), 16},
         {"contact name", contacts->name_edit, 16},
         {"key alias", keys->alias_edit, 14},
         {"radio name", settings->radio_name_edit, 16},
@@ -407,7 +407,7 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
         {"radio settings dialog", &radio_dialog, radio_dialog.form.combo("scan_mode"), true},
         {"custom firmware dialog", &custom_dialog, custom_dialog.form.spin("vfo_a_offset"), true},
         {"FM tab", &fm_tab, fm_tab.mode_combo, false},
-        {"channel details", &channel_tab, channel_tab.details->power_combo, true},
+        {"channel details", &channel_tab, channel_tab.details->field_control<QComboBox>(ChannelDetailsPanel::Field::POWER), true},
     };
     QSignalSpy settings_changed(&settings_tab, &SettingsWidget::modified);
     QSignalSpy fm_changed(&fm_tab, &FMWidget::modified);
@@ -769,5 +769,5 @@ TEST_F(NothingLost, TheAlarmTheRecordCannotStoreIsNotEditable) {
     ASSERT_TRUE(tab.details_enabled());
     EXPECT_TRUE(tab.details->field_enabled(ChannelDetailsPanel::Field::MODE));
     EXPECT_FALSE(tab.details->field_enabled(ChannelDetailsPanel::Field::ALARM));
-    EXPECT_TRUE(tab.details->alarm_combo->toolTip().contains("does not store")) << tab.details->alarm_combo->toolTip().toStdString();
+    EXPECT_TRUE(tab.details->field_control<QComboBox>(ChannelDetailsPanel::Field::ALARM)->toolTip().contains("does not store")) << tab.details->field_control<QComboBox>(ChannelDetailsPanel::Field::ALARM)->toolTip().toStdString();
 }

@@ -81,8 +81,8 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
         {"typing a channel name",
          [](UndoTest& t) {
              t.channels()->table->selectRow(0);
-             t.channels()->details->name_edit->selectAll();
-             QTest::keyClicks(t.channels()->details->name_edit, "Home");
+             t.channels()->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME)->selectAll();
+             QTest::keyClicks(t.channels()->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME), "Home");
          },
          "Edit Channel \"Home\""},
         {"a channel cell",
@@ -289,8 +289,8 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     const QString count = zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text();
     const QStringList members_before = column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME);
     ASSERT_TRUE(channels()->select_record(member));
-    channels()->details->name_edit->selectAll();
-    QTest::keyClicks(channels()->details->name_edit, "Renamed");
+    channels()->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME)->selectAll();
+    QTest::keyClicks(channels()->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME), "Renamed");
     EXPECT_TRUE(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME).contains("Renamed"));
     stack()->undo();
     EXPECT_EQ(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME), members_before);
@@ -318,12 +318,12 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     contacts()->name_edit->selectAll();
     QTest::keyClicks(contacts()->name_edit, "Someone");
     EXPECT_TRUE(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME).contains("Someone"));
-    const int entry = channels()->details->contact_combo->findData(contact);
+    const int entry = channels()->details->field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)->findData(contact);
     ASSERT_GE(entry, 0);
-    EXPECT_TRUE(channels()->details->contact_combo->itemText(entry).contains("Someone"));
-    EXPECT_EQ(channels()->details->contact_combo->itemData(entry, Qt::ToolTipRole).toString(),
-              channels()->details->contact_combo->itemText(entry));
+    EXPECT_TRUE(channels()->details->field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)->itemText(entry).contains("Someone"));
+    EXPECT_EQ(channels()->details->field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)->itemData(entry, Qt::ToolTipRole).toString(),
+              channels()->details->field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)->itemText(entry));
     stack()->undo();
     EXPECT_EQ(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME), listed_before);
-    EXPECT_FALSE(channels()->details->contact_combo->itemText(entry).contains("Someone"));
+    EXPECT_FALSE(channels()->details->field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)->itemText(entry).contains("Someone"));
 }

@@ -69,7 +69,17 @@ public:
     bool section_shown(Section section) const;
     // The zones line: "In zones: Analog, Club", "In no zone", "" without a channel.
     QString zones_text() const;
+    // The control of a field, for callers that work it as keyboard and mouse do
+    // (keystrokes, focus, size, tool tips); null when the field is no `Control`.
+    template <typename Control>
+    Control* field_control(Field field) const {
+        return qobject_cast<Control*>(_detail_controls().at(static_cast<int>(field)));
+    }
 
+signals:
+    void edited(QObject* control);
+
+private:
     QWidget* content = nullptr;
     QLabel* hint = nullptr;  // shown while no channel is being edited
     QGroupBox* basic_group = nullptr;
@@ -109,10 +119,6 @@ public:
     QComboBox* tail_tone_combo = nullptr;
     QLineEdit* mute_code_edit = nullptr;
 
-signals:
-    void edited(QObject* control);
-
-private:
     void _on_mode_changed();
     void _on_rx_freq_changed();
     void _on_tx_freq_changed();

@@ -762,8 +762,9 @@ void ChannelTableWidget::on_detail_changed(QObject* control) {
         return;
     }
     channel_log(QStringLiteral("on_detail_changed: panel name='%1' rx=%2 tx=%3")
-                    .arg(details->name_edit->text(), QString::number(details->rx_freq_spin->value(), 'f', 5),
-                         QString::number(details->tx_freq_spin->value(), 'f', 5)));
+                    .arg(details->field_text(ChannelDetailsPanel::Field::NAME),
+                         details->field_text(ChannelDetailsPanel::Field::RX_FREQ),
+                         details->field_text(ChannelDetailsPanel::Field::TX_FREQ)));
     channel_log(QStringLiteral("on_detail_changed: record before name='%1' rx=%2 tx=%3")
                     .arg(channel->name)
                     .arg(channel->rx_freq)
