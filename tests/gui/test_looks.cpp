@@ -41,6 +41,7 @@
 #include <set>
 
 using namespace kv8m;
+using F = ChannelDetailsPanel::Field;
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     keys->key_table->selectRow(row_named(keys->key_table, EncryptionWidget::COL_ALIAS, "Team AES"));
     ASSERT_EQ(keys->alias_edit->text(), "Team AES");
     ASSERT_EQ(contacts->name_edit->text(), "All Call");
-    ASSERT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::NAME), "Team AES");
+    ASSERT_EQ(channels->details->field_text(F::NAME), "Team AES");
 
     // No key selected: the key form is empty, not the last key greyed out.
     keys->key_table->clearSelection();
@@ -170,10 +171,11 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "");
     EXPECT_EQ(contacts->type_combo->currentIndex(), -1);
     EXPECT_FALSE(channels->details_enabled());
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::NAME), "");
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_FREQ), "");
+    EXPECT_EQ(channels->details->field_text(F::NAME), "");
+    EXPECT_EQ(channels->details->field_text(F::RX_FREQ), "");
     // Not even the step arrows say where the last channel's frequency was.
-    EXPECT_EQ(channels->details->field_control<QDoubleSpinBox>(ChannelDetailsPanel::Field::TX_FREQ)->value(), channels->details->field_control<QDoubleSpinBox>(ChannelDetailsPanel::Field::TX_FREQ)->minimum());
+    const QDoubleSpinBox* tx_freq = channels->details->field_control<QDoubleSpinBox>(F::TX_FREQ);
+    EXPECT_EQ(tx_freq->value(), tx_freq->minimum());
     for (QComboBox* combo : channels->details->widget()->findChildren<QComboBox*>()) {
         EXPECT_EQ(combo->currentText(), "");
     }
@@ -188,9 +190,9 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "16777215");
     EXPECT_EQ(contacts->type_combo->currentText(), "All Call");
     channels->set_current_row(0);
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::NAME), "Other");
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_FREQ), "145.50000");
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::TOT_ANALOG), "Off");
+    EXPECT_EQ(channels->details->field_text(F::NAME), "Other");
+    EXPECT_EQ(channels->details->field_text(F::RX_FREQ), "145.50000");
+    EXPECT_EQ(channels->details->field_text(F::TOT_ANALOG), "Off");
     EXPECT_TRUE(channels->details->section_shown(ChannelDetailsPanel::Section::ANALOG));
     EXPECT_TRUE(channels->details_enabled());
 }
@@ -223,28 +225,28 @@ TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {
     const int row = row_named(channels->table, ChannelTableWidget::COL_NAME, "2m Repeater");
     channels->set_current_row(row);
     const ChannelPtr channel = channels->channel_at_row(row);
-    ASSERT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_CTCSS), "88.5");
+    ASSERT_EQ(channels->details->field_text(F::RX_CTCSS), "88.5");
 
     // Text that names no entry goes; the entry stays, and so does the record.
-    channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::RX_CTCSS)->setEditText("12");
-    lose_focus(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::RX_CTCSS));
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_CTCSS), "88.5");
+    channels->details->field_control<QComboBox>(F::RX_CTCSS)->setEditText("12");
+    lose_focus(channels->details->field_control<QComboBox>(F::RX_CTCSS));
+    EXPECT_EQ(channels->details->field_text(F::RX_CTCSS), "88.5");
     EXPECT_EQ(channel->rx_ctcss, "88.5");
-    channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::TOT_ANALOG)->setEditText("nonsense");
-    lose_focus(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::TOT_ANALOG));
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::TOT_ANALOG), "Off");
+    channels->details->field_control<QComboBox>(F::TOT_ANALOG)->setEditText("nonsense");
+    lose_focus(channels->details->field_control<QComboBox>(F::TOT_ANALOG));
+    EXPECT_EQ(channels->details->field_text(F::TOT_ANALOG), "Off");
 
     // Text that names an entry, in any case, chooses it.
-    channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::RX_CTCSS)->setEditText("d023n");
-    lose_focus(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::RX_CTCSS));
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::RX_CTCSS), "D023N");
+    channels->details->field_control<QComboBox>(F::RX_CTCSS)->setEditText("d023n");
+    lose_focus(channels->details->field_control<QComboBox>(F::RX_CTCSS));
+    EXPECT_EQ(channels->details->field_text(F::RX_CTCSS), "D023N");
     EXPECT_EQ(channel->rx_ctcss, "D023N");
 
     // The popup taking the focus for a moment changes nothing.
-    channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::TOT_ANALOG)->setEditText("3");
+    channels->details->field_control<QComboBox>(F::TOT_ANALOG)->setEditText("3");
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-    QApplication::sendEvent(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::TOT_ANALOG), &popup);
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::TOT_ANALOG), "3");
+    QApplication::sendEvent(channels->details->field_control<QComboBox>(F::TOT_ANALOG), &popup);
+    EXPECT_EQ(channels->details->field_text(F::TOT_ANALOG), "3");
 
     // The Settings tab's zone and channel lists follow the same rule.
     QComboBox* channel_list = settings->bands[0].channel_combo;
@@ -400,15 +402,15 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
         channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, name));
         QApplication::processEvents();
         const int room = channels->details->viewport()->height();
-        EXPECT_GE(room - channels->details->widget()->sizeHint().height(), channels->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME)->height());
+        EXPECT_GE(room - channels->details->widget()->sizeHint().height(), channels->details->field_control<QLineEdit>(F::NAME)->height());
         EXPECT_GE(channels->details->viewport()->width(), channels->details->widget()->minimumSizeHint().width());
     }
     channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, "DMR Worldwide"));
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::GROUP_LIST)->toolTip(), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::GROUP_LIST)->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
-    EXPECT_GE(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::GROUP_LIST)->width(),
-              channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::GROUP_LIST)->fontMetrics().horizontalAdvance("1: Local Hotspot [3 contacts]"));
+    EXPECT_EQ(channels->details->field_text(F::GROUP_LIST), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->details->field_control<QComboBox>(F::GROUP_LIST)->toolTip(), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->details->field_control<QComboBox>(F::GROUP_LIST)->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
+    const QComboBox* group_list = channels->details->field_control<QComboBox>(F::GROUP_LIST);
+    EXPECT_GE(group_list->width(), group_list->fontMetrics().horizontalAdvance("1: Local Hotspot [3 contacts]"));
 
     // Zones: the list tables' compact rows, and room for the member pickers.
     auto* zones = as<ZoneWidget>(window->zone_widget);

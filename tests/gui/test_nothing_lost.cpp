@@ -39,6 +39,7 @@
 #include <memory>
 
 using namespace kv8m;
+using F = ChannelDetailsPanel::Field;
 
 namespace {
 
@@ -282,7 +283,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
         int width;
     };
     const Field fields[] = {
-        {"channel name", channels->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME), 16},
+        {"channel name", channels->details->field_control<QLineEdit>(F::NAME), 16},
         {"contact name", contacts->name_edit, 16},
         {"key alias", keys->alias_edit, 14},
         {"radio name", settings->radio_name_edit, 16},
@@ -407,7 +408,7 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
         {"radio settings dialog", &radio_dialog, radio_dialog.form.combo("scan_mode"), true},
         {"custom firmware dialog", &custom_dialog, custom_dialog.form.spin("vfo_a_offset"), true},
         {"FM tab", &fm_tab, fm_tab.mode_combo, false},
-        {"channel details", &channel_tab, channel_tab.details->field_control<QComboBox>(ChannelDetailsPanel::Field::POWER), true},
+        {"channel details", &channel_tab, channel_tab.details->field_control<QComboBox>(F::POWER), true},
     };
     QSignalSpy settings_changed(&settings_tab, &SettingsWidget::modified);
     QSignalSpy fm_changed(&fm_tab, &FMWidget::modified);
@@ -649,7 +650,7 @@ TEST_F(NothingLost, ChannelCsvExportThenImportKeepsEveryFieldOfTheFile) {
     exporter.table->selectRow(41);
     const ChannelPtr analog = exporter.channel_at_row(41);
     ASSERT_TRUE(analog && analog->is_analog());
-    EXPECT_EQ(exporter.details->field_data(ChannelDetailsPanel::Field::TOT_ANALOG).toInt(), analog->timeout());
+    EXPECT_EQ(exporter.details->field_data(F::TOT_ANALOG).toInt(), analog->timeout());
     EXPECT_NE(analog->timeout(), 0);
 }
 
@@ -767,7 +768,7 @@ TEST_F(NothingLost, TheAlarmTheRecordCannotStoreIsNotEditable) {
         if (tab.channel_at_row(row)->is_digital()) break;
     }
     ASSERT_TRUE(tab.details_enabled());
-    EXPECT_TRUE(tab.details->field_enabled(ChannelDetailsPanel::Field::MODE));
-    EXPECT_FALSE(tab.details->field_enabled(ChannelDetailsPanel::Field::ALARM));
-    EXPECT_TRUE(tab.details->field_control<QComboBox>(ChannelDetailsPanel::Field::ALARM)->toolTip().contains("does not store")) << tab.details->field_control<QComboBox>(ChannelDetailsPanel::Field::ALARM)->toolTip().toStdString();
+    EXPECT_TRUE(tab.details->field_enabled(F::MODE));
+    EXPECT_FALSE(tab.details->field_enabled(F::ALARM));
+    EXPECT_TRUE(tab.details->field_control<QComboBox>(F::ALARM)->toolTip().contains("does not store")) << tab.details->field_control<QComboBox>(F::ALARM)->toolTip().toStdString();
 }
