@@ -83,7 +83,7 @@ void BM_WindowKeystroke(benchmark::State& state) {
     ShownWindow shown;
     shown.window.load_codeplug(full_codeplug(), "loaded");
     auto* channels = qobject_cast<ChannelTableWidget*>(shown.window.channel_widget);
-    channels->table->selectRow(10);
+    channels->set_current_row(10);
     type_keystrokes(state, channels->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME));
     state.counters["steps"] = double(shown.window.document()->undo_stack()->count());
 }
@@ -95,7 +95,7 @@ void BM_WindowKeystrokeZoneShown(benchmark::State& state) {
     shown.window.load_codeplug(full_codeplug(), "loaded");
     qobject_cast<ZoneWidget*>(shown.window.zone_widget)->zone_table->selectRow(3);
     auto* channels = qobject_cast<ChannelTableWidget*>(shown.window.channel_widget);
-    channels->table->selectRow(10);
+    channels->set_current_row(10);
     type_keystrokes(state, channels->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME));
 }
 BENCHMARK(BM_WindowKeystrokeZoneShown)->Unit(benchmark::kMillisecond);

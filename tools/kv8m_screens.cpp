@@ -283,7 +283,7 @@ void render_all(MainWindow& window, Shooter& shoot) {
     if (channels) {
         // The Edit menu after a rename, then the tab after its undo.
         show_tab(window.channel_widget);
-        channels->table->selectRow(0);
+        channels->set_current_row(0);
         channels->details->set_field_text(ChannelDetailsPanel::Field::NAME, "2m Calling FM");
         for (QAction* action : window.menuBar()->actions()) {
             if (action->text() != "&Edit" || !action->menu()) continue;

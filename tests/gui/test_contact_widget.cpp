@@ -345,7 +345,7 @@ TEST_F(ContactTabTest, WindowRefreshesChannelContactList) {
     auto* channels = qobject_cast<ChannelTableWidget*>(window.channel_widget);
     ASSERT_NE(contacts, nullptr);
     ASSERT_NE(channels, nullptr);
-    channels->table->selectRow(0);
+    channels->set_current_row(0);
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::CONTACT), "3: TG 2 (GROUP) [2]");
 
     // A new name shows in the Channels tab's list at once.

@@ -395,7 +395,7 @@ TEST_F(GroupListTabTest, WindowRefreshesChannelGroupListList) {
     auto* channels = qobject_cast<ChannelTableWidget*>(window.channel_widget);
     ASSERT_NE(lists, nullptr);
     ASSERT_NE(channels, nullptr);
-    channels->table->selectRow(0);
+    channels->set_current_row(0);
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Local [0 contacts]");
 
     lists->table->item(0, GroupListWidget::COL_NAME)->setText("Wide");

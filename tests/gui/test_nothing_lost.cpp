@@ -271,7 +271,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     auto* settings = qobject_cast<SettingsWidget*>(window.settings_widget);
     auto* fm = qobject_cast<FMWidget*>(window.fm_widget);
     ASSERT_TRUE(channels && contacts && keys && group_lists && settings && fm);
-    channels->table->selectRow(0);
+    channels->set_current_row(0);
     contacts->table->selectRow(1);
     keys->key_table->selectRow(0);
 
@@ -394,7 +394,7 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
     fm_tab.load_fm_data(codeplug->fm_data);
     ChannelTableWidget channel_tab;
     channel_tab.load_codeplug(codeplug);
-    channel_tab.table->selectRow(0);
+    channel_tab.set_current_row(0);
 
     struct Place {
         const char* name;
@@ -647,7 +647,7 @@ TEST_F(NothingLost, ChannelCsvExportThenImportKeepsEveryFieldOfTheFile) {
     }
 
     // The Channels panel shows the analog time-out the file holds.
-    exporter.table->selectRow(41);
+    exporter.set_current_row(41);
     const ChannelPtr analog = exporter.channel_at_row(41);
     ASSERT_TRUE(analog && analog->is_analog());
     EXPECT_EQ(exporter.details->field_data(F::TOT_ANALOG).toInt(), analog->timeout());
@@ -711,7 +711,7 @@ TEST_F(NothingLost, PasteSelectsOnlyTheCopyAndDeleteQuestionsDefaultToNo) {
     auto codeplug = std::make_shared<Codeplug>(make_demo_codeplug());
     ChannelTableWidget channels;
     channels.load_codeplug(codeplug);
-    channels.table->selectRow(0);
+    channels.set_current_row(0);
     const QString original = channels.channel_at_row(0)->name;
     QTest::keyClick(channels.table, Qt::Key_C, Qt::ControlModifier);
     QTest::keyClick(channels.table, Qt::Key_V, Qt::ControlModifier);
@@ -764,7 +764,7 @@ TEST_F(NothingLost, TheAlarmTheRecordCannotStoreIsNotEditable) {
     ChannelTableWidget tab;
     tab.load_codeplug(codeplug);
     for (int row = 0; row < tab.row_count(); ++row) {
-        tab.table->selectRow(row);
+        tab.set_current_row(row);
         if (tab.channel_at_row(row)->is_digital()) break;
     }
     ASSERT_TRUE(tab.details_enabled());

@@ -146,9 +146,9 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
     ChannelTableWidget* channels = channels_of(window);
     ContactWidget* contacts = contacts_of(window);
 
-    channels->table->selectRow(0);
+    channels->set_current_row(0);
     EXPECT_EQ(channels->details->zones_text(), "In zones: Analog, Club");
-    channels->table->selectRow(1);
+    channels->set_current_row(1);
     EXPECT_EQ(channels->details->zones_text(), "In zones: Analog");
     // A zone edit elsewhere shows at once.
     window.codeplug()->zones[0]->remove_channel(window.codeplug()->channels[1]->uuid);

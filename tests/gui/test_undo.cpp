@@ -81,7 +81,7 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
     const std::vector<EditCase> cases = {
         {"typing a channel name",
          [](UndoTest& t) {
-             t.channels()->table->selectRow(0);
+             t.channels()->set_current_row(0);
              t.channels()->details->field_control<QLineEdit>(F::NAME)->selectAll();
              QTest::keyClicks(t.channels()->details->field_control<QLineEdit>(F::NAME), "Home");
          },
@@ -101,7 +101,7 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          "Delete 3 Channels"},
         {"moving a channel",
          [](UndoTest& t) {
-             t.channels()->table->selectRow(0);
+             t.channels()->set_current_row(0);
              t.channels()->move_channel_down();
          },
          "Move Channel Down"},
@@ -237,7 +237,7 @@ TEST_F(UndoTest, DeletingAContactRestoresItsReferencesExactly) {
     ASSERT_NE(cp.get_contact(contact->uuid), nullptr);
     for (const QString& uuid : callers) EXPECT_EQ(cp.get_channel(uuid)->contact_uuid, contact->uuid);
     // The channel panel shows the contact again.
-    channels()->table->selectRow(channels()->row_of(callers.first()));
+    channels()->set_current_row(channels()->row_of(callers.first()));
     EXPECT_EQ(channels()->details->field_data(F::CONTACT).toString(), contact->uuid);
 }
 
