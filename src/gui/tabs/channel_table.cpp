@@ -288,24 +288,9 @@ int ChannelTableWidget::option_value_for(const OptionTable& table, const QString
     return 0;
 }
 
-QString ChannelTableWidget::_get_tot_label(int index) {
-    if (index == 0) return "Off";
-    const QString label = option_label_for(TOT_VALUES(), index);
-    if (!label.isEmpty()) return label;
-    return QString::number(index) + "s";
-}
+QString ChannelTableWidget::_get_tot_label(int index) { return csv_tot_label(index); }
 
-int ChannelTableWidget::_parse_tot_value(const QString& text) {
-    if (text.isEmpty() || text == "Off") return 0;
-    for (const auto& entry : TOT_VALUES())
-        if (entry.first == text) return entry.second;
-    if (text.endsWith('s')) {
-        bool ok = false;
-        const int index = text.chopped(1).toInt(&ok);
-        return ok ? index : 0;
-    }
-    return 0;
-}
+int ChannelTableWidget::_parse_tot_value(const QString& text) { return csv_tot_value(text); }
 
 std::optional<int> ChannelTableWidget::find_free_position(const QSet<int>& used, int start) {
     int position = std::max(start, 1);
