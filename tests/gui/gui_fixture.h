@@ -6,9 +6,25 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <stdexcept>
+#include <string>
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// A tab's control found by its object name, as a UI test finds it: tabs keep
+// their child widgets private and name the ones a test works by hand. A missing
+// control fails the test (an exception gtest reports) rather than crashing it.
+template <typename T>
+T* ui(const QObject* parent, const char* name) {
+    T* found = parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    if (!found) throw std::runtime_error(std::string("no control named ") + name);
+    return found;
+}
+template <typename T>
+T* ui(const QObject& parent, const char* name) {
+    return ui<T>(&parent, name);
+}
 
 // Every widget test gets its own empty preference store and a scripted prompter,
 // so no test touches the user's settings and no modal box ever blocks.
