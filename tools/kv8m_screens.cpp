@@ -195,7 +195,7 @@ void render_all(MainWindow& window, Shooter& shoot) {
     shoot.shoot("contacts", &window);
 
     show_tab(window.grouplist_widget);
-    if (auto* lists = qobject_cast<GroupListWidget*>(window.grouplist_widget)) select_row(lists->table, 0);
+    if (auto* lists = qobject_cast<GroupListWidget*>(window.grouplist_widget)) lists->set_current_row(0);
     shoot.shoot("group-lists", &window);
 
     show_tab(window.zone_widget);

@@ -28,6 +28,11 @@ protected:
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<GroupListWidget>();
         modified = std::make_unique<QSignalSpy>(tab.get(), &GroupListWidget::modified);
+        available_table = ui<QTableWidget>(*tab, "available_table");
+        members_table = ui<QTableWidget>(*tab, "members_table");
+        title_label = ui<QLabel>(*tab, "title_label");
+        add_to_group_button = ui<QPushButton>(*tab, "add_to_group_button");
+        remove_from_group_button = ui<QPushButton>(*tab, "remove_from_group_button");
     }
 
     ContactPtr contact(const QString& name, qint64 dmr_id, ContactType type = ContactType::GROUP) {
@@ -46,7 +51,13 @@ protected:
         return codeplug->add_group_list(std::move(g));
     }
     void load() { tab->load_codeplug(codeplug); }
-    void select(int row) { tab->table->selectRow(row); }
+    void select(int row) { tab->set_current_row(row); }
+    // A column of the group list table.
+    QStringList list_column(int column) const {
+        QStringList out;
+        for (int row = 0; row < tab->row_count(); ++row) out << tab->cell_text(row, column);
+        return out;
+    }
 
     static QStringList names(const QTableWidget* t, int column = 0) {
         QStringList out;
@@ -59,33 +70,41 @@ protected:
             t->selectionModel()->select(t->model()->index(row, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    void rename(int row, const QString& text) { tab->table->item(row, GroupListWidget::COL_NAME)->setText(text); }
+    void rename(int row, const QString& text) {
+        ui<QTableWidget>(*tab, "table")->item(row, GroupListWidget::COL_NAME)->setText(text);
+    }
 
     CodeplugPtr codeplug;
     std::unique_ptr<GroupListWidget> tab;
     std::unique_ptr<QSignalSpy> modified;
+    QTableWidget* available_table = nullptr;
+    QTableWidget* members_table = nullptr;
+    QLabel* title_label = nullptr;
+    QPushButton* add_to_group_button = nullptr;
+    QPushButton* remove_from_group_button = nullptr;
 };
 
 }  // namespace
 
 TEST_F(GroupListTabTest, StartsEmptyWithButtonsDisabled) {
-    EXPECT_EQ(tab->table->rowCount(), 0);
-    EXPECT_EQ(tab->available_table->rowCount(), 0);
-    EXPECT_EQ(tab->members_table->rowCount(), 0);
-    EXPECT_EQ(tab->title_label->text(), "<b>Select a group list</b>");
-    EXPECT_FALSE(tab->add_to_group_button->isEnabled());
-    EXPECT_FALSE(tab->remove_from_group_button->isEnabled());
-    EXPECT_EQ(tab->add_button->text(), "Add Group List");
-    EXPECT_EQ(tab->delete_button->text(), "Delete");
-    EXPECT_EQ(tab->add_to_group_button->text(), QStringLiteral("Add to Group \u2192"));
-    EXPECT_EQ(tab->remove_from_group_button->text(), QStringLiteral("\u2190 Remove from Group"));
-    EXPECT_EQ(tab->available_group->title(), "Available Contacts");
-    EXPECT_EQ(tab->members_group->title(), "Contacts in Group");
-    EXPECT_EQ(tab->available_filter->placeholderText(), "Search by name or DMR ID...");
-    EXPECT_EQ(tab->members_filter->placeholderText(), "Search by name or DMR ID...");
+    EXPECT_EQ(tab->row_count(), 0);
+    EXPECT_EQ(available_table->rowCount(), 0);
+    EXPECT_EQ(members_table->rowCount(), 0);
+    EXPECT_EQ(title_label->text(), "<b>Select a group list</b>");
+    EXPECT_FALSE(add_to_group_button->isEnabled());
+    EXPECT_FALSE(remove_from_group_button->isEnabled());
+    EXPECT_EQ(ui<QPushButton>(*tab, "add_button")->text(), "Add Group List");
+    EXPECT_EQ(ui<QPushButton>(*tab, "delete_button")->text(), "Delete");
+    EXPECT_EQ(add_to_group_button->text(), QStringLiteral("Add to Group \u2192"));
+    EXPECT_EQ(remove_from_group_button->text(), QStringLiteral("\u2190 Remove from Group"));
+    EXPECT_EQ(ui<QGroupBox>(*tab, "available_group")->title(), "Available Contacts");
+    EXPECT_EQ(ui<QGroupBox>(*tab, "members_group")->title(), "Contacts in Group");
+    EXPECT_EQ(ui<QLineEdit>(*tab, "available_filter")->placeholderText(), "Search by name or DMR ID...");
+    EXPECT_EQ(ui<QLineEdit>(*tab, "members_filter")->placeholderText(), "Search by name or DMR ID...");
     const QStringList headers = {"#", "Name", "Contacts"};
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(tab->table->horizontalHeaderItem(c)->text(), headers[c]);
-    for (QTableWidget* t : {tab->available_table, tab->members_table}) {
+    const QTableWidget* table = ui<QTableWidget>(*tab, "table");
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(table->horizontalHeaderItem(c)->text(), headers[c]);
+    for (QTableWidget* t : {available_table, members_table}) {
         EXPECT_EQ(t->horizontalHeaderItem(0)->text(), "Name");
         EXPECT_EQ(t->horizontalHeaderItem(1)->text(), "DMR ID");
         EXPECT_EQ(t->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -103,35 +122,36 @@ TEST_F(GroupListTabTest, TableAndMemberSideFollowSelection) {
     group_list("");  // not listed
     group_list("Wide");
     load();
+    const QTableWidget* table = ui<QTableWidget>(*tab, "table");
 
-    ASSERT_EQ(tab->table->rowCount(), 2);
-    EXPECT_EQ(names(tab->table, 0), (QStringList{"1", "2"}));
-    EXPECT_EQ(names(tab->table, 1), (QStringList{"Local", "Wide"}));
+    ASSERT_EQ(tab->row_count(), 2);
+    EXPECT_EQ(list_column(0), (QStringList{"1", "2"}));
+    EXPECT_EQ(list_column(1), (QStringList{"Local", "Wide"}));
     // The count includes the member whose contact is gone.
-    EXPECT_EQ(names(tab->table, 2), (QStringList{"3", "0"}));
-    EXPECT_FALSE(tab->table->item(0, 0)->flags() & Qt::ItemIsEditable);
-    EXPECT_TRUE(tab->table->item(0, 1)->flags() & Qt::ItemIsEditable);
-    EXPECT_FALSE(tab->table->item(0, 2)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(list_column(2), (QStringList{"3", "0"}));
+    EXPECT_FALSE(table->item(0, 0)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(table->item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(table->item(0, 2)->flags() & Qt::ItemIsEditable);
     // Without a list being edited all group contacts are available; private and
     // all-call contacts never are.
-    EXPECT_EQ(names(tab->available_table), (QStringList{"TG 1", "TG 2", "TG 3"}));
+    EXPECT_EQ(names(available_table), (QStringList{"TG 1", "TG 2", "TG 3"}));
 
     select(0);
     EXPECT_EQ(tab->current_group_list()->name, "Local");
-    EXPECT_EQ(tab->title_label->text(), "<b>Local</b>");
-    EXPECT_EQ(names(tab->available_table), (QStringList{"TG 3"}));
-    EXPECT_EQ(names(tab->members_table), (QStringList{"TG 2", "TG 1"}));  // list order, unresolved hidden
-    EXPECT_EQ(names(tab->members_table, 1), (QStringList{"2", "1"}));
-    EXPECT_EQ(tab->members_table->item(0, 0)->data(Qt::UserRole).toString(), tg2->uuid);
-    EXPECT_TRUE(tab->add_to_group_button->isEnabled());
-    EXPECT_TRUE(tab->remove_from_group_button->isEnabled());
+    EXPECT_EQ(title_label->text(), "<b>Local</b>");
+    EXPECT_EQ(names(available_table), (QStringList{"TG 3"}));
+    EXPECT_EQ(names(members_table), (QStringList{"TG 2", "TG 1"}));  // list order, unresolved hidden
+    EXPECT_EQ(names(members_table, 1), (QStringList{"2", "1"}));
+    EXPECT_EQ(members_table->item(0, 0)->data(Qt::UserRole).toString(), tg2->uuid);
+    EXPECT_TRUE(add_to_group_button->isEnabled());
+    EXPECT_TRUE(remove_from_group_button->isEnabled());
 
-    tab->table->clearSelection();
+    tab->set_current_row(-1);
     EXPECT_EQ(tab->current_group_list(), nullptr);
-    EXPECT_EQ(tab->title_label->text(), "<b>Select a group list</b>");
-    EXPECT_EQ(tab->members_table->rowCount(), 0);
-    EXPECT_FALSE(tab->add_to_group_button->isEnabled());
-    EXPECT_FALSE(tab->remove_from_group_button->isEnabled());
+    EXPECT_EQ(title_label->text(), "<b>Select a group list</b>");
+    EXPECT_EQ(members_table->rowCount(), 0);
+    EXPECT_FALSE(add_to_group_button->isEnabled());
+    EXPECT_FALSE(remove_from_group_button->isEnabled());
     EXPECT_EQ(modified->count(), 0);
     (void)all;
     (void)bob;
@@ -144,6 +164,7 @@ TEST_F(GroupListTabTest, FiltersMatchNameOrDmrId) {
     contact("Delta", 4000);
     contact("Private 91", 91, ContactType::PRIVATE);
     load();
+    auto* available_filter = ui<QLineEdit>(*tab, "available_filter");
     struct Case {
         const char* filter;
         QStringList shown;
@@ -156,21 +177,21 @@ TEST_F(GroupListTabTest, FiltersMatchNameOrDmrId) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
-        tab->available_filter->setText(c.filter);
-        EXPECT_EQ(names(tab->available_table), c.shown);
+        available_filter->setText(c.filter);
+        EXPECT_EQ(names(available_table), c.shown);
     }
-    tab->available_clear_button->click();
-    EXPECT_EQ(tab->available_filter->text(), "");
-    EXPECT_EQ(tab->available_table->rowCount(), 4);
+    ui<QPushButton>(*tab, "available_clear_button")->click();
+    EXPECT_EQ(available_filter->text(), "");
+    EXPECT_EQ(available_table->rowCount(), 4);
 
     // The member side filters the same way.
     group_list("All", {codeplug->contacts[0]->uuid, codeplug->contacts[1]->uuid, codeplug->contacts[3]->uuid});
     tab->refresh_table();
     select(0);
-    tab->members_filter->setText("91");
-    EXPECT_EQ(names(tab->members_table), (QStringList{"Alpha", "Bravo 91"}));
-    tab->members_clear_button->click();
-    EXPECT_EQ(names(tab->members_table), (QStringList{"Alpha", "Bravo 91", "Delta"}));
+    ui<QLineEdit>(*tab, "members_filter")->setText("91");
+    EXPECT_EQ(names(members_table), (QStringList{"Alpha", "Bravo 91"}));
+    ui<QPushButton>(*tab, "members_clear_button")->click();
+    EXPECT_EQ(names(members_table), (QStringList{"Alpha", "Bravo 91", "Delta"}));
 }
 
 TEST_F(GroupListTabTest, AddingMembersStopsAt32) {
@@ -178,15 +199,15 @@ TEST_F(GroupListTabTest, AddingMembersStopsAt32) {
     const GroupListPtr list = group_list("Big");
     load();
     select(0);
-    select_rows(tab->available_table, 0, 39);
+    select_rows(available_table, 0, 39);
     tab->add_contact_to_group();
     ASSERT_EQ(list->contacts.size(), 32);
     EXPECT_EQ(list->contacts.first(), codeplug->contacts[0]->uuid);
     EXPECT_EQ(list->contacts.last(), codeplug->contacts[31]->uuid);
-    EXPECT_EQ(tab->members_table->rowCount(), 32);
-    EXPECT_EQ(names(tab->available_table),
+    EXPECT_EQ(members_table->rowCount(), 32);
+    EXPECT_EQ(names(available_table),
               (QStringList{"TG 33", "TG 34", "TG 35", "TG 36", "TG 37", "TG 38", "TG 39", "TG 40"}));
-    EXPECT_EQ(tab->table->item(0, GroupListWidget::COL_CONTACTS)->text(), "32");
+    EXPECT_EQ(tab->cell_text(0, GroupListWidget::COL_CONTACTS), "32");
     EXPECT_EQ(modified->count(), 1);
     // The list stays the one being edited after the table is rebuilt.
     EXPECT_EQ(tab->current_group_list(), list);
@@ -197,7 +218,7 @@ TEST_F(GroupListTabTest, AddingMembersStopsAt32) {
 
     // A full list takes none, says so, and changes nothing.
     prompter.clear();
-    select_rows(tab->available_table, 0, 7);
+    select_rows(available_table, 0, 7);
     tab->add_contact_to_group();
     EXPECT_EQ(prompter.last().text,
               "A group list holds at most 32 contacts: 8 of the 8 selected contacts were not added.");
@@ -209,7 +230,7 @@ TEST_F(GroupListTabTest, AddingFiftyNineToAListOf32SaysTwentySevenWereNotAdded) 
     const GroupListPtr list = group_list("Big");
     load();
     select(0);
-    select_rows(tab->available_table, 0, 58);
+    select_rows(available_table, 0, 58);
     tab->add_contact_to_group();
     EXPECT_EQ(list->contacts.size(), 32);
     ASSERT_EQ(prompter.of_kind(PromptKind::WARNING).size(), 1);
@@ -225,12 +246,12 @@ TEST_F(GroupListTabTest, RemovingMembers) {
     const GroupListPtr list = group_list("L", {a->uuid, b->uuid, c->uuid});
     load();
     select(0);
-    select_rows(tab->members_table, 0, 1);
+    select_rows(members_table, 0, 1);
     tab->remove_contact_from_group();
     EXPECT_EQ(list->contacts, QStringList{c->uuid});
-    EXPECT_EQ(names(tab->members_table), QStringList{"C"});
-    EXPECT_EQ(names(tab->available_table), (QStringList{"A", "B"}));
-    EXPECT_EQ(tab->table->item(0, GroupListWidget::COL_CONTACTS)->text(), "1");
+    EXPECT_EQ(names(members_table), QStringList{"C"});
+    EXPECT_EQ(names(available_table), (QStringList{"A", "B"}));
+    EXPECT_EQ(tab->cell_text(0, GroupListWidget::COL_CONTACTS), "1");
     EXPECT_EQ(modified->count(), 1);
 }
 
@@ -276,7 +297,7 @@ TEST_F(GroupListTabTest, RefusalsChangeNothing) {
 TEST_F(GroupListTabTest, FileWithMoreThan32ListsIsShownWhole) {
     for (int i = 1; i <= 40; ++i) group_list(QStringLiteral("G%1").arg(i));
     load();
-    EXPECT_EQ(tab->table->rowCount(), 40);
+    EXPECT_EQ(tab->row_count(), 40);
     tab->add_group_list();
     EXPECT_EQ(prompter.last().text, "Maximum group lists reached (32)");
 }
@@ -291,7 +312,7 @@ TEST_F(GroupListTabTest, AddAppendsNumberedList) {
     ASSERT_EQ(codeplug->group_lists.size(), 4u);
     EXPECT_EQ(codeplug->group_lists.back()->name, "Group 3");
     EXPECT_TRUE(codeplug->group_lists.back()->contacts.isEmpty());
-    EXPECT_EQ(names(tab->table, 1), (QStringList{"A", "B", "Group 3"}));
+    EXPECT_EQ(list_column(1), (QStringList{"A", "B", "Group 3"}));
     EXPECT_EQ(tab->current_row(), -1);
     EXPECT_EQ(modified->count(), 1);
 }
@@ -315,11 +336,11 @@ TEST_F(GroupListTabTest, DeleteAsksThenRemoves) {
         }
     }
     EXPECT_EQ(codeplug->get_group_list(doomed->uuid), nullptr);
-    EXPECT_EQ(names(tab->table, 1), QStringList{"A"});
+    EXPECT_EQ(list_column(1), QStringList{"A"});
     EXPECT_EQ(tab->current_group_list(), nullptr);
-    EXPECT_EQ(tab->members_table->rowCount(), 0);
-    EXPECT_EQ(tab->title_label->text(), "<b>Select a group list</b>");
-    EXPECT_FALSE(tab->add_to_group_button->isEnabled());
+    EXPECT_EQ(members_table->rowCount(), 0);
+    EXPECT_EQ(title_label->text(), "<b>Select a group list</b>");
+    EXPECT_FALSE(add_to_group_button->isEnabled());
     EXPECT_EQ(modified->count(), 1);
 }
 
@@ -344,8 +365,8 @@ TEST_F(GroupListTabTest, RenameInTable) {
         select(0);
         rename(0, c.typed);
         EXPECT_EQ(list->name, c.stored);
-        EXPECT_EQ(tab->table->item(0, GroupListWidget::COL_NAME)->text(), c.stored);
-        EXPECT_EQ(tab->title_label->text(), "<b>" + c.stored + "</b>");
+        EXPECT_EQ(tab->cell_text(0, GroupListWidget::COL_NAME), c.stored);
+        EXPECT_EQ(title_label->text(), "<b>" + c.stored + "</b>");
         EXPECT_EQ(modified->count(), c.signalled ? 1 : 0);
     }
 }
@@ -361,9 +382,9 @@ TEST_F(GroupListTabTest, WrittenImageKeeps14BytesAndResolvingMembers) {
     // The contact is deleted elsewhere: the count keeps it, the member table does not.
     codeplug->contacts.erase(codeplug->contacts.begin() + 2);
     tab->show();
-    EXPECT_EQ(names(tab->members_table), QStringList{"Kept"});
+    EXPECT_EQ(names(members_table), QStringList{"Kept"});
     tab->refresh_table();
-    EXPECT_EQ(tab->table->item(0, GroupListWidget::COL_CONTACTS)->text(), "2");
+    EXPECT_EQ(tab->cell_text(0, GroupListWidget::COL_CONTACTS), "2");
 
     const Codeplug read = CodeplugParser(CodeplugSerializer::serialize(*codeplug)).parse();
     const std::vector<GroupListPtr> lists = read.get_active_group_lists();
@@ -398,11 +419,11 @@ TEST_F(GroupListTabTest, WindowRefreshesChannelGroupListList) {
     channels->set_current_row(0);
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Local [0 contacts]");
 
-    lists->table->item(0, GroupListWidget::COL_NAME)->setText("Wide");
+    ui<QTableWidget>(*lists, "table")->item(0, GroupListWidget::COL_NAME)->setText("Wide");
     EXPECT_TRUE(window.is_modified());
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Wide [0 contacts]");
 
-    lists->table->selectRow(0);
+    lists->set_current_row(0);
     prompter.answer_button(QMessageBox::Yes);
     lists->delete_group_list();
     EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::GROUP_LIST), "None");

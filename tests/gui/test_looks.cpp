@@ -206,16 +206,16 @@ TEST_F(Looks, FiltersAreClearedWhenAnotherCodeplugIsLoaded) {
     ASSERT_LT(channels->row_count(), 15);
     zones->available_filter->setText("x");
     zones->member_filter->setText("y");
-    lists->available_filter->setText("z");
-    lists->members_filter->setText("w");
+    ui<QLineEdit>(lists, "available_filter")->setText("z");
+    ui<QLineEdit>(lists, "members_filter")->setText("w");
 
     window->load_codeplug(make_demo_codeplug(), "again");
     EXPECT_EQ(channels->filter_text(), "");
     EXPECT_EQ(channels->row_count(), 15);
-    for (QLineEdit* filter :
-         {zones->available_filter, zones->member_filter, lists->available_filter, lists->members_filter})
+    for (QLineEdit* filter : {zones->available_filter, zones->member_filter, ui<QLineEdit>(lists, "available_filter"),
+                              ui<QLineEdit>(lists, "members_filter")})
         EXPECT_EQ(filter->text(), "");
-    EXPECT_EQ(lists->available_table->rowCount(), 5);  // every group contact of the demo
+    EXPECT_EQ(ui<QTableWidget>(lists, "available_table")->rowCount(), 5);  // every group contact of the demo
 }
 
 TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {

@@ -227,7 +227,7 @@ TEST_F(NothingLost, BlankNamesAreRefusedWhereTheyAreTyped) {
     EXPECT_EQ(keys->alias_edit->toolTip(), "Alias cannot be empty");
 
     // Group lists: a blank name typed over the cell is refused with a word.
-    type_into_cell(group_lists->table, 0, GroupListWidget::COL_NAME, "    ");
+    type_into_cell(ui<QTableWidget>(group_lists, "table"), 0, GroupListWidget::COL_NAME, "    ");
     EXPECT_EQ(prompter.last().text, "Name cannot be empty");
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 
@@ -298,8 +298,8 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     EXPECT_EQ(contacts->name_edit->text(), QString::fromUtf8("Calling, \"2m\" ü"));
 
     // Table cells and the zone name box take no more either.
-    type_into_cell(group_lists->table, 0, GroupListWidget::COL_NAME, "ABCDEFGHIJKLMNOPQRSTU");
-    EXPECT_EQ(group_lists->table->item(0, GroupListWidget::COL_NAME)->text(), "ABCDEFGHIJKLMN");
+    type_into_cell(ui<QTableWidget>(group_lists, "table"), 0, GroupListWidget::COL_NAME, "ABCDEFGHIJKLMNOPQRSTU");
+    EXPECT_EQ(group_lists->cell_text(0, GroupListWidget::COL_NAME), "ABCDEFGHIJKLMN");
     type_into_cell(channels->table, 0, ChannelTableWidget::COL_NAME, typed);
     EXPECT_EQ(channels->cell_text(0, ChannelTableWidget::COL_NAME), fit_encoded_text(typed, 16));
     type_into_cell(fm->preset_table, 0, FMWidget::COL_NAME, typed);
@@ -730,7 +730,7 @@ TEST_F(NothingLost, PasteSelectsOnlyTheCopyAndDeleteQuestionsDefaultToNo) {
     contacts.table->selectRow(1);
     GroupListWidget group_lists;
     group_lists.load_codeplug(codeplug);
-    group_lists.table->selectRow(0);
+    group_lists.set_current_row(0);
     ZoneWidget zones;
     zones.load_codeplug(codeplug);
     zones.zone_table->selectRow(0);

@@ -172,8 +172,8 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
     auto* group_lists = qobject_cast<GroupListWidget*>(window.grouplist_widget);
     window.codeplug()->channels[0]->group_list_uuid.clear();
     window.codeplug()->channels[1]->group_list_uuid.clear();
-    group_lists->table->selectRow(0);
-    action_named(group_lists->table, "Show Where Used")->trigger();
+    group_lists->set_current_row(0);
+    action_named(ui<QTableWidget>(group_lists, "table"), "Show Where Used")->trigger();
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
     EXPECT_EQ(prompter.last().text, "Group list 1 \"Local TG\" is not used by any other record.");
 

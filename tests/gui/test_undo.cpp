@@ -141,8 +141,8 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
         {"adding a group list", [](UndoTest& t) { t.group_lists()->add_group_list(); }, "Add Group List"},
         {"group list members",
          [](UndoTest& t) {
-             t.group_lists()->table->selectRow(0);
-             t.group_lists()->available_table->selectRow(0);
+             t.group_lists()->set_current_row(0);
+             ui<QTableWidget>(t.group_lists(), "available_table")->selectRow(0);
              t.group_lists()->add_contact_to_group();
          },
          ""},
@@ -314,17 +314,18 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     ASSERT_TRUE(list);
     ASSERT_TRUE(group_lists()->select_record(list->uuid));
     const QString contact = list->contacts.front();
-    const QStringList listed_before = column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME);
+    const QTableWidget* list_members = ui<QTableWidget>(group_lists(), "members_table");
+    const QStringList listed_before = column_texts(list_members, GroupListWidget::CONTACT_COL_NAME);
     ASSERT_TRUE(contacts()->select_record(contact));
     contacts()->name_edit->selectAll();
     QTest::keyClicks(contacts()->name_edit, "Someone");
-    EXPECT_TRUE(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME).contains("Someone"));
+    EXPECT_TRUE(column_texts(list_members, GroupListWidget::CONTACT_COL_NAME).contains("Someone"));
     const int entry = channels()->details->field_control<QComboBox>(F::CONTACT)->findData(contact);
     ASSERT_GE(entry, 0);
     EXPECT_TRUE(channels()->details->field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
     EXPECT_EQ(channels()->details->field_control<QComboBox>(F::CONTACT)->itemData(entry, Qt::ToolTipRole).toString(),
               channels()->details->field_control<QComboBox>(F::CONTACT)->itemText(entry));
     stack()->undo();
-    EXPECT_EQ(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME), listed_before);
+    EXPECT_EQ(column_texts(list_members, GroupListWidget::CONTACT_COL_NAME), listed_before);
     EXPECT_FALSE(channels()->details->field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
 }

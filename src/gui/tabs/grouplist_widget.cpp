@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace kv8m {
 
@@ -51,6 +52,7 @@ void GroupListWidget::_build_ui() {
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     table = new QTableWidget(left);
+    table->setObjectName("table");
     setup_list_table(table, {"#", "Name", "Contacts"}, COL_NAME);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(group_list_map::NAME_SIZE, true, table));
@@ -59,6 +61,8 @@ void GroupListWidget::_build_ui() {
     auto* buttons = new QHBoxLayout();
     add_button = new QPushButton("Add Group List", left);
     delete_button = new QPushButton("Delete", left);
+    add_button->setObjectName("add_button");
+    delete_button->setObjectName("delete_button");
     buttons->addWidget(add_button);
     buttons->addWidget(delete_button);
     buttons->addStretch();
@@ -69,6 +73,7 @@ void GroupListWidget::_build_ui() {
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(0, 0, 0, 0);
     title_label = new QLabel(SELECT_HINT, right);
+    title_label->setObjectName("title_label");
     title_label->setAlignment(Qt::AlignCenter);
     title_label->setTextFormat(Qt::RichText);
     right_layout->addWidget(title_label);
@@ -97,6 +102,17 @@ void GroupListWidget::_build_ui() {
                                     available_table, add_to_group_button, QStringLiteral("Add to Group \u2192"));
     members_group = contact_group("Contacts in Group", members_filter, members_clear_button, members_table,
                                   remove_from_group_button, QStringLiteral("\u2190 Remove from Group"));
+    for (const auto& [control, name] : {std::pair<QWidget*, const char*>{available_group, "available_group"},
+                                        {available_filter, "available_filter"},
+                                        {available_clear_button, "available_clear_button"},
+                                        {available_table, "available_table"},
+                                        {add_to_group_button, "add_to_group_button"},
+                                        {members_group, "members_group"},
+                                        {members_filter, "members_filter"},
+                                        {members_clear_button, "members_clear_button"},
+                                        {members_table, "members_table"},
+                                        {remove_from_group_button, "remove_from_group_button"}})
+        control->setObjectName(name);
 
     add_splitter_sides(splitter, left, right, 2, 1);
 
@@ -156,6 +172,17 @@ GroupListPtr GroupListWidget::group_list_at_row(int row) const {
     const QTableWidgetItem* first = table->item(row, COL_NUMBER);
     if (!first) return nullptr;
     return _codeplug->get_group_list(first->data(Qt::UserRole).toString());
+}
+
+int GroupListWidget::row_count() const { return table->rowCount(); }
+
+void GroupListWidget::set_current_row(int row) {
+    table->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString GroupListWidget::cell_text(int row, int column) const {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
 }
 
 int GroupListWidget::current_row() const {

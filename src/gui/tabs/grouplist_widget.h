@@ -47,23 +47,12 @@ public:
     CodeplugPtr codeplug() const { return _codeplug; }
     const GroupListPtr& current_group_list() const { return _current_group_list; }
     GroupListPtr group_list_at_row(int row) const;
+    int row_count() const;
     // The row the user chose in the group list table: current and selected; -1 when none.
     int current_row() const;
-
-    QTableWidget* table = nullptr;
-    QPushButton* add_button = nullptr;
-    QPushButton* delete_button = nullptr;
-    QLabel* title_label = nullptr;
-    QGroupBox* available_group = nullptr;
-    QLineEdit* available_filter = nullptr;
-    QPushButton* available_clear_button = nullptr;
-    QTableWidget* available_table = nullptr;
-    QPushButton* add_to_group_button = nullptr;
-    QGroupBox* members_group = nullptr;
-    QLineEdit* members_filter = nullptr;
-    QPushButton* members_clear_button = nullptr;
-    QTableWidget* members_table = nullptr;
-    QPushButton* remove_from_group_button = nullptr;
+    // Makes the row current and the only selected one, as a click does (-1: none).
+    void set_current_row(int row);
+    QString cell_text(int row, int column) const;
 
 public slots:
     void on_selection_changed();
@@ -84,6 +73,21 @@ private:
     void _fill_contact_table(QTableWidget* contacts, const std::vector<ContactPtr>& shown);
     // uuids carried by the selected rows of a contact table, top to bottom.
     static QStringList _selected_uuids(const QTableWidget* contacts);
+
+    QTableWidget* table = nullptr;
+    QPushButton* add_button = nullptr;
+    QPushButton* delete_button = nullptr;
+    QLabel* title_label = nullptr;
+    QGroupBox* available_group = nullptr;
+    QLineEdit* available_filter = nullptr;
+    QPushButton* available_clear_button = nullptr;
+    QTableWidget* available_table = nullptr;
+    QPushButton* add_to_group_button = nullptr;
+    QGroupBox* members_group = nullptr;
+    QLineEdit* members_filter = nullptr;
+    QPushButton* members_clear_button = nullptr;
+    QTableWidget* members_table = nullptr;
+    QPushButton* remove_from_group_button = nullptr;
 
     CodeplugPtr _codeplug;
     GroupListPtr _current_group_list;
