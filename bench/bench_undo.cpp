@@ -93,7 +93,7 @@ BENCHMARK(BM_WindowKeystroke)->Unit(benchmark::kMillisecond);
 void BM_WindowKeystrokeZoneShown(benchmark::State& state) {
     ShownWindow shown;
     shown.window.load_codeplug(full_codeplug(), "loaded");
-    qobject_cast<ZoneWidget*>(shown.window.zone_widget)->zone_table->selectRow(3);
+    qobject_cast<ZoneWidget*>(shown.window.zone_widget)->set_current_row(3);
     auto* channels = qobject_cast<ChannelTableWidget*>(shown.window.channel_widget);
     channels->set_current_row(10);
     type_keystrokes(state, channels->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME));

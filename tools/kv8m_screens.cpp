@@ -199,7 +199,7 @@ void render_all(MainWindow& window, Shooter& shoot) {
     shoot.shoot("group-lists", &window);
 
     show_tab(window.zone_widget);
-    if (auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget)) select_row(zones->zone_table, 0);
+    if (auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget)) zones->set_current_row(0);
     shoot.shoot("zones", &window);
 
     show_tab(window.encryption_widget);

@@ -204,16 +204,16 @@ TEST_F(Looks, FiltersAreClearedWhenAnotherCodeplugIsLoaded) {
     auto* lists = as<GroupListWidget>(window->grouplist_widget);
     channels->set_filter("DMR");
     ASSERT_LT(channels->row_count(), 15);
-    zones->available_filter->setText("x");
-    zones->member_filter->setText("y");
+    ui<QLineEdit>(zones, "available_filter")->setText("x");
+    ui<QLineEdit>(zones, "member_filter")->setText("y");
     ui<QLineEdit>(lists, "available_filter")->setText("z");
     ui<QLineEdit>(lists, "members_filter")->setText("w");
 
     window->load_codeplug(make_demo_codeplug(), "again");
     EXPECT_EQ(channels->filter_text(), "");
     EXPECT_EQ(channels->row_count(), 15);
-    for (QLineEdit* filter : {zones->available_filter, zones->member_filter, ui<QLineEdit>(lists, "available_filter"),
-                              ui<QLineEdit>(lists, "members_filter")})
+    for (QLineEdit* filter : {ui<QLineEdit>(zones, "available_filter"), ui<QLineEdit>(zones, "member_filter"),
+                              ui<QLineEdit>(lists, "available_filter"), ui<QLineEdit>(lists, "members_filter")})
         EXPECT_EQ(filter->text(), "");
     EXPECT_EQ(ui<QTableWidget>(lists, "available_table")->rowCount(), 5);  // every group contact of the demo
 }
@@ -416,20 +416,21 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     auto* zones = as<ZoneWidget>(window->zone_widget);
     auto* contacts = as<ContactWidget>(window->contact_widget);
     settle(zones);
-    zones->zone_table->selectRow(0);
+    const QTableWidget* zone_table = ui<QTableWidget>(zones, "zone_table");
+    zones->set_current_row(0);
     QApplication::processEvents();
-    EXPECT_EQ(zones->zone_table->rowHeight(0), contacts->table->verticalHeader()->defaultSectionSize());
-    for (QTableWidget* picker : {zones->available_table, zones->member_table}) {
+    EXPECT_EQ(zone_table->rowHeight(0), contacts->table->verticalHeader()->defaultSectionSize());
+    for (QTableWidget* picker : {ui<QTableWidget>(zones, "available_table"), ui<QTableWidget>(zones, "member_table")}) {
         ASSERT_GT(picker->rowCount(), 0);
         EXPECT_GE(picker->viewport()->height() / picker->rowHeight(0), 15);
     }
     for (QPushButton* button : zones->findChildren<QPushButton*>())
         EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
     // Zone names show whole (and in their tooltip when a longer one does not).
-    const int hotspot = row_named(zones->zone_table, ZoneWidget::ZONE_COL_NAME, "DMR Hotspot");
-    EXPECT_GE(zones->zone_table->columnWidth(ZoneWidget::ZONE_COL_NAME),
-              zones->zone_table->fontMetrics().horizontalAdvance("DMR Hotspot") + 8);
-    EXPECT_EQ(zones->zone_table->item(hotspot, ZoneWidget::ZONE_COL_NAME)->toolTip(), "DMR Hotspot");
+    const int hotspot = row_named(zone_table, ZoneWidget::ZONE_COL_NAME, "DMR Hotspot");
+    EXPECT_GE(zone_table->columnWidth(ZoneWidget::ZONE_COL_NAME),
+              zone_table->fontMetrics().horizontalAdvance("DMR Hotspot") + 8);
+    EXPECT_EQ(zone_table->item(hotspot, ZoneWidget::ZONE_COL_NAME)->toolTip(), "DMR Hotspot");
 
     // DTMF: lists as wide as their entries, and every code row in view.
     auto* dtmf = as<DTMFWidget>(window->dtmf_widget);

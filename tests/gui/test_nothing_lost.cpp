@@ -213,7 +213,7 @@ TEST_F(NothingLost, BlankNamesAreRefusedWhereTheyAreTyped) {
     zones->add_zone();
     EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
     EXPECT_EQ(prompter.last().text, "Name cannot be empty");
-    zones->zone_table->selectRow(0);
+    zones->set_current_row(0);
     prompter.answer_text(QStringLiteral(" "));
     zones->on_cell_double_clicked(0, ZoneWidget::ZONE_COL_NAME);
     EXPECT_EQ(prompter.last().text, "Name cannot be empty");
@@ -733,7 +733,7 @@ TEST_F(NothingLost, PasteSelectsOnlyTheCopyAndDeleteQuestionsDefaultToNo) {
     group_lists.set_current_row(0);
     ZoneWidget zones;
     zones.load_codeplug(codeplug);
-    zones.zone_table->selectRow(0);
+    zones.set_current_row(0);
     EncryptionWidget keys;
     keys.load_codeplug(codeplug);
     keys.key_table->selectRow(0);

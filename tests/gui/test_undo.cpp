@@ -148,8 +148,8 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          ""},
         {"zone members",
          [](UndoTest& t) {
-             t.zones()->zone_table->selectRow(0);
-             t.zones()->member_table->selectRow(0);
+             t.zones()->set_current_row(0);
+             ui<QTableWidget>(t.zones(), "member_table")->selectRow(0);
              t.zones()->remove_channels_from_zone();
          },
          "Remove Channels from Zone"},
@@ -282,29 +282,30 @@ QStringList column_texts(const QTableWidget* table, int column) {
 TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     // A zone shown in the Zones tab, and one of its members renamed and deleted in
     // the Channels tab.
-    zones()->zone_table->selectRow(0);
+    zones()->set_current_row(0);
     const ZonePtr zone = zones()->current_zone();
+    const QTableWidget* zone_members = ui<QTableWidget>(zones(), "member_table");
     ASSERT_TRUE(zone && !zone->channels.isEmpty());
     const QString member = zone->channels.front();
     const QString old_name = window->codeplug()->get_channel(member)->name;
-    const QString count = zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text();
-    const QStringList members_before = column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME);
+    const QString count = zones()->cell_text(0, ZoneWidget::ZONE_COL_CHANNELS);
+    const QStringList members_before = column_texts(zone_members, ZoneWidget::CH_COL_NAME);
     ASSERT_TRUE(channels()->select_record(member));
     channels()->details->field_control<QLineEdit>(F::NAME)->selectAll();
     QTest::keyClicks(channels()->details->field_control<QLineEdit>(F::NAME), "Renamed");
-    EXPECT_TRUE(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME).contains("Renamed"));
+    EXPECT_TRUE(column_texts(zone_members, ZoneWidget::CH_COL_NAME).contains("Renamed"));
     stack()->undo();
-    EXPECT_EQ(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME), members_before);
+    EXPECT_EQ(column_texts(zone_members, ZoneWidget::CH_COL_NAME), members_before);
     EXPECT_EQ(window->codeplug()->get_channel(member)->name, old_name);
 
     prompter.answer_button(QMessageBox::Yes);
     prompter.answer_button(QMessageBox::No);
     channels()->delete_channel();
-    EXPECT_EQ(zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text(), QString::number(count.toInt() - 1));
-    EXPECT_EQ(zones()->member_table->rowCount(), members_before.size() - 1);
+    EXPECT_EQ(zones()->cell_text(0, ZoneWidget::ZONE_COL_CHANNELS), QString::number(count.toInt() - 1));
+    EXPECT_EQ(zone_members->rowCount(), members_before.size() - 1);
     stack()->undo();
-    EXPECT_EQ(zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text(), count);
-    EXPECT_EQ(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME), members_before);
+    EXPECT_EQ(zones()->cell_text(0, ZoneWidget::ZONE_COL_CHANNELS), count);
+    EXPECT_EQ(column_texts(zone_members, ZoneWidget::CH_COL_NAME), members_before);
 
     // A group list shown in the Group Lists tab, and one of its members renamed in
     // the Contacts tab; the channel panel's contact list follows too.

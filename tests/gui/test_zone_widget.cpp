@@ -28,6 +28,12 @@ protected:
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<ZoneWidget>();
         modified = std::make_unique<QSignalSpy>(tab.get(), &ZoneWidget::modified);
+        zone_table = ui<QTableWidget>(*tab, "zone_table");
+        available_table = ui<QTableWidget>(*tab, "available_table");
+        member_table = ui<QTableWidget>(*tab, "member_table");
+        zone_label = ui<QLabel>(*tab, "zone_label");
+        add_to_zone_button = ui<QPushButton>(*tab, "add_to_zone_button");
+        member_filter = ui<QLineEdit>(*tab, "member_filter");
     }
 
     ChannelPtr channel(int position, const QString& name, bool digital = false, int time_slot = 0) {
@@ -57,9 +63,9 @@ protected:
     void load() { tab->load_codeplug(codeplug); }
 
     void select_zone(const QString& name) {
-        for (int row = 0; row < tab->zone_table->rowCount(); ++row) {
-            if (tab->zone_table->item(row, 1)->text() == name) {
-                tab->zone_table->selectRow(row);
+        for (int row = 0; row < tab->row_count(); ++row) {
+            if (tab->cell_text(row, ZoneWidget::ZONE_COL_NAME) == name) {
+                tab->set_current_row(row);
                 return;
             }
         }
@@ -108,6 +114,12 @@ protected:
     CodeplugPtr codeplug;
     std::unique_ptr<ZoneWidget> tab;
     std::unique_ptr<QSignalSpy> modified;
+    QTableWidget* zone_table = nullptr;
+    QTableWidget* available_table = nullptr;
+    QTableWidget* member_table = nullptr;
+    QLabel* zone_label = nullptr;
+    QPushButton* add_to_zone_button = nullptr;
+    QLineEdit* member_filter = nullptr;
 };
 
 }  // namespace
@@ -124,22 +136,23 @@ TEST_F(ZoneTabTest, TextsAndTheStateWithoutACodeplug) {
         for (int c = 0; c < t->columnCount(); ++c) h << t->horizontalHeaderItem(c)->text();
         return h;
     };
-    EXPECT_EQ(headers(tab->zone_table), QStringList({"#", "Name", "Channels"}));
-    EXPECT_EQ(headers(tab->available_table), QStringList({"Pos", "Name", "TS"}));
-    EXPECT_EQ(headers(tab->member_table), QStringList({"Pos", "Name", "TS", "Scan"}));
-    EXPECT_EQ(tab->add_zone_button->text(), "Add Zone");
-    EXPECT_EQ(tab->delete_zone_button->text(), "Delete");
-    EXPECT_EQ(tab->move_zone_up_button->text(), "Move Up ↑");
-    EXPECT_EQ(tab->move_zone_down_button->text(), "Move Down ↓");
-    EXPECT_EQ(tab->add_to_zone_button->text(), "Add to Zone →");
-    EXPECT_EQ(tab->remove_from_zone_button->text(), "← Remove from Zone");
-    EXPECT_EQ(tab->available_filter->placeholderText(), "Search by name or position...");
-    EXPECT_EQ(tab->member_filter->placeholderText(), "Search by name or position...");
-    EXPECT_FALSE(tab->zone_table->verticalHeader()->isVisible());
+    EXPECT_EQ(headers(zone_table), QStringList({"#", "Name", "Channels"}));
+    EXPECT_EQ(headers(available_table), QStringList({"Pos", "Name", "TS"}));
+    EXPECT_EQ(headers(member_table), QStringList({"Pos", "Name", "TS", "Scan"}));
+    EXPECT_EQ(ui<QPushButton>(*tab, "add_zone_button")->text(), "Add Zone");
+    EXPECT_EQ(ui<QPushButton>(*tab, "delete_zone_button")->text(), "Delete");
+    EXPECT_EQ(ui<QPushButton>(*tab, "move_zone_up_button")->text(), "Move Up ↑");
+    EXPECT_EQ(ui<QPushButton>(*tab, "move_zone_down_button")->text(), "Move Down ↓");
+    EXPECT_EQ(add_to_zone_button->text(), "Add to Zone →");
+    EXPECT_EQ(ui<QPushButton>(*tab, "remove_from_zone_button")->text(), "← Remove from Zone");
+    EXPECT_EQ(ui<QLineEdit>(*tab, "available_filter")->placeholderText(), "Search by name or position...");
+    EXPECT_EQ(member_filter->placeholderText(), "Search by name or position...");
+    EXPECT_FALSE(zone_table->verticalHeader()->isVisible());
 
-    EXPECT_EQ(tab->zone_label->text(), "<b>Select a zone</b>");
-    for (QPushButton* b : {tab->add_to_zone_button, tab->remove_from_zone_button, tab->move_channel_up_button,
-                           tab->move_channel_down_button})
+    EXPECT_EQ(zone_label->text(), "<b>Select a zone</b>");
+    for (QPushButton* b : {add_to_zone_button, ui<QPushButton>(*tab, "remove_from_zone_button"),
+                           ui<QPushButton>(*tab, "move_channel_up_button"),
+                           ui<QPushButton>(*tab, "move_channel_down_button")})
         EXPECT_FALSE(b->isEnabled());
     // Every action is a silent no-op without a codeplug.
     tab->add_zone();
@@ -158,23 +171,23 @@ TEST_F(ZoneTabTest, ListsNamedZonesAndCountsOnlyResolvingMembers) {
     zone("Beta");
     load();
 
-    EXPECT_EQ(column(tab->zone_table, 0), QStringList({"1", "2"}));
-    EXPECT_EQ(column(tab->zone_table, 1), QStringList({"Alpha", "Beta"}));
-    EXPECT_EQ(column(tab->zone_table, 2), QStringList({"2", "0"}));
-    EXPECT_EQ(tab->zone_table->item(1, 0)->data(Qt::UserRole).toString(), codeplug->zones[2]->uuid);
+    EXPECT_EQ(column(zone_table, 0), QStringList({"1", "2"}));
+    EXPECT_EQ(column(zone_table, 1), QStringList({"Alpha", "Beta"}));
+    EXPECT_EQ(column(zone_table, 2), QStringList({"2", "0"}));
+    EXPECT_EQ(zone_table->item(1, 0)->data(Qt::UserRole).toString(), codeplug->zones[2]->uuid);
 
     select_zone("Alpha");
     EXPECT_EQ(tab->current_zone(), codeplug->zones[0]);
-    EXPECT_EQ(tab->zone_label->text(), "<b>Editing: Alpha</b>");
-    EXPECT_TRUE(tab->add_to_zone_button->isEnabled());
-    EXPECT_TRUE(tab->move_channel_down_button->isEnabled());
+    EXPECT_EQ(zone_label->text(), "<b>Editing: Alpha</b>");
+    EXPECT_TRUE(add_to_zone_button->isEnabled());
+    EXPECT_TRUE(ui<QPushButton>(*tab, "move_channel_down_button")->isEnabled());
     // Members in zone order, the unresolved one skipped but kept; TS only for digital.
-    EXPECT_EQ(column(tab->member_table, 1), QStringList({"P1", "DMR"}));
-    EXPECT_EQ(column(tab->member_table, 2), QStringList({"", "2"}));
-    EXPECT_EQ(tab->member_table->item(1, 0)->data(Qt::UserRole).toString(), digital->uuid);
-    EXPECT_EQ(tab->member_table->item(1, 3)->data(Qt::UserRole).toInt(), 2);  // place in the full list
+    EXPECT_EQ(column(member_table, 1), QStringList({"P1", "DMR"}));
+    EXPECT_EQ(column(member_table, 2), QStringList({"", "2"}));
+    EXPECT_EQ(member_table->item(1, 0)->data(Qt::UserRole).toString(), digital->uuid);
+    EXPECT_EQ(member_table->item(1, 3)->data(Qt::UserRole).toInt(), 2);  // place in the full list
     EXPECT_EQ(codeplug->zones[0]->channels.size(), 3);
-    EXPECT_EQ(column(tab->available_table, 1), QStringList({"P2", "P3"}));
+    EXPECT_EQ(column(available_table, 1), QStringList({"P2", "P3"}));
 
     // Channels deleted in the Channels tab drop out after the window's refresh; the
     // zone keeps their entries.
@@ -185,17 +198,17 @@ TEST_F(ZoneTabTest, ListsNamedZonesAndCountsOnlyResolvingMembers) {
     tab->refresh_table();
     tab->refresh_details();
     EXPECT_EQ(tab->current_zone(), codeplug->zones[0]);
-    EXPECT_EQ(column(tab->zone_table, 2), QStringList({"1", "0"}));
-    EXPECT_EQ(column(tab->member_table, 1), QStringList({"DMR"}));
-    EXPECT_EQ(column(tab->available_table, 1), QStringList({"P3"}));
+    EXPECT_EQ(column(zone_table, 2), QStringList({"1", "0"}));
+    EXPECT_EQ(column(member_table, 1), QStringList({"DMR"}));
+    EXPECT_EQ(column(available_table, 1), QStringList({"P3"}));
     EXPECT_EQ(codeplug->zones[0]->channels.size(), 3);
     EXPECT_EQ(modified->count(), 0);
 
     // Loading forgets the zone being edited.
     load();
     EXPECT_EQ(tab->current_zone(), nullptr);
-    EXPECT_EQ(tab->zone_label->text(), "<b>Select a zone</b>");
-    EXPECT_EQ(tab->member_table->rowCount(), 0);
+    EXPECT_EQ(zone_label->text(), "<b>Select a zone</b>");
+    EXPECT_EQ(member_table->rowCount(), 0);
 }
 
 TEST_F(ZoneTabTest, FiltersMatchNameOrPositionDigits) {
@@ -222,14 +235,14 @@ TEST_F(ZoneTabTest, FiltersMatchNameOrPositionDigits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
-        tab->member_filter->setText(c.filter);
-        tab->available_filter->setText(c.filter);
-        EXPECT_EQ(column(tab->member_table, 1), c.members);
-        EXPECT_EQ(column(tab->available_table, 1), c.available);
+        member_filter->setText(c.filter);
+        ui<QLineEdit>(*tab, "available_filter")->setText(c.filter);
+        EXPECT_EQ(column(member_table, 1), c.members);
+        EXPECT_EQ(column(available_table, 1), c.available);
     }
-    tab->member_clear_button->click();
-    EXPECT_EQ(tab->member_filter->text(), "");
-    EXPECT_EQ(tab->member_table->rowCount(), 4);
+    ui<QPushButton>(*tab, "member_clear_button")->click();
+    EXPECT_EQ(member_filter->text(), "");
+    EXPECT_EQ(member_table->rowCount(), 4);
     EXPECT_EQ(modified->count(), 0);
 }
 
@@ -259,7 +272,7 @@ TEST_F(ZoneTabTest, AddingChannelsRespectsTheTwoHundredEntryLimit) {
         select_zone("Big");
         QStringList picks;
         for (int i = 0; i < c.selected; ++i) picks << QStringLiteral("P%1").arg(201 + i);
-        select_names(tab->available_table, picks);
+        select_names(available_table, picks);
 
         tab->add_channels_to_zone();
         if (c.added) {
@@ -269,7 +282,7 @@ TEST_F(ZoneTabTest, AddingChannelsRespectsTheTwoHundredEntryLimit) {
             EXPECT_TRUE(z->scan_list.back());
             EXPECT_EQ(member_names(*z).mid(c.members), picks);
             EXPECT_EQ(modified->count(), 1);
-            EXPECT_EQ(tab->zone_table->item(0, 2)->text(), QString::number(c.members - c.unresolved + c.selected));
+            EXPECT_EQ(zone_table->item(0, 2)->text(), QString::number(c.members - c.unresolved + c.selected));
         } else {
             ASSERT_EQ(prompter.records.size(), 1);
             EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
@@ -291,30 +304,30 @@ TEST_F(ZoneTabTest, AddAndRemoveKeepASelectionNearWhereItWas) {
     load();
     select_zone("Z");
     // Available P2..P6: add P3 and P6 (the last row) -> the selection goes to the new last row.
-    select_names(tab->available_table, {"P3", "P6"});
+    select_names(available_table, {"P3", "P6"});
     tab->add_channels_to_zone();
     EXPECT_EQ(member_names(*z), QStringList({"P1", "P3", "P6"}));
-    EXPECT_EQ(column(tab->available_table, 1), QStringList({"P2", "P4", "P5"}));
-    EXPECT_EQ(selected_rows(tab->available_table), QList<int>({2}));
+    EXPECT_EQ(column(available_table, 1), QStringList({"P2", "P4", "P5"}));
+    EXPECT_EQ(selected_rows(available_table), QList<int>({2}));
 
     // Add P2 (row 0) -> row 0 is selected again (now P4).
-    select_names(tab->available_table, {"P2"});
+    select_names(available_table, {"P2"});
     tab->add_channels_to_zone();
-    EXPECT_EQ(selected_rows(tab->available_table), QList<int>({0}));
+    EXPECT_EQ(selected_rows(available_table), QList<int>({0}));
 
     // Remove P1 and P3 (rows 0 and 1 of P1 P3 P6 P2): their flags go with them.
     z->scan_list = {true, false, true, false};
-    select_names(tab->member_table, {"P1", "P3"});
+    select_names(member_table, {"P1", "P3"});
     tab->remove_channels_from_zone();
     EXPECT_EQ(member_names(*z), QStringList({"P6", "P2"}));
     EXPECT_EQ(z->scan_list, QList<bool>({true, false}));
-    EXPECT_EQ(selected_rows(tab->member_table), QList<int>({1}));
+    EXPECT_EQ(selected_rows(member_table), QList<int>({1}));
     EXPECT_EQ(modified->count(), 3);
 
     // Nothing selected: silent no-op.
-    tab->member_table->clearSelection();
+    member_table->clearSelection();
     tab->remove_channels_from_zone();
-    tab->available_table->clearSelection();
+    available_table->clearSelection();
     tab->add_channels_to_zone();
     EXPECT_EQ(modified->count(), 3);
     EXPECT_TRUE(prompter.records.isEmpty());
@@ -326,24 +339,24 @@ TEST_F(ZoneTabTest, ScanBoxSetsOnlyItsMembersFlag) {
     z->scan_list = {true, true, true};  // the last member has no flag: counts as set
     load();
     select_zone("Z");
-    ASSERT_EQ(column(tab->member_table, 1), QStringList({"P1", "P2", "P3"}));
-    EXPECT_EQ(tab->member_table->item(2, 3)->checkState(), Qt::Checked);
-    EXPECT_TRUE(tab->member_table->item(0, 3)->flags().testFlag(Qt::ItemIsUserCheckable));
+    ASSERT_EQ(column(member_table, 1), QStringList({"P1", "P2", "P3"}));
+    EXPECT_EQ(member_table->item(2, 3)->checkState(), Qt::Checked);
+    EXPECT_TRUE(member_table->item(0, 3)->flags().testFlag(Qt::ItemIsUserCheckable));
 
     // The missing flag is filled in as set.
-    tab->member_table->item(1, 3)->setCheckState(Qt::Unchecked);  // P2, place 2
+    member_table->item(1, 3)->setCheckState(Qt::Unchecked);  // P2, place 2
     EXPECT_EQ(z->scan_list, QList<bool>({true, true, false, true}));
     EXPECT_EQ(modified->count(), 1);
 
     // The member that had no flag can be cleared too.
-    tab->member_table->item(2, 3)->setCheckState(Qt::Unchecked);  // P3, place 3
+    member_table->item(2, 3)->setCheckState(Qt::Unchecked);  // P3, place 3
     EXPECT_EQ(z->scan_list, QList<bool>({true, true, false, false}));
     EXPECT_EQ(modified->count(), 2);
 
     // Rebuilding shows the stored flags and is no edit.
     tab->refresh_details();
-    EXPECT_EQ(tab->member_table->item(0, 3)->checkState(), Qt::Checked);
-    EXPECT_EQ(tab->member_table->item(1, 3)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(member_table->item(0, 3)->checkState(), Qt::Checked);
+    EXPECT_EQ(member_table->item(1, 3)->checkState(), Qt::Unchecked);
     EXPECT_EQ(modified->count(), 2);
 }
 
@@ -371,9 +384,9 @@ TEST_F(ZoneTabTest, MovingAMemberUsesTheFullMemberList) {
         z->scan_list = {true, false, true, true};
         load();
         select_zone("Z");
-        tab->member_filter->setText(c.filter);
-        select_names(tab->member_table, {c.member});
-        const QStringList before_shown = column(tab->member_table, 1);
+        member_filter->setText(c.filter);
+        select_names(member_table, {c.member});
+        const QStringList before_shown = column(member_table, 1);
         if (c.up)
             tab->move_channel_up();
         else
@@ -386,10 +399,10 @@ TEST_F(ZoneTabTest, MovingAMemberUsesTheFullMemberList) {
         for (int i = 0; i < 4; ++i) EXPECT_EQ(z->scan_list[i], i != p2) << i;
         if (moved) {
             // The moved channel's row stays selected; with the filter the shown list looks unchanged.
-            const int row = row_named(tab->member_table, c.member);
-            EXPECT_EQ(selected_rows(tab->member_table), QList<int>({row}));
+            const int row = row_named(member_table, c.member);
+            EXPECT_EQ(selected_rows(member_table), QList<int>({row}));
             if (QString(c.filter).size()) {
-                EXPECT_EQ(column(tab->member_table, 1), before_shown);
+                EXPECT_EQ(column(member_table, 1), before_shown);
             }
         }
     }
@@ -431,8 +444,8 @@ TEST_F(ZoneTabTest, RenameOnlyByTheNameColumnAndOnlyToANewNonEmptyName) {
         EXPECT_EQ(z->name, c.expected);
         const bool changed = c.expected != "Old";
         EXPECT_EQ(modified->count(), changed ? 1 : 0);
-        EXPECT_EQ(tab->zone_table->item(0, 1)->text(), c.expected);
-        EXPECT_EQ(tab->zone_label->text(), "<b>Editing: " + c.expected + "</b>");
+        EXPECT_EQ(zone_table->item(0, 1)->text(), c.expected);
+        EXPECT_EQ(zone_label->text(), "<b>Editing: " + c.expected + "</b>");
         prompter.clear();
     }
     // Other columns do nothing.
@@ -466,8 +479,8 @@ TEST_F(ZoneTabTest, AddZoneOffersTheNextNumberAndSelectsTheNewZone) {
     EXPECT_EQ(made->name, "Zone 4");
     EXPECT_TRUE(made->channels.isEmpty());
     EXPECT_EQ(tab->current_zone(), made);
-    EXPECT_EQ(tab->zone_label->text(), "<b>Editing: Zone 4</b>");
-    EXPECT_EQ(selected_rows(tab->zone_table), QList<int>({3}));
+    EXPECT_EQ(zone_label->text(), "<b>Editing: Zone 4</b>");
+    EXPECT_EQ(selected_rows(zone_table), QList<int>({3}));
     EXPECT_EQ(modified->count(), 1);
 }
 
@@ -499,9 +512,9 @@ TEST_F(ZoneTabTest, DeleteAsksFirst) {
     tab->delete_zone();
     EXPECT_EQ(zone_names(), QStringList({"Keep"}));
     EXPECT_EQ(tab->current_zone(), nullptr);
-    EXPECT_EQ(tab->zone_label->text(), "<b>Select a zone</b>");
-    EXPECT_FALSE(tab->add_to_zone_button->isEnabled());
-    EXPECT_EQ(column(tab->zone_table, 1), QStringList({"Keep"}));
+    EXPECT_EQ(zone_label->text(), "<b>Select a zone</b>");
+    EXPECT_FALSE(add_to_zone_button->isEnabled());
+    EXPECT_EQ(column(zone_table, 1), QStringList({"Keep"}));
     EXPECT_EQ(modified->count(), 1);
 }
 
@@ -515,8 +528,8 @@ TEST_F(ZoneTabTest, MovingAZoneReordersTheSlotsItIsWrittenTo) {
     tab->move_zone_up();
     // C and B exchange places; the unnamed zone keeps its own.
     EXPECT_EQ(zone_names(), QStringList({"A", "", "C", "B"}));
-    EXPECT_EQ(column(tab->zone_table, 1), QStringList({"A", "C", "B"}));
-    EXPECT_EQ(selected_rows(tab->zone_table), QList<int>({1}));
+    EXPECT_EQ(column(zone_table, 1), QStringList({"A", "C", "B"}));
+    EXPECT_EQ(selected_rows(zone_table), QList<int>({1}));
     EXPECT_EQ(tab->current_zone()->name, "C");
     EXPECT_EQ(modified->count(), 1);
 

@@ -120,6 +120,7 @@ void ZoneWidget::_build_ui() {
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     zone_table = new QTableWidget(left);
+    zone_table->setObjectName("zone_table");
     setup_list_table(zone_table, {"#", "Name", "Channels"}, ZONE_COL_NAME);
     zone_table->setToolTip("Double-click a name to rename the zone");
     left_layout->addWidget(zone_table);
@@ -130,6 +131,10 @@ void ZoneWidget::_build_ui() {
     delete_zone_button = new QPushButton("Delete", left);
     move_zone_up_button = new QPushButton("Move Up ↑", left);
     move_zone_down_button = new QPushButton("Move Down ↓", left);
+    add_zone_button->setObjectName("add_zone_button");
+    delete_zone_button->setObjectName("delete_zone_button");
+    move_zone_up_button->setObjectName("move_zone_up_button");
+    move_zone_down_button->setObjectName("move_zone_down_button");
     zone_buttons->addWidget(add_zone_button, 0, 0);
     zone_buttons->addWidget(delete_zone_button, 0, 1);
     zone_buttons->addWidget(move_zone_up_button, 1, 0);
@@ -141,6 +146,7 @@ void ZoneWidget::_build_ui() {
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(0, 0, 0, 0);
     zone_label = new QLabel(right);
+    zone_label->setObjectName("zone_label");
     zone_label->setTextFormat(Qt::RichText);
     zone_label->setAlignment(Qt::AlignCenter);
     right_layout->addWidget(zone_label);
@@ -151,8 +157,12 @@ void ZoneWidget::_build_ui() {
     auto* available_layout = new QVBoxLayout(available_group);
     available_layout->addLayout(make_filter_row(available_group, available_filter, available_clear_button));
     available_table = make_channel_table(available_group, {"Pos", "Name", "TS"});
+    available_table->setObjectName("available_table");
+    available_filter->setObjectName("available_filter");
+    available_clear_button->setObjectName("available_clear_button");
     available_layout->addWidget(available_table);
     add_to_zone_button = new QPushButton("Add to Zone →", available_group);
+    add_to_zone_button->setObjectName("add_to_zone_button");
     available_layout->addWidget(add_to_zone_button);
     pickers->addWidget(available_group, 1);
 
@@ -160,11 +170,17 @@ void ZoneWidget::_build_ui() {
     auto* member_layout = new QVBoxLayout(member_group);
     member_layout->addLayout(make_filter_row(member_group, member_filter, member_clear_button));
     member_table = make_channel_table(member_group, {"Pos", "Name", "TS", "Scan"});
+    member_table->setObjectName("member_table");
+    member_filter->setObjectName("member_filter");
+    member_clear_button->setObjectName("member_clear_button");
     member_layout->addWidget(member_table);
     auto* member_buttons = new QHBoxLayout();
     remove_from_zone_button = new QPushButton("← Remove from Zone", member_group);
     move_channel_up_button = new QPushButton("Move Up ↑", member_group);
     move_channel_down_button = new QPushButton("Move Down ↓", member_group);
+    remove_from_zone_button->setObjectName("remove_from_zone_button");
+    move_channel_up_button->setObjectName("move_channel_up_button");
+    move_channel_down_button->setObjectName("move_channel_down_button");
     member_buttons->addWidget(remove_from_zone_button);
     member_buttons->addWidget(move_channel_up_button);
     member_buttons->addWidget(move_channel_down_button);
@@ -486,6 +502,17 @@ QList<int> ZoneWidget::_selected_rows(const QTableWidget* table) {
 void ZoneWidget::_select_row_or_last(QTableWidget* table, int row) {
     if (table->rowCount() == 0) return;
     table->selectRow(std::min(row, table->rowCount() - 1));
+}
+
+int ZoneWidget::row_count() const { return zone_table->rowCount(); }
+
+void ZoneWidget::set_current_row(int row) {
+    zone_table->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString ZoneWidget::cell_text(int row, int column) const {
+    const QTableWidgetItem* item = zone_table->item(row, column);
+    return item ? item->text() : QString();
 }
 
 bool ZoneWidget::select_record(const QString& uuid) { return select_row_of(zone_table, ZONE_COL_NUMBER, uuid); }

@@ -49,25 +49,11 @@ public:
 
     CodeplugPtr codeplug() const { return _codeplug; }
     ZonePtr current_zone() const { return _current_zone; }
-
-    QTableWidget* zone_table = nullptr;
-    QPushButton* add_zone_button = nullptr;
-    QPushButton* delete_zone_button = nullptr;
-    QPushButton* move_zone_up_button = nullptr;
-    QPushButton* move_zone_down_button = nullptr;
-
-    QLabel* zone_label = nullptr;
-    QLineEdit* available_filter = nullptr;
-    QPushButton* available_clear_button = nullptr;
-    QTableWidget* available_table = nullptr;
-    QPushButton* add_to_zone_button = nullptr;
-
-    QLineEdit* member_filter = nullptr;
-    QPushButton* member_clear_button = nullptr;
-    QTableWidget* member_table = nullptr;
-    QPushButton* remove_from_zone_button = nullptr;
-    QPushButton* move_channel_up_button = nullptr;
-    QPushButton* move_channel_down_button = nullptr;
+    // Rows of the zone list.
+    int row_count() const;
+    // Makes the zone list's row current and the only selected one, as a click does (-1: none).
+    void set_current_row(int row);
+    QString cell_text(int row, int column) const;
 
 public slots:
     void on_selection_changed();
@@ -104,6 +90,25 @@ private:
     void _refresh_channels_in_place();
     // How many of the zone's members name an existing channel.
     static int _resolving_members(const Zone& zone, const QSet<QString>& channel_uuids);
+
+    QTableWidget* zone_table = nullptr;
+    QPushButton* add_zone_button = nullptr;
+    QPushButton* delete_zone_button = nullptr;
+    QPushButton* move_zone_up_button = nullptr;
+    QPushButton* move_zone_down_button = nullptr;
+
+    QLabel* zone_label = nullptr;
+    QLineEdit* available_filter = nullptr;
+    QPushButton* available_clear_button = nullptr;
+    QTableWidget* available_table = nullptr;
+    QPushButton* add_to_zone_button = nullptr;
+
+    QLineEdit* member_filter = nullptr;
+    QPushButton* member_clear_button = nullptr;
+    QTableWidget* member_table = nullptr;
+    QPushButton* remove_from_zone_button = nullptr;
+    QPushButton* move_channel_up_button = nullptr;
+    QPushButton* move_channel_down_button = nullptr;
 
     CodeplugPtr _codeplug;
     ZonePtr _current_zone;
