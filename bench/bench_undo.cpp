@@ -84,7 +84,7 @@ void BM_WindowKeystroke(benchmark::State& state) {
     shown.window.load_codeplug(full_codeplug(), "loaded");
     auto* channels = qobject_cast<ChannelTableWidget*>(shown.window.channel_widget);
     channels->set_current_row(10);
-    type_keystrokes(state, channels->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME));
+    type_keystrokes(state, channels->details_panel().field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME));
     state.counters["steps"] = double(shown.window.document()->undo_stack()->count());
 }
 BENCHMARK(BM_WindowKeystroke)->Unit(benchmark::kMillisecond);
@@ -96,7 +96,7 @@ void BM_WindowKeystrokeZoneShown(benchmark::State& state) {
     qobject_cast<ZoneWidget*>(shown.window.zone_widget)->zone_table->selectRow(3);
     auto* channels = qobject_cast<ChannelTableWidget*>(shown.window.channel_widget);
     channels->set_current_row(10);
-    type_keystrokes(state, channels->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME));
+    type_keystrokes(state, channels->details_panel().field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME));
 }
 BENCHMARK(BM_WindowKeystrokeZoneShown)->Unit(benchmark::kMillisecond);
 

@@ -346,17 +346,17 @@ TEST_F(ContactTabTest, WindowRefreshesChannelContactList) {
     ASSERT_NE(contacts, nullptr);
     ASSERT_NE(channels, nullptr);
     channels->set_current_row(0);
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::CONTACT), "3: TG 2 (GROUP) [2]");
+    EXPECT_EQ(channels->details_panel().field_text(ChannelDetailsPanel::Field::CONTACT), "3: TG 2 (GROUP) [2]");
 
     // A new name shows in the Channels tab's list at once.
     contacts->table->selectRow(1);
     contacts->name_edit->setText("Renamed");
     EXPECT_TRUE(window.is_modified());
-    EXPECT_GE(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)->findText("2: Renamed", Qt::MatchStartsWith), 0);
+    EXPECT_GE(channels->details_panel().field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)->findText("2: Renamed", Qt::MatchStartsWith), 0);
 
     // Deleting the channel's contact leaves it showing "None".
     contacts->table->selectRow(2);
     prompter.answer_button(QMessageBox::Yes);
     contacts->delete_contact();
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::CONTACT), "None");
+    EXPECT_EQ(channels->details_panel().field_text(ChannelDetailsPanel::Field::CONTACT), "None");
 }

@@ -150,12 +150,12 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     auto* contacts = as<ContactWidget>(window->contact_widget);
     auto* keys = as<EncryptionWidget>(window->encryption_widget);
 
-    channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, "Team AES"));
+    channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "Team AES"));
     contacts->table->selectRow(0);
     keys->key_table->selectRow(row_named(keys->key_table, EncryptionWidget::COL_ALIAS, "Team AES"));
     ASSERT_EQ(keys->alias_edit->text(), "Team AES");
     ASSERT_EQ(contacts->name_edit->text(), "All Call");
-    ASSERT_EQ(channels->details->field_text(F::NAME), "Team AES");
+    ASSERT_EQ(channels->details_panel().field_text(F::NAME), "Team AES");
 
     // No key selected: the key form is empty, not the last key greyed out.
     keys->key_table->clearSelection();
@@ -171,17 +171,17 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "");
     EXPECT_EQ(contacts->type_combo->currentIndex(), -1);
     EXPECT_FALSE(channels->details_enabled());
-    EXPECT_EQ(channels->details->field_text(F::NAME), "");
-    EXPECT_EQ(channels->details->field_text(F::RX_FREQ), "");
+    EXPECT_EQ(channels->details_panel().field_text(F::NAME), "");
+    EXPECT_EQ(channels->details_panel().field_text(F::RX_FREQ), "");
     // Not even the step arrows say where the last channel's frequency was.
-    const QDoubleSpinBox* tx_freq = channels->details->field_control<QDoubleSpinBox>(F::TX_FREQ);
+    const QDoubleSpinBox* tx_freq = channels->details_panel().field_control<QDoubleSpinBox>(F::TX_FREQ);
     EXPECT_EQ(tx_freq->value(), tx_freq->minimum());
-    for (QComboBox* combo : channels->details->widget()->findChildren<QComboBox*>()) {
+    for (QComboBox* combo : channels->details_panel().widget()->findChildren<QComboBox*>()) {
         EXPECT_EQ(combo->currentText(), "");
     }
-    EXPECT_FALSE(channels->details->section_shown(ChannelDetailsPanel::Section::DMR));
-    EXPECT_FALSE(channels->details->section_shown(ChannelDetailsPanel::Section::ANALOG));
-    EXPECT_FALSE(channels->details->section_shown(ChannelDetailsPanel::Section::ZONES));
+    EXPECT_FALSE(channels->details_panel().section_shown(ChannelDetailsPanel::Section::DMR));
+    EXPECT_FALSE(channels->details_panel().section_shown(ChannelDetailsPanel::Section::ANALOG));
+    EXPECT_FALSE(channels->details_panel().section_shown(ChannelDetailsPanel::Section::ZONES));
 
     // Choosing a record shows all of it again, also a value equal to what a spin box
     // held before it was emptied.
@@ -190,10 +190,10 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "16777215");
     EXPECT_EQ(contacts->type_combo->currentText(), "All Call");
     channels->set_current_row(0);
-    EXPECT_EQ(channels->details->field_text(F::NAME), "Other");
-    EXPECT_EQ(channels->details->field_text(F::RX_FREQ), "145.50000");
-    EXPECT_EQ(channels->details->field_text(F::TOT_ANALOG), "Off");
-    EXPECT_TRUE(channels->details->section_shown(ChannelDetailsPanel::Section::ANALOG));
+    EXPECT_EQ(channels->details_panel().field_text(F::NAME), "Other");
+    EXPECT_EQ(channels->details_panel().field_text(F::RX_FREQ), "145.50000");
+    EXPECT_EQ(channels->details_panel().field_text(F::TOT_ANALOG), "Off");
+    EXPECT_TRUE(channels->details_panel().section_shown(ChannelDetailsPanel::Section::ANALOG));
     EXPECT_TRUE(channels->details_enabled());
 }
 
@@ -222,31 +222,31 @@ TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {
     auto window = demo_window();
     auto* channels = as<ChannelTableWidget>(window->channel_widget);
     auto* settings = as<SettingsWidget>(window->settings_widget);
-    const int row = row_named(channels->table, ChannelTableWidget::COL_NAME, "2m Repeater");
+    const int row = row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "2m Repeater");
     channels->set_current_row(row);
     const ChannelPtr channel = channels->channel_at_row(row);
-    ASSERT_EQ(channels->details->field_text(F::RX_CTCSS), "88.5");
+    ASSERT_EQ(channels->details_panel().field_text(F::RX_CTCSS), "88.5");
 
     // Text that names no entry goes; the entry stays, and so does the record.
-    channels->details->field_control<QComboBox>(F::RX_CTCSS)->setEditText("12");
-    lose_focus(channels->details->field_control<QComboBox>(F::RX_CTCSS));
-    EXPECT_EQ(channels->details->field_text(F::RX_CTCSS), "88.5");
+    channels->details_panel().field_control<QComboBox>(F::RX_CTCSS)->setEditText("12");
+    lose_focus(channels->details_panel().field_control<QComboBox>(F::RX_CTCSS));
+    EXPECT_EQ(channels->details_panel().field_text(F::RX_CTCSS), "88.5");
     EXPECT_EQ(channel->rx_ctcss, "88.5");
-    channels->details->field_control<QComboBox>(F::TOT_ANALOG)->setEditText("nonsense");
-    lose_focus(channels->details->field_control<QComboBox>(F::TOT_ANALOG));
-    EXPECT_EQ(channels->details->field_text(F::TOT_ANALOG), "Off");
+    channels->details_panel().field_control<QComboBox>(F::TOT_ANALOG)->setEditText("nonsense");
+    lose_focus(channels->details_panel().field_control<QComboBox>(F::TOT_ANALOG));
+    EXPECT_EQ(channels->details_panel().field_text(F::TOT_ANALOG), "Off");
 
     // Text that names an entry, in any case, chooses it.
-    channels->details->field_control<QComboBox>(F::RX_CTCSS)->setEditText("d023n");
-    lose_focus(channels->details->field_control<QComboBox>(F::RX_CTCSS));
-    EXPECT_EQ(channels->details->field_text(F::RX_CTCSS), "D023N");
+    channels->details_panel().field_control<QComboBox>(F::RX_CTCSS)->setEditText("d023n");
+    lose_focus(channels->details_panel().field_control<QComboBox>(F::RX_CTCSS));
+    EXPECT_EQ(channels->details_panel().field_text(F::RX_CTCSS), "D023N");
     EXPECT_EQ(channel->rx_ctcss, "D023N");
 
     // The popup taking the focus for a moment changes nothing.
-    channels->details->field_control<QComboBox>(F::TOT_ANALOG)->setEditText("3");
+    channels->details_panel().field_control<QComboBox>(F::TOT_ANALOG)->setEditText("3");
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-    QApplication::sendEvent(channels->details->field_control<QComboBox>(F::TOT_ANALOG), &popup);
-    EXPECT_EQ(channels->details->field_text(F::TOT_ANALOG), "3");
+    QApplication::sendEvent(channels->details_panel().field_control<QComboBox>(F::TOT_ANALOG), &popup);
+    EXPECT_EQ(channels->details_panel().field_text(F::TOT_ANALOG), "3");
 
     // The Settings tab's zone and channel lists follow the same rule.
     QComboBox* channel_list = settings->bands[0].channel_combo;
@@ -399,17 +399,17 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     settle(channels);
     for (const char* name : {"DMR Worldwide", "2m Repeater"}) {
         SCOPED_TRACE(name);
-        channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, name));
+        channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, name));
         QApplication::processEvents();
-        const int room = channels->details->viewport()->height();
-        EXPECT_GE(room - channels->details->widget()->sizeHint().height(), channels->details->field_control<QLineEdit>(F::NAME)->height());
-        EXPECT_GE(channels->details->viewport()->width(), channels->details->widget()->minimumSizeHint().width());
+        const int room = channels->details_panel().viewport()->height();
+        EXPECT_GE(room - channels->details_panel().widget()->sizeHint().height(), channels->details_panel().field_control<QLineEdit>(F::NAME)->height());
+        EXPECT_GE(channels->details_panel().viewport()->width(), channels->details_panel().widget()->minimumSizeHint().width());
     }
-    channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, "DMR Worldwide"));
-    EXPECT_EQ(channels->details->field_text(F::GROUP_LIST), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->details->field_control<QComboBox>(F::GROUP_LIST)->toolTip(), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->details->field_control<QComboBox>(F::GROUP_LIST)->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
-    const QComboBox* group_list = channels->details->field_control<QComboBox>(F::GROUP_LIST);
+    channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "DMR Worldwide"));
+    EXPECT_EQ(channels->details_panel().field_text(F::GROUP_LIST), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->details_panel().field_control<QComboBox>(F::GROUP_LIST)->toolTip(), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->details_panel().field_control<QComboBox>(F::GROUP_LIST)->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
+    const QComboBox* group_list = channels->details_panel().field_control<QComboBox>(F::GROUP_LIST);
     EXPECT_GE(group_list->width(), group_list->fontMetrics().horizontalAdvance("1: Local Hotspot [3 contacts]"));
 
     // Zones: the list tables' compact rows, and room for the member pickers.

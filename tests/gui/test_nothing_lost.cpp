@@ -283,7 +283,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
         int width;
     };
     const Field fields[] = {
-        {"channel name", channels->details->field_control<QLineEdit>(F::NAME), 16},
+        {"channel name", channels->details_panel().field_control<QLineEdit>(F::NAME), 16},
         {"contact name", contacts->name_edit, 16},
         {"key alias", keys->alias_edit, 14},
         {"radio name", settings->radio_name_edit, 16},
@@ -300,7 +300,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     // Table cells and the zone name box take no more either.
     type_into_cell(group_lists->table, 0, GroupListWidget::COL_NAME, "ABCDEFGHIJKLMNOPQRSTU");
     EXPECT_EQ(group_lists->table->item(0, GroupListWidget::COL_NAME)->text(), "ABCDEFGHIJKLMN");
-    type_into_cell(channels->table, 0, ChannelTableWidget::COL_NAME, typed);
+    type_into_cell(ui<QTableView>(channels, "table"), 0, ChannelTableWidget::COL_NAME, typed);
     EXPECT_EQ(channels->cell_text(0, ChannelTableWidget::COL_NAME), fit_encoded_text(typed, 16));
     type_into_cell(fm->preset_table, 0, FMWidget::COL_NAME, typed);
     EXPECT_EQ(fm->preset_table->item(0, FMWidget::COL_NAME)->text(), fit_encoded_text(typed, 16));
@@ -408,7 +408,7 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
         {"radio settings dialog", &radio_dialog, radio_dialog.form.combo("scan_mode"), true},
         {"custom firmware dialog", &custom_dialog, custom_dialog.form.spin("vfo_a_offset"), true},
         {"FM tab", &fm_tab, fm_tab.mode_combo, false},
-        {"channel details", &channel_tab, channel_tab.details->field_control<QComboBox>(F::POWER), true},
+        {"channel details", &channel_tab, channel_tab.details_panel().field_control<QComboBox>(F::POWER), true},
     };
     QSignalSpy settings_changed(&settings_tab, &SettingsWidget::modified);
     QSignalSpy fm_changed(&fm_tab, &FMWidget::modified);
@@ -650,7 +650,7 @@ TEST_F(NothingLost, ChannelCsvExportThenImportKeepsEveryFieldOfTheFile) {
     exporter.set_current_row(41);
     const ChannelPtr analog = exporter.channel_at_row(41);
     ASSERT_TRUE(analog && analog->is_analog());
-    EXPECT_EQ(exporter.details->field_data(F::TOT_ANALOG).toInt(), analog->timeout());
+    EXPECT_EQ(exporter.details_panel().field_data(F::TOT_ANALOG).toInt(), analog->timeout());
     EXPECT_NE(analog->timeout(), 0);
 }
 
@@ -713,14 +713,15 @@ TEST_F(NothingLost, PasteSelectsOnlyTheCopyAndDeleteQuestionsDefaultToNo) {
     channels.load_codeplug(codeplug);
     channels.set_current_row(0);
     const QString original = channels.channel_at_row(0)->name;
-    QTest::keyClick(channels.table, Qt::Key_C, Qt::ControlModifier);
-    QTest::keyClick(channels.table, Qt::Key_V, Qt::ControlModifier);
-    const QList<int> selected = channels.table->selected_rows();
+    auto* table = ui<DraggableTableView>(channels, "table");
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
+    const QList<int> selected = table->selected_rows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(channels.channel_at_row(selected[0])->name, original + " Copy");
 
     prompter.answer_button(QMessageBox::No);
-    QTest::keyClick(channels.table, Qt::Key_Delete);
+    QTest::keyClick(table, Qt::Key_Delete);
     EXPECT_EQ(prompter.last().text, "Delete channel \"" + original + " Copy\"?");
     const size_t count = codeplug->channels.size();
 
@@ -768,7 +769,7 @@ TEST_F(NothingLost, TheAlarmTheRecordCannotStoreIsNotEditable) {
         if (tab.channel_at_row(row)->is_digital()) break;
     }
     ASSERT_TRUE(tab.details_enabled());
-    EXPECT_TRUE(tab.details->field_enabled(F::MODE));
-    EXPECT_FALSE(tab.details->field_enabled(F::ALARM));
-    EXPECT_TRUE(tab.details->field_control<QComboBox>(F::ALARM)->toolTip().contains("does not store")) << tab.details->field_control<QComboBox>(F::ALARM)->toolTip().toStdString();
+    EXPECT_TRUE(tab.details_panel().field_enabled(F::MODE));
+    EXPECT_FALSE(tab.details_panel().field_enabled(F::ALARM));
+    EXPECT_TRUE(tab.details_panel().field_control<QComboBox>(F::ALARM)->toolTip().contains("does not store")) << tab.details_panel().field_control<QComboBox>(F::ALARM)->toolTip().toStdString();
 }

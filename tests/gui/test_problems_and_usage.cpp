@@ -147,13 +147,13 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
     ContactWidget* contacts = contacts_of(window);
 
     channels->set_current_row(0);
-    EXPECT_EQ(channels->details->zones_text(), "In zones: Analog, Club");
+    EXPECT_EQ(channels->details_panel().zones_text(), "In zones: Analog, Club");
     channels->set_current_row(1);
-    EXPECT_EQ(channels->details->zones_text(), "In zones: Analog");
+    EXPECT_EQ(channels->details_panel().zones_text(), "In zones: Analog");
     // A zone edit elsewhere shows at once.
     window.codeplug()->zones[0]->remove_channel(window.codeplug()->channels[1]->uuid);
     emit window.zone_widget->modified();
-    EXPECT_EQ(channels->details->zones_text(), "In no zone");
+    EXPECT_EQ(channels->details_panel().zones_text(), "In no zone");
 
     // "Show Where Used" in the contact tab's menu lists the users and goes to the one picked.
     contacts->table->selectRow(0);

@@ -82,8 +82,8 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
         {"typing a channel name",
          [](UndoTest& t) {
              t.channels()->set_current_row(0);
-             t.channels()->details->field_control<QLineEdit>(F::NAME)->selectAll();
-             QTest::keyClicks(t.channels()->details->field_control<QLineEdit>(F::NAME), "Home");
+             t.channels()->details_panel().field_control<QLineEdit>(F::NAME)->selectAll();
+             QTest::keyClicks(t.channels()->details_panel().field_control<QLineEdit>(F::NAME), "Home");
          },
          "Edit Channel \"Home\""},
         {"a channel cell",
@@ -238,7 +238,7 @@ TEST_F(UndoTest, DeletingAContactRestoresItsReferencesExactly) {
     for (const QString& uuid : callers) EXPECT_EQ(cp.get_channel(uuid)->contact_uuid, contact->uuid);
     // The channel panel shows the contact again.
     channels()->set_current_row(channels()->row_of(callers.first()));
-    EXPECT_EQ(channels()->details->field_data(F::CONTACT).toString(), contact->uuid);
+    EXPECT_EQ(channels()->details_panel().field_data(F::CONTACT).toString(), contact->uuid);
 }
 
 TEST_F(UndoTest, TitleFollowsTheSavedStepAndShortcutsAreStandard) {
@@ -290,8 +290,8 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     const QString count = zones()->zone_table->item(0, ZoneWidget::ZONE_COL_CHANNELS)->text();
     const QStringList members_before = column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME);
     ASSERT_TRUE(channels()->select_record(member));
-    channels()->details->field_control<QLineEdit>(F::NAME)->selectAll();
-    QTest::keyClicks(channels()->details->field_control<QLineEdit>(F::NAME), "Renamed");
+    channels()->details_panel().field_control<QLineEdit>(F::NAME)->selectAll();
+    QTest::keyClicks(channels()->details_panel().field_control<QLineEdit>(F::NAME), "Renamed");
     EXPECT_TRUE(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME).contains("Renamed"));
     stack()->undo();
     EXPECT_EQ(column_texts(zones()->member_table, ZoneWidget::CH_COL_NAME), members_before);
@@ -319,12 +319,12 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     contacts()->name_edit->selectAll();
     QTest::keyClicks(contacts()->name_edit, "Someone");
     EXPECT_TRUE(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME).contains("Someone"));
-    const int entry = channels()->details->field_control<QComboBox>(F::CONTACT)->findData(contact);
+    const int entry = channels()->details_panel().field_control<QComboBox>(F::CONTACT)->findData(contact);
     ASSERT_GE(entry, 0);
-    EXPECT_TRUE(channels()->details->field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
-    EXPECT_EQ(channels()->details->field_control<QComboBox>(F::CONTACT)->itemData(entry, Qt::ToolTipRole).toString(),
-              channels()->details->field_control<QComboBox>(F::CONTACT)->itemText(entry));
+    EXPECT_TRUE(channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
+    EXPECT_EQ(channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemData(entry, Qt::ToolTipRole).toString(),
+              channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemText(entry));
     stack()->undo();
     EXPECT_EQ(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME), listed_before);
-    EXPECT_FALSE(channels()->details->field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
+    EXPECT_FALSE(channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
 }
