@@ -190,7 +190,7 @@ void render_all(MainWindow& window, Shooter& shoot) {
     }
 
     show_tab(window.contact_widget);
-    if (auto* contacts = qobject_cast<ContactWidget*>(window.contact_widget)) select_row(contacts->table, 1);
+    if (auto* contacts = qobject_cast<ContactWidget*>(window.contact_widget)) contacts->set_current_row(1);
     shoot.shoot("contacts", &window);
 
     show_tab(window.grouplist_widget);
@@ -248,7 +248,7 @@ void render_all(MainWindow& window, Shooter& shoot) {
     }
     if (auto* contacts = qobject_cast<ContactWidget*>(window.contact_widget)) {
         show_tab(window.contact_widget);
-        select_row(contacts->table, 1);  // a talk group that channels and group lists use
+        contacts->set_current_row(1);  // a talk group that channels and group lists use
         shoot.shoot_modal("where-used-list", [&] { contacts->show_where_used(); });
     }
     show_tab(window.channel_widget);

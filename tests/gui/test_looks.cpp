@@ -149,12 +149,15 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     auto* channels = as<ChannelTableWidget>(window->channel_widget);
     auto* contacts = as<ContactWidget>(window->contact_widget);
     auto* keys = as<EncryptionWidget>(window->encryption_widget);
+    const auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    const auto* contact_type = ui<QComboBox>(contacts, "type_combo");
+    const auto* contact_id = ui<QSpinBox>(contacts, "dmr_id_spin");
 
     channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "Team AES"));
-    contacts->table->selectRow(0);
+    contacts->set_current_row(0);
     keys->key_table->selectRow(row_named(keys->key_table, EncryptionWidget::COL_ALIAS, "Team AES"));
     ASSERT_EQ(keys->alias_edit->text(), "Team AES");
-    ASSERT_EQ(contacts->name_edit->text(), "All Call");
+    ASSERT_EQ(contact_name->text(), "All Call");
     ASSERT_EQ(channels->details_panel().field_text(F::NAME), "Team AES");
 
     // No key selected: the key form is empty, not the last key greyed out.
@@ -167,9 +170,9 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
 
     // Another file: nothing of the previous one is shown in any form.
     window->load_codeplug(other_codeplug(), "other");
-    EXPECT_EQ(contacts->name_edit->text(), "");
-    EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "");
-    EXPECT_EQ(contacts->type_combo->currentIndex(), -1);
+    EXPECT_EQ(contact_name->text(), "");
+    EXPECT_EQ(contact_id->cleanText(), "");
+    EXPECT_EQ(contact_type->currentIndex(), -1);
     EXPECT_FALSE(channels->details_enabled());
     EXPECT_EQ(channels->details_panel().field_text(F::NAME), "");
     EXPECT_EQ(channels->details_panel().field_text(F::RX_FREQ), "");
@@ -185,10 +188,10 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
 
     // Choosing a record shows all of it again, also a value equal to what a spin box
     // held before it was emptied.
-    contacts->table->selectRow(0);
-    EXPECT_EQ(contacts->name_edit->text(), "Everyone");
-    EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "16777215");
-    EXPECT_EQ(contacts->type_combo->currentText(), "All Call");
+    contacts->set_current_row(0);
+    EXPECT_EQ(contact_name->text(), "Everyone");
+    EXPECT_EQ(contact_id->cleanText(), "16777215");
+    EXPECT_EQ(contact_type->currentText(), "All Call");
     channels->set_current_row(0);
     EXPECT_EQ(channels->details_panel().field_text(F::NAME), "Other");
     EXPECT_EQ(channels->details_panel().field_text(F::RX_FREQ), "145.50000");
@@ -319,9 +322,10 @@ TEST_F(Looks, ThemeSwitchRepaintsEverything) {
     auto* settings = as<SettingsWidget>(window->settings_widget);
     auto* contacts = as<ContactWidget>(window->contact_widget);
     for (int i = 0; i < window->tabs->count(); ++i) window->tabs->setCurrentIndex(i);
-    contacts->table->selectRow(1);
-    contacts->name_edit->setText("");  // marked: a name cannot be empty
-    ASSERT_FALSE(contacts->name_edit->styleSheet().isEmpty());
+    auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    contacts->set_current_row(1);
+    contact_name->setText("");  // marked: a name cannot be empty
+    ASSERT_FALSE(contact_name->styleSheet().isEmpty());
     // Open dialogs follow as well as the window.
     CustomFirmwareDialog zelk(&*window->codeplug()->settings, window.get());
     zelk.show();
@@ -372,13 +376,14 @@ TEST_F(Looks, StatusBarDropsSavedAfterAnEdit) {
     prompter.answer_file(file);
     ASSERT_TRUE(window->save_file());
     ASSERT_EQ(window->status_bar->currentMessage(), "Saved " + file);
-    contacts->table->selectRow(2);
-    contacts->name_edit->setText("Renamed");
+    auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    contacts->set_current_row(2);
+    contact_name->setText("Renamed");
     EXPECT_TRUE(window->is_modified());
     EXPECT_EQ(window->status_bar->currentMessage(), "");
     // Other messages stay until they go by themselves.
     window->status_bar->showMessage("Copied channel: X");
-    contacts->name_edit->setText("Renamed again");
+    contact_name->setText("Renamed again");
     EXPECT_EQ(window->status_bar->currentMessage(), "Copied channel: X");
 }
 
@@ -418,7 +423,7 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     settle(zones);
     zones->zone_table->selectRow(0);
     QApplication::processEvents();
-    EXPECT_EQ(zones->zone_table->rowHeight(0), contacts->table->verticalHeader()->defaultSectionSize());
+    EXPECT_EQ(zones->zone_table->rowHeight(0), ui<QTableWidget>(contacts, "table")->verticalHeader()->defaultSectionSize());
     for (QTableWidget* picker : {zones->available_table, zones->member_table}) {
         ASSERT_GT(picker->rowCount(), 0);
         EXPECT_GE(picker->viewport()->height() / picker->rowHeight(0), 15);

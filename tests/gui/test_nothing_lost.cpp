@@ -119,8 +119,9 @@ TEST_F(NothingLost, UnsavedChangesAreAskedAboutBeforeAnythingReplacesThem) {
     ContactWidget* contacts = contacts_of(window);
     ChannelTableWidget* channels = channels_of(window);
     ASSERT_TRUE(contacts && channels);
-    contacts->table->selectRow(1);
-    retype(contacts->name_edit, "Edited");
+    auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    contacts->set_current_row(1);
+    retype(contact_name, "Edited");
     ASSERT_TRUE(window.is_modified());
     const CodeplugPtr edited = window.codeplug();
     const size_t channel_count = edited->channels.size();
@@ -186,8 +187,8 @@ TEST_F(NothingLost, UnsavedChangesAreAskedAboutBeforeAnythingReplacesThem) {
     EXPECT_FALSE(window.is_modified());
 
     // Save goes on after writing the edits to the file.
-    contacts->table->selectRow(1);
-    retype(contacts->name_edit, "Kept");
+    contacts->set_current_row(1);
+    retype(contact_name, "Kept");
     prompter.answer_button(QMessageBox::Save);
     prompter.answer_file("");  // the open dialog cancelled after the save
     window.open_file();
@@ -219,9 +220,10 @@ TEST_F(NothingLost, BlankNamesAreRefusedWhereTheyAreTyped) {
     EXPECT_EQ(prompter.last().text, "Name cannot be empty");
 
     // Contacts and key aliases: the field says so, the record keeps its name.
-    contacts->table->selectRow(1);
-    retype(contacts->name_edit, "   ");
-    EXPECT_EQ(contacts->name_edit->toolTip(), "Name cannot be empty");
+    contacts->set_current_row(1);
+    auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    retype(contact_name, "   ");
+    EXPECT_EQ(contact_name->toolTip(), "Name cannot be empty");
     keys->key_table->selectRow(0);
     retype(keys->alias_edit, "  ");
     EXPECT_EQ(keys->alias_edit->toolTip(), "Alias cannot be empty");
@@ -272,7 +274,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     auto* fm = qobject_cast<FMWidget*>(window.fm_widget);
     ASSERT_TRUE(channels && contacts && keys && group_lists && settings && fm);
     channels->set_current_row(0);
-    contacts->table->selectRow(1);
+    contacts->set_current_row(1);
     keys->key_table->selectRow(0);
 
     // Typed one character at a time: two-byte characters count twice.
@@ -284,7 +286,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     };
     const Field fields[] = {
         {"channel name", channels->details_panel().field_control<QLineEdit>(F::NAME), 16},
-        {"contact name", contacts->name_edit, 16},
+        {"contact name", ui<QLineEdit>(contacts, "name_edit"), 16},
         {"key alias", keys->alias_edit, 14},
         {"radio name", settings->radio_name_edit, 16},
         {"startup message", settings->startup_message_edit, 32},
@@ -295,7 +297,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
         EXPECT_EQ(f.edit->text(), fit_encoded_text(typed, f.width));
         EXPECT_LE(encoded_text_size(f.edit->text()), f.width);
     }
-    EXPECT_EQ(contacts->name_edit->text(), QString::fromUtf8("Calling, \"2m\" ü"));
+    EXPECT_EQ(ui<QLineEdit>(contacts, "name_edit")->text(), QString::fromUtf8("Calling, \"2m\" ü"));
 
     // Table cells and the zone name box take no more either.
     type_into_cell(group_lists->table, 0, GroupListWidget::COL_NAME, "ABCDEFGHIJKLMNOPQRSTU");
@@ -312,7 +314,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     // What the editor shows is what the file holds.
     window.codeplug()->fm_data = fm->get_fm_data();
     const Codeplug back = read_codeplug(write_codeplug("out.8kvcp", *window.codeplug()));
-    EXPECT_EQ(back.contacts[1]->name, contacts->name_edit->text());
+    EXPECT_EQ(back.contacts[1]->name, ui<QLineEdit>(contacts, "name_edit")->text());
     EXPECT_EQ(back.group_lists[0]->name, "ABCDEFGHIJKLMN");
     EXPECT_EQ(back.get_channel_by_position(window.codeplug()->get_channels_sorted_by_position()[0]->position)->name,
               channels->cell_text(0, ChannelTableWidget::COL_NAME));
@@ -327,21 +329,22 @@ TEST_F(NothingLost, CharactersGbkLacksAreFlaggedAtOnce) {
     MainWindow window;
     window.load_codeplug(make_demo_codeplug(), "Demo");
     ContactWidget* contacts = contacts_of(window);
-    contacts->table->selectRow(1);
+    auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    contacts->set_current_row(1);
 
-    retype(contacts->name_edit, QString::fromUtf8("Jörg Müller"));
-    const QString tip = contacts->name_edit->toolTip();
+    retype(contact_name, QString::fromUtf8("Jörg Müller"));
+    const QString tip = contact_name->toolTip();
     EXPECT_TRUE(tip.contains(QString::fromUtf8("lacks ö"))) << tip.toStdString();
     EXPECT_FALSE(tip.contains(QString::fromUtf8("ü")));  // GBK has ü
-    EXPECT_FALSE(contacts->name_edit->styleSheet().isEmpty());
+    EXPECT_FALSE(contact_name->styleSheet().isEmpty());
     // It is written in Latin-1, and the radio reads it back garbled: that is what the
     // warning is about.
     const Codeplug back = read_codeplug(write_codeplug("out.8kvcp", *window.codeplug()));
     EXPECT_NE(back.contacts[1]->name, QString::fromUtf8("Jörg Müller"));
 
-    retype(contacts->name_edit, QString::fromUtf8("Jürgen 张"));
-    EXPECT_TRUE(contacts->name_edit->toolTip().isEmpty());
-    EXPECT_TRUE(contacts->name_edit->styleSheet().isEmpty());
+    retype(contact_name, QString::fromUtf8("Jürgen 张"));
+    EXPECT_TRUE(contact_name->toolTip().isEmpty());
+    EXPECT_TRUE(contact_name->styleSheet().isEmpty());
 }
 
 // ---- 4. keys holding a byte FF -------------------------------------------------------
@@ -728,7 +731,7 @@ TEST_F(NothingLost, PasteSelectsOnlyTheCopyAndDeleteQuestionsDefaultToNo) {
     // Every delete question has No as its default.
     ContactWidget contacts;
     contacts.load_codeplug(codeplug);
-    contacts.table->selectRow(1);
+    contacts.set_current_row(1);
     GroupListWidget group_lists;
     group_lists.load_codeplug(codeplug);
     group_lists.table->selectRow(0);

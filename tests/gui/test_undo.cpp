@@ -127,13 +127,13 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          "Import CSV (Append)"},
         {"typing a contact name",
          [](UndoTest& t) {
-             t.contacts()->table->selectRow(1);
-             QTest::keyClicks(t.contacts()->name_edit, "XY");
+             t.contacts()->set_current_row(1);
+             QTest::keyClicks(ui<QLineEdit>(t.contacts(), "name_edit"), "XY");
          },
          ""},
         {"deleting a contact that channels call",
          [](UndoTest& t) {
-             t.contacts()->table->selectRow(1);
+             t.contacts()->set_current_row(1);
              t.prompter.answer_button(QMessageBox::Yes);
              t.contacts()->delete_contact();
          },
@@ -228,7 +228,7 @@ TEST_F(UndoTest, DeletingAContactRestoresItsReferencesExactly) {
     for (const ChannelPtr& channel : cp.channels)
         if (channel->contact_uuid == contact->uuid) callers << channel->uuid;
     ASSERT_FALSE(callers.isEmpty());
-    contacts()->table->selectRow(1);
+    contacts()->set_current_row(1);
     prompter.answer_button(QMessageBox::Yes);
     contacts()->delete_contact();
     for (const QString& uuid : callers) EXPECT_EQ(cp.get_channel(uuid)->contact_uuid, "");
@@ -316,8 +316,9 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     const QString contact = list->contacts.front();
     const QStringList listed_before = column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME);
     ASSERT_TRUE(contacts()->select_record(contact));
-    contacts()->name_edit->selectAll();
-    QTest::keyClicks(contacts()->name_edit, "Someone");
+    auto* contact_name = ui<QLineEdit>(contacts(), "name_edit");
+    contact_name->selectAll();
+    QTest::keyClicks(contact_name, "Someone");
     EXPECT_TRUE(column_texts(group_lists()->members_table, GroupListWidget::CONTACT_COL_NAME).contains("Someone"));
     const int entry = channels()->details_panel().field_control<QComboBox>(F::CONTACT)->findData(contact);
     ASSERT_GE(entry, 0);
