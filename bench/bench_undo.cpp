@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QUndoStack>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 using namespace kv8m;
 
@@ -69,13 +70,16 @@ void BM_WindowOpen(benchmark::State& state) {
 BENCHMARK(BM_WindowOpen)->Unit(benchmark::kMillisecond);
 
 // Types into a name field, one keystroke per iteration, the window following each.
-void type_keystrokes(benchmark::State& state, QLineEdit* field) {
+void type_keystrokes(benchmark::State& state, const std::function<void(const QString&)>& type) {
     QApplication::processEvents();
     int n = 0;
     for (auto _ : state) {
-        field->setText(QStringLiteral("Name %1").arg(++n % 1000));
+        type(QStringLiteral("Name %1").arg(++n % 1000));
         QApplication::processEvents();
     }
+}
+void type_keystrokes(benchmark::State& state, QLineEdit* field) {
+    type_keystrokes(state, [field](const QString& text) { field->setText(text); });
 }
 
 // One keystroke in the channel name field: the record, the step, the other tabs.
@@ -84,7 +88,7 @@ void BM_WindowKeystroke(benchmark::State& state) {
     shown.window.load_codeplug(full_codeplug(), "loaded");
     auto* channels = qobject_cast<ChannelTableWidget*>(shown.window.channel_widget);
     channels->set_current_row(10);
-    type_keystrokes(state, channels->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME));
+    type_keystrokes(state, channels->details_panel().field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME));
     state.counters["steps"] = double(shown.window.document()->undo_stack()->count());
 }
 BENCHMARK(BM_WindowKeystroke)->Unit(benchmark::kMillisecond);
@@ -96,7 +100,7 @@ void BM_WindowKeystrokeZoneShown(benchmark::State& state) {
     qobject_cast<ZoneWidget*>(shown.window.zone_widget)->set_current_row(3);
     auto* channels = qobject_cast<ChannelTableWidget*>(shown.window.channel_widget);
     channels->set_current_row(10);
-    type_keystrokes(state, channels->details->field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME));
+    type_keystrokes(state, channels->details_panel().field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME));
 }
 BENCHMARK(BM_WindowKeystrokeZoneShown)->Unit(benchmark::kMillisecond);
 
@@ -107,8 +111,8 @@ void BM_WindowKeystrokeContactName(benchmark::State& state) {
     shown.window.load_codeplug(full_codeplug(), "loaded");
     shown.window.tabs->setCurrentWidget(shown.window.contact_widget);
     auto* contacts = qobject_cast<ContactWidget*>(shown.window.contact_widget);
-    contacts->table->selectRow(10);
-    type_keystrokes(state, contacts->name_edit);
+    contacts->set_current_row(10);
+    type_keystrokes(state, [contacts](const QString& text) { contacts->set_name_text(text); });
 }
 BENCHMARK(BM_WindowKeystrokeContactName)->Unit(benchmark::kMillisecond);
 

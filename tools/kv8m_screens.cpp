@@ -181,17 +181,16 @@ void render_all(MainWindow& window, Shooter& shoot) {
     auto* channels = qobject_cast<ChannelTableWidget*>(window.channel_widget);
     show_tab(window.channel_widget);
     if (channels) {
-        channels->table->clearSelection();
         channels->set_current_row(-1);
         shoot.shoot("channels-no-selection", &window);
-        select_row(channels->table, 8);  // a digital channel with a group list
+        channels->set_current_row(8);  // a digital channel with a group list
         shoot.shoot("channels-digital", &window);
-        select_row(channels->table, 1);  // an analog channel with tones
+        channels->set_current_row(1);  // an analog channel with tones
         shoot.shoot("channels-analog", &window);
     }
 
     show_tab(window.contact_widget);
-    if (auto* contacts = qobject_cast<ContactWidget*>(window.contact_widget)) select_row(contacts->table, 1);
+    if (auto* contacts = qobject_cast<ContactWidget*>(window.contact_widget)) contacts->set_current_row(1);
     shoot.shoot("contacts", &window);
 
     show_tab(window.grouplist_widget);
@@ -249,7 +248,7 @@ void render_all(MainWindow& window, Shooter& shoot) {
     }
     if (auto* contacts = qobject_cast<ContactWidget*>(window.contact_widget)) {
         show_tab(window.contact_widget);
-        select_row(contacts->table, 1);  // a talk group that channels and group lists use
+        contacts->set_current_row(1);  // a talk group that channels and group lists use
         shoot.shoot_modal("where-used-list", [&] { contacts->show_where_used(); });
     }
     show_tab(window.channel_widget);
@@ -284,7 +283,7 @@ void render_all(MainWindow& window, Shooter& shoot) {
         // The Edit menu after a rename, then the tab after its undo.
         show_tab(window.channel_widget);
         channels->set_current_row(0);
-        channels->details->set_field_text(ChannelDetailsPanel::Field::NAME, "2m Calling FM");
+        channels->details_panel().set_field_text(ChannelDetailsPanel::Field::NAME, "2m Calling FM");
         for (QAction* action : window.menuBar()->actions()) {
             if (action->text() != "&Edit" || !action->menu()) continue;
             const QRect place = window.menuBar()->actionGeometry(action);

@@ -55,14 +55,14 @@ TEST_F(ChannelTabTest, RepeaterShiftFollowsRxUntilTxIsEditedByHand) {
         qint64 tx;
     };
     const std::vector<Step> steps = {
-        {"RX in the VHF band", [&] { tab->details->set_field_text(F::RX_FREQ, "145.5"); }, 14550000, 14610000},
-        {"RX outside both bands leaves TX", [&] { tab->details->set_field_text(F::RX_FREQ, "300.0"); }, 30000000, 14610000},
-        {"TX by hand", [&] { tab->details->set_field_text(F::TX_FREQ, "147.0"); }, 30000000, 14700000},
-        {"RX after a hand-made TX", [&] { tab->details->set_field_text(F::RX_FREQ, "145.6"); }, 14560000, 14700000},
+        {"RX in the VHF band", [&] { tab->details_panel().set_field_text(F::RX_FREQ, "145.5"); }, 14550000, 14610000},
+        {"RX outside both bands leaves TX", [&] { tab->details_panel().set_field_text(F::RX_FREQ, "300.0"); }, 30000000, 14610000},
+        {"TX by hand", [&] { tab->details_panel().set_field_text(F::TX_FREQ, "147.0"); }, 30000000, 14700000},
+        {"RX after a hand-made TX", [&] { tab->details_panel().set_field_text(F::RX_FREQ, "145.6"); }, 14560000, 14700000},
         {"selecting again re-arms the rule", [&] {
              select_position(2);
              select_position(1);
-             tab->details->set_field_text(F::RX_FREQ, "438.0");
+             tab->details_panel().set_field_text(F::RX_FREQ, "438.0");
          },
          43800000, 44300000},
     };
@@ -81,7 +81,7 @@ TEST_F(ChannelTabTest, RxChangesNeverMoveTxWithTheShiftOff) {
     load();
     select_position(1);
     for (double rx : {145.5, 433.5, 174.0}) {
-        tab->details->set_field_text(F::RX_FREQ, QString::number(rx));
+        tab->details_panel().set_field_text(F::RX_FREQ, QString::number(rx));
         EXPECT_EQ(channel->tx_freq, 14500000);
     }
 }
@@ -97,15 +97,15 @@ TEST_F(ChannelTabTest, ModeSwitchKeepsBothGroupsValues) {
     channel->scan = ScanMode::REMOVE;
     load();
     select_position(1);
-    EXPECT_TRUE(tab->details->section_shown(ChannelDetailsPanel::Section::ANALOG));
-    EXPECT_FALSE(tab->details->section_shown(ChannelDetailsPanel::Section::DMR));
+    EXPECT_TRUE(tab->details_panel().section_shown(ChannelDetailsPanel::Section::ANALOG));
+    EXPECT_FALSE(tab->details_panel().section_shown(ChannelDetailsPanel::Section::DMR));
 
-    tab->details->set_field_text(F::MODE, "Digital");
+    tab->details_panel().set_field_text(F::MODE, "Digital");
     EXPECT_TRUE(channel->is_digital());
-    EXPECT_FALSE(tab->details->section_shown(ChannelDetailsPanel::Section::ANALOG));
-    EXPECT_TRUE(tab->details->section_shown(ChannelDetailsPanel::Section::DMR));
+    EXPECT_FALSE(tab->details_panel().section_shown(ChannelDetailsPanel::Section::ANALOG));
+    EXPECT_TRUE(tab->details_panel().section_shown(ChannelDetailsPanel::Section::DMR));
     EXPECT_EQ(cell(0, ChannelTableWidget::COL_MODE), "Digital");
-    tab->details->set_field_text(F::MODE, "Analog");
+    tab->details_panel().set_field_text(F::MODE, "Analog");
 
     const Channel& c = *channel;
     EXPECT_TRUE(c.is_analog());
@@ -155,21 +155,21 @@ TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
     channel->contact_uuid = bravo->uuid;
     load();
 
-    EXPECT_EQ(tab->details->field_entries(F::CONTACT),
+    EXPECT_EQ(tab->details_panel().field_entries(F::CONTACT),
               QStringList({"None", "0: Fresh (ALL_CALL) [16777215]", "1: Alpha %4 (PRIVATE) [3100]",
                            "2: Bravo (GROUP) [91]"}));
-    EXPECT_EQ(tab->details->field_entries(F::GROUP_LIST), QStringList({"None", "1: Local [2 contacts]"}));
-    EXPECT_EQ(tab->details->field_entries(F::ENCRYPTION), QStringList({"None", "1: Club (AES-256)"}));
+    EXPECT_EQ(tab->details_panel().field_entries(F::GROUP_LIST), QStringList({"None", "1: Local [2 contacts]"}));
+    EXPECT_EQ(tab->details_panel().field_entries(F::ENCRYPTION), QStringList({"None", "1: Club (AES-256)"}));
 
     select_position(1);
-    EXPECT_EQ(tab->details->field_text(F::CONTACT), "2: Bravo (GROUP) [91]");
+    EXPECT_EQ(tab->details_panel().field_text(F::CONTACT), "2: Bravo (GROUP) [91]");
 
     // The Contacts tab deletes the contact; the window refills and reloads.
     codeplug->contacts.erase(codeplug->contacts.begin());
     tab->populate_contact_dropdown();
     tab->reload_current_channel_details();
-    EXPECT_EQ(tab->details->field_text(F::CONTACT), "None");
-    tab->details->set_field_text(F::POWER, "Low");
+    EXPECT_EQ(tab->details_panel().field_text(F::CONTACT), "None");
+    tab->details_panel().set_field_text(F::POWER, "Low");
     EXPECT_EQ(channel->contact_uuid, "");
     EXPECT_EQ(channel->power, PowerLevel::LOW);
 }
@@ -183,13 +183,13 @@ TEST_F(ChannelTabTest, FieldsThatWriteTheirOwnWay) {
     load();
     select_position(1);
     // Values the lists lack get an entry of their own, so that they are kept.
-    EXPECT_EQ(tab->details->field_text(F::RX_CTCSS), "66.6");
-    EXPECT_TRUE(tab->details->field_enabled(F::DMR_ID));
-    EXPECT_EQ(tab->details->field_text(F::RX_TX), "Other (3)");
+    EXPECT_EQ(tab->details_panel().field_text(F::RX_CTCSS), "66.6");
+    EXPECT_TRUE(tab->details_panel().field_enabled(F::DMR_ID));
+    EXPECT_EQ(tab->details_panel().field_text(F::RX_TX), "Other (3)");
 
     // Use Radio DMR ID: the box is disabled, the number stays.
-    tab->details->set_field_text(F::USE_RADIO_ID, "true");
-    EXPECT_FALSE(tab->details->field_enabled(F::DMR_ID));
+    tab->details_panel().set_field_text(F::USE_RADIO_ID, "true");
+    EXPECT_FALSE(tab->details_panel().field_enabled(F::DMR_ID));
     EXPECT_TRUE(channel->use_radio_id);
     EXPECT_EQ(channel->dmr_id, 2620001);
     // That write kept the values the lists lack.
@@ -202,26 +202,26 @@ TEST_F(ChannelTabTest, FieldsThatWriteTheirOwnWay) {
         QString reloaded;
     } mute[] = {{"abcd", 0xABCD, "0000ABCD"}, {"", 0, "00000000"}, {"FFFFFFFF", 0xFFFFFFFF, "FFFFFFFF"}};
     for (const auto& m : mute) {
-        tab->details->set_field_text(F::MUTE_CODE, m.typed);
+        tab->details_panel().set_field_text(F::MUTE_CODE, m.typed);
         EXPECT_EQ(channel->mute_code, m.stored);
         tab->reload_current_channel_details();
-        EXPECT_EQ(tab->details->field_text(F::MUTE_CODE), m.reloaded);
+        EXPECT_EQ(tab->details_panel().field_text(F::MUTE_CODE), m.reloaded);
     }
 
     // Tone lists take typed text in any case when it names a tone; half-typed text
     // keeps the chosen entry.
-    tab->details->set_field_text(F::TX_CTCSS, "d023n");
-    tab->details->set_field_text(F::POWER, "Low");
+    tab->details_panel().set_field_text(F::TX_CTCSS, "d023n");
+    tab->details_panel().set_field_text(F::POWER, "Low");
     EXPECT_EQ(channel->tx_ctcss, QString("D023N"));
-    tab->details->set_field_text(F::TX_CTCSS, "88.5");
+    tab->details_panel().set_field_text(F::TX_CTCSS, "88.5");
     EXPECT_EQ(channel->tx_ctcss, QString("88.5"));
-    tab->details->set_field_text(F::TX_CTCSS, "88.");
-    tab->details->set_field_text(F::POWER, "High");
+    tab->details_panel().set_field_text(F::TX_CTCSS, "88.");
+    tab->details_panel().set_field_text(F::POWER, "High");
     EXPECT_EQ(channel->tx_ctcss, QString("88.5"));
     EXPECT_EQ(cell(0, ChannelTableWidget::COL_TX_TONE), "88.5");
 
     // The panel's name goes to the table row at once.
-    tab->details->set_field_text(F::NAME, "Renamed");
+    tab->details_panel().set_field_text(F::NAME, "Renamed");
     EXPECT_EQ(cell(0, ChannelTableWidget::COL_NAME), "Renamed");
     EXPECT_EQ(channel->name, "Renamed");
 }
@@ -233,13 +233,13 @@ TEST_F(ChannelTabTest, LoadingWritesNothingAndNoRowMeansNoEdits) {
     EXPECT_FALSE(tab->details_enabled());
     select_position(1);
     EXPECT_EQ(modified->count(), 0);
-    EXPECT_EQ(tab->details->field_text(F::TOT), ChannelTableWidget::_get_tot_label(7));
-    tab->details->set_field_text(F::TOT, tab->details->field_entries(F::TOT).at(2));
+    EXPECT_EQ(tab->details_panel().field_text(F::TOT), ChannelTableWidget::_get_tot_label(7));
+    tab->details_panel().set_field_text(F::TOT, tab->details_panel().field_entries(F::TOT).at(2));
     EXPECT_EQ(channel->tot, TOT_VALUES()[2].second);
 
     tab->set_current_row(-1);
     EXPECT_FALSE(tab->details_enabled());
-    tab->details->set_field_text(F::NAME, "Nope");
+    tab->details_panel().set_field_text(F::NAME, "Nope");
     EXPECT_EQ(channel->name, "Quiet");
 }
 
@@ -253,14 +253,14 @@ TEST(ChannelTabInWindow, LoadChangeAndCopy) {
     window.load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
     ASSERT_GT(tab->row_count(), 0);
     EXPECT_EQ(tab->codeplug(), window.codeplug());
-    EXPECT_GT(tab->details->field_entries(F::CONTACT).size(), 1);
+    EXPECT_GT(tab->details_panel().field_entries(F::CONTACT).size(), 1);
     EXPECT_FALSE(window.windowTitle().endsWith(" *"));
 
     tab->set_current_row(0);
     tab->on_copy_channel(0);
-    EXPECT_EQ(window.status_bar->currentMessage(), "Copied channel: " + tab->details->field_text(F::NAME));
+    EXPECT_EQ(window.status_bar->currentMessage(), "Copied channel: " + tab->details_panel().field_text(F::NAME));
 
-    tab->details->set_field_text(F::NAME, "Edited");
+    tab->details_panel().set_field_text(F::NAME, "Edited");
     EXPECT_TRUE(window.windowTitle().endsWith(" *"));
     EXPECT_EQ(window.codeplug()->get_channel(tab->details_uuid())->name, "Edited");
 }
@@ -330,13 +330,13 @@ TEST(ChannelTabInWindow, DependentTabsFollowEachOther) {
     window.load_codeplug(std::move(cp), "loaded");
 
     tab->set_current_row(0);
-    EXPECT_EQ(tab->details->field_text(F::CONTACT), "1: Gone (GROUP) [5]");
-    tab->details->set_field_text(F::POWER, "Low");
+    EXPECT_EQ(tab->details_panel().field_text(F::CONTACT), "1: Gone (GROUP) [5]");
+    tab->details_panel().set_field_text(F::POWER, "Low");
     EXPECT_EQ(factory.zones->channel_refreshes, 1);
 
     factory.contacts->delete_first_contact();
-    EXPECT_EQ(tab->details->field_entries(F::CONTACT).size(), 1);
-    EXPECT_EQ(tab->details->field_text(F::CONTACT), "None");
+    EXPECT_EQ(tab->details_panel().field_entries(F::CONTACT).size(), 1);
+    EXPECT_EQ(tab->details_panel().field_text(F::CONTACT), "None");
     EXPECT_TRUE(tab->details_enabled());
 }
 

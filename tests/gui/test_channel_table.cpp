@@ -1,6 +1,7 @@
 // Channel table: positions of new channels, delete, drag and drop, moves, sorts,
 // the filter, cell edits and the key handling of the table.
 #include "channel_fixture.h"
+#include "gui_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -138,10 +139,9 @@ TEST_F(ChannelTabTest, DeleteConfirmationListsTwentyChannelsThenTheCount) {
     add_range(1, 25);
     add(30, "Keep");
     load();
-    tab->table->clearSelection();
-    for (int row = 0; row < 25; ++row)
-        tab->table->selectionModel()->select(tab->table->model()->index(row, 0),
-                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QList<int> rows;
+    for (int row = 0; row < 25; ++row) rows << row;
+    tab->select_rows(rows);
     prompter.answer_button(QMessageBox::Yes);
     prompter.answer_button(QMessageBox::No);
     tab->delete_channel();
@@ -186,7 +186,7 @@ TEST_F(ChannelTabTest, DeleteOneRenumbersOnRequestAndDeletingAllAsksNothingMore)
     prompter.clear();
     add_at({1, 2});
     load();
-    tab->table->selectAll();
+    tab->select_all();
     prompter.answer_button(QMessageBox::Yes);
     tab->delete_channel();
     EXPECT_TRUE(codeplug->channels.empty());
@@ -197,7 +197,7 @@ TEST_F(ChannelTabTest, DeleteOneRenumbersOnRequestAndDeletingAllAsksNothingMore)
     prompter.clear();
     add_at({1});
     load();
-    tab->table->selectAll();
+    tab->select_all();
     prompter.answer_button(QMessageBox::No);
     tab->delete_channel();
     EXPECT_EQ(codeplug->channels.size(), 1u);
@@ -240,7 +240,7 @@ TEST_F(ChannelTabTest, DragAndDropMovesPositions) {
         select_position(c.source);
         const int source_row = tab->current_row();
         const int target_row = c.target ? row_of_position(c.target) : tab->row_count();
-        emit tab->table->rows_reordered(source_row, target_row);
+        emit ui<DraggableTableView>(*tab, "table")->rows_reordered(source_row, target_row);
         if (c.moves.empty()) {
             EXPECT_EQ(prompter.last().title, "No Space");
             EXPECT_EQ(prompter.last().text, "Cannot shift - would exceed max position");
@@ -327,11 +327,11 @@ TEST_F(ChannelTabTest, RebuildKeepsTheCurrentChannelOrDisablesThePanel) {
     EXPECT_FALSE(tab->details_enabled());
     select_position(2);
     ASSERT_TRUE(tab->details_enabled());
-    ASSERT_EQ(tab->details->field_text(ChannelDetailsPanel::Field::NAME), "Simplex");
+    ASSERT_EQ(tab->details_panel().field_text(ChannelDetailsPanel::Field::NAME), "Simplex");
 
     tab->sort_by_name();  // Simplex moves to position 3 and stays current
     EXPECT_EQ(tab->current_row(), 2);
-    EXPECT_EQ(tab->details->field_text(ChannelDetailsPanel::Field::NAME), "Simplex");
+    EXPECT_EQ(tab->details_panel().field_text(ChannelDetailsPanel::Field::NAME), "Simplex");
     EXPECT_TRUE(tab->details_enabled());
 
     // Hiding the current channel leaves no row current: the panel goes off and its
@@ -341,10 +341,10 @@ TEST_F(ChannelTabTest, RebuildKeepsTheCurrentChannelOrDisablesThePanel) {
     EXPECT_FALSE(tab->details_enabled());
     {
         // Even with a row made current behind the panel's back, stale values stay out.
-        const QSignalBlocker blocker(tab->table->selectionModel());
+        const QSignalBlocker blocker(ui<QTableView>(*tab, "table")->selectionModel());
         tab->set_current_row(0);
     }
-    tab->details->set_field_text(ChannelDetailsPanel::Field::NAME, "Overwritten");
+    tab->details_panel().set_field_text(ChannelDetailsPanel::Field::NAME, "Overwritten");
     EXPECT_EQ(by_name("Repeater 1")->name, "Repeater 1");
     EXPECT_EQ(by_name("Simplex")->name, "Simplex");
 }
@@ -386,8 +386,9 @@ TEST_F(ChannelTabTest, PosCellRefusesBadPositions) {
     const QModelIndex pos = tab->model()->index(0, ChannelTableWidget::COL_POS);
     auto open_editor = [&](const QModelIndex& index) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // editors closed before
-        tab->table->edit(index);
-        return tab->table->viewport()->findChild<QLineEdit*>();
+        auto* table = ui<QTableView>(*tab, "table");
+        table->edit(index);
+        return table->viewport()->findChild<QLineEdit*>();
     };
     auto* editor = open_editor(pos);
     ASSERT_NE(editor, nullptr);
@@ -438,8 +439,8 @@ TEST_F(ChannelTabTest, TextCellsSetTheRecord) {
         EXPECT_TRUE(c.check(*channel));
         EXPECT_EQ(cell(0, c.column), c.shown);
         // The current row's panel follows the edit.
-        EXPECT_EQ(tab->details->field_text(ChannelDetailsPanel::Field::MODE), channel->is_digital() ? "Digital" : "Analog");
-        EXPECT_EQ(tab->details->field_text(ChannelDetailsPanel::Field::NAME), channel->name);
+        EXPECT_EQ(tab->details_panel().field_text(ChannelDetailsPanel::Field::MODE), channel->is_digital() ? "Digital" : "Analog");
+        EXPECT_EQ(tab->details_panel().field_text(ChannelDetailsPanel::Field::NAME), channel->name);
     }
     EXPECT_TRUE(prompter.records.isEmpty());
 }
@@ -502,7 +503,7 @@ TEST_F(ChannelTabTest, ZeroRxFrequencyEmptiesTheChannel) {
 TEST_F(ChannelTabTest, TableKeysRaiseTheirSignals) {
     add_at({1, 2, 3, 4});
     load();
-    DraggableTableView* t = tab->table;
+    auto* t = ui<DraggableTableView>(*tab, "table");
     QSignalSpy copies(t, &DraggableTableView::copy_requested);
     QSignalSpy pastes(t, &DraggableTableView::paste_requested);
     QSignalSpy deletes(t, &DraggableTableView::delete_requested);

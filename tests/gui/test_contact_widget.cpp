@@ -42,20 +42,25 @@ public:  // the case tables' actions reach into the fixture
         for (int i = 0; i < names.size(); ++i) add(names[i], ContactType::GROUP, 100 + i);
     }
     void load() { tab->load_codeplug(codeplug); }
-    void select(int row) { tab->table->selectRow(row); }
-    QString cell(int row, int column) const { return tab->table->item(row, column)->text(); }
+    void select(int row) { tab->set_current_row(row); }
+    QString cell(int row, int column) const { return tab->cell_text(row, column); }
     QStringList shown_names() const {
         QStringList names;
-        for (int row = 0; row < tab->table->rowCount(); ++row) names << cell(row, ContactWidget::COL_NAME);
+        for (int row = 0; row < tab->row_count(); ++row) names << cell(row, ContactWidget::COL_NAME);
         return names;
     }
+    // The form's controls, as the user finds them.
+    QLineEdit* name_edit() const { return ui<QLineEdit>(*tab, "name_edit"); }
+    QComboBox* type_combo() const { return ui<QComboBox>(*tab, "type_combo"); }
+    QSpinBox* dmr_id_spin() const { return ui<QSpinBox>(*tab, "dmr_id_spin"); }
+    QString title() const { return ui<QLabel>(*tab, "title_label")->text(); }
     bool form_enabled() const {
-        return tab->name_edit->isEnabled() && tab->type_combo->isEnabled() && tab->dmr_id_spin->isEnabled();
+        return name_edit()->isEnabled() && type_combo()->isEnabled() && dmr_id_spin()->isEnabled();
     }
     bool form_disabled() const {
-        return !tab->name_edit->isEnabled() && !tab->type_combo->isEnabled() && !tab->dmr_id_spin->isEnabled();
+        return !name_edit()->isEnabled() && !type_combo()->isEnabled() && !dmr_id_spin()->isEnabled();
     }
-    void choose_type(const QString& text) { tab->type_combo->setCurrentIndex(tab->type_combo->findText(text)); }
+    void choose_type(const QString& text) { type_combo()->setCurrentIndex(type_combo()->findText(text)); }
 
     CodeplugPtr codeplug;
     std::unique_ptr<ContactWidget> tab;
@@ -65,20 +70,21 @@ public:  // the case tables' actions reach into the fixture
 }  // namespace
 
 TEST_F(ContactTabTest, StartsEmptyAndDisabled) {
-    EXPECT_EQ(tab->table->rowCount(), 0);
-    EXPECT_EQ(tab->title_label->text(), "<b>Select a contact</b>");
+    EXPECT_EQ(tab->row_count(), 0);
+    EXPECT_EQ(title(), "<b>Select a contact</b>");
     EXPECT_TRUE(form_disabled());
-    EXPECT_EQ(tab->details_group->title(), "Contact Details");
-    EXPECT_EQ(tab->add_button->text(), "Add Contact");
-    EXPECT_EQ(tab->delete_button->text(), "Delete");
-    EXPECT_EQ(tab->name_edit->maxLength(), 16);
-    EXPECT_EQ(tab->dmr_id_spin->minimum(), 1);
-    EXPECT_EQ(tab->dmr_id_spin->maximum(), 16777215);
+    EXPECT_EQ(ui<QGroupBox>(*tab, "details_group")->title(), "Contact Details");
+    EXPECT_EQ(ui<QPushButton>(*tab, "add_button")->text(), "Add Contact");
+    EXPECT_EQ(ui<QPushButton>(*tab, "delete_button")->text(), "Delete");
+    EXPECT_EQ(name_edit()->maxLength(), 16);
+    EXPECT_EQ(dmr_id_spin()->minimum(), 1);
+    EXPECT_EQ(dmr_id_spin()->maximum(), 16777215);
     const QStringList types = {"Private Call", "Group Call", "All Call"};
-    ASSERT_EQ(tab->type_combo->count(), 3);
+    const QComboBox* combo = type_combo();
+    ASSERT_EQ(combo->count(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(tab->type_combo->itemText(i), types[i]);
-        EXPECT_EQ(tab->type_combo->itemData(i).toInt(), i);
+        EXPECT_EQ(combo->itemText(i), types[i]);
+        EXPECT_EQ(combo->itemData(i).toInt(), i);
     }
 }
 
@@ -89,20 +95,21 @@ TEST_F(ContactTabTest, ListShowsListedContactsInOrder) {
     add("Bob", ContactType::PRIVATE, 2345);
     add("TG 91", ContactType::GROUP, 91);
     load();
-    ASSERT_EQ(tab->table->rowCount(), 3);
+    const QTableWidget* table = ui<QTableWidget>(*tab, "table");
+    ASSERT_EQ(tab->row_count(), 3);
     const QStringList headers = {"#", "Name", "Type", "DMR ID"};
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(tab->table->horizontalHeaderItem(c)->text(), headers[c]);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(table->horizontalHeaderItem(c)->text(), headers[c]);
     const QStringList expected[] = {
         {"1", "All", "All Call", "16777215"}, {"2", "Bob", "Private", "2345"}, {"3", "TG 91", "Group", "91"}};
     for (int row = 0; row < 3; ++row)
         for (int c = 0; c < 4; ++c) EXPECT_EQ(cell(row, c), expected[row][c]) << row << "," << c;
     EXPECT_EQ(tab->contact_at_row(1)->name, "Bob");
     // Shading: the number column always, the protected first row entirely.
-    const QColor shade = tab->table->palette().color(QPalette::AlternateBase);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(tab->table->item(0, c)->background().color(), shade);
-    EXPECT_EQ(tab->table->item(1, 0)->background().color(), shade);
-    EXPECT_EQ(tab->table->item(1, 1)->background().style(), Qt::NoBrush);
-    EXPECT_FALSE(tab->table->item(1, 1)->flags() & Qt::ItemIsEditable);
+    const QColor shade = table->palette().color(QPalette::AlternateBase);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(table->item(0, c)->background().color(), shade);
+    EXPECT_EQ(table->item(1, 0)->background().color(), shade);
+    EXPECT_EQ(table->item(1, 1)->background().style(), Qt::NoBrush);
+    EXPECT_FALSE(table->item(1, 1)->flags() & Qt::ItemIsEditable);
 }
 
 TEST_F(ContactTabTest, SelectionLoadsFormAndProtectsFirstRow) {
@@ -112,20 +119,20 @@ TEST_F(ContactTabTest, SelectionLoadsFormAndProtectsFirstRow) {
 
     select(2);
     EXPECT_EQ(tab->current_contact()->name, "Bob");
-    EXPECT_EQ(tab->title_label->text(), "<b>Bob</b>");
-    EXPECT_EQ(tab->name_edit->text(), "Bob");
-    EXPECT_EQ(tab->type_combo->currentText(), "Private Call");
-    EXPECT_EQ(tab->dmr_id_spin->value(), 2345);
+    EXPECT_EQ(title(), "<b>Bob</b>");
+    EXPECT_EQ(name_edit()->text(), "Bob");
+    EXPECT_EQ(type_combo()->currentText(), "Private Call");
+    EXPECT_EQ(dmr_id_spin()->value(), 2345);
     EXPECT_TRUE(form_enabled());
 
     select(0);
-    EXPECT_EQ(tab->title_label->text(), "<b>All</b> (Protected)");
-    EXPECT_EQ(tab->type_combo->currentText(), "All Call");
+    EXPECT_EQ(title(), "<b>All</b> (Protected)");
+    EXPECT_EQ(type_combo()->currentText(), "All Call");
     EXPECT_TRUE(form_disabled());
 
-    tab->table->clearSelection();
+    tab->set_current_row(-1);
     EXPECT_EQ(tab->current_contact(), nullptr);
-    EXPECT_EQ(tab->title_label->text(), "<b>Select a contact</b>");
+    EXPECT_EQ(title(), "<b>Select a contact</b>");
     EXPECT_TRUE(form_disabled());
     // Loading the form is no edit.
     EXPECT_EQ(modified->count(), 0);
@@ -135,7 +142,7 @@ TEST_F(ContactTabTest, NameWithMarkupShowsAsTyped) {
     add_standard({"<i>x</i> & y"});
     load();
     select(1);
-    EXPECT_EQ(tab->title_label->text(), "<b>&lt;i&gt;x&lt;/i&gt; &amp; y</b>");
+    EXPECT_EQ(title(), "<b>&lt;i&gt;x&lt;/i&gt; &amp; y</b>");
 }
 
 TEST_F(ContactTabTest, FormWritesRecordRowAndLabel) {
@@ -148,9 +155,9 @@ TEST_F(ContactTabTest, FormWritesRecordRowAndLabel) {
         const char* type_cell;
     };
     const Case cases[] = {
-        {"name as typed", [](ContactTabTest& t) { t.tab->name_edit->setText(" Ops 2 "); }, " Ops 2 ",
+        {"name as typed", [](ContactTabTest& t) { t.name_edit()->setText(" Ops 2 "); }, " Ops 2 ",
          ContactType::GROUP, 100, "Group"},
-        {"DMR ID", [](ContactTabTest& t) { t.tab->dmr_id_spin->setValue(3100); }, "TG", ContactType::GROUP, 3100,
+        {"DMR ID", [](ContactTabTest& t) { t.dmr_id_spin()->setValue(3100); }, "TG", ContactType::GROUP, 3100,
          "Group"},
         {"private call", [](ContactTabTest& t) { t.choose_type("Private Call"); }, "TG", ContactType::PRIVATE, 100,
          "Private"},
@@ -159,7 +166,7 @@ TEST_F(ContactTabTest, FormWritesRecordRowAndLabel) {
         {"an all-call ID cannot be changed",
          [](ContactTabTest& t) {
              t.choose_type("All Call");
-             t.tab->dmr_id_spin->setValue(42);
+             t.dmr_id_spin()->setValue(42);
          },
          "TG", ContactType::ALL_CALL, 16777215, "All Call"},
         {"back to group keeps the all-call ID until changed",
@@ -180,11 +187,11 @@ TEST_F(ContactTabTest, FormWritesRecordRowAndLabel) {
         EXPECT_EQ(contact->name, c.name);
         EXPECT_EQ(contact->contact_type, c.type);
         EXPECT_EQ(contact->dmr_id, c.dmr_id);
-        EXPECT_EQ(tab->dmr_id_spin->value(), c.dmr_id);
+        EXPECT_EQ(dmr_id_spin()->value(), c.dmr_id);
         EXPECT_EQ(cell(1, ContactWidget::COL_NAME), c.name);
         EXPECT_EQ(cell(1, ContactWidget::COL_TYPE), c.type_cell);
         EXPECT_EQ(cell(1, ContactWidget::COL_DMR_ID), QString::number(c.dmr_id));
-        EXPECT_EQ(tab->title_label->text(), QStringLiteral("<b>%1</b>").arg(c.name));
+        EXPECT_EQ(title(), QStringLiteral("<b>%1</b>").arg(c.name));
         EXPECT_GE(modified->count(), 1);
         // The protected first contact is never touched.
         EXPECT_EQ(codeplug->contacts[0]->name, "All");
@@ -197,10 +204,10 @@ TEST_F(ContactTabTest, ClearedNameIsRefusedAndTheContactStays) {
     select(1);
     // A nameless contact would be an empty slot that the next save drops.
     for (const QString& blank : {QString(), QStringLiteral("   ")}) {
-        tab->name_edit->setText(blank);
+        name_edit()->setText(blank);
         EXPECT_FALSE(codeplug->contacts[1]->is_empty());
         EXPECT_EQ(codeplug->contacts[1]->name, "A");
-        EXPECT_EQ(tab->name_edit->toolTip(), "Name cannot be empty");
+        EXPECT_EQ(name_edit()->toolTip(), "Name cannot be empty");
     }
     tab->refresh_table();
     EXPECT_EQ(shown_names(), (QStringList{"All", "A", "B"}));
@@ -267,11 +274,11 @@ TEST_F(ContactTabTest, AddAppendsNumberedGroupContact) {
 TEST_F(ContactTabTest, FirstContactAddedToEmptyCodeplugIsProtected) {
     load();
     tab->add_contact();
-    ASSERT_EQ(tab->table->rowCount(), 1);
+    ASSERT_EQ(tab->row_count(), 1);
     EXPECT_EQ(cell(0, 1), "Contact 1");
     select(0);
     EXPECT_TRUE(form_disabled());
-    EXPECT_EQ(tab->title_label->text(), "<b>Contact 1</b> (Protected)");
+    EXPECT_EQ(title(), "<b>Contact 1</b> (Protected)");
     tab->delete_contact();
     EXPECT_EQ(prompter.last().title, "Cannot Delete");
     EXPECT_EQ(codeplug->contacts.size(), 1u);
@@ -307,8 +314,8 @@ TEST_F(ContactTabTest, DeleteAsksAndClearsReferences) {
     EXPECT_EQ(codeplug->get_contact(doomed->uuid), nullptr);
     EXPECT_EQ(shown_names(), (QStringList{"All", "TG 1"}));
     EXPECT_EQ(tab->current_contact(), nullptr);
-    EXPECT_EQ(tab->name_edit->text(), "");
-    EXPECT_EQ(tab->dmr_id_spin->cleanText(), "");  // no contact: the form shows none
+    EXPECT_EQ(name_edit()->text(), "");
+    EXPECT_EQ(dmr_id_spin()->cleanText(), "");  // no contact: the form shows none
     EXPECT_TRUE(form_disabled());
     EXPECT_EQ(modified->count(), 1);
     // Nothing keeps calling the contact that is gone (an undo brings it back with
@@ -346,17 +353,17 @@ TEST_F(ContactTabTest, WindowRefreshesChannelContactList) {
     ASSERT_NE(contacts, nullptr);
     ASSERT_NE(channels, nullptr);
     channels->set_current_row(0);
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::CONTACT), "3: TG 2 (GROUP) [2]");
+    EXPECT_EQ(channels->details_panel().field_text(ChannelDetailsPanel::Field::CONTACT), "3: TG 2 (GROUP) [2]");
 
     // A new name shows in the Channels tab's list at once.
-    contacts->table->selectRow(1);
-    contacts->name_edit->setText("Renamed");
+    contacts->set_current_row(1);
+    ui<QLineEdit>(contacts, "name_edit")->setText("Renamed");
     EXPECT_TRUE(window.is_modified());
-    EXPECT_GE(channels->details->field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)->findText("2: Renamed", Qt::MatchStartsWith), 0);
+    EXPECT_GE(channels->details_panel().field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)->findText("2: Renamed", Qt::MatchStartsWith), 0);
 
     // Deleting the channel's contact leaves it showing "None".
-    contacts->table->selectRow(2);
+    contacts->set_current_row(2);
     prompter.answer_button(QMessageBox::Yes);
     contacts->delete_contact();
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::CONTACT), "None");
+    EXPECT_EQ(channels->details_panel().field_text(ChannelDetailsPanel::Field::CONTACT), "None");
 }

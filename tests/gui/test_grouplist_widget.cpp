@@ -417,14 +417,14 @@ TEST_F(GroupListTabTest, WindowRefreshesChannelGroupListList) {
     ASSERT_NE(lists, nullptr);
     ASSERT_NE(channels, nullptr);
     channels->set_current_row(0);
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Local [0 contacts]");
+    EXPECT_EQ(channels->details_panel().field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Local [0 contacts]");
 
     ui<QTableWidget>(*lists, "table")->item(0, GroupListWidget::COL_NAME)->setText("Wide");
     EXPECT_TRUE(window.is_modified());
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Wide [0 contacts]");
+    EXPECT_EQ(channels->details_panel().field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Wide [0 contacts]");
 
     lists->set_current_row(0);
     prompter.answer_button(QMessageBox::Yes);
     lists->delete_group_list();
-    EXPECT_EQ(channels->details->field_text(ChannelDetailsPanel::Field::GROUP_LIST), "None");
+    EXPECT_EQ(channels->details_panel().field_text(ChannelDetailsPanel::Field::GROUP_LIST), "None");
 }

@@ -149,13 +149,16 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
     auto* channels = as<ChannelTableWidget>(window->channel_widget);
     auto* contacts = as<ContactWidget>(window->contact_widget);
     auto* keys = as<EncryptionWidget>(window->encryption_widget);
+    const auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    const auto* contact_type = ui<QComboBox>(contacts, "type_combo");
+    const auto* contact_id = ui<QSpinBox>(contacts, "dmr_id_spin");
 
-    channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, "Team AES"));
-    contacts->table->selectRow(0);
+    channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "Team AES"));
+    contacts->set_current_row(0);
     keys->key_table->selectRow(row_named(keys->key_table, EncryptionWidget::COL_ALIAS, "Team AES"));
     ASSERT_EQ(keys->alias_edit->text(), "Team AES");
-    ASSERT_EQ(contacts->name_edit->text(), "All Call");
-    ASSERT_EQ(channels->details->field_text(F::NAME), "Team AES");
+    ASSERT_EQ(contact_name->text(), "All Call");
+    ASSERT_EQ(channels->details_panel().field_text(F::NAME), "Team AES");
 
     // No key selected: the key form is empty, not the last key greyed out.
     keys->key_table->clearSelection();
@@ -167,33 +170,33 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
 
     // Another file: nothing of the previous one is shown in any form.
     window->load_codeplug(other_codeplug(), "other");
-    EXPECT_EQ(contacts->name_edit->text(), "");
-    EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "");
-    EXPECT_EQ(contacts->type_combo->currentIndex(), -1);
+    EXPECT_EQ(contact_name->text(), "");
+    EXPECT_EQ(contact_id->cleanText(), "");
+    EXPECT_EQ(contact_type->currentIndex(), -1);
     EXPECT_FALSE(channels->details_enabled());
-    EXPECT_EQ(channels->details->field_text(F::NAME), "");
-    EXPECT_EQ(channels->details->field_text(F::RX_FREQ), "");
+    EXPECT_EQ(channels->details_panel().field_text(F::NAME), "");
+    EXPECT_EQ(channels->details_panel().field_text(F::RX_FREQ), "");
     // Not even the step arrows say where the last channel's frequency was.
-    const QDoubleSpinBox* tx_freq = channels->details->field_control<QDoubleSpinBox>(F::TX_FREQ);
+    const QDoubleSpinBox* tx_freq = channels->details_panel().field_control<QDoubleSpinBox>(F::TX_FREQ);
     EXPECT_EQ(tx_freq->value(), tx_freq->minimum());
-    for (QComboBox* combo : channels->details->widget()->findChildren<QComboBox*>()) {
+    for (QComboBox* combo : channels->details_panel().widget()->findChildren<QComboBox*>()) {
         EXPECT_EQ(combo->currentText(), "");
     }
-    EXPECT_FALSE(channels->details->section_shown(ChannelDetailsPanel::Section::DMR));
-    EXPECT_FALSE(channels->details->section_shown(ChannelDetailsPanel::Section::ANALOG));
-    EXPECT_FALSE(channels->details->section_shown(ChannelDetailsPanel::Section::ZONES));
+    EXPECT_FALSE(channels->details_panel().section_shown(ChannelDetailsPanel::Section::DMR));
+    EXPECT_FALSE(channels->details_panel().section_shown(ChannelDetailsPanel::Section::ANALOG));
+    EXPECT_FALSE(channels->details_panel().section_shown(ChannelDetailsPanel::Section::ZONES));
 
     // Choosing a record shows all of it again, also a value equal to what a spin box
     // held before it was emptied.
-    contacts->table->selectRow(0);
-    EXPECT_EQ(contacts->name_edit->text(), "Everyone");
-    EXPECT_EQ(contacts->dmr_id_spin->cleanText(), "16777215");
-    EXPECT_EQ(contacts->type_combo->currentText(), "All Call");
+    contacts->set_current_row(0);
+    EXPECT_EQ(contact_name->text(), "Everyone");
+    EXPECT_EQ(contact_id->cleanText(), "16777215");
+    EXPECT_EQ(contact_type->currentText(), "All Call");
     channels->set_current_row(0);
-    EXPECT_EQ(channels->details->field_text(F::NAME), "Other");
-    EXPECT_EQ(channels->details->field_text(F::RX_FREQ), "145.50000");
-    EXPECT_EQ(channels->details->field_text(F::TOT_ANALOG), "Off");
-    EXPECT_TRUE(channels->details->section_shown(ChannelDetailsPanel::Section::ANALOG));
+    EXPECT_EQ(channels->details_panel().field_text(F::NAME), "Other");
+    EXPECT_EQ(channels->details_panel().field_text(F::RX_FREQ), "145.50000");
+    EXPECT_EQ(channels->details_panel().field_text(F::TOT_ANALOG), "Off");
+    EXPECT_TRUE(channels->details_panel().section_shown(ChannelDetailsPanel::Section::ANALOG));
     EXPECT_TRUE(channels->details_enabled());
 }
 
@@ -222,31 +225,31 @@ TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {
     auto window = demo_window();
     auto* channels = as<ChannelTableWidget>(window->channel_widget);
     auto* settings = as<SettingsWidget>(window->settings_widget);
-    const int row = row_named(channels->table, ChannelTableWidget::COL_NAME, "2m Repeater");
+    const int row = row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "2m Repeater");
     channels->set_current_row(row);
     const ChannelPtr channel = channels->channel_at_row(row);
-    ASSERT_EQ(channels->details->field_text(F::RX_CTCSS), "88.5");
+    ASSERT_EQ(channels->details_panel().field_text(F::RX_CTCSS), "88.5");
 
     // Text that names no entry goes; the entry stays, and so does the record.
-    channels->details->field_control<QComboBox>(F::RX_CTCSS)->setEditText("12");
-    lose_focus(channels->details->field_control<QComboBox>(F::RX_CTCSS));
-    EXPECT_EQ(channels->details->field_text(F::RX_CTCSS), "88.5");
+    channels->details_panel().field_control<QComboBox>(F::RX_CTCSS)->setEditText("12");
+    lose_focus(channels->details_panel().field_control<QComboBox>(F::RX_CTCSS));
+    EXPECT_EQ(channels->details_panel().field_text(F::RX_CTCSS), "88.5");
     EXPECT_EQ(channel->rx_ctcss, "88.5");
-    channels->details->field_control<QComboBox>(F::TOT_ANALOG)->setEditText("nonsense");
-    lose_focus(channels->details->field_control<QComboBox>(F::TOT_ANALOG));
-    EXPECT_EQ(channels->details->field_text(F::TOT_ANALOG), "Off");
+    channels->details_panel().field_control<QComboBox>(F::TOT_ANALOG)->setEditText("nonsense");
+    lose_focus(channels->details_panel().field_control<QComboBox>(F::TOT_ANALOG));
+    EXPECT_EQ(channels->details_panel().field_text(F::TOT_ANALOG), "Off");
 
     // Text that names an entry, in any case, chooses it.
-    channels->details->field_control<QComboBox>(F::RX_CTCSS)->setEditText("d023n");
-    lose_focus(channels->details->field_control<QComboBox>(F::RX_CTCSS));
-    EXPECT_EQ(channels->details->field_text(F::RX_CTCSS), "D023N");
+    channels->details_panel().field_control<QComboBox>(F::RX_CTCSS)->setEditText("d023n");
+    lose_focus(channels->details_panel().field_control<QComboBox>(F::RX_CTCSS));
+    EXPECT_EQ(channels->details_panel().field_text(F::RX_CTCSS), "D023N");
     EXPECT_EQ(channel->rx_ctcss, "D023N");
 
     // The popup taking the focus for a moment changes nothing.
-    channels->details->field_control<QComboBox>(F::TOT_ANALOG)->setEditText("3");
+    channels->details_panel().field_control<QComboBox>(F::TOT_ANALOG)->setEditText("3");
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-    QApplication::sendEvent(channels->details->field_control<QComboBox>(F::TOT_ANALOG), &popup);
-    EXPECT_EQ(channels->details->field_text(F::TOT_ANALOG), "3");
+    QApplication::sendEvent(channels->details_panel().field_control<QComboBox>(F::TOT_ANALOG), &popup);
+    EXPECT_EQ(channels->details_panel().field_text(F::TOT_ANALOG), "3");
 
     // The Settings tab's zone and channel lists follow the same rule.
     QComboBox* channel_list = settings->bands[0].channel_combo;
@@ -319,9 +322,10 @@ TEST_F(Looks, ThemeSwitchRepaintsEverything) {
     auto* settings = as<SettingsWidget>(window->settings_widget);
     auto* contacts = as<ContactWidget>(window->contact_widget);
     for (int i = 0; i < window->tabs->count(); ++i) window->tabs->setCurrentIndex(i);
-    contacts->table->selectRow(1);
-    contacts->name_edit->setText("");  // marked: a name cannot be empty
-    ASSERT_FALSE(contacts->name_edit->styleSheet().isEmpty());
+    auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    contacts->set_current_row(1);
+    contact_name->setText("");  // marked: a name cannot be empty
+    ASSERT_FALSE(contact_name->styleSheet().isEmpty());
     // Open dialogs follow as well as the window.
     CustomFirmwareDialog zelk(&*window->codeplug()->settings, window.get());
     zelk.show();
@@ -372,13 +376,14 @@ TEST_F(Looks, StatusBarDropsSavedAfterAnEdit) {
     prompter.answer_file(file);
     ASSERT_TRUE(window->save_file());
     ASSERT_EQ(window->status_bar->currentMessage(), "Saved " + file);
-    contacts->table->selectRow(2);
-    contacts->name_edit->setText("Renamed");
+    auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    contacts->set_current_row(2);
+    contact_name->setText("Renamed");
     EXPECT_TRUE(window->is_modified());
     EXPECT_EQ(window->status_bar->currentMessage(), "");
     // Other messages stay until they go by themselves.
     window->status_bar->showMessage("Copied channel: X");
-    contacts->name_edit->setText("Renamed again");
+    contact_name->setText("Renamed again");
     EXPECT_EQ(window->status_bar->currentMessage(), "Copied channel: X");
 }
 
@@ -399,17 +404,17 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     settle(channels);
     for (const char* name : {"DMR Worldwide", "2m Repeater"}) {
         SCOPED_TRACE(name);
-        channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, name));
+        channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, name));
         QApplication::processEvents();
-        const int room = channels->details->viewport()->height();
-        EXPECT_GE(room - channels->details->widget()->sizeHint().height(), channels->details->field_control<QLineEdit>(F::NAME)->height());
-        EXPECT_GE(channels->details->viewport()->width(), channels->details->widget()->minimumSizeHint().width());
+        const int room = channels->details_panel().viewport()->height();
+        EXPECT_GE(room - channels->details_panel().widget()->sizeHint().height(), channels->details_panel().field_control<QLineEdit>(F::NAME)->height());
+        EXPECT_GE(channels->details_panel().viewport()->width(), channels->details_panel().widget()->minimumSizeHint().width());
     }
-    channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, "DMR Worldwide"));
-    EXPECT_EQ(channels->details->field_text(F::GROUP_LIST), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->details->field_control<QComboBox>(F::GROUP_LIST)->toolTip(), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->details->field_control<QComboBox>(F::GROUP_LIST)->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
-    const QComboBox* group_list = channels->details->field_control<QComboBox>(F::GROUP_LIST);
+    channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "DMR Worldwide"));
+    EXPECT_EQ(channels->details_panel().field_text(F::GROUP_LIST), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->details_panel().field_control<QComboBox>(F::GROUP_LIST)->toolTip(), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->details_panel().field_control<QComboBox>(F::GROUP_LIST)->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
+    const QComboBox* group_list = channels->details_panel().field_control<QComboBox>(F::GROUP_LIST);
     EXPECT_GE(group_list->width(), group_list->fontMetrics().horizontalAdvance("1: Local Hotspot [3 contacts]"));
 
     // Zones: the list tables' compact rows, and room for the member pickers.
@@ -419,7 +424,7 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     const QTableWidget* zone_table = ui<QTableWidget>(zones, "zone_table");
     zones->set_current_row(0);
     QApplication::processEvents();
-    EXPECT_EQ(zone_table->rowHeight(0), contacts->table->verticalHeader()->defaultSectionSize());
+    EXPECT_EQ(zone_table->rowHeight(0), ui<QTableWidget>(contacts, "table")->verticalHeader()->defaultSectionSize());
     for (QTableWidget* picker : {ui<QTableWidget>(zones, "available_table"), ui<QTableWidget>(zones, "member_table")}) {
         ASSERT_GT(picker->rowCount(), 0);
         EXPECT_GE(picker->viewport()->height() / picker->rowHeight(0), 15);

@@ -119,8 +119,9 @@ TEST_F(NothingLost, UnsavedChangesAreAskedAboutBeforeAnythingReplacesThem) {
     ContactWidget* contacts = contacts_of(window);
     ChannelTableWidget* channels = channels_of(window);
     ASSERT_TRUE(contacts && channels);
-    contacts->table->selectRow(1);
-    retype(contacts->name_edit, "Edited");
+    auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    contacts->set_current_row(1);
+    retype(contact_name, "Edited");
     ASSERT_TRUE(window.is_modified());
     const CodeplugPtr edited = window.codeplug();
     const size_t channel_count = edited->channels.size();
@@ -186,8 +187,8 @@ TEST_F(NothingLost, UnsavedChangesAreAskedAboutBeforeAnythingReplacesThem) {
     EXPECT_FALSE(window.is_modified());
 
     // Save goes on after writing the edits to the file.
-    contacts->table->selectRow(1);
-    retype(contacts->name_edit, "Kept");
+    contacts->set_current_row(1);
+    retype(contact_name, "Kept");
     prompter.answer_button(QMessageBox::Save);
     prompter.answer_file("");  // the open dialog cancelled after the save
     window.open_file();
@@ -219,9 +220,10 @@ TEST_F(NothingLost, BlankNamesAreRefusedWhereTheyAreTyped) {
     EXPECT_EQ(prompter.last().text, "Name cannot be empty");
 
     // Contacts and key aliases: the field says so, the record keeps its name.
-    contacts->table->selectRow(1);
-    retype(contacts->name_edit, "   ");
-    EXPECT_EQ(contacts->name_edit->toolTip(), "Name cannot be empty");
+    contacts->set_current_row(1);
+    auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    retype(contact_name, "   ");
+    EXPECT_EQ(contact_name->toolTip(), "Name cannot be empty");
     keys->key_table->selectRow(0);
     retype(keys->alias_edit, "  ");
     EXPECT_EQ(keys->alias_edit->toolTip(), "Alias cannot be empty");
@@ -272,7 +274,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     auto* fm = qobject_cast<FMWidget*>(window.fm_widget);
     ASSERT_TRUE(channels && contacts && keys && group_lists && settings && fm);
     channels->set_current_row(0);
-    contacts->table->selectRow(1);
+    contacts->set_current_row(1);
     keys->key_table->selectRow(0);
 
     // Typed one character at a time: two-byte characters count twice.
@@ -283,8 +285,8 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
         int width;
     };
     const Field fields[] = {
-        {"channel name", channels->details->field_control<QLineEdit>(F::NAME), 16},
-        {"contact name", contacts->name_edit, 16},
+        {"channel name", channels->details_panel().field_control<QLineEdit>(F::NAME), 16},
+        {"contact name", ui<QLineEdit>(contacts, "name_edit"), 16},
         {"key alias", keys->alias_edit, 14},
         {"radio name", settings->radio_name_edit, 16},
         {"startup message", settings->startup_message_edit, 32},
@@ -295,12 +297,12 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
         EXPECT_EQ(f.edit->text(), fit_encoded_text(typed, f.width));
         EXPECT_LE(encoded_text_size(f.edit->text()), f.width);
     }
-    EXPECT_EQ(contacts->name_edit->text(), QString::fromUtf8("Calling, \"2m\" ü"));
+    EXPECT_EQ(ui<QLineEdit>(contacts, "name_edit")->text(), QString::fromUtf8("Calling, \"2m\" ü"));
 
     // Table cells and the zone name box take no more either.
     type_into_cell(ui<QTableWidget>(group_lists, "table"), 0, GroupListWidget::COL_NAME, "ABCDEFGHIJKLMNOPQRSTU");
     EXPECT_EQ(group_lists->cell_text(0, GroupListWidget::COL_NAME), "ABCDEFGHIJKLMN");
-    type_into_cell(channels->table, 0, ChannelTableWidget::COL_NAME, typed);
+    type_into_cell(ui<QTableView>(channels, "table"), 0, ChannelTableWidget::COL_NAME, typed);
     EXPECT_EQ(channels->cell_text(0, ChannelTableWidget::COL_NAME), fit_encoded_text(typed, 16));
     type_into_cell(fm->preset_table, 0, FMWidget::COL_NAME, typed);
     EXPECT_EQ(fm->preset_table->item(0, FMWidget::COL_NAME)->text(), fit_encoded_text(typed, 16));
@@ -312,7 +314,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     // What the editor shows is what the file holds.
     window.codeplug()->fm_data = fm->get_fm_data();
     const Codeplug back = read_codeplug(write_codeplug("out.8kvcp", *window.codeplug()));
-    EXPECT_EQ(back.contacts[1]->name, contacts->name_edit->text());
+    EXPECT_EQ(back.contacts[1]->name, ui<QLineEdit>(contacts, "name_edit")->text());
     EXPECT_EQ(back.group_lists[0]->name, "ABCDEFGHIJKLMN");
     EXPECT_EQ(back.get_channel_by_position(window.codeplug()->get_channels_sorted_by_position()[0]->position)->name,
               channels->cell_text(0, ChannelTableWidget::COL_NAME));
@@ -327,21 +329,22 @@ TEST_F(NothingLost, CharactersGbkLacksAreFlaggedAtOnce) {
     MainWindow window;
     window.load_codeplug(make_demo_codeplug(), "Demo");
     ContactWidget* contacts = contacts_of(window);
-    contacts->table->selectRow(1);
+    auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
+    contacts->set_current_row(1);
 
-    retype(contacts->name_edit, QString::fromUtf8("Jörg Müller"));
-    const QString tip = contacts->name_edit->toolTip();
+    retype(contact_name, QString::fromUtf8("Jörg Müller"));
+    const QString tip = contact_name->toolTip();
     EXPECT_TRUE(tip.contains(QString::fromUtf8("lacks ö"))) << tip.toStdString();
     EXPECT_FALSE(tip.contains(QString::fromUtf8("ü")));  // GBK has ü
-    EXPECT_FALSE(contacts->name_edit->styleSheet().isEmpty());
+    EXPECT_FALSE(contact_name->styleSheet().isEmpty());
     // It is written in Latin-1, and the radio reads it back garbled: that is what the
     // warning is about.
     const Codeplug back = read_codeplug(write_codeplug("out.8kvcp", *window.codeplug()));
     EXPECT_NE(back.contacts[1]->name, QString::fromUtf8("Jörg Müller"));
 
-    retype(contacts->name_edit, QString::fromUtf8("Jürgen 张"));
-    EXPECT_TRUE(contacts->name_edit->toolTip().isEmpty());
-    EXPECT_TRUE(contacts->name_edit->styleSheet().isEmpty());
+    retype(contact_name, QString::fromUtf8("Jürgen 张"));
+    EXPECT_TRUE(contact_name->toolTip().isEmpty());
+    EXPECT_TRUE(contact_name->styleSheet().isEmpty());
 }
 
 // ---- 4. keys holding a byte FF -------------------------------------------------------
@@ -408,7 +411,7 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
         {"radio settings dialog", &radio_dialog, radio_dialog.form.combo("scan_mode"), true},
         {"custom firmware dialog", &custom_dialog, custom_dialog.form.spin("vfo_a_offset"), true},
         {"FM tab", &fm_tab, fm_tab.mode_combo, false},
-        {"channel details", &channel_tab, channel_tab.details->field_control<QComboBox>(F::POWER), true},
+        {"channel details", &channel_tab, channel_tab.details_panel().field_control<QComboBox>(F::POWER), true},
     };
     QSignalSpy settings_changed(&settings_tab, &SettingsWidget::modified);
     QSignalSpy fm_changed(&fm_tab, &FMWidget::modified);
@@ -650,7 +653,7 @@ TEST_F(NothingLost, ChannelCsvExportThenImportKeepsEveryFieldOfTheFile) {
     exporter.set_current_row(41);
     const ChannelPtr analog = exporter.channel_at_row(41);
     ASSERT_TRUE(analog && analog->is_analog());
-    EXPECT_EQ(exporter.details->field_data(F::TOT_ANALOG).toInt(), analog->timeout());
+    EXPECT_EQ(exporter.details_panel().field_data(F::TOT_ANALOG).toInt(), analog->timeout());
     EXPECT_NE(analog->timeout(), 0);
 }
 
@@ -713,21 +716,22 @@ TEST_F(NothingLost, PasteSelectsOnlyTheCopyAndDeleteQuestionsDefaultToNo) {
     channels.load_codeplug(codeplug);
     channels.set_current_row(0);
     const QString original = channels.channel_at_row(0)->name;
-    QTest::keyClick(channels.table, Qt::Key_C, Qt::ControlModifier);
-    QTest::keyClick(channels.table, Qt::Key_V, Qt::ControlModifier);
-    const QList<int> selected = channels.table->selected_rows();
+    auto* table = ui<DraggableTableView>(channels, "table");
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
+    const QList<int> selected = table->selected_rows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(channels.channel_at_row(selected[0])->name, original + " Copy");
 
     prompter.answer_button(QMessageBox::No);
-    QTest::keyClick(channels.table, Qt::Key_Delete);
+    QTest::keyClick(table, Qt::Key_Delete);
     EXPECT_EQ(prompter.last().text, "Delete channel \"" + original + " Copy\"?");
     const size_t count = codeplug->channels.size();
 
     // Every delete question has No as its default.
     ContactWidget contacts;
     contacts.load_codeplug(codeplug);
-    contacts.table->selectRow(1);
+    contacts.set_current_row(1);
     GroupListWidget group_lists;
     group_lists.load_codeplug(codeplug);
     group_lists.set_current_row(0);
@@ -768,7 +772,7 @@ TEST_F(NothingLost, TheAlarmTheRecordCannotStoreIsNotEditable) {
         if (tab.channel_at_row(row)->is_digital()) break;
     }
     ASSERT_TRUE(tab.details_enabled());
-    EXPECT_TRUE(tab.details->field_enabled(F::MODE));
-    EXPECT_FALSE(tab.details->field_enabled(F::ALARM));
-    EXPECT_TRUE(tab.details->field_control<QComboBox>(F::ALARM)->toolTip().contains("does not store")) << tab.details->field_control<QComboBox>(F::ALARM)->toolTip().toStdString();
+    EXPECT_TRUE(tab.details_panel().field_enabled(F::MODE));
+    EXPECT_FALSE(tab.details_panel().field_enabled(F::ALARM));
+    EXPECT_TRUE(tab.details_panel().field_control<QComboBox>(F::ALARM)->toolTip().contains("does not store")) << tab.details_panel().field_control<QComboBox>(F::ALARM)->toolTip().toStdString();
 }

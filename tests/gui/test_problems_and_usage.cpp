@@ -147,17 +147,17 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
     ContactWidget* contacts = contacts_of(window);
 
     channels->set_current_row(0);
-    EXPECT_EQ(channels->details->zones_text(), "In zones: Analog, Club");
+    EXPECT_EQ(channels->details_panel().zones_text(), "In zones: Analog, Club");
     channels->set_current_row(1);
-    EXPECT_EQ(channels->details->zones_text(), "In zones: Analog");
+    EXPECT_EQ(channels->details_panel().zones_text(), "In zones: Analog");
     // A zone edit elsewhere shows at once.
     window.codeplug()->zones[0]->remove_channel(window.codeplug()->channels[1]->uuid);
     emit window.zone_widget->modified();
-    EXPECT_EQ(channels->details->zones_text(), "In no zone");
+    EXPECT_EQ(channels->details_panel().zones_text(), "In no zone");
 
     // "Show Where Used" in the contact tab's menu lists the users and goes to the one picked.
-    contacts->table->selectRow(0);
-    QAction* where = action_named(contacts->table, "Show Where Used");
+    contacts->set_current_row(0);
+    QAction* where = action_named(ui<QTableWidget>(contacts, "table"), "Show Where Used");
     ASSERT_NE(where, nullptr);
     prompter.answer_text(QStringLiteral("Channel 2 \"DMR 2\""));
     where->trigger();
@@ -178,7 +178,7 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
     EXPECT_EQ(prompter.last().text, "Group list 1 \"Local TG\" is not used by any other record.");
 
     // The delete question says where the record is used, and No keeps it.
-    contacts->table->selectRow(0);
+    contacts->set_current_row(0);
     ASSERT_TRUE(contacts->current_contact());
     prompter.clear();
     prompter.answer_button(QMessageBox::No);
@@ -190,7 +190,7 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
     window.codeplug()->channels[0]->contact_uuid = doomed->uuid;
     window.codeplug()->group_lists[0]->contacts << doomed->uuid;
     contacts->refresh_table();
-    contacts->table->selectRow(1);
+    contacts->set_current_row(1);
     contacts->delete_contact();
     EXPECT_EQ(prompter.last().text, "Delete contact \"Other\"? It is used by 1 channel and 1 group list.");
     EXPECT_EQ(prompter.last().default_button, QMessageBox::No);

@@ -82,8 +82,8 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
         {"typing a channel name",
          [](UndoTest& t) {
              t.channels()->set_current_row(0);
-             t.channels()->details->field_control<QLineEdit>(F::NAME)->selectAll();
-             QTest::keyClicks(t.channels()->details->field_control<QLineEdit>(F::NAME), "Home");
+             t.channels()->details_panel().field_control<QLineEdit>(F::NAME)->selectAll();
+             QTest::keyClicks(t.channels()->details_panel().field_control<QLineEdit>(F::NAME), "Home");
          },
          "Edit Channel \"Home\""},
         {"a channel cell",
@@ -127,13 +127,13 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          "Import CSV (Append)"},
         {"typing a contact name",
          [](UndoTest& t) {
-             t.contacts()->table->selectRow(1);
-             QTest::keyClicks(t.contacts()->name_edit, "XY");
+             t.contacts()->set_current_row(1);
+             QTest::keyClicks(ui<QLineEdit>(t.contacts(), "name_edit"), "XY");
          },
          ""},
         {"deleting a contact that channels call",
          [](UndoTest& t) {
-             t.contacts()->table->selectRow(1);
+             t.contacts()->set_current_row(1);
              t.prompter.answer_button(QMessageBox::Yes);
              t.contacts()->delete_contact();
          },
@@ -228,7 +228,7 @@ TEST_F(UndoTest, DeletingAContactRestoresItsReferencesExactly) {
     for (const ChannelPtr& channel : cp.channels)
         if (channel->contact_uuid == contact->uuid) callers << channel->uuid;
     ASSERT_FALSE(callers.isEmpty());
-    contacts()->table->selectRow(1);
+    contacts()->set_current_row(1);
     prompter.answer_button(QMessageBox::Yes);
     contacts()->delete_contact();
     for (const QString& uuid : callers) EXPECT_EQ(cp.get_channel(uuid)->contact_uuid, "");
@@ -238,7 +238,7 @@ TEST_F(UndoTest, DeletingAContactRestoresItsReferencesExactly) {
     for (const QString& uuid : callers) EXPECT_EQ(cp.get_channel(uuid)->contact_uuid, contact->uuid);
     // The channel panel shows the contact again.
     channels()->set_current_row(channels()->row_of(callers.first()));
-    EXPECT_EQ(channels()->details->field_data(F::CONTACT).toString(), contact->uuid);
+    EXPECT_EQ(channels()->details_panel().field_data(F::CONTACT).toString(), contact->uuid);
 }
 
 TEST_F(UndoTest, TitleFollowsTheSavedStepAndShortcutsAreStandard) {
@@ -291,8 +291,8 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     const QString count = zones()->cell_text(0, ZoneWidget::ZONE_COL_CHANNELS);
     const QStringList members_before = column_texts(zone_members, ZoneWidget::CH_COL_NAME);
     ASSERT_TRUE(channels()->select_record(member));
-    channels()->details->field_control<QLineEdit>(F::NAME)->selectAll();
-    QTest::keyClicks(channels()->details->field_control<QLineEdit>(F::NAME), "Renamed");
+    channels()->details_panel().field_control<QLineEdit>(F::NAME)->selectAll();
+    QTest::keyClicks(channels()->details_panel().field_control<QLineEdit>(F::NAME), "Renamed");
     EXPECT_TRUE(column_texts(zone_members, ZoneWidget::CH_COL_NAME).contains("Renamed"));
     stack()->undo();
     EXPECT_EQ(column_texts(zone_members, ZoneWidget::CH_COL_NAME), members_before);
@@ -318,15 +318,16 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     const QTableWidget* list_members = ui<QTableWidget>(group_lists(), "members_table");
     const QStringList listed_before = column_texts(list_members, GroupListWidget::CONTACT_COL_NAME);
     ASSERT_TRUE(contacts()->select_record(contact));
-    contacts()->name_edit->selectAll();
-    QTest::keyClicks(contacts()->name_edit, "Someone");
+    auto* contact_name = ui<QLineEdit>(contacts(), "name_edit");
+    contact_name->selectAll();
+    QTest::keyClicks(contact_name, "Someone");
     EXPECT_TRUE(column_texts(list_members, GroupListWidget::CONTACT_COL_NAME).contains("Someone"));
-    const int entry = channels()->details->field_control<QComboBox>(F::CONTACT)->findData(contact);
+    const int entry = channels()->details_panel().field_control<QComboBox>(F::CONTACT)->findData(contact);
     ASSERT_GE(entry, 0);
-    EXPECT_TRUE(channels()->details->field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
-    EXPECT_EQ(channels()->details->field_control<QComboBox>(F::CONTACT)->itemData(entry, Qt::ToolTipRole).toString(),
-              channels()->details->field_control<QComboBox>(F::CONTACT)->itemText(entry));
+    EXPECT_TRUE(channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
+    EXPECT_EQ(channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemData(entry, Qt::ToolTipRole).toString(),
+              channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemText(entry));
     stack()->undo();
     EXPECT_EQ(column_texts(list_members, GroupListWidget::CONTACT_COL_NAME), listed_before);
-    EXPECT_FALSE(channels()->details->field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
+    EXPECT_FALSE(channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
 }

@@ -172,6 +172,7 @@ void ChannelTableWidget::_build_ui() {
 
     _model = new ChannelTableModel(this);
     table = new DraggableTableView(left);
+    table->setObjectName("table");
     table->setModel(_model);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(NAME_MAX_LENGTH, false, table));
@@ -314,6 +315,14 @@ int ChannelTableWidget::current_row() const { return table->current_row(); }
 void ChannelTableWidget::set_current_row(int row) {
     table->set_current_row(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
+
+void ChannelTableWidget::select_rows(const QList<int>& rows) {
+    table->clearSelection();
+    for (int row : rows)
+        table->selectionModel()->select(_model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void ChannelTableWidget::select_all() { table->selectAll(); }
 
 QString ChannelTableWidget::cell_text(int row, int column) const {
     return _model->data(_model->index(row, column), Qt::DisplayRole).toString();

@@ -136,7 +136,9 @@ public:
     void set_filter(const QString& text);
     QString filter_text() const;
 
-    DraggableTableView* table = nullptr;
+    // Selects exactly these rows, as Ctrl+clicks do (the current row stays).
+    void select_rows(const QList<int>& rows);
+    void select_all();
 
     // ---- details panel (ChannelDetailsPanel) ----
     // The panel follows the current row: it shows the current row's channel, or none
@@ -147,8 +149,8 @@ public:
     // uuid of the channel the panel shows ("" before any).
     const QString& details_uuid() const { return details->uuid(); }
     bool tx_manually_edited() const { return details->tx_manually_edited(); }
-
-    ChannelDetailsPanel* details = nullptr;
+    // The panel's own behaviour: its fields by Field (texts, entries, enabled).
+    ChannelDetailsPanel& details_panel() const { return *details; }
 
 public slots:
     // Table actions.
@@ -193,6 +195,10 @@ private:
     void _sort_by(const QString& text, Key key);
     void _show_status(const QString& text, int timeout_ms);
 
+    // The view is named "table" (tests reach it for keys, drag and drop and the
+    // cell editors).
+    DraggableTableView* table = nullptr;
+    ChannelDetailsPanel* details = nullptr;
     QLineEdit* filter_input = nullptr;
     QPushButton* add_button = nullptr;
     QPushButton* delete_button = nullptr;

@@ -37,6 +37,7 @@ void ContactWidget::_build_ui() {
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     table = new QTableWidget(left);
+    table->setObjectName("table");
     setup_list_table(table, {"#", "Name", "Type", "DMR ID"}, COL_NAME);
     set_fitted_columns(table, COL_NAME);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -45,6 +46,8 @@ void ContactWidget::_build_ui() {
     auto* buttons = new QHBoxLayout();
     add_button = new QPushButton("Add Contact", left);
     delete_button = new QPushButton("Delete", left);
+    add_button->setObjectName("add_button");
+    delete_button->setObjectName("delete_button");
     buttons->addWidget(add_button);
     buttons->addWidget(delete_button);
     buttons->addStretch();
@@ -55,20 +58,25 @@ void ContactWidget::_build_ui() {
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(0, 0, 0, 0);
     title_label = new QLabel(SELECT_HINT, right);
+    title_label->setObjectName("title_label");
     title_label->setAlignment(Qt::AlignCenter);
     title_label->setTextFormat(Qt::RichText);
     right_layout->addWidget(title_label);
 
     details_group = new QGroupBox("Contact Details", right);
+    details_group->setObjectName("details_group");
     auto* form = new QFormLayout(details_group);
     name_edit = new QLineEdit(details_group);
+    name_edit->setObjectName("name_edit");
     name_edit->setMaxLength(NAME_MAX_LENGTH);
     watch_text_field(name_edit, NAME_MAX_LENGTH, true);
     type_combo = new QComboBox(details_group);
+    type_combo->setObjectName("type_combo");
     type_combo->addItem("Private Call", int(ContactType::PRIVATE));
     type_combo->addItem("Group Call", int(ContactType::GROUP));
     type_combo->addItem("All Call", int(ContactType::ALL_CALL));
     dmr_id_spin = new QSpinBox(details_group);
+    dmr_id_spin->setObjectName("dmr_id_spin");
     dmr_id_spin->setRange(1, int(ALL_CALL_ID));
     form->addRow("Name:", name_edit);
     form->addRow("Type:", type_combo);
@@ -141,6 +149,18 @@ void ContactWidget::refresh_table() {
     on_selection_changed();
 }
 
+int ContactWidget::row_count() const { return table->rowCount(); }
+
+void ContactWidget::set_current_row(int row) {
+    table->selectionModel()->setCurrentIndex(row >= 0 ? table->model()->index(row, COL_NUMBER) : QModelIndex(),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString ContactWidget::cell_text(int row, int column) const {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
 int ContactWidget::current_row() const {
     // A current cell left over without a selection (focus moving into an empty
     // view) is no choice of the user's.
@@ -193,6 +213,8 @@ void ContactWidget::on_selection_changed() {
         _set_form_enabled(true);
     }
 }
+
+void ContactWidget::set_name_text(const QString& text) { name_edit->setText(text); }
 
 void ContactWidget::on_detail_changed() {
     const ContactPtr contact = _current_contact;

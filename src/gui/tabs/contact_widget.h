@@ -43,21 +43,19 @@ public:
 
     CodeplugPtr codeplug() const { return _codeplug; }
     const ContactPtr& current_contact() const { return _current_contact; }
+    int row_count() const;
     // The row the user chose: current and selected; -1 when none.
     int current_row() const;
+    // Makes the row current and the only selected one, as a click does (-1: none).
+    void set_current_row(int row);
+    QString cell_text(int row, int column) const;
+    // The name as typed into the form's name field: the current contact takes it
+    // (a blank name is refused there).
+    void set_name_text(const QString& text);
     // Contact of a row (by the uuid in its first cell), or null.
     ContactPtr contact_at_row(int row) const;
     // "Private", "Group" or "All Call".
     static QString type_text(ContactType type);
-
-    QTableWidget* table = nullptr;
-    QPushButton* add_button = nullptr;
-    QPushButton* delete_button = nullptr;
-    QLabel* title_label = nullptr;
-    QGroupBox* details_group = nullptr;
-    QLineEdit* name_edit = nullptr;
-    QComboBox* type_combo = nullptr;
-    QSpinBox* dmr_id_spin = nullptr;
 
 public slots:
     void on_selection_changed();
@@ -71,6 +69,16 @@ private:
     void _build_ui();
     void _populate_row(int row, const Contact& contact);
     void _set_form_enabled(bool enabled);
+
+    // Each named after its member (tests find a control by that name).
+    QTableWidget* table = nullptr;
+    QPushButton* add_button = nullptr;
+    QPushButton* delete_button = nullptr;
+    QLabel* title_label = nullptr;
+    QGroupBox* details_group = nullptr;
+    QLineEdit* name_edit = nullptr;
+    QComboBox* type_combo = nullptr;
+    QSpinBox* dmr_id_spin = nullptr;
 
     CodeplugPtr _codeplug;
     ContactPtr _current_contact;
