@@ -14,9 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -62,6 +59,21 @@ int main(int argc, char** argv) {
                              "m", "mü", "mül", "и", "ив", "王", "s", "sm", "smi", "zz9"};
     std::vector<std::vector<double>> searches(std::size(queries));
     qsizetype entries = 0;
+    {
+        // Where the time goes, once: the import worker's steps as they start, run
+        // on this thread outside the timed imports.
+        QElapsedTimer clock;
+        clock.start();
+        ImportWorker steps(path, AddressBookWidget::MAX_IMPORT_CONTACTS);
+        QObject::connect(&steps, &ImportWorker::progress_update, [&clock](const QString& t) {
+            if (!t.startsWith(QLatin1String("Importing contacts")))
+                std::printf("  %7.1f ms  %s\n", double(clock.nsecsElapsed()) / 1e6, qPrintable(t));
+        });
+        QObject::connect(&steps, &ImportWorker::import_complete, [&clock] {
+            std::printf("  %7.1f ms  book handed over\n", double(clock.nsecsElapsed()) / 1e6);
+        });
+        steps.execute();
+    }
     for (int r = 0; r < repeat; ++r) {
         AddressBookWidget tab;
         tab.show();
@@ -69,34 +81,22 @@ int main(int argc, char** argv) {
         prompter.answer_button(QMessageBox::Yes);  // "Large Database"
         // From the file dialog closing until the table shows the new book.
         bool started = false;
-        QElapsedTimer clock;
-        clock.start();
         imports.push_back(until([&] {
             if (!started) {
                 started = true;
                 tab.import_csv();
-                if (r == 0 && tab.import_worker) {
-                    // Where the time goes, once: the worker's steps as they start.
-                    QObject::connect(tab.import_worker.data(), &ImportWorker::progress_update, &tab, [&clock](const QString& t) {
-                        if (!t.startsWith(QLatin1String("Importing contacts")))
-                            std::printf("  %7.1f ms  %s\n", double(clock.nsecsElapsed()) / 1e6, qPrintable(t));
-                    }, Qt::DirectConnection);
-                    QObject::connect(tab.import_worker.data(), &ImportWorker::import_complete, &tab, [&clock] {
-                        std::printf("  %7.1f ms  book handed over\n", double(clock.nsecsElapsed()) / 1e6);
-                    }, Qt::DirectConnection);
-                }
             }
-            return !tab.import_worker && tab.get_database()->size() > 0 && tab.import_button->isEnabled();
+            return !tab.import_running() && tab.get_database()->size() > 0;
         }));
         entries = tab.get_database()->size();
         // The index is built in the background after the import; searches wait for it.
-        if (tab.search_worker) tab.search_worker->wait();
+        tab.wait_for_search();
         for (size_t q = 0; q < std::size(queries); ++q) {
-            tab.search_edit->setText(QString::fromUtf8(queries[q]));
-            const int before = tab.searches_started;
+            tab.set_search_text(QString::fromUtf8(queries[q]));
+            const int before = tab.searches_started();
             searches[q].push_back(until([&] {
-                if (tab.searches_started == before) tab.start_search();
-                return tab.stats_label->text() != QStringLiteral("Searching...");
+                if (tab.searches_started() == before) tab.start_search();
+                return tab.stats_text() != QStringLiteral("Searching...");
             }));
         }
     }

@@ -59,27 +59,26 @@ protected:
         prompter.answer_file(path);
         if (answer) prompter.answer_button(*answer);
         tab->import_csv();
-        QPointer<ImportWorker> worker = tab->import_worker;
-        if (worker) worker->wait();
-        for (int i = 0; i < 100 && !tab->import_button->isEnabled(); ++i) QCoreApplication::processEvents();
-        ASSERT_TRUE(tab->import_button->isEnabled());
+        tab->wait_for_import();
+        for (int i = 0; i < 100 && tab->import_running(); ++i) QCoreApplication::processEvents();
+        ASSERT_FALSE(tab->import_running());
+        ASSERT_TRUE(ui<QPushButton>(*tab, "import_button")->isEnabled());
         EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join('\n').toStdString();
     }
 
     // Lets a running search end and its result arrive.
     void finish_search() {
-        QPointer<SearchWorker> worker = tab->search_worker;
-        if (worker) worker->wait();
+        tab->wait_for_search();
         QCoreApplication::processEvents();
     }
 
     void search(const QString& text) {
-        tab->search_edit->setText(text);
+        tab->set_search_text(text);
         tab->start_search();  // what the pause timer does
         finish_search();
     }
 
-    QString cell(int row, int column) const { return tab->table_model->index(row, column).data().toString(); }
+    QString cell(int row, int column) const { return tab->model()->index(row, column).data().toString(); }
 
     QTemporaryDir dir;
     DiagCapture quiet;
@@ -89,24 +88,28 @@ protected:
 }  // namespace
 
 TEST_F(AddressBookTab, StartsEmptyWithItsTexts) {
-    EXPECT_EQ(tab->title_label->text(), "Address Book - Global DMR Contacts");
-    EXPECT_TRUE(tab->title_label->font().bold());
-    EXPECT_TRUE(tab->info_label->wordWrap());
-    EXPECT_EQ(tab->search_edit->placeholderText(), "Search by DMR ID, callsign, or name...");
-    EXPECT_EQ(tab->stats_label->text(), "Contacts: 0");
-    EXPECT_TRUE(tab->import_button->isEnabled());
-    EXPECT_FALSE(tab->export_button->isEnabled());
-    EXPECT_FALSE(tab->clear_button->isEnabled());
-    EXPECT_TRUE(tab->load_more_button->isHidden());
-    EXPECT_TRUE(tab->write_button->isEnabled());
-    EXPECT_TRUE(tab->write_button->font().bold());
-    EXPECT_EQ(tab->table_model->rowCount(), 0);
-    ASSERT_EQ(tab->table_model->columnCount(), 7);
+    auto* title_label = ui<QLabel>(*tab, "title_label");
+    EXPECT_EQ(title_label->text(), "Address Book - Global DMR Contacts");
+    EXPECT_TRUE(title_label->font().bold());
+    EXPECT_TRUE(ui<QLabel>(*tab, "info_label")->wordWrap());
+    EXPECT_EQ(ui<QLineEdit>(*tab, "search_edit")->placeholderText(), "Search by DMR ID, callsign, or name...");
+    EXPECT_EQ(tab->stats_text(), "Contacts: 0");
+    EXPECT_TRUE(ui<QPushButton>(*tab, "import_button")->isEnabled());
+    EXPECT_FALSE(ui<QPushButton>(*tab, "export_button")->isEnabled());
+    EXPECT_FALSE(ui<QPushButton>(*tab, "clear_button")->isEnabled());
+    EXPECT_TRUE(ui<QPushButton>(*tab, "load_more_button")->isHidden());
+    auto* write_button = ui<QPushButton>(*tab, "write_button");
+    EXPECT_TRUE(write_button->isEnabled());
+    EXPECT_TRUE(write_button->font().bold());
+    EXPECT_EQ(tab->model()->rowCount(), 0);
+    ASSERT_EQ(tab->model()->columnCount(), 7);
     QStringList headers;
-    for (int c = 0; c < 7; ++c) headers << tab->table_model->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < 7; ++c) headers << tab->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, QStringList({"DMR ID", "Callsign", "Name", "City", "State", "Country", "Remarks"}));
-    EXPECT_EQ(tab->table_view->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_TRUE(tab->table_view->isSortingEnabled());
+    auto* table_view = ui<QTableView>(*tab, "table_view");
+    EXPECT_EQ(table_view->model(), tab->model());
+    EXPECT_EQ(table_view->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(table_view->isSortingEnabled());
     EXPECT_EQ(tab->get_database()->size(), 0);
 }
 
@@ -121,41 +124,43 @@ TEST_F(AddressBookTab, ImportShowsTheFirstPageAndLoadsMoreByInsertion) {
     EXPECT_EQ(prompter.last().text, "Successfully imported 2,500 contacts!");
     EXPECT_EQ(modified.count(), 1);
     EXPECT_EQ(tab->get_database()->size(), 2500);
-    EXPECT_FALSE(tab->import_progress) << "the progress dialog is gone";
+    const auto* progress = tab->findChild<QProgressDialog*>("import_progress");
+    EXPECT_TRUE(!progress || progress->isHidden()) << "the progress dialog is gone";
 
-    EXPECT_EQ(tab->table_model->rowCount(), 1000);
+    EXPECT_EQ(tab->model()->rowCount(), 1000);
     EXPECT_EQ(cell(0, 0), "1000000");
-    EXPECT_EQ(tab->table_model->index(0, 0).data(Qt::UserRole).toLongLong(), 1000000);
+    EXPECT_EQ(tab->model()->index(0, 0).data(Qt::UserRole).toLongLong(), 1000000);
     EXPECT_EQ(cell(0, 1), "C1000000");
     EXPECT_EQ(cell(0, 2), "Ann");
     EXPECT_EQ(cell(0, 6), "");
-    EXPECT_EQ(tab->stats_label->text(), "Showing 1,000 of 2,500 contacts");
-    EXPECT_FALSE(tab->load_more_button->isHidden());
-    EXPECT_EQ(tab->load_more_button->text(), "Load More (1,500 remaining)...");
-    EXPECT_TRUE(tab->export_button->isEnabled());
-    EXPECT_TRUE(tab->clear_button->isEnabled());
+    auto* load_more_button = ui<QPushButton>(*tab, "load_more_button");
+    EXPECT_EQ(tab->stats_text(), "Showing 1,000 of 2,500 contacts");
+    EXPECT_FALSE(load_more_button->isHidden());
+    EXPECT_EQ(load_more_button->text(), "Load More (1,500 remaining)...");
+    EXPECT_TRUE(ui<QPushButton>(*tab, "export_button")->isEnabled());
+    EXPECT_TRUE(ui<QPushButton>(*tab, "clear_button")->isEnabled());
 
-    QSignalSpy resets(tab->table_model, &QAbstractItemModel::modelReset);
-    QSignalSpy inserted(tab->table_model, &QAbstractItemModel::rowsInserted);
-    tab->load_more_button->click();
-    EXPECT_EQ(tab->stats_label->text(), "Showing 2,000 of 2,500 contacts");
-    EXPECT_EQ(tab->load_more_button->text(), "Load More (500 remaining)...");
-    tab->load_more_button->click();
-    EXPECT_EQ(tab->stats_label->text(), "Contacts: 2,500");
-    EXPECT_TRUE(tab->load_more_button->isHidden());
-    EXPECT_EQ(tab->table_model->rowCount(), 2500);
+    QSignalSpy resets(tab->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(tab->model(), &QAbstractItemModel::rowsInserted);
+    load_more_button->click();
+    EXPECT_EQ(tab->stats_text(), "Showing 2,000 of 2,500 contacts");
+    EXPECT_EQ(load_more_button->text(), "Load More (500 remaining)...");
+    load_more_button->click();
+    EXPECT_EQ(tab->stats_text(), "Contacts: 2,500");
+    EXPECT_TRUE(load_more_button->isHidden());
+    EXPECT_EQ(tab->model()->rowCount(), 2500);
     EXPECT_EQ(resets.count(), 0);
     ASSERT_EQ(inserted.count(), 2);
     EXPECT_EQ(inserted[1][1].toInt(), 2000);
     EXPECT_EQ(inserted[1][2].toInt(), 2499);
-    EXPECT_FALSE(tab->table_model->load_more());
+    EXPECT_FALSE(tab->model()->load_more());
 }
 
 TEST_F(AddressBookTab, FailedImportsKeepTheBookAndTable) {
     import(write_csv("first.csv", rows(3)));
     QSignalSpy modified(tab.get(), &AddressBookWidget::modified);
     search("C1000001");
-    ASSERT_EQ(tab->stats_label->text(), "Showing all 1 matches (out of 3 total contacts)");
+    ASSERT_EQ(tab->stats_text(), "Showing all 1 matches (out of 3 total contacts)");
 
     struct Case {
         const char* name;
@@ -181,8 +186,8 @@ TEST_F(AddressBookTab, FailedImportsKeepTheBookAndTable) {
         else
             EXPECT_EQ(prompter.last().text, c.text);
         EXPECT_EQ(tab->get_database()->size(), 3);
-        EXPECT_EQ(tab->search_edit->text(), "C1000001");
-        EXPECT_EQ(tab->stats_label->text(), "Showing all 1 matches (out of 3 total contacts)");
+        EXPECT_EQ(ui<QLineEdit>(*tab, "search_edit")->text(), "C1000001");
+        EXPECT_EQ(tab->stats_text(), "Showing all 1 matches (out of 3 total contacts)");
     }
     EXPECT_EQ(modified.count(), 0);
 
@@ -190,7 +195,7 @@ TEST_F(AddressBookTab, FailedImportsKeepTheBookAndTable) {
     prompter.answer_file("");  // cancelled
     tab->import_csv();
     EXPECT_EQ(prompter.records.size(), 1);
-    EXPECT_FALSE(tab->import_worker);
+    EXPECT_FALSE(tab->import_running());
 }
 
 TEST_F(AddressBookTab, ImportWorkerReportsCountingParsingProgressAndSorting) {
@@ -242,7 +247,7 @@ TEST_F(AddressBookTab, LargeImportAsksAndSearchesTheLargeIndex) {
     EXPECT_EQ(prompter.records[1].title, "Large Database");
     EXPECT_EQ(prompter.records[1].text, "Import 20,000 contacts? This will replace current address book.");
     EXPECT_EQ(tab->get_database()->size(), 5);
-    EXPECT_EQ(tab->stats_label->text(), "Contacts: 5");
+    EXPECT_EQ(tab->stats_text(), "Contacts: 5");
     EXPECT_EQ(modified.count(), 0);
 
     import(big, QMessageBox::Yes);
@@ -252,67 +257,69 @@ TEST_F(AddressBookTab, LargeImportAsksAndSearchesTheLargeIndex) {
 
     search("zed");
     EXPECT_TRUE(tab->get_database()->index().use_hash_index());
-    EXPECT_EQ(tab->stats_label->text(), "Showing 1,000 of 1,200 matches (out of 20,000 total contacts)");
-    EXPECT_EQ(tab->load_more_button->text(), "Load More (200 remaining)...");
+    EXPECT_EQ(tab->stats_text(), "Showing 1,000 of 1,200 matches (out of 20,000 total contacts)");
+    EXPECT_EQ(ui<QPushButton>(*tab, "load_more_button")->text(), "Load More (200 remaining)...");
     EXPECT_TRUE(cell(0, 2).startsWith("Zed"));
     tab->load_more();
-    EXPECT_EQ(tab->stats_label->text(), "Showing all 1,200 matches (out of 20,000 total contacts)");
+    EXPECT_EQ(tab->stats_text(), "Showing all 1,200 matches (out of 20,000 total contacts)");
 
     search("2000123");
-    ASSERT_GE(tab->table_model->rowCount(), 1);
+    ASSERT_GE(tab->model()->rowCount(), 1);
     EXPECT_EQ(cell(0, 0), "2000123") << "the exact ID comes first";
     search("c30001");  // call sign prefix: C3000100 to C3000199
-    EXPECT_EQ(tab->table_model->rowCount(), 100);
+    EXPECT_EQ(tab->model()->rowCount(), 100);
 }
 
 TEST_F(AddressBookTab, TypingStartsOneSearchAfterThePause) {
     import(write_csv("book.csv", rows(3) + "4123456,ZZ9Z,Bob,Ray,,,,\n"));
-    EXPECT_EQ(tab->search_timer->interval(), 200);
-    EXPECT_TRUE(tab->search_timer->isSingleShot());
-    QTest::keyClicks(tab->search_edit, "41234");
-    EXPECT_TRUE(tab->search_timer->isActive());
-    EXPECT_EQ(tab->searches_started, 0) << "no search while typing";
+    auto* search_timer = ui<QTimer>(*tab, "search_timer");
+    EXPECT_EQ(search_timer->interval(), 200);
+    EXPECT_TRUE(search_timer->isSingleShot());
+    QTest::keyClicks(ui<QLineEdit>(*tab, "search_edit"), "41234");
+    EXPECT_TRUE(search_timer->isActive());
+    EXPECT_EQ(tab->searches_started(), 0) << "no search while typing";
     tab->start_search();  // the pause
-    EXPECT_EQ(tab->searches_started, 1);
-    EXPECT_EQ(tab->stats_label->text(), "Searching...");
+    EXPECT_EQ(tab->searches_started(), 1);
+    EXPECT_EQ(tab->stats_text(), "Searching...");
     finish_search();
-    EXPECT_EQ(tab->stats_label->text(), "Showing all 1 matches (out of 4 total contacts)");
+    EXPECT_EQ(tab->stats_text(), "Showing all 1 matches (out of 4 total contacts)");
     EXPECT_EQ(cell(0, 1), "ZZ9Z");
 
     search("  ");  // blank: the whole book again, no search
-    EXPECT_EQ(tab->searches_started, 1);
-    EXPECT_EQ(tab->stats_label->text(), "Contacts: 4");
-    EXPECT_EQ(tab->table_model->rowCount(), 4);
+    EXPECT_EQ(tab->searches_started(), 1);
+    EXPECT_EQ(tab->stats_text(), "Contacts: 4");
+    EXPECT_EQ(tab->model()->rowCount(), 4);
 
     search("nothing-like-this");
-    EXPECT_EQ(tab->stats_label->text(), "Showing all 0 matches (out of 4 total contacts)");
-    EXPECT_EQ(tab->table_model->rowCount(), 0);
+    EXPECT_EQ(tab->stats_text(), "Showing all 0 matches (out of 4 total contacts)");
+    EXPECT_EQ(tab->model()->rowCount(), 0);
 }
 
 TEST_F(AddressBookTab, ANewSearchDropsTheRunningOne) {
     import(write_csv("book.csv", rows(3) + "4123456,ZZ9Z,Bob,Ray,,,,\n"));
-    tab->search_edit->setText("C1000000");
+    tab->set_search_text("C1000000");
     tab->start_search();
-    QPointer<SearchWorker> first = tab->search_worker;
-    tab->search_edit->setText("ZZ9");
+    QPointer<const SearchWorker> first = tab->search_thread();
+    tab->set_search_text("ZZ9");
     tab->start_search();  // cancels and waits for the first
     EXPECT_TRUE(!first || first->isFinished());
     EXPECT_TRUE(!first || first->is_cancelled());
     finish_search();
     QCoreApplication::processEvents();
-    EXPECT_EQ(tab->table_model->rowCount(), 1);
+    EXPECT_EQ(tab->model()->rowCount(), 1);
     EXPECT_EQ(cell(0, 1), "ZZ9Z");
 }
 
 TEST_F(AddressBookTab, HeaderSortOrdersTheShownListStably) {
     import(write_csv("book.csv",
                      "99,b2,carl,,,,,\n1000,A1,bea,,,,,\n5,c3,Bea,,,,,\n70,d4,adam,,,,,\n"));
-    tab->table_view->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    QHeaderView* header = ui<QTableView>(*tab, "table_view")->horizontalHeader();
+    header->setSortIndicator(0, Qt::DescendingOrder);
     QStringList ids;
     for (int r = 0; r < 4; ++r) ids << cell(r, 0);
     EXPECT_EQ(ids, QStringList({"1000", "99", "70", "5"})) << "numeric, not text order";
 
-    tab->table_view->horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
+    header->setSortIndicator(2, Qt::AscendingOrder);
     QStringList names;
     for (int r = 0; r < 4; ++r) names << cell(r, 2);
     // "bea" and "Bea" are equal in lower case and keep their order from before.
@@ -320,7 +327,7 @@ TEST_F(AddressBookTab, HeaderSortOrdersTheShownListStably) {
     EXPECT_EQ(tab->get_database()->contacts()[0]->name(), "adam") << "the book's own list is the shown list";
 
     search("b");  // call signs b2 and bea/Bea name words
-    tab->table_model->sort(1, Qt::DescendingOrder);
+    tab->model()->sort(1, Qt::DescendingOrder);
     EXPECT_EQ(cell(0, 1), "c3");
 }
 
@@ -328,7 +335,7 @@ TEST_F(AddressBookTab, HeaderSortOrdersTheShownListStably) {
 // ascending DMR ID order whatever the previous book was sorted by; a cleared book
 // is in no order.
 TEST_F(AddressBookTab, SortIndicatorMatchesTheOrderShownAfterAnImport) {
-    QHeaderView* header = tab->table_view->horizontalHeader();
+    QHeaderView* header = ui<QTableView>(*tab, "table_view")->horizontalHeader();
     import(write_csv("first.csv", "5,b,zed,,,,,\n7,a,amy,,,,,\n"));
     EXPECT_EQ(header->sortIndicatorSection(), 0);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
@@ -393,11 +400,11 @@ TEST_F(AddressBookTab, ClearAskesThenEmptiesEverything) {
     EXPECT_EQ(modified.count(), 1);
     EXPECT_EQ(tab->get_database()->size(), 0);
     EXPECT_EQ(old->size(), 3) << "the old book is dropped, not changed";
-    EXPECT_EQ(tab->search_edit->text(), "");
-    EXPECT_FALSE(tab->search_timer->isActive());
-    EXPECT_EQ(tab->stats_label->text(), "Contacts: 0");
-    EXPECT_FALSE(tab->export_button->isEnabled());
-    EXPECT_FALSE(tab->clear_button->isEnabled());
+    EXPECT_EQ(ui<QLineEdit>(*tab, "search_edit")->text(), "");
+    EXPECT_FALSE(ui<QTimer>(*tab, "search_timer")->isActive());
+    EXPECT_EQ(tab->stats_text(), "Contacts: 0");
+    EXPECT_FALSE(ui<QPushButton>(*tab, "export_button")->isEnabled());
+    EXPECT_FALSE(ui<QPushButton>(*tab, "clear_button")->isEnabled());
 }
 
 TEST_F(AddressBookTab, SetDatabaseReplacesSilently) {
@@ -407,8 +414,8 @@ TEST_F(AddressBookTab, SetDatabaseReplacesSilently) {
     QSignalSpy modified(tab.get(), &AddressBookWidget::modified);
     tab->set_database(book);
     EXPECT_EQ(tab->get_database(), book);
-    EXPECT_EQ(tab->search_edit->text(), "");
-    EXPECT_EQ(tab->stats_label->text(), "Contacts: 1");
+    EXPECT_EQ(ui<QLineEdit>(*tab, "search_edit")->text(), "");
+    EXPECT_EQ(tab->stats_text(), "Contacts: 1");
     EXPECT_EQ(cell(0, 1), "AB1C");
     EXPECT_EQ(modified.count(), 0);
 }

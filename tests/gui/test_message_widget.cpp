@@ -53,17 +53,21 @@ QStringList headers(const QTableWidget* table) {
     return out;
 }
 
-QStringList row_texts(const QTableWidget* table, int row) {
+QStringList row_texts(const MessageListWidget* list, int row) {
     QStringList out;
-    for (int c = 0; c < table->columnCount(); ++c) out.append(table->item(row, c)->text());
+    for (int c = 0; c <= list->message_column(); ++c) out.append(list->cell_text(row, c));
     return out;
 }
 
-QStringList slot_column(const QTableWidget* table) {
+QStringList slot_column(const MessageListWidget* list) {
     QStringList out;
-    for (int r = 0; r < table->rowCount(); ++r) out.append(table->item(r, 0)->text());
+    for (int r = 0; r < list->row_count(); ++r) out.append(list->cell_text(r, 0));
     return out;
 }
+
+MessageListWidget* presets_of(const MessageWidget& w) { return ui<MessageListWidget>(w, "presets_widget"); }
+MessageListWidget* inbox_of(const MessageWidget& w) { return ui<MessageListWidget>(w, "inbox_widget"); }
+QTableWidget* table_of(const MessageListWidget* list) { return ui<QTableWidget>(list, "table"); }
 
 class MessageTab : public GuiTest {
 protected:
@@ -98,20 +102,24 @@ protected:
 
 TEST_F(MessageTab, LayoutAndTheWindowsMessagesTab) {
     MessageWidget w;
-    EXPECT_TRUE(w.note_label->text().startsWith("Messages are stored on the radio's SPI flash"));
-    EXPECT_TRUE(w.note_label->wordWrap());
-    EXPECT_EQ(w.read_button->text(), "Read from Radio...");
-    EXPECT_EQ(w.write_button->text(), "Write Presets to Radio...");
-    ASSERT_EQ(w.sub_tabs->count(), 4);
-    EXPECT_EQ(w.sub_tabs->tabText(0), "Presets");
-    EXPECT_EQ(w.sub_tabs->tabText(3), "Outbox");
-    EXPECT_EQ(headers(w.presets_widget->table), QStringList({"#", "Message"}));
-    EXPECT_EQ(headers(w.drafts_widget->table), QStringList({"#", "Message"}));
-    EXPECT_EQ(headers(w.inbox_widget->table), QStringList({"#", "Type", "ID", "Time", "Message"}));
-    EXPECT_EQ(w.presets_widget->max_count, 16);
-    EXPECT_EQ(w.outbox_widget->max_count, 256);
-    EXPECT_NE(w.presets_widget->add_button, nullptr);
-    EXPECT_EQ(w.inbox_widget->add_button, nullptr);
+    auto* note_label = ui<QLabel>(w, "note_label");
+    EXPECT_TRUE(note_label->text().startsWith("Messages are stored on the radio's SPI flash"));
+    EXPECT_TRUE(note_label->wordWrap());
+    EXPECT_EQ(ui<QPushButton>(w, "read_button")->text(), "Read from Radio...");
+    EXPECT_EQ(ui<QPushButton>(w, "write_button")->text(), "Write Presets to Radio...");
+    auto* sub_tabs = ui<QTabWidget>(w, "sub_tabs");
+    ASSERT_EQ(sub_tabs->count(), 4);
+    EXPECT_EQ(sub_tabs->tabText(0), "Presets");
+    EXPECT_EQ(sub_tabs->tabText(3), "Outbox");
+    MessageListWidget* presets = presets_of(w);
+    MessageListWidget* inbox = inbox_of(w);
+    EXPECT_EQ(headers(table_of(presets)), QStringList({"#", "Message"}));
+    EXPECT_EQ(headers(table_of(ui<MessageListWidget>(w, "drafts_widget"))), QStringList({"#", "Message"}));
+    EXPECT_EQ(headers(table_of(inbox)), QStringList({"#", "Type", "ID", "Time", "Message"}));
+    EXPECT_EQ(presets->max_count, 16);
+    EXPECT_EQ(ui<MessageListWidget>(w, "outbox_widget")->max_count, 256);
+    EXPECT_NE(presets->findChild<QPushButton*>("add_button"), nullptr);
+    EXPECT_EQ(inbox->findChild<QPushButton*>("add_button"), nullptr);
 
     MainWindow window;
     EXPECT_NE(qobject_cast<MessageWidget*>(window.message_widget), nullptr);
@@ -129,16 +137,19 @@ TEST_F(MessageTab, ShowsTheStoreInListOrder) {
     store.presets = {message(7, "seven"), message(0, "zero")};
     w.load_message_store(store);
 
-    const QTableWidget* inbox = w.inbox_widget->table;
-    ASSERT_EQ(inbox->rowCount(), 2);
-    EXPECT_EQ(row_texts(inbox, 0), QStringList({"42", "Group", "2345678", "24-12-31 23:59:59", "Meet at noon"}));
-    EXPECT_EQ(row_texts(inbox, 1), QStringList({"3", "Private", "-", "-", "plain"}));
+    MessageListWidget* inbox_list = inbox_of(w);
+    const QTableWidget* inbox = table_of(inbox_list);
+    ASSERT_EQ(inbox_list->row_count(), 2);
+    EXPECT_EQ(row_texts(inbox_list, 0), QStringList({"42", "Group", "2345678", "24-12-31 23:59:59", "Meet at noon"}));
+    EXPECT_EQ(row_texts(inbox_list, 1), QStringList({"3", "Private", "-", "-", "plain"}));
     EXPECT_EQ(inbox->item(0, 0)->data(Qt::UserRole).toString(), in.uuid);
     for (int c = 0; c < 5; ++c) EXPECT_FALSE(inbox->item(0, c)->flags().testFlag(Qt::ItemIsEditable));
-    EXPECT_EQ(slot_column(w.presets_widget->table), QStringList({"8", "1"}));  // not sorted
-    EXPECT_TRUE(w.presets_widget->table->item(0, 1)->flags().testFlag(Qt::ItemIsEditable));
-    EXPECT_FALSE(w.presets_widget->table->item(0, 0)->flags().testFlag(Qt::ItemIsEditable));
-    EXPECT_EQ(w.presets_widget->table->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+    MessageListWidget* presets = presets_of(w);
+    const QTableWidget* presets_table = table_of(presets);
+    EXPECT_EQ(slot_column(presets), QStringList({"8", "1"}));  // not sorted
+    EXPECT_TRUE(presets_table->item(0, 1)->flags().testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(presets_table->item(0, 0)->flags().testFlag(Qt::ItemIsEditable));
+    EXPECT_EQ(presets_table->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
 }
 
 TEST_F(MessageTab, EditingAPresetFitsItsTextToTheField) {
@@ -146,23 +157,24 @@ TEST_F(MessageTab, EditingAPresetFitsItsTextToTheField) {
     MessageStore store;
     store.presets = {message(0, "old")};
     w.load_message_store(store);
-    MessageListWidget* presets = w.presets_widget;
+    MessageListWidget* presets = presets_of(w);
+    QTableWidget* table = table_of(presets);
     QSignalSpy modified(presets, &MessageListWidget::data_modified);
 
     // 150 Chinese characters are 300 GBK bytes: cut to 100 characters at once.
-    presets->table->item(0, 1)->setText(chinese(150));
-    EXPECT_EQ(presets->table->item(0, 1)->text(), chinese(100));
-    EXPECT_EQ(presets->messages[0].text, chinese(100));
+    table->item(0, 1)->setText(chinese(150));
+    EXPECT_EQ(table->item(0, 1)->text(), chinese(100));
+    EXPECT_EQ(presets->get_messages()[0].text, chinese(100));
     EXPECT_EQ(modified.count(), 1);
 
     // An odd byte count: the character cut in half is dropped.
-    presets->table->item(0, 1)->setText(QStringLiteral("a") + chinese(120));
-    EXPECT_EQ(presets->messages[0].text, QStringLiteral("a") + chinese(99));
+    table->item(0, 1)->setText(QStringLiteral("a") + chinese(120));
+    EXPECT_EQ(presets->get_messages()[0].text, QStringLiteral("a") + chinese(99));
 
     // A character without a GBK form: stored as typed, whatever its length.
     const QString foreign = QString(250, u'x') + QStringLiteral("\u0100");
-    presets->table->item(0, 1)->setText(foreign);
-    EXPECT_EQ(presets->messages[0].text, foreign);
+    table->item(0, 1)->setText(foreign);
+    EXPECT_EQ(presets->get_messages()[0].text, foreign);
     EXPECT_EQ(w.get_message_store().presets[0].text, foreign);
     EXPECT_EQ(modified.count(), 3);
 
@@ -176,22 +188,22 @@ TEST_F(MessageTab, AddTakesTheLowestFreeSlotUpToSixteen) {
     MessageStore store;
     store.presets = {message(0, "a"), message(1, "b"), message(3, "d")};
     w.load_message_store(store);
-    MessageListWidget* presets = w.presets_widget;
+    MessageListWidget* presets = presets_of(w);
     QSignalSpy modified(presets, &MessageListWidget::data_modified);
 
     presets->add_message();
-    ASSERT_EQ(presets->messages.size(), 4);
-    EXPECT_EQ(presets->messages.last().index, 2);
-    EXPECT_EQ(presets->messages.last().message_type, MessageType::PRESET);
-    EXPECT_EQ(slot_column(presets->table), QStringList({"1", "2", "4", "3"}));
-    EXPECT_EQ(presets->table->currentRow(), 3);
+    ASSERT_EQ(presets->get_messages().size(), 4);
+    EXPECT_EQ(presets->get_messages().last().index, 2);
+    EXPECT_EQ(presets->get_messages().last().message_type, MessageType::PRESET);
+    EXPECT_EQ(slot_column(presets), QStringList({"1", "2", "4", "3"}));
+    EXPECT_EQ(presets->current_row(), 3);
     EXPECT_EQ(modified.count(), 1);
 
     for (int i = 0; i < 12; ++i) presets->add_message();
-    EXPECT_EQ(presets->messages.size(), 16);
+    EXPECT_EQ(presets->get_messages().size(), 16);
     EXPECT_TRUE(prompter.records.isEmpty());
     presets->add_message();
-    EXPECT_EQ(presets->messages.size(), 16);
+    EXPECT_EQ(presets->get_messages().size(), 16);
     EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
     EXPECT_EQ(prompter.last().title, "Warning");
     EXPECT_EQ(prompter.last().text, "Maximum messages reached (16)");
@@ -202,25 +214,25 @@ TEST_F(MessageTab, DeleteAsksAndFreesTheSlot) {
     MessageStore store;
     store.presets = {message(0, "a"), message(4, "e"), message(1, "b")};
     w.load_message_store(store);
-    MessageListWidget* presets = w.presets_widget;
-    presets->table->setCurrentCell(-1, -1);
+    MessageListWidget* presets = presets_of(w);
+    presets->set_current_row(-1);
     presets->delete_message();
     EXPECT_EQ(prompter.last().text, "No message selected");
     EXPECT_EQ(prompter.last().title, "Warning");
 
-    presets->table->setCurrentCell(1, 0);
+    presets->set_current_row(1);
     prompter.answer_button(QMessageBox::No);
     presets->delete_message();
     EXPECT_EQ(prompter.last().title, "Confirm Delete");
     EXPECT_EQ(prompter.last().text, "Delete message #5?");
-    EXPECT_EQ(presets->messages.size(), 3);
+    EXPECT_EQ(presets->get_messages().size(), 3);
 
-    presets->table->setCurrentCell(0, 0);
+    presets->set_current_row(0);
     prompter.answer_button(QMessageBox::Yes);
     presets->delete_message();
-    EXPECT_EQ(slot_column(presets->table), QStringList({"5", "2"}));
+    EXPECT_EQ(slot_column(presets), QStringList({"5", "2"}));
     presets->add_message();
-    EXPECT_EQ(presets->messages.last().index, 0);
+    EXPECT_EQ(presets->get_messages().last().index, 0);
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }
 
@@ -241,8 +253,8 @@ TEST_F(MessageTab, ReadReplacesAllListsAndReportsCounts) {
         d->start();
     });
     w.read_from_radio();
-    EXPECT_EQ(w.presets_widget->table->rowCount(), 0);  // not read: emptied
-    EXPECT_EQ(w.inbox_widget->table->rowCount(), 2);
+    EXPECT_EQ(presets_of(w)->row_count(), 0);  // not read: emptied
+    EXPECT_EQ(inbox_of(w)->row_count(), 2);
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
     EXPECT_EQ(prompter.last().title, "Success");
     EXPECT_EQ(prompter.last().text, "Loaded 0 presets, 0 drafts, 1 inbox, 0 outbox messages.");
@@ -271,8 +283,8 @@ TEST_F(MessageTab, FailedReadLeavesTheTabAsItWas) {
         d->reject();
     });
     w.read_from_radio();
-    ASSERT_EQ(w.presets_widget->messages.size(), 1);
-    EXPECT_EQ(w.presets_widget->messages[0].text, "mine");
+    ASSERT_EQ(presets_of(w)->get_messages().size(), 1);
+    EXPECT_EQ(presets_of(w)->get_messages()[0].text, "mine");
     EXPECT_EQ(prompter.of_kind(PromptKind::INFORMATION).size(), 0);
 }
 

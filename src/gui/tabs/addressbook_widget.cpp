@@ -208,28 +208,33 @@ AddressBookWidget::AddressBookWidget(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     title_label = new QLabel("Address Book - Global DMR Contacts", this);
+    title_label->setObjectName("title_label");
     set_bold(title_label);
     layout->addWidget(title_label);
     info_label = new QLabel(
         "Import DMR user databases (CSV) for caller ID lookup. The address book can be written directly to "
         "the radio.",
         this);
+    info_label->setObjectName("info_label");
     info_label->setWordWrap(true);
     layout->addWidget(info_label);
 
     auto* search_row = new QHBoxLayout;
     search_row->addWidget(new QLabel("Search:", this));
     search_edit = new QLineEdit(this);
+    search_edit->setObjectName("search_edit");
     search_edit->setPlaceholderText("Search by DMR ID, callsign, or name...");
     search_row->addWidget(search_edit, 1);
     layout->addLayout(search_row);
 
     stats_label = new QLabel("Contacts: 0", this);
+    stats_label->setObjectName("stats_label");
     layout->addWidget(stats_label);
 
     table_model = new ContactTableModel(this);
     table_model->set_before_reorder([this] { _wait_for_search(false); });
     table_view = new QTableView(this);
+    table_view->setObjectName("table_view");
     table_view->setModel(table_model);
     table_view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // Sized by the rows in sight, not by all the rows loaded (1,000 and more):
@@ -246,14 +251,19 @@ AddressBookWidget::AddressBookWidget(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     import_button = new QPushButton("Import CSV...", this);
+    import_button->setObjectName("import_button");
     export_button = new QPushButton("Export CSV...", this);
+    export_button->setObjectName("export_button");
     export_button->setEnabled(false);
     clear_button = new QPushButton("Clear All", this);
+    clear_button->setObjectName("clear_button");
     clear_button->setEnabled(false);
     load_more_button = new QPushButton("Load More Results...", this);
+    load_more_button->setObjectName("load_more_button");
     load_more_button->setVisible(false);
     load_more_button->setEnabled(false);
     write_button = new QPushButton("Write to Radio...", this);
+    write_button->setObjectName("write_button");
     set_bold(write_button);
     buttons->addWidget(import_button);
     buttons->addWidget(export_button);
@@ -270,6 +280,7 @@ AddressBookWidget::AddressBookWidget(QWidget* parent)
     connect(write_button, &QPushButton::clicked, this, &AddressBookWidget::write_to_radio);
 
     search_timer = new QTimer(this);
+    search_timer->setObjectName("search_timer");
     search_timer->setSingleShot(true);
     search_timer->setInterval(SEARCH_DELAY_MS);
     connect(search_timer, &QTimer::timeout, this, &AddressBookWidget::start_search);
@@ -319,6 +330,18 @@ void AddressBookWidget::_show_sort_indicator(int column, Qt::SortOrder order) {
 
 void AddressBookWidget::set_database(DatabasePtr book) { _replace_book(std::move(book)); }
 
+void AddressBookWidget::set_search_text(const QString& text) { search_edit->setText(text); }
+
+QString AddressBookWidget::stats_text() const { return stats_label->text(); }
+
+bool AddressBookWidget::import_running() const { return import_worker || !import_button->isEnabled(); }
+
+void AddressBookWidget::wait_for_import() {
+    if (import_worker) import_worker->wait();
+}
+
+void AddressBookWidget::wait_for_search() { _wait_for_search(false); }
+
 // Builds the whole search index in the background, right after an import, so that
 // no keystroke waits for it; a search started meanwhile waits for it to end.
 void AddressBookWidget::_prepare_search() {
@@ -338,6 +361,7 @@ void AddressBookWidget::import_csv() {
 
     import_button->setEnabled(false);
     auto* dialog = new QProgressDialog("Starting import...", QString(), 0, 100, this);
+    dialog->setObjectName("import_progress");
     dialog->setWindowTitle("Importing Contacts");
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setCancelButton(nullptr);
@@ -422,7 +446,7 @@ void AddressBookWidget::start_search() {
     stats_label->setText("Searching...");
     auto* worker = new SearchWorker(database, term);
     search_worker = worker;
-    ++searches_started;
+    ++_searches_started;
     connect(worker, &SearchWorker::search_complete, this, &AddressBookWidget::_on_search_complete);
     delete_when_done(worker);
     worker->start();

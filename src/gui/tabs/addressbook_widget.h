@@ -141,29 +141,25 @@ public:
     // Replaces the book, clears the search and refreshes (no `modified`).
     void set_database(DatabasePtr book);
 
-    DatabasePtr database;
-    // The last search result; absent when no search is shown (an empty result is
-    // shown as 0 matches).
-    std::optional<ContactList> filtered_contacts;
-    ContactTableModel* table_model = nullptr;
-    QPointer<SearchWorker> search_worker;
-    QTimer* search_timer = nullptr;
-    QPointer<QProgressDialog> import_progress;
-    QPointer<ImportWorker> import_worker;
+    // The table's model: the shown list, page by page.
+    ContactTableModel* model() const { return table_model; }
+    // The search box's text, set as if typed: the search starts after the pause.
+    void set_search_text(const QString& text);
+    // The line above the table: the count shown, "Searching..." while a search runs.
+    QString stats_text() const;
+    // Searches started since the tab was made (a blank search box starts none).
+    int searches_started() const { return _searches_started; }
+    // From "Import CSV" until the tab has handled the result and the worker is gone.
+    bool import_running() const;
+    // Wait until a running import or search has ended on its thread; its result
+    // still comes through the event loop. A search is not cancelled.
+    void wait_for_import();
+    void wait_for_search();
+    // The search the tab tracks (running, or ended and not yet deleted), or null.
+    const SearchWorker* search_thread() const { return search_worker.data(); }
+
     // Pause between the end of an import and its boxes, so the worker is gone first.
     int import_finish_delay_ms = 100;
-    int searches_started = 0;
-
-    QLabel* title_label = nullptr;
-    QLabel* info_label = nullptr;
-    QLineEdit* search_edit = nullptr;
-    QLabel* stats_label = nullptr;
-    QTableView* table_view = nullptr;
-    QPushButton* import_button = nullptr;
-    QPushButton* export_button = nullptr;
-    QPushButton* clear_button = nullptr;
-    QPushButton* load_more_button = nullptr;
-    QPushButton* write_button = nullptr;
 
 public slots:
     void import_csv();
@@ -188,6 +184,28 @@ private:
     void _show_sort_indicator(int column, Qt::SortOrder order);
     void _prepare_search();
     void _update_stats();
+
+    DatabasePtr database;
+    // The last search result; absent when no search is shown (an empty result is
+    // shown as 0 matches).
+    std::optional<ContactList> filtered_contacts;
+    ContactTableModel* table_model = nullptr;
+    QPointer<SearchWorker> search_worker;
+    QTimer* search_timer = nullptr;
+    QPointer<QProgressDialog> import_progress;
+    QPointer<ImportWorker> import_worker;
+    int _searches_started = 0;
+
+    QLabel* title_label = nullptr;
+    QLabel* info_label = nullptr;
+    QLineEdit* search_edit = nullptr;
+    QLabel* stats_label = nullptr;
+    QTableView* table_view = nullptr;
+    QPushButton* import_button = nullptr;
+    QPushButton* export_button = nullptr;
+    QPushButton* clear_button = nullptr;
+    QPushButton* load_more_button = nullptr;
+    QPushButton* write_button = nullptr;
 };
 
 }  // namespace kv8m

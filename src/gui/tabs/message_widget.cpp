@@ -57,6 +57,7 @@ MessageListWidget::MessageListWidget(MessageType msg_type_, int max_count_, bool
     : QWidget(parent), msg_type(msg_type_), max_count(max_count_), editable(editable_) {
     auto* layout = new QVBoxLayout(this);
     table = new QTableWidget(this);
+    table->setObjectName("table");
     const bool detailed = msg_type == MessageType::INBOX || msg_type == MessageType::OUTBOX;
     const QStringList headers = detailed ? QStringList{"#", "Type", "ID", "Time", "Message"} : QStringList{"#", "Message"};
     table->setColumnCount(int(headers.size()));
@@ -74,9 +75,11 @@ MessageListWidget::MessageListWidget(MessageType msg_type_, int max_count_, bool
     if (editable) {
         auto* row = new QHBoxLayout;
         add_button = new QPushButton("Add Message", this);
+        add_button->setObjectName("add_button");
         connect(add_button, &QPushButton::clicked, this, &MessageListWidget::add_message);
         row->addWidget(add_button);
         delete_button = new QPushButton("Delete", this);
+        delete_button->setObjectName("delete_button");
         connect(delete_button, &QPushButton::clicked, this, &MessageListWidget::delete_message);
         row->addWidget(delete_button);
         row->addStretch();
@@ -85,6 +88,20 @@ MessageListWidget::MessageListWidget(MessageType msg_type_, int max_count_, bool
 }
 
 int MessageListWidget::message_column() const { return table->columnCount() - 1; }
+
+int MessageListWidget::row_count() const { return table->rowCount(); }
+
+int MessageListWidget::current_row() const { return table->currentRow(); }
+
+void MessageListWidget::set_current_row(int row) {
+    table->selectionModel()->setCurrentIndex(row >= 0 ? table->model()->index(row, 0) : QModelIndex(),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString MessageListWidget::cell_text(int row, int column) const {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
 
 void MessageListWidget::load_messages(const QList<Message>& list) {
     messages = list;
@@ -186,25 +203,33 @@ MessageWidget::MessageWidget(QWidget* parent) : EditorTab(parent) {
         "Messages are stored on the radio's SPI flash, separate from the codeplug file. "
         "Use 'Read from Radio' to load messages, and 'Write Presets to Radio' to save preset messages.",
         this);
+    note_label->setObjectName("note_label");
     note_label->setWordWrap(true);
     set_themed_style(note_label, [] { return hint_style(0, true) + " padding: 5px;"; });
     layout->addWidget(note_label);
 
     auto* buttons = new QHBoxLayout;
     read_button = new QPushButton("Read from Radio...", this);
+    read_button->setObjectName("read_button");
     connect(read_button, &QPushButton::clicked, this, &MessageWidget::read_from_radio);
     buttons->addWidget(read_button);
     write_button = new QPushButton("Write Presets to Radio...", this);
+    write_button->setObjectName("write_button");
     connect(write_button, &QPushButton::clicked, this, &MessageWidget::write_to_radio);
     buttons->addWidget(write_button);
     buttons->addStretch();
     layout->addLayout(buttons);
 
     sub_tabs = new QTabWidget(this);
+    sub_tabs->setObjectName("sub_tabs");
     presets_widget = new MessageListWidget(MessageType::PRESET, MAX_PRESET_MESSAGES, true, sub_tabs);
     drafts_widget = new MessageListWidget(MessageType::DRAFT, MAX_DRAFT_MESSAGES, false, sub_tabs);
     inbox_widget = new MessageListWidget(MessageType::INBOX, MAX_INBOX_MESSAGES, false, sub_tabs);
     outbox_widget = new MessageListWidget(MessageType::OUTBOX, MAX_OUTBOX_MESSAGES, false, sub_tabs);
+    presets_widget->setObjectName("presets_widget");
+    drafts_widget->setObjectName("drafts_widget");
+    inbox_widget->setObjectName("inbox_widget");
+    outbox_widget->setObjectName("outbox_widget");
     sub_tabs->addTab(presets_widget, "Presets");
     sub_tabs->addTab(drafts_widget, "Drafts");
     sub_tabs->addTab(inbox_widget, "Inbox");

@@ -34,14 +34,15 @@ public:
     // The column of the message text.
     int message_column() const;
 
+    int row_count() const;
+    int current_row() const;
+    // Makes the row current and the only selected one, as a click does (-1: none).
+    void set_current_row(int row);
+    QString cell_text(int row, int column) const;
+
     const MessageType msg_type;
     const int max_count;
     const bool editable;
-    QList<Message> messages;
-
-    QTableWidget* table = nullptr;
-    QPushButton* add_button = nullptr;     // presets only
-    QPushButton* delete_button = nullptr;  // presets only
 
 public slots:
     void add_message();
@@ -55,7 +56,13 @@ private slots:
 
 private:
     Message* _find(const QString& uuid);
+
+    QList<Message> messages;
     bool _loading = false;
+
+    QTableWidget* table = nullptr;
+    QPushButton* add_button = nullptr;     // presets only
+    QPushButton* delete_button = nullptr;  // presets only
 };
 
 class MessageWidget : public EditorTab {
@@ -67,6 +74,13 @@ public:
     // The store, with each list taken back from its sub-tab.
     MessageStore get_message_store();
 
+public slots:
+    void read_from_radio();
+    void write_to_radio();
+
+private:
+    QList<MessageListWidget*> _lists() const;
+
     MessageStore message_store;
 
     QLabel* note_label = nullptr;
@@ -77,13 +91,6 @@ public:
     MessageListWidget* drafts_widget = nullptr;
     MessageListWidget* inbox_widget = nullptr;
     MessageListWidget* outbox_widget = nullptr;
-
-public slots:
-    void read_from_radio();
-    void write_to_radio();
-
-private:
-    QList<MessageListWidget*> _lists() const;
 };
 
 }  // namespace kv8m
