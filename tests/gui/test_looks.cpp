@@ -152,18 +152,19 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
 
     channels->set_current_row(row_named(channels->table, ChannelTableWidget::COL_NAME, "Team AES"));
     contacts->table->selectRow(0);
-    keys->key_table->selectRow(row_named(keys->key_table, EncryptionWidget::COL_ALIAS, "Team AES"));
-    ASSERT_EQ(keys->alias_edit->text(), "Team AES");
+    keys->set_current_row(row_named(ui<QTableWidget>(keys, "key_table"), EncryptionWidget::COL_ALIAS, "Team AES"));
+    auto* key_alias = ui<QLineEdit>(keys, "alias_edit");
+    ASSERT_EQ(key_alias->text(), "Team AES");
     ASSERT_EQ(contacts->name_edit->text(), "All Call");
     ASSERT_EQ(channels->details->field_text(F::NAME), "Team AES");
 
     // No key selected: the key form is empty, not the last key greyed out.
-    keys->key_table->clearSelection();
-    EXPECT_FALSE(keys->alias_edit->isEnabled());
-    EXPECT_EQ(keys->alias_edit->text(), "");
-    EXPECT_EQ(keys->value_edit->text(), "");
-    EXPECT_EQ(keys->type_combo->currentIndex(), -1);
-    EXPECT_EQ(keys->length_label->text(), "");
+    keys->set_current_row(-1);
+    EXPECT_FALSE(key_alias->isEnabled());
+    EXPECT_EQ(key_alias->text(), "");
+    EXPECT_EQ(ui<QLineEdit>(keys, "value_edit")->text(), "");
+    EXPECT_EQ(ui<QComboBox>(keys, "type_combo")->currentIndex(), -1);
+    EXPECT_EQ(ui<QLabel>(keys, "length_label")->text(), "");
 
     // Another file: nothing of the previous one is shown in any form.
     window->load_codeplug(other_codeplug(), "other");

@@ -222,9 +222,10 @@ TEST_F(NothingLost, BlankNamesAreRefusedWhereTheyAreTyped) {
     contacts->table->selectRow(1);
     retype(contacts->name_edit, "   ");
     EXPECT_EQ(contacts->name_edit->toolTip(), "Name cannot be empty");
-    keys->key_table->selectRow(0);
-    retype(keys->alias_edit, "  ");
-    EXPECT_EQ(keys->alias_edit->toolTip(), "Alias cannot be empty");
+    keys->set_current_row(0);
+    auto* key_alias = ui<QLineEdit>(keys, "alias_edit");
+    retype(key_alias, "  ");
+    EXPECT_EQ(key_alias->toolTip(), "Alias cannot be empty");
 
     // Group lists: a blank name typed over the cell is refused with a word.
     type_into_cell(group_lists->table, 0, GroupListWidget::COL_NAME, "    ");
@@ -273,7 +274,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     ASSERT_TRUE(channels && contacts && keys && group_lists && settings && fm);
     channels->set_current_row(0);
     contacts->table->selectRow(1);
-    keys->key_table->selectRow(0);
+    keys->set_current_row(0);
 
     // Typed one character at a time: two-byte characters count twice.
     const QString typed = QString::fromUtf8("Calling, \"2m\" ün 中文频道名称很长");
@@ -285,7 +286,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     const Field fields[] = {
         {"channel name", channels->details->field_control<QLineEdit>(F::NAME), 16},
         {"contact name", contacts->name_edit, 16},
-        {"key alias", keys->alias_edit, 14},
+        {"key alias", ui<QLineEdit>(keys, "alias_edit"), 14},
         {"radio name", settings->radio_name_edit, 16},
         {"startup message", settings->startup_message_edit, 32},
     };
@@ -316,7 +317,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     EXPECT_EQ(back.group_lists[0]->name, "ABCDEFGHIJKLMN");
     EXPECT_EQ(back.get_channel_by_position(window.codeplug()->get_channels_sorted_by_position()[0]->position)->name,
               channels->cell_text(0, ChannelTableWidget::COL_NAME));
-    EXPECT_EQ(back.encryption_keys[0]->alias, keys->alias_edit->text().trimmed());  // ends are never stored
+    EXPECT_EQ(back.encryption_keys[0]->alias, ui<QLineEdit>(keys, "alias_edit")->text().trimmed());  // ends are never stored
     EXPECT_EQ(back.settings->radio_name, settings->radio_name_edit->text());
     EXPECT_EQ(back.settings->startup_message, settings->startup_message_edit->text());
     EXPECT_EQ(back.zones.back()->name, fit_encoded_text(typed, 16));
@@ -351,27 +352,29 @@ TEST_F(NothingLost, KeyValuesTheRadioCannotHoldAreRefusedAndPastedTextIsCleanedF
     window.load_codeplug(make_demo_codeplug(), "Demo");
     auto* keys = qobject_cast<EncryptionWidget*>(window.encryption_widget);
     ASSERT_NE(keys, nullptr);
-    keys->key_table->selectRow(0);  // an ARC key
+    keys->set_current_row(0);  // an ARC key
     const EncryptionKeyPtr key = keys->current_key();
     ASSERT_TRUE(key && key->enc_type == EncryptionType::ARC);
     const QString original = key->value;
+    auto* value_edit = ui<QLineEdit>(keys, "value_edit");
+    auto* length_label = ui<QLabel>(keys, "length_label");
 
     for (const QString& value : {QStringLiteral("12FF345678"), QStringLiteral("FF12345678")}) {
         SCOPED_TRACE(value.toStdString());
-        retype(keys->value_edit, value);
+        retype(value_edit, value);
         EXPECT_EQ(key->value, original);
-        EXPECT_TRUE(keys->length_label->text().contains("Not stored")) << keys->length_label->text().toStdString();
-        EXPECT_TRUE(keys->value_edit->toolTip().contains("byte FF"));
+        EXPECT_TRUE(length_label->text().contains("Not stored")) << length_label->text().toStdString();
+        EXPECT_TRUE(value_edit->toolTip().contains("byte FF"));
     }
 
     // Pasted text is cleaned before the length counts.
-    keys->value_edit->clear();
+    value_edit->clear();
     QApplication::clipboard()->setText("1A 2B 3C 4D 5E");
-    keys->value_edit->paste();
-    if (keys->value_edit->text().isEmpty()) keys->value_edit->insert("1A 2B 3C 4D 5E");  // no clipboard here
-    EXPECT_EQ(keys->value_edit->text(), "1A2B3C4D5E");
+    value_edit->paste();
+    if (value_edit->text().isEmpty()) value_edit->insert("1A 2B 3C 4D 5E");  // no clipboard here
+    EXPECT_EQ(value_edit->text(), "1A2B3C4D5E");
     EXPECT_EQ(key->value, "1A2B3C4D5E");
-    EXPECT_TRUE(keys->value_edit->toolTip().isEmpty());
+    EXPECT_TRUE(value_edit->toolTip().isEmpty());
 
     // Every key, the demo's own included, comes back whole from the file.
     const Codeplug back = read_codeplug(write_codeplug("out.8kvcp", *window.codeplug()));
@@ -736,7 +739,7 @@ TEST_F(NothingLost, PasteSelectsOnlyTheCopyAndDeleteQuestionsDefaultToNo) {
     zones.zone_table->selectRow(0);
     EncryptionWidget keys;
     keys.load_codeplug(codeplug);
-    keys.key_table->selectRow(0);
+    keys.set_current_row(0);
     FMWidget fm;
     fm.load_fm_data(codeplug->fm_data);
     fm.preset_table->selectRow(0);

@@ -161,8 +161,8 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          "Initialize Keys"},
         {"typing a key alias",
          [](UndoTest& t) {
-             t.keys()->key_table->selectRow(0);
-             QTest::keyClicks(t.keys()->alias_edit, "Z");
+             t.keys()->set_current_row(0);
+             QTest::keyClicks(ui<QLineEdit>(t.keys(), "alias_edit"), "Z");
          },
          "Edit Key"},
         {"a DTMF option", [](UndoTest& t) { t.dtmf()->display_enable_check->toggle(); }, "Edit DTMF"},
