@@ -435,8 +435,9 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     // DTMF: lists as wide as their entries, and every code row in view.
     auto* dtmf = as<DTMFWidget>(window->dtmf_widget);
     settle(dtmf);
-    EXPECT_LT(dtmf->send_delay_combo->width(), 200);
-    EXPECT_GE(dtmf->code_table->viewport()->height(), DTMFWidget::CODE_COUNT * dtmf->code_table->rowHeight(0));
+    EXPECT_LT(ui<QComboBox>(dtmf, "send_delay_combo")->width(), 200);
+    auto* codes = ui<QTableWidget>(dtmf, "code_table");
+    EXPECT_GE(codes->viewport()->height(), DTMFWidget::CODE_COUNT * codes->rowHeight(0));
 
     // The Problems panel comes up with room for a few findings, leaving the tab the rest.
     settle(channels);

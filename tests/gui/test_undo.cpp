@@ -165,7 +165,7 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
              QTest::keyClicks(ui<QLineEdit>(t.keys(), "alias_edit"), "Z");
          },
          "Edit Key"},
-        {"a DTMF option", [](UndoTest& t) { t.dtmf()->display_enable_check->toggle(); }, "Edit DTMF"},
+        {"a DTMF option", [](UndoTest& t) { ui<QCheckBox>(t.dtmf(), "display_enable_check")->toggle(); }, "Edit DTMF"},
         {"the Radio Settings dialog's OK",
          [](UndoTest& t) {
              t.prompter.answer_dialog([](QDialog& dialog) {
