@@ -343,19 +343,20 @@ TEST_F(Looks, ThemeSwitchRepaintsEverything) {
 
     // Switched in the Options dialog, as the user does it.
     window->tabs->setCurrentWidget(fm);
-    const QColor light_shade = painted_cell(fm->preset_table, 0, FMWidget::COL_NUMBER);
+    auto* presets = ui<QTableWidget>(fm, "preset_table");
+    const QColor light_shade = painted_cell(presets, 0, FMWidget::COL_NUMBER);
     EXPECT_EQ(light_shade, light_palette().color(QPalette::AlternateBase));
     options.theme_combo()->setCurrentText("Dark");
     ASSERT_TRUE(is_dark_palette_active());
     QApplication::processEvents();  // Qt hands the new palette to the widgets through the event loop
     expect_only_theme_colours(light_only, "dark");
-    EXPECT_EQ(painted_cell(fm->preset_table, 0, FMWidget::COL_NUMBER), dark_palette().color(QPalette::AlternateBase));
+    EXPECT_EQ(painted_cell(presets, 0, FMWidget::COL_NUMBER), dark_palette().color(QPalette::AlternateBase));
     EXPECT_TRUE(options.findChildren<QLabel*>().size() > 0);
 
     options.theme_combo()->setCurrentText("Light");
     QApplication::processEvents();
     expect_only_theme_colours(dark_only, "light");
-    EXPECT_EQ(painted_cell(fm->preset_table, 0, FMWidget::COL_NUMBER), light_shade);
+    EXPECT_EQ(painted_cell(presets, 0, FMWidget::COL_NUMBER), light_shade);
     // The bold buttons of the Settings tab are light again.
     window->tabs->setCurrentWidget(settings);
     QPushButton* button = settings->advanced_button;

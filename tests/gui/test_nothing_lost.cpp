@@ -303,8 +303,9 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     EXPECT_EQ(group_lists->table->item(0, GroupListWidget::COL_NAME)->text(), "ABCDEFGHIJKLMN");
     type_into_cell(channels->table, 0, ChannelTableWidget::COL_NAME, typed);
     EXPECT_EQ(channels->cell_text(0, ChannelTableWidget::COL_NAME), fit_encoded_text(typed, 16));
-    type_into_cell(fm->preset_table, 0, FMWidget::COL_NAME, typed);
-    EXPECT_EQ(fm->preset_table->item(0, FMWidget::COL_NAME)->text(), fit_encoded_text(typed, 16));
+    auto* presets = ui<QTableWidget>(fm, "preset_table");
+    type_into_cell(presets, 0, FMWidget::COL_NAME, typed);
+    EXPECT_EQ(presets->item(0, FMWidget::COL_NAME)->text(), fit_encoded_text(typed, 16));
     auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget);
     prompter.answer_text(typed);
     zones->add_zone();
@@ -410,7 +411,7 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
         {"settings tab spin box", &settings_tab, settings_tab.radio_id_spin, true},
         {"radio settings dialog", &radio_dialog, radio_dialog.form.combo("scan_mode"), true},
         {"custom firmware dialog", &custom_dialog, custom_dialog.form.spin("vfo_a_offset"), true},
-        {"FM tab", &fm_tab, fm_tab.mode_combo, false},
+        {"FM tab", &fm_tab, ui<QComboBox>(fm_tab, "mode_combo"), false},
         {"channel details", &channel_tab, channel_tab.details->field_control<QComboBox>(F::POWER), true},
     };
     QSignalSpy settings_changed(&settings_tab, &SettingsWidget::modified);
@@ -524,21 +525,22 @@ TEST_F(NothingLost, FmFrequencyCellsTakeTheLocalesSeparatorAndRefuseTheRest) {
     tab.load_fm_data(FMSerializer::serialize(settings));
     const int column = FMWidget::COL_FIRST_FREQ;
     auto stored = [&] { return FMParser::parse(tab.get_fm_data()).presets[0].frequencies[0]; };
+    auto* presets = ui<QTableWidget>(tab, "preset_table");
 
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    type_into_cell(tab.preset_table, 0, column, "88,1");
+    type_into_cell(presets, 0, column, "88,1");
     QLocale::setDefault(previous);
     EXPECT_EQ(stored(), 88.1);
-    EXPECT_EQ(tab.preset_table->item(0, column)->text(), "88.1");
+    EXPECT_EQ(presets->item(0, column)->text(), "88.1");
 
     QLocale::setDefault(QLocale::c());
     for (const char* bad : {"88,1", "abc", "120"}) {
         SCOPED_TRACE(bad);
         prompter.clear();
-        type_into_cell(tab.preset_table, 0, column, bad);
+        type_into_cell(presets, 0, column, bad);
         EXPECT_EQ(stored(), 88.1);
-        EXPECT_EQ(tab.preset_table->item(0, column)->text(), "88.1");
+        EXPECT_EQ(presets->item(0, column)->text(), "88.1");
         ASSERT_EQ(prompter.of_kind(PromptKind::WARNING).size(), 1);
         EXPECT_EQ(prompter.last().title, "Invalid Frequency");
     }
@@ -742,7 +744,7 @@ TEST_F(NothingLost, PasteSelectsOnlyTheCopyAndDeleteQuestionsDefaultToNo) {
     keys.set_current_row(0);
     FMWidget fm;
     fm.load_fm_data(codeplug->fm_data);
-    fm.preset_table->selectRow(0);
+    fm.set_current_row(0);
     const std::function<void()> deletes[] = {
         [&] { channels.delete_channel(); },      [&] { contacts.delete_contact(); },
         [&] { group_lists.delete_group_list(); }, [&] { zones.delete_zone(); },

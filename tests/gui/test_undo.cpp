@@ -188,7 +188,7 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          },
          "Add Zone"},
         {"an FM preset",
-         [](UndoTest& t) { t.fm()->preset_table->item(2, FMWidget::COL_FIRST_FREQ)->setText("99.1"); },
+         [](UndoTest& t) { ui<QTableWidget>(t.fm(), "preset_table")->item(2, FMWidget::COL_FIRST_FREQ)->setText("99.1"); },
          "Edit FM Preset"},
     };
 
