@@ -250,7 +250,7 @@ TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {
     EXPECT_EQ(channels->details->field_text(F::TOT_ANALOG), "3");
 
     // The Settings tab's zone and channel lists follow the same rule.
-    QComboBox* channel_list = settings->bands[0].channel_combo;
+    auto* channel_list = ui<QComboBox>(settings, "band_a_channel_combo");
     const QString shown = channel_list->currentText();
     channel_list->setEditText("zzz");
     lose_focus(channel_list);
@@ -359,7 +359,7 @@ TEST_F(Looks, ThemeSwitchRepaintsEverything) {
     EXPECT_EQ(painted_cell(presets, 0, FMWidget::COL_NUMBER), light_shade);
     // The bold buttons of the Settings tab are light again.
     window->tabs->setCurrentWidget(settings);
-    QPushButton* button = settings->advanced_button;
+    auto* button = ui<QPushButton>(settings, "advanced_button");
     const QColor face = button->grab().toImage().pixelColor(button->width() - 6, button->height() / 2);
     EXPECT_GT(face.lightness(), 180);
 }

@@ -287,8 +287,8 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
         {"channel name", channels->details->field_control<QLineEdit>(F::NAME), 16},
         {"contact name", contacts->name_edit, 16},
         {"key alias", ui<QLineEdit>(keys, "alias_edit"), 14},
-        {"radio name", settings->radio_name_edit, 16},
-        {"startup message", settings->startup_message_edit, 32},
+        {"radio name", ui<QLineEdit>(settings, "radio_name_edit"), 16},
+        {"startup message", ui<QLineEdit>(settings, "startup_message_edit"), 32},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.name);
@@ -319,8 +319,8 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     EXPECT_EQ(back.get_channel_by_position(window.codeplug()->get_channels_sorted_by_position()[0]->position)->name,
               channels->cell_text(0, ChannelTableWidget::COL_NAME));
     EXPECT_EQ(back.encryption_keys[0]->alias, ui<QLineEdit>(keys, "alias_edit")->text().trimmed());  // ends are never stored
-    EXPECT_EQ(back.settings->radio_name, settings->radio_name_edit->text());
-    EXPECT_EQ(back.settings->startup_message, settings->startup_message_edit->text());
+    EXPECT_EQ(back.settings->radio_name, ui<QLineEdit>(settings, "radio_name_edit")->text());
+    EXPECT_EQ(back.settings->startup_message, ui<QLineEdit>(settings, "startup_message_edit")->text());
     EXPECT_EQ(back.zones.back()->name, fit_encoded_text(typed, 16));
     EXPECT_EQ(FMParser::parse(back.fm_data).presets[0].name, fit_encoded_text(typed, 16));
 }
@@ -407,8 +407,8 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
         bool scrolls;
     };
     const Place places[] = {
-        {"settings tab", &settings_tab, settings_tab.form.combo("key_beep"), true},
-        {"settings tab spin box", &settings_tab, settings_tab.radio_id_spin, true},
+        {"settings tab", &settings_tab, ui<QComboBox>(settings_tab, "key_beep"), true},
+        {"settings tab spin box", &settings_tab, ui<QSpinBox>(settings_tab, "radio_id_spin"), true},
         {"radio settings dialog", &radio_dialog, radio_dialog.form.combo("scan_mode"), true},
         {"custom firmware dialog", &custom_dialog, custom_dialog.form.spin("vfo_a_offset"), true},
         {"FM tab", &fm_tab, ui<QComboBox>(fm_tab, "mode_combo"), false},
@@ -474,7 +474,13 @@ TEST_F(NothingLost, BandsAndSettingsStoreWhatTheyShow) {
     SettingsWidget tab;
     tab.load_codeplug(codeplug);
     tab.load_settings(*codeplug->settings);
-    SettingsWidget::Band& a = tab.bands[0];
+    // Band A's start position controls.
+    const struct {
+        QComboBox* mode_combo;
+        QComboBox* zone_combo;
+        QComboBox* channel_combo;
+    } a = {ui<QComboBox>(tab, "band_a_mode_combo"), ui<QComboBox>(tab, "band_a_zone_combo"),
+           ui<QComboBox>(tab, "band_a_channel_combo")};
     EXPECT_EQ(a.channel_combo->currentText(), "25 - P25");
 
     // After every switch the file holds what band A shows.

@@ -175,11 +175,11 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
                  d.ok_button->click();
                  return d.result();
              });
-             t.settings()->advanced_button->click();
+             ui<QPushButton>(t.settings(), "advanced_button")->click();
          },
          "Radio Settings"},
         {"typing the radio name",
-         [](UndoTest& t) { QTest::keyClicks(t.settings()->radio_name_edit, "ab"); },
+         [](UndoTest& t) { QTest::keyClicks(ui<QLineEdit>(t.settings(), "radio_name_edit"), "ab"); },
          "Edit Settings"},
         {"adding a zone",
          [](UndoTest& t) {
