@@ -204,9 +204,9 @@ void render_all(MainWindow& window, Shooter& shoot) {
     show_tab(window.encryption_widget);
     auto* keys = qobject_cast<EncryptionWidget*>(window.encryption_widget);
     if (keys) {
-        keys->key_table->clearSelection();
+        keys->set_current_row(-1);
         shoot.shoot("encryption-no-selection", &window);
-        select_row(keys->key_table, 1);
+        if (keys->row_count() > 1) keys->set_current_row(1);
     }
     shoot.shoot("encryption", &window);
 

@@ -501,6 +501,13 @@ void setup_list_table(QTableWidget* table, const QStringList& headers, int name_
     header->setSectionResizeMode(name_column, QHeaderView::Stretch);
 }
 
+void set_current_table_row(QTableWidget* table, int row) {
+    if (row >= 0 && row < table->rowCount())
+        table->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        table->setCurrentCell(-1, -1, QItemSelectionModel::Clear);
+}
+
 ShadedItem::ShadedItem(const QString& text, bool shaded) : QTableWidgetItem(text, QTableWidgetItem::UserType) {
     if (shaded) set_shaded(true);
 }

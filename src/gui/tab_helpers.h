@@ -214,6 +214,10 @@ void widen_columns_for_row(QTableView* table, int row);
 void setup_list_table(QTableWidget* table, const QStringList& headers, int name_column,
                       QAbstractItemView::SelectionMode selection = QAbstractItemView::SingleSelection);
 
+// Makes the row current and the only selected one, as a click does; -1 (or a row
+// the table does not have) leaves no row current or selected.
+void set_current_table_row(QTableWidget* table, int row);
+
 // A table cell that can be shaded. Its background is the table's alternate-base
 // colour at the moment it is painted, so a theme change repaints it in the new
 // colour; an unshaded cell has the table's own background.

@@ -38,14 +38,27 @@ protected:
         // names[2] stays empty: the row shows its default name.
     }
 
-    QTableWidgetItem* code_cell(int row) const { return tab.code_table->item(row, DTMFWidget::COL_CODE); }
-    QTableWidgetItem* name_cell(int row) const { return tab.code_table->item(row, DTMFWidget::COL_NAME); }
+    QTableWidgetItem* code_cell(int row) const { return code_table->item(row, DTMFWidget::COL_CODE); }
+    QTableWidgetItem* name_cell(int row) const { return code_table->item(row, DTMFWidget::COL_NAME); }
     // Types into a cell as the table's editor does on commit.
     void type(QTableWidgetItem* cell, const QString& text) { cell->setText(text); }
 
     RadioSettings record;
     DTMFWidget tab;
     QSignalSpy changed{&tab, &DTMFWidget::modified};
+    // The controls the tests work by hand.
+    QComboBox* send_delay_combo = ui<QComboBox>(tab, "send_delay_combo");
+    QComboBox* send_duration_combo = ui<QComboBox>(tab, "send_duration_combo");
+    QComboBox* send_interval_combo = ui<QComboBox>(tab, "send_interval_combo");
+    QComboBox* send_mode_combo = ui<QComboBox>(tab, "send_mode_combo");
+    QComboBox* send_select_combo = ui<QComboBox>(tab, "send_select_combo");
+    QSpinBox* gain_spin = ui<QSpinBox>(tab, "gain_spin");
+    QSpinBox* decode_threshold_spin = ui<QSpinBox>(tab, "decode_threshold_spin");
+    QCheckBox* remote_control_check = ui<QCheckBox>(tab, "remote_control_check");
+    QCheckBox* remote_cal_time_check = ui<QCheckBox>(tab, "remote_cal_time_check");
+    QCheckBox* display_enable_check = ui<QCheckBox>(tab, "display_enable_check");
+    QTableWidget* code_table = ui<QTableWidget>(tab, "code_table");
+    QPushButton* clear_button = ui<QPushButton>(tab, "clear_button");
 };
 
 }  // namespace
@@ -53,9 +66,9 @@ protected:
 TEST_F(DtmfTabTest, LoadShowsTheRecordWithoutStoringOrReporting) {
     // Before a load the names are fixed and the rows carry their defaults.
     EXPECT_FALSE(name_cell(0)->flags() & Qt::ItemIsEditable);
-    EXPECT_EQ(tab.code_table->rowCount(), 20);
+    EXPECT_EQ(code_table->rowCount(), 20);
     EXPECT_EQ(name_cell(19)->text(), "Remote Monitor");
-    EXPECT_EQ(tab.code_table->item(4, DTMFWidget::COL_NUMBER)->text(), "5");
+    EXPECT_EQ(code_table->item(4, DTMFWidget::COL_NUMBER)->text(), "5");
 
     record.dtmf_gain = 255;           // above the box's range
     record.dtmf_remote_control = 2;   // neither 0 nor 1
@@ -63,22 +76,22 @@ TEST_F(DtmfTabTest, LoadShowsTheRecordWithoutStoringOrReporting) {
     const RadioSettings before = record;
     tab.load_settings(record);
 
-    EXPECT_EQ(tab.send_delay_combo->currentText(), "300ms");
-    EXPECT_EQ(tab.send_duration_combo->currentText(), "100ms");
-    EXPECT_EQ(tab.send_interval_combo->currentText(), "50ms");
-    EXPECT_EQ(tab.send_mode_combo->currentText(), "TX End");
-    EXPECT_EQ(tab.send_select_combo->currentIndex(), 4);
-    EXPECT_EQ(tab.gain_spin->value(), 127);
-    EXPECT_EQ(tab.decode_threshold_spin->value(), 12);
-    EXPECT_FALSE(tab.remote_control_check->isChecked());
-    EXPECT_FALSE(tab.remote_cal_time_check->isChecked());
-    EXPECT_TRUE(tab.display_enable_check->isChecked());
+    EXPECT_EQ(send_delay_combo->currentText(), "300ms");
+    EXPECT_EQ(send_duration_combo->currentText(), "100ms");
+    EXPECT_EQ(send_interval_combo->currentText(), "50ms");
+    EXPECT_EQ(send_mode_combo->currentText(), "TX End");
+    EXPECT_EQ(send_select_combo->currentIndex(), 4);
+    EXPECT_EQ(gain_spin->value(), 127);
+    EXPECT_EQ(decode_threshold_spin->value(), 12);
+    EXPECT_FALSE(remote_control_check->isChecked());
+    EXPECT_FALSE(remote_cal_time_check->isChecked());
+    EXPECT_TRUE(display_enable_check->isChecked());
     EXPECT_EQ(code_cell(0)->text(), "123");
     EXPECT_EQ(code_cell(19)->text(), "*99#");
     EXPECT_EQ(name_cell(0)->text(), "Base");
     EXPECT_EQ(name_cell(2)->text(), "DTMF-03");
-    EXPECT_EQ(tab.send_select_combo->itemText(0), "Base");
-    EXPECT_EQ(tab.send_select_combo->itemText(2), "DTMF-03");
+    EXPECT_EQ(send_select_combo->itemText(0), "Base");
+    EXPECT_EQ(send_select_combo->itemText(2), "DTMF-03");
     EXPECT_TRUE(name_cell(15)->flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(name_cell(16)->flags() & Qt::ItemIsEditable);
     EXPECT_EQ(name_cell(16)->text(), "Remote Stun");
@@ -88,7 +101,7 @@ TEST_F(DtmfTabTest, LoadShowsTheRecordWithoutStoringOrReporting) {
 
     // The next change stores every control: the clamped gain, the unchecked boxes
     // as 0 and the default name as no name.
-    tab.display_enable_check->setChecked(false);
+    display_enable_check->setChecked(false);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(record.dtmf_display_enable, 0);
     EXPECT_EQ(record.dtmf_gain, 127);
@@ -102,14 +115,14 @@ TEST_F(DtmfTabTest, LoadShowsTheRecordWithoutStoringOrReporting) {
 }
 
 TEST_F(DtmfTabTest, ListValueWithoutItemKeepsTheShownItem) {
-    tab.send_mode_combo->setCurrentIndex(1);  // before any record: stores nothing
+    send_mode_combo->setCurrentIndex(1);  // before any record: stores nothing
     EXPECT_EQ(changed.count(), 0);
     record.dtmf_send_mode = 9;
     record.dtmf_codes = QStringList{"1", "2"};  // shorter than 20
     tab.load_settings(record);
-    EXPECT_EQ(tab.send_mode_combo->currentText(), "TX Begin");
+    EXPECT_EQ(send_mode_combo->currentText(), "TX Begin");
     EXPECT_EQ(code_cell(2)->text(), "");
-    tab.gain_spin->setValue(41);
+    gain_spin->setValue(41);
     EXPECT_EQ(record.dtmf_send_mode, 1);
     EXPECT_EQ(record.dtmf_codes.size(), 20);
     EXPECT_EQ(record.dtmf_codes[1], "2");
@@ -124,15 +137,15 @@ TEST_F(DtmfTabTest, EachOptionControlStoresItsField) {
         int expected;
     };
     const std::vector<Case> cases = {
-        {"send delay", [&] { tab.send_delay_combo->setCurrentIndex(20); }, [&] { return record.dtmf_send_delay; }, 20},
-        {"duration", [&] { tab.send_duration_combo->setCurrentIndex(37); }, [&] { return record.dtmf_send_duration; }, 37},
-        {"interval", [&] { tab.send_interval_combo->setCurrentIndex(0); }, [&] { return record.dtmf_send_interval; }, 0},
-        {"mode", [&] { tab.send_mode_combo->setCurrentIndex(3); }, [&] { return record.dtmf_send_mode; }, 3},
-        {"list", [&] { tab.send_select_combo->setCurrentIndex(15); }, [&] { return record.dtmf_send_select; }, 15},
-        {"gain", [&] { tab.gain_spin->setValue(99); }, [&] { return record.dtmf_gain; }, 99},
-        {"threshold", [&] { tab.decode_threshold_spin->setValue(63); }, [&] { return record.dtmf_decode_threshold; }, 63},
-        {"remote control", [&] { tab.remote_control_check->setChecked(false); }, [&] { return record.dtmf_remote_control; }, 0},
-        {"cal time", [&] { tab.remote_cal_time_check->setChecked(true); }, [&] { return record.dtmf_remote_cal_time; }, 1},
+        {"send delay", [&] { send_delay_combo->setCurrentIndex(20); }, [&] { return record.dtmf_send_delay; }, 20},
+        {"duration", [&] { send_duration_combo->setCurrentIndex(37); }, [&] { return record.dtmf_send_duration; }, 37},
+        {"interval", [&] { send_interval_combo->setCurrentIndex(0); }, [&] { return record.dtmf_send_interval; }, 0},
+        {"mode", [&] { send_mode_combo->setCurrentIndex(3); }, [&] { return record.dtmf_send_mode; }, 3},
+        {"list", [&] { send_select_combo->setCurrentIndex(15); }, [&] { return record.dtmf_send_select; }, 15},
+        {"gain", [&] { gain_spin->setValue(99); }, [&] { return record.dtmf_gain; }, 99},
+        {"threshold", [&] { decode_threshold_spin->setValue(63); }, [&] { return record.dtmf_decode_threshold; }, 63},
+        {"remote control", [&] { remote_control_check->setChecked(false); }, [&] { return record.dtmf_remote_control; }, 0},
+        {"cal time", [&] { remote_cal_time_check->setChecked(true); }, [&] { return record.dtmf_remote_cal_time; }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -147,13 +160,13 @@ TEST_F(DtmfTabTest, NameCellsRelabelTheListAndStoreDefaultsAsEmpty) {
     tab.load_settings(record);
 
     type(name_cell(0), "Home");
-    EXPECT_EQ(tab.send_select_combo->itemText(0), "Home");
+    EXPECT_EQ(send_select_combo->itemText(0), "Home");
     EXPECT_EQ(record.dtmf_names[0], "Home");
     EXPECT_EQ(changed.count(), 1);
 
     type(name_cell(0), "DTMF-01");
     EXPECT_EQ(record.dtmf_names[0], "");
-    EXPECT_EQ(tab.send_select_combo->itemText(0), "DTMF-01");
+    EXPECT_EQ(send_select_combo->itemText(0), "DTMF-01");
 
     type(name_cell(5), "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(name_cell(5)->text(), "ABCDEFGHIJKLMNOP");
@@ -161,12 +174,12 @@ TEST_F(DtmfTabTest, NameCellsRelabelTheListAndStoreDefaultsAsEmpty) {
 
     // An emptied name shows the default in the list and stores no name.
     type(name_cell(1), "");
-    EXPECT_EQ(tab.send_select_combo->itemText(1), "DTMF-02");
+    EXPECT_EQ(send_select_combo->itemText(1), "DTMF-02");
     EXPECT_EQ(record.dtmf_names[1], "");
     EXPECT_EQ(changed.count(), 4);
 
     // The selected list item stays selected through relabelling.
-    EXPECT_EQ(tab.send_select_combo->currentIndex(), 4);
+    EXPECT_EQ(send_select_combo->currentIndex(), 4);
     EXPECT_EQ(record.dtmf_send_select, 4);
 }
 
@@ -210,7 +223,7 @@ TEST_F(DtmfTabTest, BeforeALoadNothingIsStored) {
     type(code_cell(1), "x");
     EXPECT_EQ(prompter.last().title, "Invalid DTMF Code");
     EXPECT_EQ(code_cell(1)->text(), "");
-    tab.gain_spin->setValue(5);
+    gain_spin->setValue(5);
     RadioSettings other;
     tab.save_settings(other);
     EXPECT_EQ(other.dtmf_gain, 0);
@@ -223,7 +236,7 @@ TEST_F(DtmfTabTest, ClearAllCodesAsksFirst) {
     const RadioSettings before = record;
 
     prompter.answer_button(QMessageBox::No);
-    tab.clear_button->click();
+    clear_button->click();
     EXPECT_EQ(prompter.last().kind, PromptKind::QUESTION);
     EXPECT_EQ(prompter.last().title, "Clear All Codes");
     EXPECT_EQ(prompter.last().text, "Are you sure you want to clear all DTMF preset codes?");
@@ -232,7 +245,7 @@ TEST_F(DtmfTabTest, ClearAllCodesAsksFirst) {
     EXPECT_EQ(changed.count(), 0);
 
     prompter.answer_button(QMessageBox::Yes);
-    tab.clear_button->click();
+    clear_button->click();
     EXPECT_EQ(record.dtmf_codes, QStringList(20, QString()));
     for (int row = 0; row < 20; ++row) EXPECT_EQ(code_cell(row)->text(), "") << row;
     EXPECT_EQ(record.dtmf_names, before.dtmf_names);
@@ -250,9 +263,10 @@ TEST_F(DtmfTabTest, EditsReachTheSavedFileThroughTheWindow) {
     ASSERT_NE(dtmf, nullptr);
     ASSERT_EQ(dtmf->settings(), &*window.codeplug()->settings);
 
-    dtmf->code_table->item(2, DTMFWidget::COL_CODE)->setText("a1b2#");
-    dtmf->code_table->item(2, DTMFWidget::COL_NAME)->setText("Repeater");
-    dtmf->decode_threshold_spin->setValue(33);
+    auto* table = ui<QTableWidget>(dtmf, "code_table");
+    table->item(2, DTMFWidget::COL_CODE)->setText("a1b2#");
+    table->item(2, DTMFWidget::COL_NAME)->setText("Repeater");
+    ui<QSpinBox>(dtmf, "decode_threshold_spin")->setValue(33);
     EXPECT_TRUE(window.is_modified());
 
     const QString file = dir.filePath("dtmf.8kvcp");

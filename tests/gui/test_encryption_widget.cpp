@@ -30,6 +30,18 @@ protected:
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<EncryptionWidget>();
         modified = std::make_unique<QSignalSpy>(tab.get(), &EncryptionWidget::modified);
+        title_label = ui<QLabel>(*tab, "title_label");
+        key_table = ui<QTableWidget>(*tab, "key_table");
+        initialize_button = ui<QPushButton>(*tab, "initialize_button");
+        delete_button = ui<QPushButton>(*tab, "delete_button");
+        key_label = ui<QLabel>(*tab, "key_label");
+        details_group = ui<QGroupBox>(*tab, "details_group");
+        alias_edit = ui<QLineEdit>(*tab, "alias_edit");
+        type_combo = ui<QComboBox>(*tab, "type_combo");
+        value_edit = ui<QLineEdit>(*tab, "value_edit");
+        value_validator = ui<KeyValueValidator>(*tab, "value_validator");
+        length_label = ui<QLabel>(*tab, "length_label");
+        help_label = ui<QLabel>(*tab, "help_label");
     }
 
     EncryptionKeyPtr key(const QString& alias, EncryptionType type, const QString& value) {
@@ -41,9 +53,9 @@ protected:
     }
     void load() { tab->load_codeplug(codeplug); }
     void select(const QString& alias) {
-        for (int row = 0; row < tab->key_table->rowCount(); ++row) {
-            if (tab->key_table->item(row, 1)->text() == alias) {
-                tab->key_table->selectRow(row);
+        for (int row = 0; row < tab->row_count(); ++row) {
+            if (tab->cell_text(row, EncryptionWidget::COL_ALIAS) == alias) {
+                tab->set_current_row(row);
                 return;
             }
         }
@@ -51,13 +63,13 @@ protected:
     }
     QStringList column(int col) const {
         QStringList out;
-        for (int row = 0; row < tab->key_table->rowCount(); ++row) out << tab->key_table->item(row, col)->text();
+        for (int row = 0; row < tab->row_count(); ++row) out << tab->cell_text(row, col);
         return out;
     }
     // Types into the focused value field as a user would, character by character.
     void type_value(const QString& text) {
-        tab->value_edit->setFocus();
-        QTest::keyClicks(tab->value_edit, text);
+        value_edit->setFocus();
+        QTest::keyClicks(value_edit, text);
     }
     static QString length_html(int n, int expected, const QString& color) {
         return QStringLiteral("<span style=\"color: %1\">%2 / %3 characters</span>").arg(color).arg(n).arg(expected);
@@ -66,6 +78,19 @@ protected:
     CodeplugPtr codeplug;
     std::unique_ptr<EncryptionWidget> tab;
     std::unique_ptr<QSignalSpy> modified;
+    // The controls the tests work by hand.
+    QLabel* title_label = nullptr;
+    QTableWidget* key_table = nullptr;
+    QPushButton* initialize_button = nullptr;
+    QPushButton* delete_button = nullptr;
+    QLabel* key_label = nullptr;
+    QGroupBox* details_group = nullptr;
+    QLineEdit* alias_edit = nullptr;
+    QComboBox* type_combo = nullptr;
+    QLineEdit* value_edit = nullptr;
+    KeyValueValidator* value_validator = nullptr;
+    QLabel* length_label = nullptr;
+    QLabel* help_label = nullptr;
 };
 
 }  // namespace
@@ -78,27 +103,27 @@ TEST_F(EncryptionTabTest, FactoryBuildsTheEncryptionTab) {
 
 TEST_F(EncryptionTabTest, TextsAndTheStateWithoutACodeplug) {
     QStringList headers;
-    for (int c = 0; c < tab->key_table->columnCount(); ++c) headers << tab->key_table->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < key_table->columnCount(); ++c) headers << key_table->horizontalHeaderItem(c)->text();
     EXPECT_EQ(headers, QStringList({"No.", "Key Alias", "Type", "Key Value"}));
-    EXPECT_EQ(tab->title_label->text(), "<b>Encryption Keys</b>");
-    EXPECT_EQ(tab->initialize_button->text(), "Initialize 254 Keys");
-    EXPECT_EQ(tab->delete_button->text(), "Delete");
-    EXPECT_EQ(tab->details_group->title(), "Key Details");
-    EXPECT_EQ(tab->value_edit->placeholderText(), "Enter hex value (uppercase)");
-    EXPECT_EQ(tab->alias_edit->maxLength(), 14);
-    EXPECT_EQ(tab->help_label->text(),
+    EXPECT_EQ(title_label->text(), "<b>Encryption Keys</b>");
+    EXPECT_EQ(initialize_button->text(), "Initialize 254 Keys");
+    EXPECT_EQ(delete_button->text(), "Delete");
+    EXPECT_EQ(details_group->title(), "Key Details");
+    EXPECT_EQ(value_edit->placeholderText(), "Enter hex value (uppercase)");
+    EXPECT_EQ(alias_edit->maxLength(), 14);
+    EXPECT_EQ(help_label->text(),
               "<i>Key value lengths:</i><br>• ARC: 10 hex characters (5 bytes)<br>"
               "• AES-128: 32 hex characters (16 bytes)<br>• AES-256: 64 hex characters (32 bytes)");
-    EXPECT_TRUE(tab->help_label->wordWrap());
+    EXPECT_TRUE(help_label->wordWrap());
     QStringList types;
-    for (int i = 0; i < tab->type_combo->count(); ++i)
-        types << tab->type_combo->itemText(i) + "=" + tab->type_combo->itemData(i).toString();
+    for (int i = 0; i < type_combo->count(); ++i)
+        types << type_combo->itemText(i) + "=" + type_combo->itemData(i).toString();
     EXPECT_EQ(types, QStringList({"ARC=0", "AES-128=1", "AES-256=2"}));
 
-    EXPECT_EQ(tab->key_label->text(), "<b>Select a key</b>");
-    EXPECT_EQ(tab->length_label->text(), "");
-    for (QWidget* w : {static_cast<QWidget*>(tab->alias_edit), static_cast<QWidget*>(tab->type_combo),
-                       static_cast<QWidget*>(tab->value_edit)})
+    EXPECT_EQ(key_label->text(), "<b>Select a key</b>");
+    EXPECT_EQ(length_label->text(), "");
+    for (QWidget* w : {static_cast<QWidget*>(alias_edit), static_cast<QWidget*>(type_combo),
+                       static_cast<QWidget*>(value_edit)})
         EXPECT_FALSE(w->isEnabled());
 
     tab->initialize_keys();
@@ -129,13 +154,13 @@ TEST_F(EncryptionTabTest, ListsKeysWithAliasAndValueInListOrderBanded) {
     EXPECT_EQ(column(1), QStringList({"One", "Two", "Three"}));
     EXPECT_EQ(column(2), QStringList({"ARC", "AES-256", "Unknown"}));
     EXPECT_EQ(column(3), QStringList({"0123456789", HEX64, "AB"}));
-    EXPECT_EQ(tab->key_table->item(1, 0)->data(Qt::UserRole).toString(), codeplug->encryption_keys[3]->uuid);
+    EXPECT_EQ(key_table->item(1, 0)->data(Qt::UserRole).toString(), codeplug->encryption_keys[3]->uuid);
     // Rows 1, 3, 5 ... (counting from 1) are shaded, the others have the table's base.
-    const QColor alternate = tab->key_table->palette().color(QPalette::AlternateBase);
+    const QColor alternate = key_table->palette().color(QPalette::AlternateBase);
     for (int col = 0; col < 4; ++col) {
-        EXPECT_EQ(tab->key_table->item(0, col)->background().color(), alternate);
-        EXPECT_EQ(tab->key_table->item(1, col)->background().style(), Qt::NoBrush);
-        EXPECT_EQ(tab->key_table->item(2, col)->background().color(), alternate);
+        EXPECT_EQ(key_table->item(0, col)->background().color(), alternate);
+        EXPECT_EQ(key_table->item(1, col)->background().style(), Qt::NoBrush);
+        EXPECT_EQ(key_table->item(2, col)->background().color(), alternate);
     }
 }
 
@@ -145,25 +170,25 @@ TEST_F(EncryptionTabTest, SelectionLoadsTheFormWithTheTypesLengthLimit) {
     load();
     select("Long");
     EXPECT_EQ(tab->current_key(), aes);
-    EXPECT_EQ(tab->key_label->text(), "<b>Long</b>");
-    EXPECT_TRUE(tab->value_edit->isEnabled());
-    EXPECT_EQ(tab->alias_edit->text(), "Long");
-    EXPECT_EQ(tab->type_combo->currentText(), "AES-256");
-    EXPECT_EQ(tab->value_validator->max_digits(), 64);
-    EXPECT_EQ(tab->value_edit->text(), HEX64);
-    EXPECT_EQ(tab->length_label->text(), length_html(64, 64, success_color()));
+    EXPECT_EQ(key_label->text(), "<b>Long</b>");
+    EXPECT_TRUE(value_edit->isEnabled());
+    EXPECT_EQ(alias_edit->text(), "Long");
+    EXPECT_EQ(type_combo->currentText(), "AES-256");
+    EXPECT_EQ(value_validator->max_digits(), 64);
+    EXPECT_EQ(value_edit->text(), HEX64);
+    EXPECT_EQ(length_label->text(), length_html(64, 64, success_color()));
 
     select("Short");
     EXPECT_EQ(tab->current_key(), arc);
-    EXPECT_EQ(tab->value_validator->max_digits(), 10);
-    EXPECT_EQ(tab->length_label->text(), length_html(5, 10, "orange"));
+    EXPECT_EQ(value_validator->max_digits(), 10);
+    EXPECT_EQ(length_label->text(), length_html(5, 10, "orange"));
     EXPECT_EQ(modified->count(), 0);  // loading the form is no edit
 
-    tab->key_table->clearSelection();
+    tab->set_current_row(-1);
     EXPECT_EQ(tab->current_key(), nullptr);
-    EXPECT_EQ(tab->key_label->text(), "<b>Select a key</b>");
-    EXPECT_EQ(tab->length_label->text(), "");
-    EXPECT_FALSE(tab->alias_edit->isEnabled());
+    EXPECT_EQ(key_label->text(), "<b>Select a key</b>");
+    EXPECT_EQ(length_label->text(), "");
+    EXPECT_FALSE(alias_edit->isEnabled());
 }
 
 TEST_F(EncryptionTabTest, TypedValuesAreCleanedToUpperCaseHex) {
@@ -184,13 +209,13 @@ TEST_F(EncryptionTabTest, TypedValuesAreCleanedToUpperCaseHex) {
         const EncryptionKeyPtr k = key("K", EncryptionType::ARC, "1");
         load();
         select("K");
-        tab->value_edit->clear();
+        value_edit->clear();
         type_value(c.typed);
         EXPECT_EQ(k->value, c.stored);
-        EXPECT_EQ(tab->value_edit->text(), c.stored);
-        EXPECT_EQ(tab->key_table->item(0, 3)->text(), c.stored);
+        EXPECT_EQ(value_edit->text(), c.stored);
+        EXPECT_EQ(tab->cell_text(0, 3), c.stored);
         const int n = int(QString(c.stored).size());
-        EXPECT_EQ(tab->length_label->text(),
+        EXPECT_EQ(length_label->text(),
                   length_html(n, 10, QString(c.color) == "ok" ? success_color() : QStringLiteral("orange")));
         EXPECT_GT(modified->count(), 0);
     }
@@ -202,21 +227,21 @@ TEST_F(EncryptionTabTest, AliasEditsShowAtOnceAndAnEmptiedFieldIsRefused) {
     key("Other", EncryptionType::ARC, "0123456789");
     load();
     select("Old");
-    tab->alias_edit->setText("Renamed");
+    alias_edit->setText("Renamed");
     EXPECT_EQ(k->alias, "Renamed");
-    EXPECT_EQ(tab->key_table->item(0, 1)->text(), "Renamed");
-    EXPECT_EQ(tab->key_label->text(), "<b>Renamed</b>");
+    EXPECT_EQ(tab->cell_text(0, 1), "Renamed");
+    EXPECT_EQ(key_label->text(), "<b>Renamed</b>");
     EXPECT_EQ(modified->count(), 1);
 
     // A key without alias or value is an empty slot the next save would drop with
     // the channels' references: the fields say so and the key keeps what it had when
     // it was selected.
-    tab->alias_edit->clear();
+    alias_edit->clear();
     EXPECT_EQ(k->alias, "Old");
-    EXPECT_EQ(tab->alias_edit->toolTip(), "Alias cannot be empty");
-    tab->value_edit->clear();
+    EXPECT_EQ(alias_edit->toolTip(), "Alias cannot be empty");
+    value_edit->clear();
     EXPECT_EQ(k->value, "0123456789");
-    EXPECT_EQ(tab->value_edit->toolTip(), "Key value cannot be empty");
+    EXPECT_EQ(value_edit->toolTip(), "Key value cannot be empty");
     EXPECT_FALSE(k->is_empty());
     tab->refresh_table();
     EXPECT_EQ(column(1), QStringList({"Old", "Other"}));
@@ -228,25 +253,25 @@ TEST_F(EncryptionTabTest, TypeChangeCutsTheValueForGood) {
     const EncryptionKeyPtr other = key("Other", EncryptionType::AES_256, HEX64);
     load();
     select("Cut");
-    tab->type_combo->setCurrentIndex(tab->type_combo->findText("ARC"));
+    type_combo->setCurrentIndex(type_combo->findText("ARC"));
     EXPECT_EQ(k->enc_type, EncryptionType::ARC);
     EXPECT_EQ(k->value, "0123456789");
-    EXPECT_EQ(tab->value_edit->text(), "0123456789");
-    EXPECT_EQ(tab->value_validator->max_digits(), 10);
-    EXPECT_EQ(tab->key_table->item(0, 2)->text(), "ARC");
-    EXPECT_EQ(tab->key_table->item(0, 3)->text(), "0123456789");
-    EXPECT_EQ(tab->length_label->text(), length_html(10, 10, success_color()));
+    EXPECT_EQ(value_edit->text(), "0123456789");
+    EXPECT_EQ(value_validator->max_digits(), 10);
+    EXPECT_EQ(tab->cell_text(0, 2), "ARC");
+    EXPECT_EQ(tab->cell_text(0, 3), "0123456789");
+    EXPECT_EQ(length_label->text(), length_html(10, 10, success_color()));
     EXPECT_EQ(modified->count(), 1);
 
-    tab->type_combo->setCurrentIndex(tab->type_combo->findText("AES-256"));
+    type_combo->setCurrentIndex(type_combo->findText("AES-256"));
     EXPECT_EQ(k->value, "0123456789");  // the rest does not come back
-    EXPECT_EQ(tab->value_validator->max_digits(), 64);
-    EXPECT_EQ(tab->length_label->text(), length_html(10, 64, "orange"));
+    EXPECT_EQ(value_validator->max_digits(), 64);
+    EXPECT_EQ(length_label->text(), length_html(10, 64, "orange"));
 
-    tab->type_combo->setCurrentIndex(tab->type_combo->findText("ARC"));
+    type_combo->setCurrentIndex(type_combo->findText("ARC"));
     // Another AES-256 key selected right after shows its whole value.
     select("Other");
-    EXPECT_EQ(tab->value_edit->text(), HEX64);
+    EXPECT_EQ(value_edit->text(), HEX64);
     EXPECT_EQ(other->value, HEX64);
     EXPECT_EQ(other->enc_type, EncryptionType::AES_256);
 }
@@ -255,7 +280,7 @@ TEST_F(EncryptionTabTest, LongerThanExpectedIsShownRed) {
     key("Odd", EncryptionType::ARC, "0123456789AB");  // as a file may hold it
     load();
     select("Odd");
-    EXPECT_EQ(tab->length_label->text(), length_html(12, 10, error_color()));
+    EXPECT_EQ(length_label->text(), length_html(12, 10, error_color()));
 }
 
 TEST_F(EncryptionTabTest, InitializeReplacesEveryKeyAfterAsking) {
@@ -290,7 +315,7 @@ TEST_F(EncryptionTabTest, InitializeReplacesEveryKeyAfterAsking) {
         EXPECT_EQ(k.enc_type, EncryptionType::ARC);
         EXPECT_EQ(k.value, s.value);
     }
-    EXPECT_EQ(tab->key_table->rowCount(), 254);
+    EXPECT_EQ(tab->row_count(), 254);
     EXPECT_EQ(tab->current_key(), nullptr);
     EXPECT_EQ(modified->count(), 1);
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
@@ -318,6 +343,6 @@ TEST_F(EncryptionTabTest, DeleteAsksFirst) {
     EXPECT_EQ(codeplug->encryption_keys[0]->alias, "Keep");
     EXPECT_EQ(column(1), QStringList({"Keep"}));
     EXPECT_EQ(tab->current_key(), nullptr);
-    EXPECT_FALSE(tab->value_edit->isEnabled());
+    EXPECT_FALSE(value_edit->isEnabled());
     EXPECT_EQ(modified->count(), 1);
 }

@@ -35,12 +35,21 @@ QByteArray sample_block() {
 
 class FmTabTest : public GuiTest {
 protected:
-    QTableWidgetItem* cell(int row, int column) const { return tab.preset_table->item(row, column); }
+    QTableWidgetItem* cell(int row, int column) const { return preset_table->item(row, column); }
     QTableWidgetItem* freq_cell(int row, int slot) const { return cell(row, FMWidget::COL_FIRST_FREQ + slot); }
     const FMPreset& preset(int row) const { return tab.fm_settings()->presets[row]; }
 
     FMWidget tab;
     QSignalSpy modified{&tab, &FMWidget::modified};
+    // The controls the tests work by hand.
+    QComboBox* mode_combo = ui<QComboBox>(tab, "mode_combo");
+    QCheckBox* standby_check = ui<QCheckBox>(tab, "standby_check");
+    QComboBox* scan_mode_combo = ui<QComboBox>(tab, "scan_mode_combo");
+    QComboBox* area_combo = ui<QComboBox>(tab, "area_combo");
+    QComboBox* channel_combo = ui<QComboBox>(tab, "channel_combo");
+    QTableWidget* preset_table = ui<QTableWidget>(tab, "preset_table");
+    QPushButton* clear_preset_button = ui<QPushButton>(tab, "clear_preset_button");
+    QPushButton* clear_all_button = ui<QPushButton>(tab, "clear_all_button");
 };
 
 }  // namespace
@@ -65,8 +74,8 @@ TEST_F(FmTabTest, FrequencyTexts) {
 TEST_F(FmTabTest, BlockRoundTripAndEmptyState) {
     // Nothing loaded: an erased block, an empty table, edits go nowhere.
     EXPECT_EQ(tab.get_fm_data(), QByteArray(FM_DATA_SIZE, char(0xFF)));
-    EXPECT_EQ(tab.preset_table->rowCount(), 0);
-    tab.mode_combo->setCurrentIndex(1);
+    EXPECT_EQ(tab.row_count(), 0);
+    mode_combo->setCurrentIndex(1);
     tab.clear_all();
     EXPECT_EQ(modified.count(), 0);
     EXPECT_TRUE(prompter.records.isEmpty());
@@ -77,19 +86,19 @@ TEST_F(FmTabTest, BlockRoundTripAndEmptyState) {
     QByteArray expected(FM_DATA_SIZE, char(0xFF));
     expected.replace(0, 5, QByteArray(5, '\0'));
     EXPECT_EQ(tab.get_fm_data(), expected);
-    EXPECT_EQ(tab.preset_table->rowCount(), 16);
-    EXPECT_EQ(tab.mode_combo->currentIndex(), 0);  // the load set it back
+    EXPECT_EQ(tab.row_count(), 16);
+    EXPECT_EQ(mode_combo->currentIndex(), 0);  // the load set it back
 
     const QByteArray block = sample_block();
     tab.load_fm_data(block);
     EXPECT_EQ(tab.get_fm_data(), block);
     EXPECT_EQ(modified.count(), 0);
 
-    EXPECT_EQ(tab.mode_combo->currentText(), "Channel Mode");
-    EXPECT_TRUE(tab.standby_check->isChecked());
-    EXPECT_EQ(tab.scan_mode_combo->currentText(), "Scan All");
-    EXPECT_EQ(tab.area_combo->currentText(), "4");
-    EXPECT_EQ(tab.channel_combo->currentText(), "FM8");
+    EXPECT_EQ(mode_combo->currentText(), "Channel Mode");
+    EXPECT_TRUE(standby_check->isChecked());
+    EXPECT_EQ(scan_mode_combo->currentText(), "Scan All");
+    EXPECT_EQ(area_combo->currentText(), "4");
+    EXPECT_EQ(channel_combo->currentText(), "FM8");
     EXPECT_EQ(cell(0, FMWidget::COL_NUMBER)->text(), "1");
     EXPECT_EQ(cell(5, FMWidget::COL_NUMBER)->data(Qt::UserRole).toInt(), 5);
     EXPECT_FALSE(cell(0, FMWidget::COL_NUMBER)->flags() & Qt::ItemIsEditable);
@@ -99,8 +108,8 @@ TEST_F(FmTabTest, BlockRoundTripAndEmptyState) {
     EXPECT_EQ(freq_cell(5, 15)->text(), "107.9");
     EXPECT_EQ(freq_cell(0, 0)->textAlignment(), int(Qt::AlignCenter));
     QStringList headers;
-    for (int c = 0; c < tab.preset_table->columnCount(); ++c)
-        headers.append(tab.preset_table->horizontalHeaderItem(c)->text());
+    for (int c = 0; c < preset_table->columnCount(); ++c)
+        headers.append(preset_table->horizontalHeaderItem(c)->text());
     EXPECT_EQ(headers.mid(0, 3), QStringList({"#", "Name", "FM1"}));
     EXPECT_EQ(headers.last(), "FM16");
     EXPECT_EQ(headers.size(), 18);
@@ -110,18 +119,18 @@ TEST_F(FmTabTest, SettingsRowStoresAllFiveAndKeepsUnknownValues) {
     FMSettings s;
     s.mode = 2;  // no such entry
     tab.load_fm_data(FMSerializer::serialize(s));
-    EXPECT_EQ(tab.mode_combo->currentText(), "Frequency Mode");
+    EXPECT_EQ(mode_combo->currentText(), "Frequency Mode");
     EXPECT_EQ(tab.fm_settings()->mode, 2);
 
-    tab.area_combo->setCurrentIndex(15);
+    area_combo->setCurrentIndex(15);
     EXPECT_EQ(modified.count(), 1);
     // Every control is copied: the mode shown is stored in place of 2.
     EXPECT_EQ(tab.fm_settings()->mode, 0);
     EXPECT_EQ(tab.fm_settings()->selected_area, 15);
 
-    tab.standby_check->setChecked(true);
-    tab.scan_mode_combo->setCurrentIndex(1);
-    tab.channel_combo->setCurrentIndex(9);
+    standby_check->setChecked(true);
+    scan_mode_combo->setCurrentIndex(1);
+    channel_combo->setCurrentIndex(9);
     EXPECT_EQ(modified.count(), 4);
     const FMSettings back = FMParser::parse(tab.get_fm_data());
     EXPECT_EQ(back.standby, 1);
@@ -225,16 +234,16 @@ TEST_F(FmTabTest, ClearPresetAndClearAll) {
     tab.clear_preset();
     EXPECT_EQ(prompter.last().text, "No preset selected");
 
-    tab.preset_table->selectRow(0);
+    tab.set_current_row(0);
     prompter.answer_button(QMessageBox::No);
-    tab.clear_preset_button->click();
+    clear_preset_button->click();
     EXPECT_EQ(prompter.last().title, "Clear Preset");
     EXPECT_EQ(prompter.last().text, "Clear preset 1 'Home'?");
     EXPECT_EQ(preset(0).name, "Home");
     EXPECT_EQ(modified.count(), 0);
 
     prompter.answer_button(QMessageBox::Yes);
-    tab.clear_preset_button->click();
+    clear_preset_button->click();
     EXPECT_EQ(preset(0).name, "");
     EXPECT_EQ(preset(0).frequencies, QList<double>(16, 0.0));
     EXPECT_EQ(cell(0, FMWidget::COL_NAME)->text(), "");
@@ -243,13 +252,13 @@ TEST_F(FmTabTest, ClearPresetAndClearAll) {
     EXPECT_EQ(modified.count(), 1);
 
     prompter.answer_button(QMessageBox::No);
-    tab.clear_all_button->click();
+    clear_all_button->click();
     EXPECT_EQ(prompter.last().title, "Clear All Presets");
     EXPECT_EQ(prompter.last().text, "Are you sure you want to clear all FM presets?");
     EXPECT_EQ(preset(5).name, "Car");
 
     prompter.answer_button(QMessageBox::Yes);
-    tab.clear_all_button->click();
+    clear_all_button->click();
     EXPECT_EQ(modified.count(), 2);
     const FMSettings back = FMParser::parse(tab.get_fm_data());
     for (const FMPreset& p : back.presets) {
@@ -273,7 +282,7 @@ TEST_F(FmTabTest, BlockTravelsThroughTheWindow) {
     ASSERT_NE(fm, nullptr);
     EXPECT_EQ(fm->get_fm_data(), sample_block());
 
-    fm->preset_table->item(5, FMWidget::COL_FIRST_FREQ + 3)->setText("91.3");
+    ui<QTableWidget>(fm, "preset_table")->item(5, FMWidget::COL_FIRST_FREQ + 3)->setText("91.3");
     EXPECT_TRUE(window.is_modified());
     // The codeplug holds the block as edited, so that an undo can give it back.
     EXPECT_EQ(window.codeplug()->fm_data, fm->get_fm_data());

@@ -155,18 +155,19 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
 
     channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "Team AES"));
     contacts->set_current_row(0);
-    keys->key_table->selectRow(row_named(keys->key_table, EncryptionWidget::COL_ALIAS, "Team AES"));
-    ASSERT_EQ(keys->alias_edit->text(), "Team AES");
+    keys->set_current_row(row_named(ui<QTableWidget>(keys, "key_table"), EncryptionWidget::COL_ALIAS, "Team AES"));
+    auto* key_alias = ui<QLineEdit>(keys, "alias_edit");
+    ASSERT_EQ(key_alias->text(), "Team AES");
     ASSERT_EQ(contact_name->text(), "All Call");
     ASSERT_EQ(channels->details_panel().field_text(F::NAME), "Team AES");
 
     // No key selected: the key form is empty, not the last key greyed out.
-    keys->key_table->clearSelection();
-    EXPECT_FALSE(keys->alias_edit->isEnabled());
-    EXPECT_EQ(keys->alias_edit->text(), "");
-    EXPECT_EQ(keys->value_edit->text(), "");
-    EXPECT_EQ(keys->type_combo->currentIndex(), -1);
-    EXPECT_EQ(keys->length_label->text(), "");
+    keys->set_current_row(-1);
+    EXPECT_FALSE(key_alias->isEnabled());
+    EXPECT_EQ(key_alias->text(), "");
+    EXPECT_EQ(ui<QLineEdit>(keys, "value_edit")->text(), "");
+    EXPECT_EQ(ui<QComboBox>(keys, "type_combo")->currentIndex(), -1);
+    EXPECT_EQ(ui<QLabel>(keys, "length_label")->text(), "");
 
     // Another file: nothing of the previous one is shown in any form.
     window->load_codeplug(other_codeplug(), "other");
@@ -252,7 +253,7 @@ TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {
     EXPECT_EQ(channels->details_panel().field_text(F::TOT_ANALOG), "3");
 
     // The Settings tab's zone and channel lists follow the same rule.
-    QComboBox* channel_list = settings->bands[0].channel_combo;
+    auto* channel_list = ui<QComboBox>(settings, "band_a_channel_combo");
     const QString shown = channel_list->currentText();
     channel_list->setEditText("zzz");
     lose_focus(channel_list);
@@ -346,22 +347,23 @@ TEST_F(Looks, ThemeSwitchRepaintsEverything) {
 
     // Switched in the Options dialog, as the user does it.
     window->tabs->setCurrentWidget(fm);
-    const QColor light_shade = painted_cell(fm->preset_table, 0, FMWidget::COL_NUMBER);
+    auto* presets = ui<QTableWidget>(fm, "preset_table");
+    const QColor light_shade = painted_cell(presets, 0, FMWidget::COL_NUMBER);
     EXPECT_EQ(light_shade, light_palette().color(QPalette::AlternateBase));
     options.theme_combo()->setCurrentText("Dark");
     ASSERT_TRUE(is_dark_palette_active());
     QApplication::processEvents();  // Qt hands the new palette to the widgets through the event loop
     expect_only_theme_colours(light_only, "dark");
-    EXPECT_EQ(painted_cell(fm->preset_table, 0, FMWidget::COL_NUMBER), dark_palette().color(QPalette::AlternateBase));
+    EXPECT_EQ(painted_cell(presets, 0, FMWidget::COL_NUMBER), dark_palette().color(QPalette::AlternateBase));
     EXPECT_TRUE(options.findChildren<QLabel*>().size() > 0);
 
     options.theme_combo()->setCurrentText("Light");
     QApplication::processEvents();
     expect_only_theme_colours(dark_only, "light");
-    EXPECT_EQ(painted_cell(fm->preset_table, 0, FMWidget::COL_NUMBER), light_shade);
+    EXPECT_EQ(painted_cell(presets, 0, FMWidget::COL_NUMBER), light_shade);
     // The bold buttons of the Settings tab are light again.
     window->tabs->setCurrentWidget(settings);
-    QPushButton* button = settings->advanced_button;
+    auto* button = ui<QPushButton>(settings, "advanced_button");
     const QColor face = button->grab().toImage().pixelColor(button->width() - 6, button->height() / 2);
     EXPECT_GT(face.lightness(), 180);
 }
@@ -440,8 +442,9 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     // DTMF: lists as wide as their entries, and every code row in view.
     auto* dtmf = as<DTMFWidget>(window->dtmf_widget);
     settle(dtmf);
-    EXPECT_LT(dtmf->send_delay_combo->width(), 200);
-    EXPECT_GE(dtmf->code_table->viewport()->height(), DTMFWidget::CODE_COUNT * dtmf->code_table->rowHeight(0));
+    EXPECT_LT(ui<QComboBox>(dtmf, "send_delay_combo")->width(), 200);
+    auto* codes = ui<QTableWidget>(dtmf, "code_table");
+    EXPECT_GE(codes->viewport()->height(), DTMFWidget::CODE_COUNT * codes->rowHeight(0));
 
     // The Problems panel comes up with room for a few findings, leaving the tab the rest.
     settle(channels);

@@ -224,9 +224,10 @@ TEST_F(NothingLost, BlankNamesAreRefusedWhereTheyAreTyped) {
     auto* contact_name = ui<QLineEdit>(contacts, "name_edit");
     retype(contact_name, "   ");
     EXPECT_EQ(contact_name->toolTip(), "Name cannot be empty");
-    keys->key_table->selectRow(0);
-    retype(keys->alias_edit, "  ");
-    EXPECT_EQ(keys->alias_edit->toolTip(), "Alias cannot be empty");
+    keys->set_current_row(0);
+    auto* key_alias = ui<QLineEdit>(keys, "alias_edit");
+    retype(key_alias, "  ");
+    EXPECT_EQ(key_alias->toolTip(), "Alias cannot be empty");
 
     // Group lists: a blank name typed over the cell is refused with a word.
     type_into_cell(ui<QTableWidget>(group_lists, "table"), 0, GroupListWidget::COL_NAME, "    ");
@@ -275,7 +276,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     ASSERT_TRUE(channels && contacts && keys && group_lists && settings && fm);
     channels->set_current_row(0);
     contacts->set_current_row(1);
-    keys->key_table->selectRow(0);
+    keys->set_current_row(0);
 
     // Typed one character at a time: two-byte characters count twice.
     const QString typed = QString::fromUtf8("Calling, \"2m\" ün 中文频道名称很长");
@@ -287,9 +288,9 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     const Field fields[] = {
         {"channel name", channels->details_panel().field_control<QLineEdit>(F::NAME), 16},
         {"contact name", ui<QLineEdit>(contacts, "name_edit"), 16},
-        {"key alias", keys->alias_edit, 14},
-        {"radio name", settings->radio_name_edit, 16},
-        {"startup message", settings->startup_message_edit, 32},
+        {"key alias", ui<QLineEdit>(keys, "alias_edit"), 14},
+        {"radio name", ui<QLineEdit>(settings, "radio_name_edit"), 16},
+        {"startup message", ui<QLineEdit>(settings, "startup_message_edit"), 32},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.name);
@@ -304,8 +305,9 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     EXPECT_EQ(group_lists->cell_text(0, GroupListWidget::COL_NAME), "ABCDEFGHIJKLMN");
     type_into_cell(ui<QTableView>(channels, "table"), 0, ChannelTableWidget::COL_NAME, typed);
     EXPECT_EQ(channels->cell_text(0, ChannelTableWidget::COL_NAME), fit_encoded_text(typed, 16));
-    type_into_cell(fm->preset_table, 0, FMWidget::COL_NAME, typed);
-    EXPECT_EQ(fm->preset_table->item(0, FMWidget::COL_NAME)->text(), fit_encoded_text(typed, 16));
+    auto* presets = ui<QTableWidget>(fm, "preset_table");
+    type_into_cell(presets, 0, FMWidget::COL_NAME, typed);
+    EXPECT_EQ(presets->item(0, FMWidget::COL_NAME)->text(), fit_encoded_text(typed, 16));
     auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget);
     prompter.answer_text(typed);
     zones->add_zone();
@@ -318,9 +320,9 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     EXPECT_EQ(back.group_lists[0]->name, "ABCDEFGHIJKLMN");
     EXPECT_EQ(back.get_channel_by_position(window.codeplug()->get_channels_sorted_by_position()[0]->position)->name,
               channels->cell_text(0, ChannelTableWidget::COL_NAME));
-    EXPECT_EQ(back.encryption_keys[0]->alias, keys->alias_edit->text().trimmed());  // ends are never stored
-    EXPECT_EQ(back.settings->radio_name, settings->radio_name_edit->text());
-    EXPECT_EQ(back.settings->startup_message, settings->startup_message_edit->text());
+    EXPECT_EQ(back.encryption_keys[0]->alias, ui<QLineEdit>(keys, "alias_edit")->text().trimmed());  // ends are never stored
+    EXPECT_EQ(back.settings->radio_name, ui<QLineEdit>(settings, "radio_name_edit")->text());
+    EXPECT_EQ(back.settings->startup_message, ui<QLineEdit>(settings, "startup_message_edit")->text());
     EXPECT_EQ(back.zones.back()->name, fit_encoded_text(typed, 16));
     EXPECT_EQ(FMParser::parse(back.fm_data).presets[0].name, fit_encoded_text(typed, 16));
 }
@@ -354,27 +356,29 @@ TEST_F(NothingLost, KeyValuesTheRadioCannotHoldAreRefusedAndPastedTextIsCleanedF
     window.load_codeplug(make_demo_codeplug(), "Demo");
     auto* keys = qobject_cast<EncryptionWidget*>(window.encryption_widget);
     ASSERT_NE(keys, nullptr);
-    keys->key_table->selectRow(0);  // an ARC key
+    keys->set_current_row(0);  // an ARC key
     const EncryptionKeyPtr key = keys->current_key();
     ASSERT_TRUE(key && key->enc_type == EncryptionType::ARC);
     const QString original = key->value;
+    auto* value_edit = ui<QLineEdit>(keys, "value_edit");
+    auto* length_label = ui<QLabel>(keys, "length_label");
 
     for (const QString& value : {QStringLiteral("12FF345678"), QStringLiteral("FF12345678")}) {
         SCOPED_TRACE(value.toStdString());
-        retype(keys->value_edit, value);
+        retype(value_edit, value);
         EXPECT_EQ(key->value, original);
-        EXPECT_TRUE(keys->length_label->text().contains("Not stored")) << keys->length_label->text().toStdString();
-        EXPECT_TRUE(keys->value_edit->toolTip().contains("byte FF"));
+        EXPECT_TRUE(length_label->text().contains("Not stored")) << length_label->text().toStdString();
+        EXPECT_TRUE(value_edit->toolTip().contains("byte FF"));
     }
 
     // Pasted text is cleaned before the length counts.
-    keys->value_edit->clear();
+    value_edit->clear();
     QApplication::clipboard()->setText("1A 2B 3C 4D 5E");
-    keys->value_edit->paste();
-    if (keys->value_edit->text().isEmpty()) keys->value_edit->insert("1A 2B 3C 4D 5E");  // no clipboard here
-    EXPECT_EQ(keys->value_edit->text(), "1A2B3C4D5E");
+    value_edit->paste();
+    if (value_edit->text().isEmpty()) value_edit->insert("1A 2B 3C 4D 5E");  // no clipboard here
+    EXPECT_EQ(value_edit->text(), "1A2B3C4D5E");
     EXPECT_EQ(key->value, "1A2B3C4D5E");
-    EXPECT_TRUE(keys->value_edit->toolTip().isEmpty());
+    EXPECT_TRUE(value_edit->toolTip().isEmpty());
 
     // Every key, the demo's own included, comes back whole from the file.
     const Codeplug back = read_codeplug(write_codeplug("out.8kvcp", *window.codeplug()));
@@ -406,11 +410,11 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
         bool scrolls;
     };
     const Place places[] = {
-        {"settings tab", &settings_tab, settings_tab.form.combo("key_beep"), true},
-        {"settings tab spin box", &settings_tab, settings_tab.radio_id_spin, true},
+        {"settings tab", &settings_tab, ui<QComboBox>(settings_tab, "key_beep"), true},
+        {"settings tab spin box", &settings_tab, ui<QSpinBox>(settings_tab, "radio_id_spin"), true},
         {"radio settings dialog", &radio_dialog, radio_dialog.form.combo("scan_mode"), true},
         {"custom firmware dialog", &custom_dialog, custom_dialog.form.spin("vfo_a_offset"), true},
-        {"FM tab", &fm_tab, fm_tab.mode_combo, false},
+        {"FM tab", &fm_tab, ui<QComboBox>(fm_tab, "mode_combo"), false},
         {"channel details", &channel_tab, channel_tab.details_panel().field_control<QComboBox>(F::POWER), true},
     };
     QSignalSpy settings_changed(&settings_tab, &SettingsWidget::modified);
@@ -473,7 +477,13 @@ TEST_F(NothingLost, BandsAndSettingsStoreWhatTheyShow) {
     SettingsWidget tab;
     tab.load_codeplug(codeplug);
     tab.load_settings(*codeplug->settings);
-    SettingsWidget::Band& a = tab.bands[0];
+    // Band A's start position controls.
+    const struct {
+        QComboBox* mode_combo;
+        QComboBox* zone_combo;
+        QComboBox* channel_combo;
+    } a = {ui<QComboBox>(tab, "band_a_mode_combo"), ui<QComboBox>(tab, "band_a_zone_combo"),
+           ui<QComboBox>(tab, "band_a_channel_combo")};
     EXPECT_EQ(a.channel_combo->currentText(), "25 - P25");
 
     // After every switch the file holds what band A shows.
@@ -524,21 +534,22 @@ TEST_F(NothingLost, FmFrequencyCellsTakeTheLocalesSeparatorAndRefuseTheRest) {
     tab.load_fm_data(FMSerializer::serialize(settings));
     const int column = FMWidget::COL_FIRST_FREQ;
     auto stored = [&] { return FMParser::parse(tab.get_fm_data()).presets[0].frequencies[0]; };
+    auto* presets = ui<QTableWidget>(tab, "preset_table");
 
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    type_into_cell(tab.preset_table, 0, column, "88,1");
+    type_into_cell(presets, 0, column, "88,1");
     QLocale::setDefault(previous);
     EXPECT_EQ(stored(), 88.1);
-    EXPECT_EQ(tab.preset_table->item(0, column)->text(), "88.1");
+    EXPECT_EQ(presets->item(0, column)->text(), "88.1");
 
     QLocale::setDefault(QLocale::c());
     for (const char* bad : {"88,1", "abc", "120"}) {
         SCOPED_TRACE(bad);
         prompter.clear();
-        type_into_cell(tab.preset_table, 0, column, bad);
+        type_into_cell(presets, 0, column, bad);
         EXPECT_EQ(stored(), 88.1);
-        EXPECT_EQ(tab.preset_table->item(0, column)->text(), "88.1");
+        EXPECT_EQ(presets->item(0, column)->text(), "88.1");
         ASSERT_EQ(prompter.of_kind(PromptKind::WARNING).size(), 1);
         EXPECT_EQ(prompter.last().title, "Invalid Frequency");
     }
@@ -740,10 +751,10 @@ TEST_F(NothingLost, PasteSelectsOnlyTheCopyAndDeleteQuestionsDefaultToNo) {
     zones.set_current_row(0);
     EncryptionWidget keys;
     keys.load_codeplug(codeplug);
-    keys.key_table->selectRow(0);
+    keys.set_current_row(0);
     FMWidget fm;
     fm.load_fm_data(codeplug->fm_data);
-    fm.preset_table->selectRow(0);
+    fm.set_current_row(0);
     const std::function<void()> deletes[] = {
         [&] { channels.delete_channel(); },      [&] { contacts.delete_contact(); },
         [&] { group_lists.delete_group_list(); }, [&] { zones.delete_zone(); },

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <string>
 
 using namespace kv8m;
 
@@ -35,6 +36,15 @@ protected:
         far = add_zone("Far", {30}, 3);
         tab = std::make_unique<SettingsWidget>();
         modified = std::make_unique<QSignalSpy>(tab.get(), &SettingsWidget::modified);
+        title_label = ui<QLabel>(*tab, "title_label");
+        advanced_button = ui<QPushButton>(*tab, "advanced_button");
+        custom_firmware_button = ui<QPushButton>(*tab, "custom_firmware_button");
+        radio_name_edit = ui<QLineEdit>(*tab, "radio_name_edit");
+        radio_id_spin = ui<QSpinBox>(*tab, "radio_id_spin");
+        startup_message_edit = ui<QLineEdit>(*tab, "startup_message_edit");
+        password_check = ui<QCheckBox>(*tab, "password_check");
+        password_edit = ui<QLineEdit>(*tab, "password_edit");
+        show_password_button = ui<QPushButton>(*tab, "show_password_button");
     }
 
     ChannelPtr add_channel(int position) {
@@ -67,25 +77,49 @@ protected:
         ASSERT_GE(i, 0) << text.toStdString();
         combo->setCurrentIndex(i);
     }
-    SettingsWidget::Band& band(int b) { return tab->bands[size_t(b)]; }
+    // The start position controls of band 0 (A) or 1 (B).
+    struct Band {
+        QComboBox* mode_combo;
+        QLabel* zone_label;
+        QComboBox* zone_combo;
+        QLabel* channel_label;
+        QComboBox* channel_combo;
+    };
+    Band band(int b) const {
+        const std::string prefix = b == 0 ? "band_a_" : "band_b_";
+        auto named = [&](const char* name) { return prefix + name; };
+        return {ui<QComboBox>(*tab, named("mode_combo").c_str()), ui<QLabel>(*tab, named("zone_label").c_str()),
+                ui<QComboBox>(*tab, named("zone_combo").c_str()), ui<QLabel>(*tab, named("channel_label").c_str()),
+                ui<QComboBox>(*tab, named("channel_combo").c_str())};
+    }
 
     CodeplugPtr codeplug;
     ZonePtr home, work, far;
     std::unique_ptr<SettingsWidget> tab;
     std::unique_ptr<QSignalSpy> modified;
+    // The controls the tests work by hand.
+    QLabel* title_label = nullptr;
+    QPushButton* advanced_button = nullptr;
+    QPushButton* custom_firmware_button = nullptr;
+    QLineEdit* radio_name_edit = nullptr;
+    QSpinBox* radio_id_spin = nullptr;
+    QLineEdit* startup_message_edit = nullptr;
+    QCheckBox* password_check = nullptr;
+    QLineEdit* password_edit = nullptr;
+    QPushButton* show_password_button = nullptr;
 };
 
 }  // namespace
 
 TEST_F(SettingsTab, StartsDisabledAndEmptyUntilARecordIsShown) {
-    EXPECT_EQ(tab->title_label->text(), "<h2>Radio Settings</h2>");
-    EXPECT_EQ(tab->advanced_button->text(), " Edit Advanced Settings...");
-    EXPECT_EQ(tab->custom_firmware_button->text(), " ZELK Settings...");
-    EXPECT_EQ(tab->advanced_button->toolTip(),
+    EXPECT_EQ(title_label->text(), "<h2>Radio Settings</h2>");
+    EXPECT_EQ(advanced_button->text(), " Edit Advanced Settings...");
+    EXPECT_EQ(custom_firmware_button->text(), " ZELK Settings...");
+    EXPECT_EQ(advanced_button->toolTip(),
               "Open full settings dialog for Function Keys, Frequency Lock Ranges, Radio Clock, and Scan settings");
-    EXPECT_EQ(tab->custom_firmware_button->toolTip(), "Open ZELK settings (only applies if using custom firmware)");
+    EXPECT_EQ(custom_firmware_button->toolTip(), "Open ZELK settings (only applies if using custom firmware)");
     // Bold by their font, not by a style sheet: they keep following the theme's palette.
-    for (QPushButton* b : {tab->advanced_button, tab->custom_firmware_button}) {
+    for (QPushButton* b : {advanced_button, custom_firmware_button}) {
         EXPECT_TRUE(b->font().bold());
         EXPECT_TRUE(b->styleSheet().isEmpty());
     }
@@ -94,10 +128,10 @@ TEST_F(SettingsTab, StartsDisabledAndEmptyUntilARecordIsShown) {
     titles.sort();
     EXPECT_EQ(titles, QStringList({"Audio && User Interface", "Band A", "Band B", "Display Settings", "Identity",
                                    "Operation Settings", "Power Management"}));
-    for (QWidget* w : std::initializer_list<QWidget*>{tab->advanced_button, tab->custom_firmware_button,
-                                                      tab->radio_name_edit, tab->radio_id_spin, tab->password_check,
-                                                      tab->password_edit, tab->show_password_button,
-                                                      tab->form.combo("key_beep"), tab->form.spin("power_save_mode"),
+    for (QWidget* w : std::initializer_list<QWidget*>{advanced_button, custom_firmware_button,
+                                                      radio_name_edit, radio_id_spin, password_check,
+                                                      password_edit, show_password_button,
+                                                      ui<QComboBox>(*tab, "key_beep"), ui<QSpinBox>(*tab, "power_save_mode"),
                                                       band(0).mode_combo, band(1).channel_combo})
         EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
     EXPECT_EQ(band(0).zone_combo->count(), 0);
@@ -111,12 +145,12 @@ TEST_F(SettingsTab, StartsDisabledAndEmptyUntilARecordIsShown) {
     EXPECT_EQ(modified->count(), 0);
 
     load();
-    EXPECT_TRUE(tab->advanced_button->isEnabled());
-    EXPECT_TRUE(tab->form.combo("vfo_step")->isEnabled());
-    EXPECT_FALSE(tab->password_edit->isEnabled());  // follows the check box
+    EXPECT_TRUE(advanced_button->isEnabled());
+    EXPECT_TRUE(ui<QComboBox>(*tab, "vfo_step")->isEnabled());
+    EXPECT_FALSE(password_edit->isEnabled());  // follows the check box
     tab->load_settings(nullptr);
-    EXPECT_FALSE(tab->advanced_button->isEnabled());
-    EXPECT_FALSE(tab->radio_name_edit->isEnabled());
+    EXPECT_FALSE(advanced_button->isEnabled());
+    EXPECT_FALSE(radio_name_edit->isEnabled());
     EXPECT_EQ(modified->count(), 0);
 }
 
@@ -127,30 +161,30 @@ TEST_F(SettingsTab, ShowsTheRecordWithoutStoringAndStoresEveryChange) {
     settings().key_lock = 1;
     settings().vfo_step = 3;
     settings().power_save_mode = 300 % 256;
-    tab->form.combo("key_beep")->setCurrentIndex(1);  // what the list showed before
+    ui<QComboBox>(*tab, "key_beep")->setCurrentIndex(1);  // what the list showed before
     load();
     EXPECT_EQ(modified->count(), 0);
-    EXPECT_EQ(tab->radio_name_edit->text(), "Base");
-    EXPECT_EQ(tab->radio_id_spin->value(), 1);
+    EXPECT_EQ(radio_name_edit->text(), "Base");
+    EXPECT_EQ(radio_id_spin->value(), 1);
     EXPECT_EQ(settings().radio_id, 0);
     // A value the list lacks gets an item of its own instead of the item shown before.
-    EXPECT_EQ(tab->form.combo("key_beep")->currentText(), "Other (7)");
-    EXPECT_EQ(tab->form.combo("key_lock")->currentText(), "Auto");
-    EXPECT_EQ(tab->form.combo("vfo_step")->currentData().toInt(), 3);
+    EXPECT_EQ(ui<QComboBox>(*tab, "key_beep")->currentText(), "Other (7)");
+    EXPECT_EQ(ui<QComboBox>(*tab, "key_lock")->currentText(), "Auto");
+    EXPECT_EQ(ui<QComboBox>(*tab, "vfo_step")->currentData().toInt(), 3);
     EXPECT_EQ(settings().key_beep, 7);
 
     // Any change stores every control: the shown items' values and the shown ID.
-    tab->startup_message_edit->setText("Hello");
+    startup_message_edit->setText("Hello");
     EXPECT_EQ(modified->count(), 1);
     EXPECT_EQ(settings().startup_message, "Hello");
     EXPECT_EQ(settings().key_beep, 7);
     EXPECT_EQ(settings().radio_id, 1);
 
-    choose(tab->form.combo("display_mode_b"), "Channel Name");
+    choose(ui<QComboBox>(*tab, "display_mode_b"), "Channel Name");
     EXPECT_EQ(settings().display_mode_b, 2);
-    tab->form.spin("power_save_mode")->setValue(9);
+    ui<QSpinBox>(*tab, "power_save_mode")->setValue(9);
     EXPECT_EQ(settings().power_save_mode, 9);
-    tab->radio_id_spin->setValue(3101234);
+    radio_id_spin->setValue(3101234);
     EXPECT_EQ(settings().radio_id, 3101234);
     EXPECT_EQ(modified->count(), 4);
 }
@@ -159,44 +193,44 @@ TEST_F(SettingsTab, PasswordRowFollowsTheCheckBox) {
     settings().password_enable = 1;
     settings().startup_password = "1234";
     load();
-    EXPECT_TRUE(tab->password_check->isChecked());
-    EXPECT_EQ(tab->password_edit->text(), "1234");
-    EXPECT_EQ(tab->password_edit->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(tab->password_edit->placeholderText(), "Enter password (max 16 characters)");
-    EXPECT_EQ(tab->password_edit->maxLength(), 16);
-    EXPECT_TRUE(tab->show_password_button->isEnabled());
+    EXPECT_TRUE(password_check->isChecked());
+    EXPECT_EQ(password_edit->text(), "1234");
+    EXPECT_EQ(password_edit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(password_edit->placeholderText(), "Enter password (max 16 characters)");
+    EXPECT_EQ(password_edit->maxLength(), 16);
+    EXPECT_TRUE(show_password_button->isEnabled());
 
-    tab->show_password_button->click();
-    EXPECT_EQ(tab->password_edit->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(tab->show_password_button->text(), "Hide");
-    tab->show_password_button->click();
-    EXPECT_EQ(tab->password_edit->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(tab->show_password_button->text(), "Show");
+    show_password_button->click();
+    EXPECT_EQ(password_edit->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(show_password_button->text(), "Hide");
+    show_password_button->click();
+    EXPECT_EQ(password_edit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(show_password_button->text(), "Show");
 
-    tab->password_edit->setText("98765");
+    password_edit->setText("98765");
     EXPECT_EQ(settings().startup_password, "98765");
 
-    tab->password_check->click();  // off: field cleared, record cleared
-    EXPECT_EQ(tab->password_edit->text(), "");
-    EXPECT_FALSE(tab->password_edit->isEnabled());
-    EXPECT_FALSE(tab->show_password_button->isEnabled());
+    password_check->click();  // off: field cleared, record cleared
+    EXPECT_EQ(password_edit->text(), "");
+    EXPECT_FALSE(password_edit->isEnabled());
+    EXPECT_FALSE(show_password_button->isEnabled());
     EXPECT_EQ(settings().password_enable, 0);
     EXPECT_EQ(settings().startup_password, "");
 
-    tab->password_check->click();  // on again: starts empty
-    EXPECT_EQ(tab->password_edit->text(), "");
+    password_check->click();  // on again: starts empty
+    EXPECT_EQ(password_edit->text(), "");
     EXPECT_EQ(settings().password_enable, 1);
-    EXPECT_TRUE(tab->password_edit->isEnabled());
+    EXPECT_TRUE(password_edit->isEnabled());
 
     // Showing a record resets the "Show" button; an unchecked record shows no password.
-    tab->show_password_button->click();
+    show_password_button->click();
     settings().password_enable = 0;
     settings().startup_password = "stale";
     tab->load_settings(settings());
-    EXPECT_FALSE(tab->show_password_button->isChecked());
-    EXPECT_EQ(tab->show_password_button->text(), "Show");
-    EXPECT_EQ(tab->password_edit->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(tab->password_edit->text(), "");
+    EXPECT_FALSE(show_password_button->isChecked());
+    EXPECT_EQ(show_password_button->text(), "Show");
+    EXPECT_EQ(password_edit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(password_edit->text(), "");
 }
 
 TEST_F(SettingsTab, ListsZonesAndChannelsOfTheCodeplug) {
@@ -297,7 +331,7 @@ TEST_F(SettingsTab, DialogsMarkTheCodeplugModifiedOnlyWhenAccepted) {
             accept ? d.ok_button->click() : d.cancel_button->click();
             return d.result();
         });
-        tab->advanced_button->click();
+        advanced_button->click();
         EXPECT_EQ(modified->count(), accept ? 1 : 0);
         EXPECT_EQ(settings().scan_mode, accept ? 1 : 0);
     }
@@ -307,12 +341,12 @@ TEST_F(SettingsTab, DialogsMarkTheCodeplugModifiedOnlyWhenAccepted) {
         d.accept();
         return d.result();
     });
-    tab->custom_firmware_button->click();
+    custom_firmware_button->click();
     EXPECT_EQ(modified->count(), 1);
     prompter.answer_dialog([](QDialog& d) {
         d.close();
         return d.result();
     });
-    tab->custom_firmware_button->click();
+    custom_firmware_button->click();
     EXPECT_EQ(modified->count(), 1);
 }

@@ -161,11 +161,11 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          "Initialize Keys"},
         {"typing a key alias",
          [](UndoTest& t) {
-             t.keys()->key_table->selectRow(0);
-             QTest::keyClicks(t.keys()->alias_edit, "Z");
+             t.keys()->set_current_row(0);
+             QTest::keyClicks(ui<QLineEdit>(t.keys(), "alias_edit"), "Z");
          },
          "Edit Key"},
-        {"a DTMF option", [](UndoTest& t) { t.dtmf()->display_enable_check->toggle(); }, "Edit DTMF"},
+        {"a DTMF option", [](UndoTest& t) { ui<QCheckBox>(t.dtmf(), "display_enable_check")->toggle(); }, "Edit DTMF"},
         {"the Radio Settings dialog's OK",
          [](UndoTest& t) {
              t.prompter.answer_dialog([](QDialog& dialog) {
@@ -175,11 +175,11 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
                  d.ok_button->click();
                  return d.result();
              });
-             t.settings()->advanced_button->click();
+             ui<QPushButton>(t.settings(), "advanced_button")->click();
          },
          "Radio Settings"},
         {"typing the radio name",
-         [](UndoTest& t) { QTest::keyClicks(t.settings()->radio_name_edit, "ab"); },
+         [](UndoTest& t) { QTest::keyClicks(ui<QLineEdit>(t.settings(), "radio_name_edit"), "ab"); },
          "Edit Settings"},
         {"adding a zone",
          [](UndoTest& t) {
@@ -188,7 +188,7 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          },
          "Add Zone"},
         {"an FM preset",
-         [](UndoTest& t) { t.fm()->preset_table->item(2, FMWidget::COL_FIRST_FREQ)->setText("99.1"); },
+         [](UndoTest& t) { ui<QTableWidget>(t.fm(), "preset_table")->item(2, FMWidget::COL_FIRST_FREQ)->setText("99.1"); },
          "Edit FM Preset"},
     };
 

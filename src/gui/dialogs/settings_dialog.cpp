@@ -57,6 +57,8 @@ void SettingsFieldForm::add_row(QFormLayout* form, const FieldRow& row, QWidget*
         entry.spin->setSuffix(QString::fromUtf8(row.suffix));
         control = entry.spin;
     }
+    // Named after its field, so that a test finds it as it finds a tab's other controls.
+    control->setObjectName(QString::fromUtf8(row.field));
     form->addRow(QString::fromUtf8(row.label), control);
     _entries.push_back(entry);
 }

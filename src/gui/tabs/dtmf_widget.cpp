@@ -58,17 +58,27 @@ void DTMFWidget::_build_ui() {
     // The lists are as wide as their entries, not as the tab.
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     send_delay_combo = option_combo(DTMF_SEND_DELAY_VALUES());
+    send_delay_combo->setObjectName("send_delay_combo");
     send_duration_combo = option_combo(DTMF_DURATION_VALUES());
+    send_duration_combo->setObjectName("send_duration_combo");
     send_interval_combo = option_combo(DTMF_DURATION_VALUES());
+    send_interval_combo->setObjectName("send_interval_combo");
     send_mode_combo = option_combo(DTMF_SEND_MODE_VALUES());
+    send_mode_combo->setObjectName("send_mode_combo");
     send_select_combo = option_combo(DTMF_PRESET_VALUES());
+    send_select_combo->setObjectName("send_select_combo");
     gain_spin = new QSpinBox;
+    gain_spin->setObjectName("gain_spin");
     gain_spin->setRange(0, 127);
     decode_threshold_spin = new QSpinBox;
+    decode_threshold_spin->setObjectName("decode_threshold_spin");
     decode_threshold_spin->setRange(0, 63);
     remote_control_check = new QCheckBox("Enable Remote Control");
+    remote_control_check->setObjectName("remote_control_check");
     remote_cal_time_check = new QCheckBox("Enable Remote Cal Time");
+    remote_cal_time_check->setObjectName("remote_cal_time_check");
     display_enable_check = new QCheckBox("Enable DTMF Display/Decode");
+    display_enable_check->setObjectName("display_enable_check");
     form->addRow("Send Delay:", send_delay_combo);
     form->addRow("Send Duration:", send_duration_combo);
     form->addRow("Send Interval:", send_interval_combo);
@@ -102,16 +112,19 @@ void DTMFWidget::_build_ui() {
     auto* codes_layout = new QVBoxLayout(codes_group);
     auto* top_row = new QHBoxLayout;
     hint_label = new QLabel("Valid characters: 0-9, A-D, *, # (max 14 characters per code)");
+    hint_label->setObjectName("hint_label");
     set_themed_style(hint_label, [] { return hint_style(10); });
     hint_label->setWordWrap(true);  // on a narrow window it takes two lines rather than width
     top_row->addWidget(hint_label, 1);
     top_row->addStretch();
     clear_button = new QPushButton("Clear All Codes");
+    clear_button->setObjectName("clear_button");
     connect(clear_button, &QPushButton::clicked, this, &DTMFWidget::clear_all_codes);
     top_row->addWidget(clear_button);
     codes_layout->addLayout(top_row);
 
     code_table = new QTableWidget(CODE_COUNT, COLUMN_COUNT);
+    code_table->setObjectName("code_table");
     code_table->setHorizontalHeaderLabels({"#", "Name", "DTMF Code"});
     setup_table_rows(code_table);
     code_table->horizontalHeader()->setSectionResizeMode(COL_NUMBER, QHeaderView::ResizeToContents);

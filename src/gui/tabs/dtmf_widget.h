@@ -48,6 +48,19 @@ public:
     // True when every character is one of VALID_DTMF_CHARS (the empty code is valid).
     static bool is_valid_code(const QString& code);
 
+public slots:
+    void on_code_changed(QTableWidgetItem* item);
+    void clear_all_codes();
+
+private:
+    void _build_ui();
+    void _on_option_changed();
+    void _update_send_select_names();
+    // Stores every control and reports the change (when a record is bound).
+    void _store_and_emit();
+    // Sets a cell's text without treating it as an edit.
+    void _set_cell_text(QTableWidgetItem* item, const QString& text);
+
     QComboBox* send_delay_combo = nullptr;
     QComboBox* send_duration_combo = nullptr;
     QComboBox* send_interval_combo = nullptr;
@@ -61,19 +74,6 @@ public:
     QLabel* hint_label = nullptr;
     QTableWidget* code_table = nullptr;
     QPushButton* clear_button = nullptr;
-
-public slots:
-    void on_code_changed(QTableWidgetItem* item);
-    void clear_all_codes();
-
-private:
-    void _build_ui();
-    void _on_option_changed();
-    void _update_send_select_names();
-    // Stores every control and reports the change (when a record is bound).
-    void _store_and_emit();
-    // Sets a cell's text without treating it as an edit.
-    void _set_cell_text(QTableWidgetItem* item, const QString& text);
 
     RadioSettings* _settings = nullptr;
     bool _updating = false;

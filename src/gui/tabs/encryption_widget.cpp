@@ -73,10 +73,12 @@ void EncryptionWidget::_build_ui() {
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     title_label = new QLabel("<b>Encryption Keys</b>", left);
+    title_label->setObjectName("title_label");
     title_label->setTextFormat(Qt::RichText);
     left_layout->addWidget(title_label);
 
     key_table = new QTableWidget(left);
+    key_table->setObjectName("key_table");
     setup_list_table(key_table, {"No.", "Key Alias", "Type", "Key Value"}, COL_ALIAS);
     key_table->horizontalHeader()->setSectionResizeMode(COL_VALUE, QHeaderView::Stretch);
     key_table->setAlternatingRowColors(false);  // banded by hand (key_cell): Qt would shade rows 2, 4, 6 ...
@@ -84,8 +86,10 @@ void EncryptionWidget::_build_ui() {
 
     auto* buttons = new QHBoxLayout();
     initialize_button = new QPushButton(QStringLiteral("Initialize %1 Keys").arg(INITIAL_KEY_COUNT), left);
+    initialize_button->setObjectName("initialize_button");
     initialize_button->setToolTip("Replace all keys with numbered ARC keys");
     delete_button = new QPushButton("Delete", left);
+    delete_button->setObjectName("delete_button");
     buttons->addWidget(initialize_button);
     buttons->addWidget(delete_button);
     buttons->addStretch();
@@ -96,24 +100,31 @@ void EncryptionWidget::_build_ui() {
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(0, 0, 0, 0);
     key_label = new QLabel(right);
+    key_label->setObjectName("key_label");
     key_label->setTextFormat(Qt::RichText);
     key_label->setAlignment(Qt::AlignCenter);
     right_layout->addWidget(key_label);
 
     details_group = new QGroupBox("Key Details", right);
+    details_group->setObjectName("details_group");
     auto* form = new QFormLayout(details_group);
     alias_edit = new QLineEdit(details_group);
+    alias_edit->setObjectName("alias_edit");
     alias_edit->setMaxLength(ALIAS_MAX_LENGTH);
     watch_text_field(alias_edit, key_map::ALIAS_SIZE, true, ALIAS_BLANK);
     type_combo = new QComboBox(details_group);
+    type_combo->setObjectName("type_combo");
     for (int type : {int(EncryptionType::ARC), int(EncryptionType::AES_128), int(EncryptionType::AES_256)})
         type_combo->addItem(get_type_name(type), type);
     value_edit = new QLineEdit(details_group);
+    value_edit->setObjectName("value_edit");
     value_edit->setPlaceholderText("Enter hex value (uppercase)");
     // No character limit: a pasted value is cleaned before its length counts.
     value_validator = new KeyValueValidator(expected_length_for(0), value_edit);
+    value_validator->setObjectName("value_validator");
     value_edit->setValidator(value_validator);
     length_label = new QLabel(details_group);
+    length_label->setObjectName("length_label");
     length_label->setTextFormat(Qt::RichText);
     length_label->setWordWrap(true);  // a refusal says why in a sentence
     form->addRow("Key Alias:", alias_edit);
@@ -126,6 +137,7 @@ void EncryptionWidget::_build_ui() {
         "<i>Key value lengths:</i><br>• ARC: 10 hex characters (5 bytes)<br>"
         "• AES-128: 32 hex characters (16 bytes)<br>• AES-256: 64 hex characters (32 bytes)",
         right);
+    help_label->setObjectName("help_label");
     help_label->setTextFormat(Qt::RichText);
     help_label->setWordWrap(true);
     right_layout->addWidget(help_label);
@@ -204,6 +216,17 @@ int EncryptionWidget::_row_of(const QString& uuid) const {
         if (item && item->data(Qt::UserRole).toString() == uuid) return row;
     }
     return -1;
+}
+
+int EncryptionWidget::row_count() const { return key_table->rowCount(); }
+
+int EncryptionWidget::current_row() const { return key_table->currentRow(); }
+
+void EncryptionWidget::set_current_row(int row) { set_current_table_row(key_table, row); }
+
+QString EncryptionWidget::cell_text(int row, int column) const {
+    const QTableWidgetItem* item = key_table->item(row, column);
+    return item ? item->text() : QString();
 }
 
 // ---- form ----------------------------------------------------------------------------

@@ -69,19 +69,12 @@ public:
     CodeplugPtr codeplug() const { return _codeplug; }
     EncryptionKeyPtr current_key() const { return _current_key; }
 
-    QLabel* title_label = nullptr;
-    QTableWidget* key_table = nullptr;
-    QPushButton* initialize_button = nullptr;
-    QPushButton* delete_button = nullptr;
-
-    QLabel* key_label = nullptr;
-    QGroupBox* details_group = nullptr;
-    QLineEdit* alias_edit = nullptr;
-    QComboBox* type_combo = nullptr;
-    QLineEdit* value_edit = nullptr;
-    KeyValueValidator* value_validator = nullptr;
-    QLabel* length_label = nullptr;
-    QLabel* help_label = nullptr;
+    // ---- key list ----
+    int row_count() const;
+    int current_row() const;
+    // Makes the row current and the only selected one, as a click does (-1: none).
+    void set_current_row(int row);
+    QString cell_text(int row, int column) const;
 
 public slots:
     void on_selection_changed();
@@ -101,6 +94,20 @@ private:
     void _update_length_label(const QString& problem = QString());
     void _fill_row(int row, const EncryptionKey& key);
     int _row_of(const QString& uuid) const;
+
+    QLabel* title_label = nullptr;
+    QTableWidget* key_table = nullptr;
+    QPushButton* initialize_button = nullptr;
+    QPushButton* delete_button = nullptr;
+
+    QLabel* key_label = nullptr;
+    QGroupBox* details_group = nullptr;
+    QLineEdit* alias_edit = nullptr;
+    QComboBox* type_combo = nullptr;
+    QLineEdit* value_edit = nullptr;
+    KeyValueValidator* value_validator = nullptr;
+    QLabel* length_label = nullptr;
+    QLabel* help_label = nullptr;
 
     CodeplugPtr _codeplug;
     EncryptionKeyPtr _current_key;

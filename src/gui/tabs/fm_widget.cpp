@@ -38,14 +38,19 @@ void FMWidget::_build_ui() {
     auto* layout = new QVBoxLayout(this);
 
     mode_combo = new QComboBox;
+    mode_combo->setObjectName("mode_combo");
     mode_combo->addItem("Frequency Mode", 0);
     mode_combo->addItem("Channel Mode", 1);
     standby_check = new QCheckBox("FM Radio on Standby");
+    standby_check->setObjectName("standby_check");
     scan_mode_combo = new QComboBox;
+    scan_mode_combo->setObjectName("scan_mode_combo");
     scan_mode_combo->addItem("Carrier Stop", 0);
     scan_mode_combo->addItem("Scan All", 1);
     area_combo = new QComboBox;
+    area_combo->setObjectName("area_combo");
     channel_combo = new QComboBox;
+    channel_combo->setObjectName("channel_combo");
     for (int i = 0; i < FM_PRESET_COUNT; ++i) area_combo->addItem(QString::number(i + 1), i);
     for (int i = 0; i < FM_FREQ_COUNT; ++i) channel_combo->addItem(QStringLiteral("FM%1").arg(i + 1), i);
 
@@ -72,6 +77,7 @@ void FMWidget::_build_ui() {
     connect(standby_check, &QCheckBox::toggled, this, &FMWidget::on_settings_changed);
 
     preset_table = new QTableWidget(0, COLUMN_COUNT);
+    preset_table->setObjectName("preset_table");
     QStringList headers{"#", "Name"};
     for (int i = 0; i < FM_FREQ_COUNT; ++i) headers.append(QStringLiteral("FM%1").arg(i + 1));
     preset_table->setHorizontalHeaderLabels(headers);
@@ -94,7 +100,9 @@ void FMWidget::_build_ui() {
 
     auto* buttons = new QHBoxLayout;
     clear_preset_button = new QPushButton("Clear Preset");
+    clear_preset_button->setObjectName("clear_preset_button");
     clear_all_button = new QPushButton("Clear All");
+    clear_all_button->setObjectName("clear_all_button");
     connect(clear_preset_button, &QPushButton::clicked, this, &FMWidget::clear_preset);
     connect(clear_all_button, &QPushButton::clicked, this, &FMWidget::clear_all);
     buttons->addWidget(clear_preset_button);
@@ -175,6 +183,10 @@ void FMWidget::refresh_table() {
     }
     preset_table->resizeColumnToContents(COL_NUMBER);
 }
+
+int FMWidget::row_count() const { return preset_table->rowCount(); }
+
+void FMWidget::set_current_row(int row) { set_current_table_row(preset_table, row); }
 
 void FMWidget::_set_cell_text(QTableWidgetItem* item, const QString& text) {
     FlagGuard guard(_loading);

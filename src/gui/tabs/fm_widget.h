@@ -49,14 +49,10 @@ public:
     void refresh_settings();
     void refresh_table();
 
-    QComboBox* mode_combo = nullptr;
-    QCheckBox* standby_check = nullptr;
-    QComboBox* scan_mode_combo = nullptr;
-    QComboBox* area_combo = nullptr;
-    QComboBox* channel_combo = nullptr;
-    QTableWidget* preset_table = nullptr;
-    QPushButton* clear_preset_button = nullptr;
-    QPushButton* clear_all_button = nullptr;
+    // ---- preset list ----
+    int row_count() const;
+    // Makes the row current and the only selected one, as a click does (-1: none).
+    void set_current_row(int row);
 
 public slots:
     void on_settings_changed();
@@ -71,6 +67,15 @@ private:
     void _commit(const QString& text);
     // Sets a cell's text without treating it as an edit.
     void _set_cell_text(QTableWidgetItem* item, const QString& text);
+
+    QComboBox* mode_combo = nullptr;
+    QCheckBox* standby_check = nullptr;
+    QComboBox* scan_mode_combo = nullptr;
+    QComboBox* area_combo = nullptr;
+    QComboBox* channel_combo = nullptr;
+    QTableWidget* preset_table = nullptr;
+    QPushButton* clear_preset_button = nullptr;
+    QPushButton* clear_all_button = nullptr;
 
     std::optional<FMSettings> _fm_settings;
     bool _loading = false;

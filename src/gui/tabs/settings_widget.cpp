@@ -66,16 +66,19 @@ SettingsWidget::SettingsWidget(QWidget* parent) : EditorTab(parent) {
     auto* layout = new QVBoxLayout(this);
 
     title_label = new QLabel(QStringLiteral("<h2>Radio Settings</h2>"), this);
+    title_label->setObjectName("title_label");
     title_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_label);
 
     auto* buttons = new QHBoxLayout;
     advanced_button = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                                       QStringLiteral(" Edit Advanced Settings..."), this);
+    advanced_button->setObjectName("advanced_button");
     advanced_button->setToolTip(QStringLiteral(
         "Open full settings dialog for Function Keys, Frequency Lock Ranges, Radio Clock, and Scan settings"));
     custom_firmware_button =
         new QPushButton(style()->standardIcon(QStyle::SP_ComputerIcon), QStringLiteral(" ZELK Settings..."), this);
+    custom_firmware_button->setObjectName("custom_firmware_button");
     custom_firmware_button->setToolTip(QStringLiteral("Open ZELK settings (only applies if using custom firmware)"));
     for (QPushButton* b : {advanced_button, custom_firmware_button}) {
         QFont font = b->font();
@@ -101,20 +104,25 @@ SettingsWidget::SettingsWidget(QWidget* parent) : EditorTab(parent) {
     auto* identity = new QGroupBox(QStringLiteral("Identity"), contents);
     auto* identity_form = new QFormLayout(identity);
     radio_name_edit = new QLineEdit(identity);
+    radio_name_edit->setObjectName("radio_name_edit");
     radio_name_edit->setMaxLength(CFG_RADIO_NAME_SIZE);
     watch_text_field(radio_name_edit, CFG_RADIO_NAME_SIZE);
     identity_form->addRow(QStringLiteral("Radio Name:"), radio_name_edit);
     radio_id_spin = new QSpinBox(identity);
+    radio_id_spin->setObjectName("radio_id_spin");
     radio_id_spin->setRange(1, RADIO_ID_MAX);
     identity_form->addRow(QStringLiteral("Radio ID (DMR):"), radio_id_spin);
     startup_message_edit = new QLineEdit(identity);
+    startup_message_edit->setObjectName("startup_message_edit");
     startup_message_edit->setMaxLength(CFG_STARTUP_MESSAGE_SIZE);
     watch_text_field(startup_message_edit, CFG_STARTUP_MESSAGE_SIZE);
     identity_form->addRow(QStringLiteral("Startup Message:"), startup_message_edit);
     password_check = new QCheckBox(QStringLiteral("Enable Startup Password"), identity);
+    password_check->setObjectName("password_check");
     identity_form->addRow(QString(), password_check);
     auto* password_row = new QHBoxLayout;
     password_edit = new QLineEdit(identity);
+    password_edit->setObjectName("password_edit");
     password_edit->setMaxLength(CFG_STARTUP_PASSWORD_SIZE);
     // Limited by its encoded size like every text of the codeplug, but never marked:
     // the mark's tooltip would show what the password holds.
@@ -123,6 +131,7 @@ SettingsWidget::SettingsWidget(QWidget* parent) : EditorTab(parent) {
     password_edit->setPlaceholderText(QStringLiteral("Enter password (max 16 characters)"));
     password_edit->setEnabled(false);
     show_password_button = new QPushButton(QStringLiteral("Show"), identity);
+    show_password_button->setObjectName("show_password_button");
     show_password_button->setCheckable(true);
     show_password_button->setFixedWidth(60);
     show_password_button->setEnabled(false);
@@ -191,6 +200,14 @@ void SettingsWidget::_build_band(int band, QWidget* parent) {
     b.channel_combo = new QComboBox(b.group);
     make_searchable(b.channel_combo);
     layout->addRow(b.channel_label, b.channel_combo);
+    // Named per band: "band_a_mode_combo" ... "band_b_channel_combo".
+    const QString prefix = band == 0 ? QStringLiteral("band_a_") : QStringLiteral("band_b_");
+    b.group->setObjectName(prefix + "group");
+    b.mode_combo->setObjectName(prefix + "mode_combo");
+    b.zone_label->setObjectName(prefix + "zone_label");
+    b.zone_combo->setObjectName(prefix + "zone_combo");
+    b.channel_label->setObjectName(prefix + "channel_label");
+    b.channel_combo->setObjectName(prefix + "channel_combo");
 }
 
 QList<QWidget*> SettingsWidget::_all_controls() const {

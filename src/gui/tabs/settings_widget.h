@@ -42,6 +42,7 @@ public:
     void open_advanced_settings();
     void open_custom_firmware_settings();
 
+private:
     // The start position of one band (0 = A, 1 = B).
     struct Band {
         QGroupBox* group = nullptr;
@@ -52,19 +53,6 @@ public:
         QComboBox* channel_combo = nullptr;
     };
 
-    QLabel* title_label = nullptr;
-    QPushButton* advanced_button = nullptr;
-    QPushButton* custom_firmware_button = nullptr;
-    QLineEdit* radio_name_edit = nullptr;
-    QSpinBox* radio_id_spin = nullptr;
-    QLineEdit* startup_message_edit = nullptr;
-    QCheckBox* password_check = nullptr;
-    QLineEdit* password_edit = nullptr;
-    QPushButton* show_password_button = nullptr;
-    SettingsFieldForm form;  // the lists and the power save spin box
-    std::array<Band, 2> bands;
-
-private:
     void _build_band(int band, QWidget* parent);
     void _on_password_toggled(bool checked);
     void _on_show_password_toggled(bool shown);
@@ -81,6 +69,18 @@ private:
     QList<QPair<QString, int>> _all_channel_items() const;
     QList<QPair<QString, int>> _zone_channel_items(const Zone& zone) const;
     QList<QWidget*> _all_controls() const;
+
+    QLabel* title_label = nullptr;
+    QPushButton* advanced_button = nullptr;
+    QPushButton* custom_firmware_button = nullptr;
+    QLineEdit* radio_name_edit = nullptr;
+    QSpinBox* radio_id_spin = nullptr;
+    QLineEdit* startup_message_edit = nullptr;
+    QCheckBox* password_check = nullptr;
+    QLineEdit* password_edit = nullptr;
+    QPushButton* show_password_button = nullptr;
+    SettingsFieldForm form;  // the lists and the power save spin box, named after their fields
+    std::array<Band, 2> bands;
 
     RadioSettings* _settings = nullptr;
     CodeplugPtr _codeplug;
