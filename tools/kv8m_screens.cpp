@@ -138,10 +138,6 @@ private:
     int _count = 0;
 };
 
-void select_row(QTableView* table, int row) {
-    if (table->model() && row < table->model()->rowCount()) table->selectRow(row);
-}
-
 void fill_outside_data(MainWindow& window) {
     if (auto* book = qobject_cast<AddressBookWidget*>(window.addressbook_widget)) {
         auto db = std::make_shared<GlobalContactDatabase>();
