@@ -508,6 +508,11 @@ void set_current_table_row(QTableWidget* table, int row) {
         table->setCurrentCell(-1, -1, QItemSelectionModel::Clear);
 }
 
+QString table_cell_text(const QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
 ShadedItem::ShadedItem(const QString& text, bool shaded) : QTableWidgetItem(text, QTableWidgetItem::UserType) {
     if (shaded) set_shaded(true);
 }

@@ -217,6 +217,8 @@ void setup_list_table(QTableWidget* table, const QStringList& headers, int name_
 // Makes the row current and the only selected one, as a click does; -1 (or a row
 // the table does not have) leaves no row current or selected.
 void set_current_table_row(QTableWidget* table, int row);
+// Text of a cell, "" where the table has no item.
+QString table_cell_text(const QTableWidget* table, int row, int column);
 
 // A table cell that can be shaded. Its background is the table's alternate-base
 // colour at the moment it is painted, so a theme change repaints it in the new

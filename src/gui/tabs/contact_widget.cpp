@@ -151,15 +151,9 @@ void ContactWidget::refresh_table() {
 
 int ContactWidget::row_count() const { return table->rowCount(); }
 
-void ContactWidget::set_current_row(int row) {
-    table->selectionModel()->setCurrentIndex(row >= 0 ? table->model()->index(row, COL_NUMBER) : QModelIndex(),
-                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
+void ContactWidget::set_current_row(int row) { set_current_table_row(table, row); }
 
-QString ContactWidget::cell_text(int row, int column) const {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QString();
-}
+QString ContactWidget::cell_text(int row, int column) const { return table_cell_text(table, row, column); }
 
 int ContactWidget::current_row() const {
     // A current cell left over without a selection (focus moving into an empty

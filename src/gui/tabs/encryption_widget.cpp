@@ -224,10 +224,7 @@ int EncryptionWidget::current_row() const { return key_table->currentRow(); }
 
 void EncryptionWidget::set_current_row(int row) { set_current_table_row(key_table, row); }
 
-QString EncryptionWidget::cell_text(int row, int column) const {
-    const QTableWidgetItem* item = key_table->item(row, column);
-    return item ? item->text() : QString();
-}
+QString EncryptionWidget::cell_text(int row, int column) const { return table_cell_text(key_table, row, column); }
 
 // ---- form ----------------------------------------------------------------------------
 

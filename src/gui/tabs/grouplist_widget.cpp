@@ -176,14 +176,9 @@ GroupListPtr GroupListWidget::group_list_at_row(int row) const {
 
 int GroupListWidget::row_count() const { return table->rowCount(); }
 
-void GroupListWidget::set_current_row(int row) {
-    table->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
+void GroupListWidget::set_current_row(int row) { set_current_table_row(table, row); }
 
-QString GroupListWidget::cell_text(int row, int column) const {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QString();
-}
+QString GroupListWidget::cell_text(int row, int column) const { return table_cell_text(table, row, column); }
 
 int GroupListWidget::current_row() const {
     // A current cell left over without a selection (focus moving into an empty

@@ -93,15 +93,9 @@ int MessageListWidget::row_count() const { return table->rowCount(); }
 
 int MessageListWidget::current_row() const { return table->currentRow(); }
 
-void MessageListWidget::set_current_row(int row) {
-    table->selectionModel()->setCurrentIndex(row >= 0 ? table->model()->index(row, 0) : QModelIndex(),
-                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
+void MessageListWidget::set_current_row(int row) { set_current_table_row(table, row); }
 
-QString MessageListWidget::cell_text(int row, int column) const {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QString();
-}
+QString MessageListWidget::cell_text(int row, int column) const { return table_cell_text(table, row, column); }
 
 void MessageListWidget::load_messages(const QList<Message>& list) {
     messages = list;

@@ -506,14 +506,9 @@ void ZoneWidget::_select_row_or_last(QTableWidget* table, int row) {
 
 int ZoneWidget::row_count() const { return zone_table->rowCount(); }
 
-void ZoneWidget::set_current_row(int row) {
-    zone_table->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
+void ZoneWidget::set_current_row(int row) { set_current_table_row(zone_table, row); }
 
-QString ZoneWidget::cell_text(int row, int column) const {
-    const QTableWidgetItem* item = zone_table->item(row, column);
-    return item ? item->text() : QString();
-}
+QString ZoneWidget::cell_text(int row, int column) const { return table_cell_text(zone_table, row, column); }
 
 bool ZoneWidget::select_record(const QString& uuid) { return select_row_of(zone_table, ZONE_COL_NUMBER, uuid); }
 
