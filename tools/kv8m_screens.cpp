@@ -290,6 +290,21 @@ void render_all(MainWindow& window, Shooter& shoot) {
         window.document()->undo_stack()->undo();
         shoot.shoot("channels-after-undo", &window);
     }
+    if (auto* contacts = qobject_cast<ContactWidget*>(window.contact_widget)) {
+        // An undo in another tab: the record it restored stays the one shown.
+        show_tab(window.contact_widget);
+        contacts->set_current_row(2);
+        contacts->set_name_text("Renamed Group");
+        window.document()->undo_stack()->undo();
+        shoot.shoot("contacts-after-undo", &window);
+    }
+    if (auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget)) {
+        show_tab(window.zone_widget);
+        zones->set_current_row(1);
+        zones->move_zone_up();
+        window.document()->undo_stack()->undo();
+        shoot.shoot("zones-after-undo", &window);
+    }
     fill_outside_data(window);
 }
 
