@@ -141,12 +141,12 @@ TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
     codeplug->add_contact(fresh);
     GroupList gl;
     gl.index = 1;
-    gl.name = "Local";
+    gl.name = "Local %3";  // so do group list names and key aliases
     gl.contacts = {bravo->uuid, "x"};
     codeplug->add_group_list(gl);
     EncryptionKey key;
     key.index = 0;
-    key.alias = "Club";
+    key.alias = "Club %2";
     key.enc_type = EncryptionType::AES_256;
     key.value = "00";
     codeplug->add_encryption_key(key);
@@ -158,8 +158,8 @@ TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
     EXPECT_EQ(tab->details_panel().field_entries(F::CONTACT),
               QStringList({"None", "0: Fresh (ALL_CALL) [16777215]", "1: Alpha %4 (PRIVATE) [3100]",
                            "2: Bravo (GROUP) [91]"}));
-    EXPECT_EQ(tab->details_panel().field_entries(F::GROUP_LIST), QStringList({"None", "1: Local [2 contacts]"}));
-    EXPECT_EQ(tab->details_panel().field_entries(F::ENCRYPTION), QStringList({"None", "1: Club (AES-256)"}));
+    EXPECT_EQ(tab->details_panel().field_entries(F::GROUP_LIST), QStringList({"None", "1: Local %3 [2 contacts]"}));
+    EXPECT_EQ(tab->details_panel().field_entries(F::ENCRYPTION), QStringList({"None", "1: Club %2 (AES-256)"}));
 
     select_position(1);
     EXPECT_EQ(tab->details_panel().field_text(F::CONTACT), "2: Bravo (GROUP) [91]");

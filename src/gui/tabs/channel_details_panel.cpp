@@ -353,37 +353,43 @@ void ChannelDetailsPanel::_show_mode_group(bool digital) {
 
 // ---- reference lists -----------------------------------------------------------------
 
-void ChannelDetailsPanel::populate_contact_dropdown() {
-    const QSignalBlocker blocker(contact_combo);
+namespace {
+
+// A reference list: "None", then the records by their stored index, each shown
+// as `text` gives it and keyed by its uuid. Each text is made in one pass (one
+// multi-argument `arg`), so a name holding "%2" is shown as it is.
+template <typename P, typename Text>
+void set_reference_entries(QComboBox* combo, const CodeplugPtr& codeplug, std::vector<P> (Codeplug::*records)() const,
+                           Text text) {
+    const QSignalBlocker blocker(combo);
     QList<std::pair<QString, QString>> entries{{"None", QString()}};
-    if (_codeplug)
-        for (const ContactPtr& c : by_index(_codeplug->get_active_contacts()))
-            entries.append({QStringLiteral("%1: %2 (%3) [%4]")
-                                .arg(QString::number(c->index), c->name, enum_name(c->contact_type),
-                                     QString::number(c->dmr_id)),
-                            c->uuid});
-    set_combo_entries(contact_combo, entries);
+    if (codeplug)
+        for (const P& record : by_index(((*codeplug).*records)())) entries.append({text(*record), record->uuid});
+    set_combo_entries(combo, entries);
+}
+
+}  // namespace
+
+void ChannelDetailsPanel::populate_contact_dropdown() {
+    set_reference_entries(contact_combo, _codeplug, &Codeplug::get_active_contacts, [](const Contact& c) {
+        return QStringLiteral("%1: %2 (%3) [%4]")
+            .arg(QString::number(c.index), c.name, enum_name(c.contact_type), QString::number(c.dmr_id));
+    });
 }
 
 void ChannelDetailsPanel::populate_group_list_dropdown() {
-    const QSignalBlocker blocker(group_list_combo);
-    QList<std::pair<QString, QString>> entries{{"None", QString()}};
-    if (_codeplug)
-        for (const GroupListPtr& g : by_index(_codeplug->get_active_group_lists()))
-            entries.append(
-                {QStringLiteral("%1: %2 [%3 contacts]").arg(g->index).arg(g->name).arg(g->contacts.size()), g->uuid});
-    set_combo_entries(group_list_combo, entries);
+    set_reference_entries(group_list_combo, _codeplug, &Codeplug::get_active_group_lists, [](const GroupList& g) {
+        return QStringLiteral("%1: %2 [%3 contacts]")
+            .arg(QString::number(g.index), g.name, QString::number(g.contacts.size()));
+    });
 }
 
 void ChannelDetailsPanel::populate_encryption_dropdown() {
-    const QSignalBlocker blocker(encryption_combo);
-    QList<std::pair<QString, QString>> entries{{"None", QString()}};
-    if (_codeplug)
-        for (const EncryptionKeyPtr& k : by_index(_codeplug->get_active_encryption_keys()))
-            entries.append(
-                {QStringLiteral("%1: %2 (%3)").arg(k->index + 1).arg(k->alias, encryption_type_text(k->enc_type)),
-                 k->uuid});
-    set_combo_entries(encryption_combo, entries);
+    set_reference_entries(encryption_combo, _codeplug, &Codeplug::get_active_encryption_keys,
+                          [](const EncryptionKey& k) {
+                              return QStringLiteral("%1: %2 (%3)")
+                                  .arg(QString::number(k.index + 1), k.alias, encryption_type_text(k.enc_type));
+                          });
 }
 
 // ---- tones ---------------------------------------------------------------------------
