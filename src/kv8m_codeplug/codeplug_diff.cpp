@@ -38,7 +38,7 @@ QString as_bool(const Value& v) { return v.number ? QStringLiteral("true") : QSt
 QString as_reference(const Value& v) { return v.number ? quoted(v.text) : QStringLiteral("none"); }
 // A contact reference: number = the contact's DMR ID, -1 for none.
 QString as_contact(const Value& v) {
-    return v.number < 0 ? QStringLiteral("none") : QStringLiteral("\"%1\" (%2)").arg(v.text).arg(v.number);
+    return v.number < 0 ? QStringLiteral("none") : QStringLiteral("\"%1\" (%2)").arg(v.text, QString::number(v.number));
 }
 // Channel positions in zone order, runs of consecutive positions shortened: "1-3, 7, 5".
 QString as_positions(const Value& v) {
