@@ -332,8 +332,7 @@ void list_from_json(const QJsonObject& o, const char* name, FromJson from_json, 
             const auto first = seen.constFind(record.uuid);
             if (first != seen.constEnd())
                 throw Error(QStringLiteral("uuid \"%1\" is already used by %2[%3]")
-                                .arg(record.uuid, QLatin1String(name))
-                                .arg(*first));
+                                .arg(record.uuid, QLatin1String(name), QString::number(*first)));
             seen.insert(record.uuid, i);
             add(std::move(record));
         } catch (const Error& e) {

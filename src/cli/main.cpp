@@ -52,9 +52,7 @@ QJsonObject read_json_object(const QString& path) {
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse_error);
     if (parse_error.error != QJsonParseError::NoError)
         throw kv8m::Error(QStringLiteral("%1: invalid JSON at offset %2: %3")
-                              .arg(path)
-                              .arg(parse_error.offset)
-                              .arg(parse_error.errorString()));
+                              .arg(path, QString::number(parse_error.offset), parse_error.errorString()));
     if (!doc.isObject()) throw kv8m::Error(QStringLiteral("%1: the document must be a JSON object").arg(path));
     return doc.object();
 }

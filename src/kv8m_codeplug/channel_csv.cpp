@@ -276,9 +276,7 @@ void apply_csv_row(Channel& c, const ChannelCsvRow& row, const ChannelCsvReferen
     c.name = fit_encoded_text(name, NAME_SIZE);
     if (c.name != name)
         note(changes, QStringLiteral("Channel Name '%1' is longer than its %2 bytes: cut to '%3'")
-                          .arg(name)
-                          .arg(NAME_SIZE)
-                          .arg(c.name));
+                          .arg(name, QString::number(NAME_SIZE), c.name));
     c.rx_freq = frequency("Rx Frequency", row.value("Rx Frequency", "0"));
     c.tx_freq = frequency("Tx Frequency", row.value("Tx Frequency", "0"));
     c.mode = choice("Channel Type", row.value("Channel Type", "Analog"), "Digital", "Analog", changes)

@@ -184,10 +184,8 @@ private:
         if (size > width)
             error("text_too_long", r, QString::fromLatin1(field),
                   QStringLiteral("%1 \"%2\" takes %3 bytes; the field holds %4 and keeps \"%5\"")
-                      .arg(QLatin1String(field), text)
-                      .arg(size)
-                      .arg(width)
-                      .arg(fixed_text_read_back(text, width)));
+                      .arg(QLatin1String(field), text, QString::number(size), QString::number(width),
+                           fixed_text_read_back(text, width)));
     }
 
     void check_name(const RecordRef& r, const char* field, const QString& name, int width) {
@@ -414,9 +412,7 @@ private:
             if (name.size() > DTMF_NAME_SIZE)
                 error("text_too_long", code_ref, QStringLiteral("name"),
                       QStringLiteral("name \"%1\" has %2 characters; the field holds %3")
-                          .arg(name)
-                          .arg(name.size())
-                          .arg(DTMF_NAME_SIZE));
+                          .arg(name, QString::number(name.size()), QString::number(DTMF_NAME_SIZE)));
         }
     }
 };

@@ -45,9 +45,7 @@ int hex_nibble(QChar c) {
 
 QString key_number_error(const EncryptionKey& key, int number) {
     return QStringLiteral("Too many encryption keys: key '%1' would be number %2, but at most %3 keys can be written")
-        .arg(key.alias)
-        .arg(number)
-        .arg(MAX_WRITABLE_KEYS);
+        .arg(key.alias, QString::number(number), QString::number(MAX_WRITABLE_KEYS));
 }
 
 template <typename List>
@@ -366,9 +364,7 @@ void add_text_warnings(QStringList& out, const QString& what, const QString& tex
                    .arg(what, text, missing.join(QStringLiteral(", ")));
     if (encoded_text_size(text) > width)
         out << QStringLiteral("Warning: %1 '%2' is longer than its %3-byte field: it is written as '%4'")
-                   .arg(what, text)
-                   .arg(width)
-                   .arg(fixed_text_read_back(text, width));
+                   .arg(what, text, QString::number(width), fixed_text_read_back(text, width));
 }
 
 template <typename List, typename NameOf>

@@ -235,6 +235,17 @@ TEST(ChannelCsvImport, RoundTripKeepsEachChannelsOwnMode) {
 }
 
 // One row over a header: what a single field becomes.
+TEST(ChannelCsvImport, NotesQuoteTheTextAsItStands) {
+    // A name holding "%3" is quoted as it is, not filled in by the numbers after it.
+    const QStringList headers{"Channel Name", "Rx Frequency", "Tx Frequency"};
+    const QStringList cells{"ABCDEFGHIJKLMN%3XYZ", "145.5", "145.5"};
+    Channel c;
+    QStringList changes;
+    apply_csv_row(c, ChannelCsvRow(headers, cells), ChannelCsvReferences{}, &changes);
+    EXPECT_EQ(changes, QStringList({"Channel Name 'ABCDEFGHIJKLMN%3XYZ' is longer than its 16 bytes: cut to "
+                                    "'ABCDEFGHIJKLMN%3'"}));
+}
+
 TEST(ChannelCsvImport, ReadsFieldValues) {
     Codeplug cp;
     const ContactPtr first = cp.add_contact(named<Contact>("Twin"));

@@ -342,6 +342,9 @@ TEST(Serialize, KeyNumberLimit) {
     cp.encryption_keys[254]->value = "12";
     EXPECT_EQ(error_of(cp),
               "Too many encryption keys: key 'K254' would be number 255, but at most 254 keys can be written");
+    cp.encryption_keys[254]->alias = "K%2";  // an alias is quoted as it stands
+    EXPECT_EQ(error_of(cp),
+              "Too many encryption keys: key 'K%2' would be number 255, but at most 254 keys can be written");
     cp.encryption_keys[254]->alias.clear();
     cp.encryption_keys[255]->value = "12";
     EXPECT_EQ(error_of(cp),

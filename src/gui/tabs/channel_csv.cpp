@@ -15,10 +15,8 @@ ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString
     const QString text = read_channel_csv_file(path);
     const ChannelCsvImportResult result = import_channel_csv(codeplug, text, csv_mode, channel_csv_references(codeplug));
     channel_log(QStringLiteral("CSV import from %1 (%2): %3 row(s) imported, %4 skipped, %5 changed")
-                    .arg(path, mode)
-                    .arg(result.imported)
-                    .arg(result.skipped)
-                    .arg(result.changed));
+                    .arg(path, mode, QString::number(result.imported), QString::number(result.skipped),
+                         QString::number(result.changed)));
     if (csv_mode == ChannelCsvMode::APPEND && result.skipped_over_limit > 0)
         prompts().warning(parent, "Warning",
                           QStringLiteral("%1 channel(s) were skipped because the maximum of %2 channels was reached.")

@@ -416,9 +416,7 @@ std::optional<QString> ChannelDetailsPanel::_tone_from_combo(const QComboBox* co
 
 void ChannelDetailsPanel::load(const Channel& channel) {
     channel_log(QStringLiteral("load_channel_details: name='%1' rx=%2 tx=%3")
-                    .arg(channel.name)
-                    .arg(channel.rx_freq)
-                    .arg(channel.tx_freq));
+                    .arg(channel.name, QString::number(channel.rx_freq), QString::number(channel.tx_freq)));
     std::vector<std::unique_ptr<QSignalBlocker>> blockers;
     for (QWidget* control : _detail_controls()) blockers.push_back(std::make_unique<QSignalBlocker>(control));
 

@@ -727,9 +727,7 @@ void ChannelTableWidget::on_selection_changed() {
         return;
     }
     channel_log(QStringLiteral("on_selection_changed: loading name='%1' rx=%2 tx=%3")
-                    .arg(channel->name)
-                    .arg(channel->rx_freq)
-                    .arg(channel->tx_freq));
+                    .arg(channel->name, QString::number(channel->rx_freq), QString::number(channel->tx_freq)));
     load_channel_details(*channel);
     set_details_enabled(true);
 }
@@ -760,14 +758,10 @@ void ChannelTableWidget::on_detail_changed(QObject* control) {
                          details->field_text(ChannelDetailsPanel::Field::RX_FREQ),
                          details->field_text(ChannelDetailsPanel::Field::TX_FREQ)));
     channel_log(QStringLiteral("on_detail_changed: record before name='%1' rx=%2 tx=%3")
-                    .arg(channel->name)
-                    .arg(channel->rx_freq)
-                    .arg(channel->tx_freq));
+                    .arg(channel->name, QString::number(channel->rx_freq), QString::number(channel->tx_freq)));
     details->write(*channel);
     channel_log(QStringLiteral("on_detail_changed: record after name='%1' rx=%2 tx=%3")
-                    .arg(channel->name)
-                    .arg(channel->rx_freq)
-                    .arg(channel->tx_freq));
+                    .arg(channel->name, QString::number(channel->rx_freq), QString::number(channel->tx_freq)));
     _model->channel_changed(channel->uuid);
     widen_columns_for_row(table, row);
     // Keystrokes in one field of one channel are one step.
