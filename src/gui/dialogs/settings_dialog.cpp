@@ -284,20 +284,16 @@ const std::vector<FieldGroup>& SettingsDialog::groups() {
     return table;
 }
 
-SettingsDialog::SettingsDialog(RadioSettings* settings, QWidget* parent)
+// The form dialogs' common part.
+SettingsFormDialog::SettingsFormDialog(RadioSettings* settings, QWidget* parent)
     : QDialog(parent), _settings(settings ? settings : &_own) {
-    setWindowTitle(QStringLiteral("Radio Settings"));
     setModal(true);
-    setMinimumSize(600, 500);
+}
 
-    auto* heading = new QLabel(
-        QStringLiteral("<b>Advanced Settings</b><br/>Basic settings (Identity, Audio, Display, Operation) "
-                       "are available in the main Settings tab."));
-    heading->setWordWrap(true);
-    heading->setTextFormat(Qt::RichText);
-
+void SettingsFormDialog::build(QWidget* above, const std::vector<FieldGroup>& groups, QLabel* heading) {
     auto* layout = new QVBoxLayout(this);
-    QScrollArea* scroll = build_scroll(form, groups(), heading, this, columns);
+    if (above) layout->addWidget(above);
+    QScrollArea* scroll = build_scroll(form, groups, heading, this, columns);
     layout->addWidget(scroll);
     layout->addLayout(build_buttons(this, ok_button, cancel_button));
     guard_wheel(this);
@@ -306,16 +302,28 @@ SettingsDialog::SettingsDialog(RadioSettings* settings, QWidget* parent)
     size_to_screen(this, scroll, columns);
 }
 
-void SettingsDialog::load_settings() { form.load(*_settings); }
+void SettingsFormDialog::load_settings() { form.load(*_settings); }
 
-RadioSettings& SettingsDialog::save_settings() {
+RadioSettings& SettingsFormDialog::save_settings() {
     form.store(*_settings);
     return *_settings;
 }
 
-void SettingsDialog::accept() {
+void SettingsFormDialog::accept() {
     save_settings();
     QDialog::accept();
+}
+
+SettingsDialog::SettingsDialog(RadioSettings* settings, QWidget* parent) : SettingsFormDialog(settings, parent) {
+    setWindowTitle(QStringLiteral("Radio Settings"));
+    setMinimumSize(600, 500);
+
+    auto* heading = new QLabel(
+        QStringLiteral("<b>Advanced Settings</b><br/>Basic settings (Identity, Audio, Display, Operation) "
+                       "are available in the main Settings tab."));
+    heading->setWordWrap(true);
+    heading->setTextFormat(Qt::RichText);
+    build(nullptr, groups(), heading);
 }
 
 // ---- CustomFirmwareDialog ---------------------------------------------------------
@@ -350,9 +358,8 @@ const std::vector<FieldGroup>& CustomFirmwareDialog::groups() {
 }
 
 CustomFirmwareDialog::CustomFirmwareDialog(RadioSettings* settings, QWidget* parent)
-    : QDialog(parent), _settings(settings ? settings : &_own) {
+    : SettingsFormDialog(settings, parent) {
     setWindowTitle(QStringLiteral("ZELK Custom Firmware Settings"));
-    setModal(true);
     setMinimumSize(500, 600);
 
     info_label = new QLabel(
@@ -362,28 +369,7 @@ CustomFirmwareDialog::CustomFirmwareDialog(RadioSettings* settings, QWidget* par
     info_label->setWordWrap(true);
     info_label->setTextFormat(Qt::RichText);
     set_themed_style(info_label, warning_style);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(info_label);
-    QScrollArea* scroll = build_scroll(form, groups(), nullptr, this, columns);
-    layout->addWidget(scroll);
-    layout->addLayout(build_buttons(this, ok_button, cancel_button));
-    guard_wheel(this);
-
-    load_settings();
-    size_to_screen(this, scroll, columns);
-}
-
-void CustomFirmwareDialog::load_settings() { form.load(*_settings); }
-
-RadioSettings& CustomFirmwareDialog::save_settings() {
-    form.store(*_settings);
-    return *_settings;
-}
-
-void CustomFirmwareDialog::accept() {
-    save_settings();
-    QDialog::accept();
+    build(info_label, groups(), nullptr);
 }
 
 }  // namespace kv8m

@@ -94,54 +94,52 @@ void fill_option_combo(QComboBox* combo, const OptionTable& table);
 // Selects the first item whose data equals the value; when none does, nothing changes.
 void set_combo_value(QComboBox* combo, qint64 value);
 
-// "Radio Settings": the settings the tab does not show. Writes the record on "OK" only.
-class SettingsDialog : public QDialog {
+// A dialog over a form of settings fields, in columns that scroll, with OK and
+// Cancel. Writes the record on "OK" only.
+class SettingsFormDialog : public QDialog {
     Q_OBJECT
 public:
-    // settings == nullptr edits a record of defaults held by the dialog.
-    explicit SettingsDialog(RadioSettings* settings = nullptr, QWidget* parent = nullptr);
-
     void load_settings();
     RadioSettings& save_settings();
     void accept() override;
     static void _set_combo_value(QComboBox* combo, qint64 value) { set_combo_value(combo, value); }
 
     RadioSettings& settings() { return *_settings; }
-    static const std::vector<FieldGroup>& groups();
 
     SettingsFieldForm form;
     FormColumns* columns = nullptr;
     QPushButton* ok_button = nullptr;
     QPushButton* cancel_button = nullptr;
+
+protected:
+    // settings == nullptr edits a record of defaults held by the dialog.
+    SettingsFormDialog(RadioSettings* settings, QWidget* parent);
+    // Lays out `above` (may be null), the groups' fields with `heading` (may be null)
+    // at the top of the scrolling part, and the buttons; then loads the record and
+    // sizes the dialog to the screen.
+    void build(QWidget* above, const std::vector<FieldGroup>& groups, QLabel* heading);
 
 private:
     RadioSettings _own;
     RadioSettings* _settings;
 };
 
-// "ZELK Custom Firmware Settings". Writes the record on "OK" only.
-class CustomFirmwareDialog : public QDialog {
+// "Radio Settings": the settings the tab does not show.
+class SettingsDialog : public SettingsFormDialog {
+    Q_OBJECT
+public:
+    explicit SettingsDialog(RadioSettings* settings = nullptr, QWidget* parent = nullptr);
+    static const std::vector<FieldGroup>& groups();
+};
+
+// "ZELK Custom Firmware Settings".
+class CustomFirmwareDialog : public SettingsFormDialog {
     Q_OBJECT
 public:
     explicit CustomFirmwareDialog(RadioSettings* settings = nullptr, QWidget* parent = nullptr);
-
-    void load_settings();
-    RadioSettings& save_settings();
-    void accept() override;
-    static void _set_combo_value(QComboBox* combo, qint64 value) { set_combo_value(combo, value); }
-
-    RadioSettings& settings() { return *_settings; }
     static const std::vector<FieldGroup>& groups();
 
     QLabel* info_label = nullptr;
-    SettingsFieldForm form;
-    FormColumns* columns = nullptr;
-    QPushButton* ok_button = nullptr;
-    QPushButton* cancel_button = nullptr;
-
-private:
-    RadioSettings _own;
-    RadioSettings* _settings;
 };
 
 }  // namespace kv8m
