@@ -91,6 +91,9 @@ QList<PortInfo> list_serial_ports() {
     return port_order_is_linux() ? usb_ports_first(ports) : ports;
 }
 
-QString port_entry_text(const PortInfo& port) { return port.device + QStringLiteral(" - ") + port.description; }
+QString port_entry_text(const PortInfo& port) {
+    const QString description = port.description.trimmed();
+    return description.isEmpty() ? port.device : port.device + QStringLiteral(" - ") + description;
+}
 
 }  // namespace kv8m

@@ -25,7 +25,7 @@ void set_serial_by_id_directory(const QString& dir);
 // The reorder rule on its own.
 QList<PortInfo> usb_ports_first(const QList<PortInfo>& ports);
 
-// "{device} - {description}".
+// "{device} - {description}", or the device alone when it has no description.
 QString port_entry_text(const PortInfo& port);
 
 // Replaces the system's port list (tests); an empty function restores it.

@@ -475,6 +475,39 @@ TEST_F(RadioDialogs, ListedEntriesStayChoosableAndATypedPathIsPreselectedWhileIt
     EXPECT_EQ(_chosen_port(flash.port_combo), present);
 }
 
+TEST_F(RadioDialogs, APortWithoutDescriptionIsListedByItsDeviceAndStartOpensIt) {
+    ports = {{"/dev/ttyS0", ""}, {"/dev/ttyUSB0", "USB-Serial Controller"}};
+    OpenedPorts opened;
+    set_transfer_link_hooks(opened.factory(radio), [](double) {});
+    radio->set_record_frames(false);
+    _save_last_port("/dev/ttyS0");
+
+    RadioBackupDialog d;
+    ASSERT_EQ(d.port_combo->count(), 2);
+    EXPECT_EQ(d.port_combo->itemText(1), "/dev/ttyS0");
+    EXPECT_EQ(d.port_combo->currentText(), "/dev/ttyS0");
+    // An entry is its device whatever the text beside it says.
+    const std::pair<const char*, const char*> cases[] = {
+        {"/dev/ttyS0 - ", "/dev/ttyS0"},
+        {"/dev/ttyS0 -", "/dev/ttyS0"},
+        {" /dev/ttyUSB0 - USB-Serial Controller ", "/dev/ttyUSB0"},
+        {"/dev/ttyUSB0 - another description", "/dev/ttyUSB0"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/ttyUSB01", "/dev/ttyUSB01"},  // a different device typed by hand
+    };
+    for (const auto& [text, device] : cases) {
+        type_port(d.port_combo, text);
+        EXPECT_EQ(_chosen_port(d.port_combo), device) << text;
+    }
+    d.port_combo->setCurrentIndex(1);
+    prompter.answer_file(temp("s0.8kvcp"));
+    d.browse_file();
+    d.start_backup();
+    finish(QPointer(d.worker()));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(opened.names, QStringList{"/dev/ttyS0"});
+}
+
 TEST_F(RadioDialogs, PortListOffersTheStableNamesBesideTheirDevices) {
     QDir(dir.path()).mkpath("by-id");
     for (const char* name : {"ttyS0", "ttyUSB0"}) QFile(temp(name)).open(QIODevice::WriteOnly);

@@ -70,8 +70,20 @@ void _populate_port_combo(QComboBox* combo) {
 QString _chosen_port(const QComboBox* combo) {
     const QString text = combo->currentText().trimmed();
     if (text.isEmpty()) return QString();
-    const int index = combo->findText(text, Qt::MatchExactly);
-    return index >= 0 ? combo->itemData(index).toString() : text;
+    // An entry is known by its device, whatever became of the text after it (spaces,
+    // a description that changed since the list was filled, a trailing " -").
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString device = combo->itemData(i).toString();
+        if (device.isEmpty()) continue;
+        if (combo->itemText(i).trimmed() == text || text == device) return device;
+    }
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString device = combo->itemData(i).toString();
+        if (device.isEmpty() || !text.startsWith(device)) continue;
+        const QString after = text.mid(device.size()).trimmed();
+        if (after == QLatin1String("-") || after.startsWith(QLatin1String("- "))) return device;
+    }
+    return text;
 }
 
 void set_transfer_link_hooks(KV8MUART::PortFactory factory, KV8MUART::DelayFunction delay) {

@@ -29,12 +29,12 @@ inline constexpr const char* KEY_LAST_SERIAL_PORT = "last_serial_port";
 // The stored last port, or the empty text.
 QString _get_last_port();
 void _save_last_port(const QString& port);
-// Fills the combo with "{device} - {description}" entries, the device as data
+// Fills the combo with "{device} - {description}" (or "{device}") entries, the device as data
 // (USB ports first on Linux, stable by-id names beside their devices). The combo
 // is editable: a device path may be typed instead (a pseudo-terminal, "COM7").
 void _populate_port_combo(QComboBox* combo);
-// The port the combo names: the device of the entry shown, or the typed text
-// (trimmed); empty when there is neither.
+// The port the combo names: the device of the entry shown (matched by its device,
+// whatever text follows it), or the typed text (trimmed); empty when there is neither.
 QString _chosen_port(const QComboBox* combo);
 
 // Links made by the dialogs' workers use this port factory and pause function
