@@ -513,6 +513,9 @@ void MainWindow::export_csv() {
 
 void MainWindow::backup_from_radio() {
     RadioBackupDialog dialog(this);
+    // The file is proposed under the name of the radio the open codeplug came from.
+    if (codeplug() && codeplug()->settings && !codeplug()->settings->radio_name.trimmed().isEmpty())
+        dialog.propose_file(codeplug()->settings->radio_name);
     if (prompts().run(dialog) != QDialog::Accepted) return;
     if (const std::optional<QString> file = dialog.get_backup_file())
         load_backup_file(*file, dialog.is_full_backup());

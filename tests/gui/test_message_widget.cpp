@@ -320,7 +320,11 @@ TEST_F(MessageTab, WritePresetsThroughTheDialog) {
     blank[1] = 0;
     EXPECT_EQ(presets.mid(5 * 256, 256), blank);
     EXPECT_EQ(presets.mid(256, 256), QByteArray(256, char(0xFF)));
-    EXPECT_EQ(prompter.of_kind(PromptKind::INFORMATION).size(), 0);
+    // A write has nothing to show in the tab: the dialog says it succeeded.
+    ASSERT_EQ(prompter.of_kind(PromptKind::INFORMATION).size(), 1);
+    EXPECT_EQ(prompter.of_kind(PromptKind::INFORMATION)[0].title, "Success");
+    EXPECT_EQ(prompter.of_kind(PromptKind::INFORMATION)[0].text,
+              "presets written successfully; every block was read back and matches");
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }
 

@@ -12,6 +12,7 @@
 #include "transfer_fixture.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -65,7 +66,7 @@ TEST_F(UploadDialog, LayoutAndTheHighSpeedWarning) {
     EXPECT_EQ(d.heading_label->text(), "Upload 3 contacts to radio");
     EXPECT_TRUE(d.heading_label->font().bold());
     EXPECT_EQ(d.port_combo->count(), 2);
-    EXPECT_EQ(d.port_combo->currentData().toString(), "/dev/ttyUSB0") << "the stored port is not preselected";
+    EXPECT_EQ(d.port_combo->currentData().toString(), "/dev/ttyS0") << "the stored port is preselected";
     ASSERT_EQ(d.baud_combo->count(), 2);
     EXPECT_EQ(d.baud_combo->itemText(0), "115200");
     EXPECT_EQ(d.baud_combo->itemText(1), "256000");
@@ -213,16 +214,21 @@ TEST_F(UploadDialog, TheChosenEntriesAreWrittenAndRemembered) {
         EXPECT_EQ(d.selection_label->text(),
                   "3 of 3 contacts selected, " + QString::number(GlobalContactCSVParser::export_for_radio(*book).size()) +
                       " bytes to send: fits an upload (at most 29,360,128 bytes; the radio has not reported its capacity)");
+        EXPECT_EQ(d.heading_label->text(), "Upload 3 contacts to radio");
+        EXPECT_EQ(d.choice_group->title(), "Contacts to write");
         d.callsign_edit->setText("k0, K2");
         d.max_spin->setValue(5);
         d.update_selection();
         ASSERT_EQ(d.selection().size(), 2u);
         EXPECT_TRUE(d.selection_label->text().startsWith("2 of 3 contacts selected, ")) << d.selection_label->text().toStdString();
+        EXPECT_EQ(d.heading_label->text(), "Upload 2 of 3 contacts");  // what goes out, not the book
+        EXPECT_EQ(d.choice_group->title(), "Contacts to write");
+        d.port_combo->setCurrentIndex(1);
         prompter.answer_button(QMessageBox::Yes);
         d.start_write();
         finish(d);
         EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION).back().text,
-                  "Write 2 contacts to radio via /dev/ttyUSB0?\n\nThis will overwrite the existing address book on the radio.");
+                  "Write 2 contacts to radio via /dev/ttyS0?\n\nThis will overwrite the existing address book on the radio.");
         EXPECT_EQ(prompter.last().text,
               "Successfully wrote 2 contacts to radio! Address book written; this radio cannot read it back to verify.");
         EXPECT_EQ(radio->addressbook(), GlobalContactCSVParser::export_for_radio(d.selection()));
@@ -231,6 +237,14 @@ TEST_F(UploadDialog, TheChosenEntriesAreWrittenAndRemembered) {
     EXPECT_EQ(again.callsign_edit->text(), "k0, K2");
     EXPECT_EQ(again.max_spin->value(), 5);
     EXPECT_EQ(again.selection().size(), 2u);
+    // The port that worked and the remembered choice show as such at once.
+    EXPECT_EQ(again.port_combo->currentData().toString(), "/dev/ttyS0");
+    EXPECT_EQ(again.heading_label->text(), "Upload 2 of 3 contacts");
+    EXPECT_EQ(again.choice_group->title(), "Contacts to write (remembered from last time)");
+    again.callsign_edit->clear();
+    again.update_selection();
+    EXPECT_EQ(again.choice_group->title(), "Contacts to write");
+    EXPECT_EQ(again.heading_label->text(), "Upload 3 contacts to radio");
 }
 
 TEST_F(UploadDialog, AnEmptySelectionIsAskedAbout) {

@@ -103,6 +103,7 @@ TEST_F(RadioDialogs, StoredPortIsPreselectedWhenPresent) {
 
 TEST_F(RadioDialogs, BackupRefusesMissingInputBeforeAnyPort) {
     RadioBackupDialog d;
+    d.backup_file.reset();  // no proposal either
     d.start_backup();
     EXPECT_EQ(prompter.last().text, "Please select a file to save to");
     EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
@@ -124,7 +125,6 @@ TEST_F(RadioDialogs, BackupRefusesMissingInputBeforeAnyPort) {
 
 TEST_F(RadioDialogs, FullBackupFiltersAndALaterTickedFullDump) {
     RadioBackupDialog d;
-    EXPECT_EQ(d.file_label->text(), "(not selected)");
     prompter.answer_file(temp("cp.8kvcp"));
     d.browse_file();
     EXPECT_EQ(prompter.last().text, "KV-8M Codeplug (*.8kvcp);;Binary Files (*.bin);;All Files (*)");
@@ -506,6 +506,96 @@ TEST_F(RadioDialogs, APortWithoutDescriptionIsListedByItsDeviceAndStartOpensIt) 
     finish(QPointer(d.worker()));
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(opened.names, QStringList{"/dev/ttyS0"});
+}
+
+TEST_F(RadioDialogs, TheMessageDialogRemembersThePortThatWorked) {
+    radio->set_record_frames(false);
+    _save_last_port("/dev/ttyS0");
+    {
+        MessageRadioDialog d(nullptr, "read");
+        EXPECT_EQ(d.port_combo->currentData().toString(), "/dev/ttyS0");
+        d.port_combo->setCurrentIndex(0);
+        d.start();
+        finish(QPointer(d.worker()));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(_get_last_port(), "/dev/ttyUSB0");
+    MessageRadioDialog write(nullptr, "write", {Message()}, "presets");
+    EXPECT_EQ(write.port_combo->currentData().toString(), "/dev/ttyUSB0");
+    RadioBackupDialog read;  // and the others offer it too
+    EXPECT_EQ(read.port_combo->currentData().toString(), "/dev/ttyUSB0");
+}
+
+namespace {
+
+// The user's folders under a home of the test's own.
+class FakeHome {
+public:
+    explicit FakeHome(const QString& path) : _home(qgetenv("HOME")), _config(qgetenv("XDG_CONFIG_HOME")) {
+        QDir(path).mkpath("Documents");
+        QDir(path).mkpath(".config");
+        qputenv("HOME", path.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (path + "/.config").toLocal8Bit());
+    }
+    ~FakeHome() {
+        qputenv("HOME", _home);
+        if (_config.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", _config);
+    }
+
+private:
+    QByteArray _home, _config;
+};
+
+}  // namespace
+
+TEST_F(RadioDialogs, ReadProposesAFileSoStartWorksAtOnce) {
+    EXPECT_EQ(proposed_read_file("KV-8M", dir.path(), QDate(2027, 1, 2), false), temp("KV-8M 2027-01-02.8kvcp"));
+    EXPECT_EQ(proposed_read_file("Base/2: \"A\"", dir.path(), QDate(2027, 1, 2), true), temp("Base_2_ _A_ 2027-01-02.bin"));
+    EXPECT_EQ(proposed_read_file("  ", dir.path(), QDate(2027, 1, 2), false), temp("KV-8M 2027-01-02.8kvcp"));
+    QFile(temp("KV-8M 2027-01-02.8kvcp")).open(QIODevice::WriteOnly);
+    QFile(temp("KV-8M 2027-01-02 (2).8kvcp")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(proposed_read_file("KV-8M", dir.path(), QDate(2027, 1, 2), false), temp("KV-8M 2027-01-02 (3).8kvcp"));
+
+    FakeHome home(temp("home"));
+    const QString documents = QDir(temp("home")).filePath("Documents");
+    radio->set_record_frames(false);
+    RadioBackupDialog d;
+    ASSERT_TRUE(d.get_backup_file().has_value());
+    const QFileInfo proposed(*d.get_backup_file());
+    EXPECT_EQ(proposed.absolutePath(), documents);
+    EXPECT_TRUE(proposed.fileName().startsWith("KV-8M 2")) << proposed.fileName().toStdString();
+    EXPECT_EQ(proposed.suffix(), "8kvcp");
+    EXPECT_EQ(d.file_label->text(), proposed.fileName());
+    d.full_backup_check->setChecked(true);
+    EXPECT_EQ(QFileInfo(*d.get_backup_file()).suffix(), "bin");
+    d.full_backup_check->setChecked(false);
+    d.propose_file("Base 1");
+    EXPECT_TRUE(QFileInfo(*d.get_backup_file()).fileName().startsWith("Base 1 2"));
+    d.start_backup();  // no Browse needed
+    finish(QPointer(d.worker()));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFileInfo(*d.get_backup_file()).size() > 0);
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+
+    // A name chosen without an extension gets the one its kind of file is opened by,
+    // and stays as chosen whatever is ticked later.
+    RadioBackupDialog chosen;
+    prompter.answer_file(temp("mine"));
+    chosen.browse_file();
+    EXPECT_EQ(prompter.last().kind, PromptKind::SAVE_FILE);
+    EXPECT_EQ(chosen.get_backup_file(), temp("mine.8kvcp"));
+    EXPECT_EQ(chosen.file_label->text(), "mine.8kvcp");
+    chosen.full_backup_check->setChecked(true);
+    EXPECT_EQ(chosen.get_backup_file(), temp("mine.8kvcp"));
+    prompter.answer_file(temp("flash"));
+    chosen.browse_file();
+    EXPECT_EQ(chosen.get_backup_file(), temp("flash.bin"));
+    prompter.answer_file(temp("kept.dump"));
+    chosen.browse_file();
+    EXPECT_EQ(chosen.get_backup_file(), temp("kept.dump"));
 }
 
 TEST_F(RadioDialogs, PortListOffersTheStableNamesBesideTheirDevices) {

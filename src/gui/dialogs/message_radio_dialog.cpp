@@ -82,7 +82,10 @@ MessageRadioDialog::MessageRadioDialog(QWidget* parent, const QString& operation
     refresh_ports();
 }
 
-void MessageRadioDialog::refresh_ports() { _populate_port_combo(port_combo); }
+void MessageRadioDialog::refresh_ports() {
+    _populate_port_combo(port_combo);
+    _preselect_last_port(port_combo);
+}
 
 void MessageRadioDialog::start() {
     const QString port = _chosen_port(port_combo);
@@ -112,6 +115,7 @@ void MessageRadioDialog::start() {
     if (_worker) _worker->wait();
     if (KV8MUART::PortFactory factory = transfer_port_factory()) worker->set_port_factory(std::move(factory));
     _worker = worker;
+    _worker_port = port;
     connect(worker, &MessageWorker::progress, this, &MessageRadioDialog::on_progress);
     connect(worker, &MessageWorker::finished, this, &MessageRadioDialog::on_finished);
     // Nobody owns the thread: it deletes itself once it has ended, so closing the
@@ -135,7 +139,10 @@ void MessageRadioDialog::on_finished(bool success, const QString& message,
     status_label->setText(message);
     start_button->setEnabled(true);
     if (success) {
+        _save_last_port(_worker_port);
         if (result) result_store = result;
+        // A read shows itself in the tab it fills; a write leaves nothing to see there.
+        if (_is_write()) prompts().information(this, "Success", message);
         accept();
     } else {
         prompts().critical(this, "Error", message);

@@ -66,6 +66,7 @@ public:
 private:
     bool _is_write() const { return operation == QLatin1String("write"); }
     QPointer<MessageWorker> _worker;
+    QString _worker_port;  // the port the running or last transfer was started on
 };
 
 }  // namespace kv8m

@@ -45,7 +45,7 @@ RadioAddressBookDialog::RadioAddressBookDialog(QWidget* parent, std::shared_ptr<
     setMinimumSize(500, 400);
     auto* layout = new QVBoxLayout(this);
 
-    heading_label = bold_label(QStringLiteral("Upload %1 contacts to radio").arg(thousands(database->size())), this);
+    heading_label = bold_label(QString(), this);  // filled with the selection
     layout->addWidget(heading_label);
 
     auto* port_row = new QHBoxLayout;
@@ -70,7 +70,7 @@ RadioAddressBookDialog::RadioAddressBookDialog(QWidget* parent, std::shared_ptr<
     connect(baud_combo, &QComboBox::currentIndexChanged, this, &RadioAddressBookDialog::on_baud_changed);
 
     // What goes into the radio: several values per field, comma-separated.
-    auto* choice = new QGroupBox(QStringLiteral("Contacts to write"), this);
+    auto* choice = choice_group = new QGroupBox(QStringLiteral("Contacts to write"), this);
     auto* form = new QFormLayout(choice);
     const Preferences prefs;
     auto field = [&](const QString& label, const char* key, const QString& example) {
@@ -91,6 +91,14 @@ RadioAddressBookDialog::RadioAddressBookDialog(QWidget* parent, std::shared_ptr<
     max_spin->setValue(prefs.value(QLatin1String(PREF_MAX), 0).toInt());
     form->addRow(QStringLiteral("Maximum entries:"), max_spin);
     layout->addWidget(choice);
+    // A choice left from an earlier time says so, or a user who forgot it would
+    // wonder why far fewer contacts go out than the book holds.
+    if (!AddressBookFilter::values(prefs.value(QLatin1String(PREF_COUNTRIES)).toString()).isEmpty() ||
+        !AddressBookFilter::values(prefs.value(QLatin1String(PREF_STATES)).toString()).isEmpty() ||
+        !AddressBookFilter::values(prefs.value(QLatin1String(PREF_CALLSIGNS)).toString()).isEmpty() ||
+        !AddressBookFilter::values(prefs.value(QLatin1String(PREF_IDS)).toString()).isEmpty() ||
+        max_spin->value() > 0)
+        _remembered_choice = _choice_text();
     selection_label = new QLabel(this);
     selection_label->setWordWrap(true);
     layout->addWidget(selection_label);
@@ -152,6 +160,12 @@ void RadioAddressBookDialog::_save_filter() const {
     prefs.setValue(QLatin1String(PREF_MAX), max_spin->value());
 }
 
+QString RadioAddressBookDialog::_choice_text() const {
+    return QStringList{country_edit->text(), state_edit->text(), callsign_edit->text(), id_edit->text(),
+                       QString::number(max_spin->value())}
+        .join(QLatin1Char('\n'));
+}
+
 void RadioAddressBookDialog::update_selection() {
     _selection_timer->stop();
     _selection = select_contacts(database->contacts(), filter());
@@ -159,11 +173,26 @@ void RadioAddressBookDialog::update_selection() {
     std::optional<qint64> capacity;
     const QVariant stored = Preferences().value(QLatin1String(PREF_CAPACITY));
     if (stored.isValid()) capacity = stored.toLongLong();
-    const qsizetype bytes = GlobalContactCSVParser::export_for_radio(_selection).size();
+    QByteArray image = GlobalContactCSVParser::export_for_radio(_selection);
+    const qsizetype bytes = image.size();
     selection_label->setText(upload_summary(qsizetype(_selection.size()), database->size(), bytes, capacity));
+    // The heading counts what goes out: the selection, cut to whole contacts where an
+    // upload cannot carry it all.
+    qsizetype sent = qsizetype(_selection.size());
+    const qsizetype kept = AddressBookWriteThread::fit_image(image, ADDRESSBOOK_MAX_DATA);
+    if (kept >= 0) sent = kept;
+    heading_label->setText(sent == database->size()
+                               ? QStringLiteral("Upload %1 contacts to radio").arg(thousands(sent))
+                               : QStringLiteral("Upload %1 of %2 contacts").arg(thousands(sent), thousands(database->size())));
+    const bool remembered = !_remembered_choice.isEmpty() && _choice_text() == _remembered_choice;
+    choice_group->setTitle(remembered ? QStringLiteral("Contacts to write (remembered from last time)")
+                                      : QStringLiteral("Contacts to write"));
 }
 
-void RadioAddressBookDialog::refresh_ports() { _populate_port_combo(port_combo); }
+void RadioAddressBookDialog::refresh_ports() {
+    _populate_port_combo(port_combo);
+    _preselect_last_port(port_combo);
+}
 
 void RadioAddressBookDialog::on_baud_changed() {
     high_speed_warning->setVisible(baud_combo->currentText().toInt() == HIGH_SPEED_BAUDRATE);
@@ -212,6 +241,7 @@ void RadioAddressBookDialog::start_write() {
     auto* worker = new AddressBookWriteThread(port_name, baudrate, _selection);
     if (const KV8MUART::PortFactory factory = transfer_port_factory()) worker->set_port_factory(factory);
     _write_thread = worker;
+    _port_name = port_name;
     connect(worker, &AddressBookWriteThread::progress_updated, this, &RadioAddressBookDialog::on_progress);
     connect(worker, &AddressBookWriteThread::write_finished, this, &RadioAddressBookDialog::on_finished);
     connect(worker, &AddressBookWriteThread::log_message, this, &RadioAddressBookDialog::on_log);
@@ -235,6 +265,7 @@ void RadioAddressBookDialog::on_finished(bool success, const QString& message) {
         update_selection();  // the line now measures against what the radio holds
     }
     if (success) {
+        _save_last_port(_port_name);
         prompts().information(this, "Success", message);
         accept();
     } else {

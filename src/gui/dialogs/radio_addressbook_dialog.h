@@ -19,6 +19,7 @@
 #include <optional>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -50,6 +51,8 @@ public:
     QLineEdit* callsign_edit = nullptr;
     QLineEdit* id_edit = nullptr;
     QSpinBox* max_spin = nullptr;  // 0: no maximum
+    // Titled as remembered while it holds the choice stored from an earlier time.
+    QGroupBox* choice_group = nullptr;
     QLabel* selection_label = nullptr;
     QProgressBar* progress_bar = nullptr;
     QPlainTextEdit* log_text = nullptr;
@@ -88,10 +91,13 @@ public:
 private:
     void _set_controls_enabled(bool enabled);
     void _save_filter() const;
+    QString _choice_text() const;  // the fields and the maximum as one text, to compare
     QPointer<AddressBookWriteThread> _write_thread;
     ContactList _selection;
     QTimer* _selection_timer = nullptr;
     bool _writing = false;
+    QString _remembered_choice;  // _choice_text() as stored, when a choice was stored
+    QString _port_name;          // the port the running or last upload was started on
 };
 
 }  // namespace kv8m

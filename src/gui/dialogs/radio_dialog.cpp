@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace kv8m {
@@ -147,15 +150,19 @@ void RadioTransferDialog::_add_progress_and_buttons(QVBoxLayout* layout, const Q
     layout->addLayout(button_row(start_button, cancel_button));
 }
 
-void RadioTransferDialog::refresh_ports() {
-    _populate_port_combo(port_combo);
+void _preselect_last_port(QComboBox* combo) {
     const QString last = _get_last_port();
     if (last.isEmpty()) return;
-    const int index = port_combo->findData(last);
+    const int index = combo->findData(last);
     if (index >= 0)
-        port_combo->setCurrentIndex(index);
+        combo->setCurrentIndex(index);
     else if (QFileInfo::exists(last))
-        port_combo->setEditText(last);  // a typed path that worked, still there
+        combo->setEditText(last);  // a typed path that worked, still there
+}
+
+void RadioTransferDialog::refresh_ports() {
+    _populate_port_combo(port_combo);
+    _preselect_last_port(port_combo);
 }
 
 QStringList RadioTransferDialog::_selected_regions() const {
@@ -240,18 +247,52 @@ RadioBackupDialog::RadioBackupDialog(QWidget* parent) : RadioTransferDialog(pare
     _add_progress_and_buttons(layout, "Start Backup");
     connect(start_button, &QPushButton::clicked, this, &RadioBackupDialog::start_backup);
     refresh_ports();
+    propose_file(QStringLiteral("KV-8M"));
+}
+
+QString proposed_read_file(const QString& radio_name, const QString& folder, const QDate& date, bool full) {
+    QString name = radio_name.trimmed();
+    // Characters a file name cannot hold on some system become '_'.
+    for (QChar& c : name)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20) c = QLatin1Char('_');
+    if (name.isEmpty()) name = QStringLiteral("KV-8M");
+    const QString stem = name + QLatin1Char(' ') + date.toString(Qt::ISODate);
+    const QString suffix = full ? QStringLiteral(".bin") : QStringLiteral(".8kvcp");
+    const QDir dir(folder);
+    QString path = dir.filePath(stem + suffix);
+    for (int n = 2; QFileInfo::exists(path); ++n) path = dir.filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+    return path;
+}
+
+void RadioBackupDialog::propose_file(const QString& radio_name) {
+    _radio_name = radio_name;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    _set_file(proposed_read_file(radio_name, folder, QDate::currentDate(), full_backup_check->isChecked()));
+    _proposed = true;
+}
+
+void RadioBackupDialog::_set_file(const QString& path) {
+    backup_file = path;
+    _proposed = false;
+    file_label->setText(QFileInfo(path).fileName());
+    file_label->setToolTip(QDir::toNativeSeparators(path));
 }
 
 void RadioBackupDialog::on_full_backup_toggled(bool checked) {
     for (QCheckBox* box : region_checks) box->setEnabled(!checked);
+    // The proposal follows the kind of file; a file the user chose stays as chosen.
+    if (_proposed) propose_file(_radio_name);
 }
 
 void RadioBackupDialog::browse_file() {
-    const QString filter = full_backup_check->isChecked() ? BACKUP_FILTER_FULL : BACKUP_FILTER;
-    const QString path = prompts().save_file_name(this, "Save Backup", QString(), filter);
+    const bool full = full_backup_check->isChecked();
+    const QString filter = full ? BACKUP_FILTER_FULL : BACKUP_FILTER;
+    QString path = prompts().save_file_name(this, "Save Backup", backup_file.value_or(QString()), filter);
     if (path.isEmpty()) return;
-    backup_file = path;
-    file_label->setText(QFileInfo(path).fileName());
+    // A name typed without an extension gets the one its kind of file is opened by.
+    if (QFileInfo(path).suffix().isEmpty()) path += full ? QStringLiteral(".bin") : QStringLiteral(".8kvcp");
+    _set_file(path);
 }
 
 void RadioBackupDialog::start_backup() {

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDate;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -33,6 +34,9 @@ void _save_last_port(const QString& port);
 // (USB ports first on Linux, stable by-id names beside their devices). The combo
 // is editable: a device path may be typed instead (a pseudo-terminal, "COM7").
 void _populate_port_combo(QComboBox* combo);
+// Selects the stored last port in a filled combo: its entry when listed, else the
+// typed path while that still exists.
+void _preselect_last_port(QComboBox* combo);
 // The port the combo names: the device of the entry shown (matched by its device,
 // whatever text follows it), or the typed text (trimmed); empty when there is neither.
 QString _chosen_port(const QComboBox* combo);
@@ -88,6 +92,10 @@ protected:
     QString _backup_path;   // the backup the running or last write saved first
 };
 
+// The file a read proposes: "{radio name} {yyyy-MM-dd}.8kvcp" (".bin" for the whole
+// flash) in the folder, numbered " (2)", " (3)", ... past files already there.
+QString proposed_read_file(const QString& radio_name, const QString& folder, const QDate& date, bool full);
+
 class RadioBackupDialog : public RadioTransferDialog {
     Q_OBJECT
 public:
@@ -103,10 +111,19 @@ public:
     std::optional<QString> backup_file;
     bool was_full_backup = false;
 
+    // Proposes a file in the documents folder named after the radio and today's
+    // date, so Start works at once (the dialog proposes one for "KV-8M" itself).
+    void propose_file(const QString& radio_name);
+
 public slots:
     void browse_file();
     void start_backup();
     void on_full_backup_toggled(bool checked);
+
+private:
+    void _set_file(const QString& path);
+    QString _radio_name;
+    bool _proposed = false;  // the file is still the proposal, not the user's choice
 };
 
 class RadioFlashDialog : public RadioTransferDialog {
