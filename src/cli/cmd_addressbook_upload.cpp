@@ -58,7 +58,9 @@ int run_addressbook_upload(const QStringList& args) {
     const GlobalContactDatabase book = read_address_book(csv);
     const ContactList selected = select_contacts(book.contacts(), filter);
     AddressBookWriteThread worker(port, fast ? HIGH_SPEED_BAUDRATE : DEFAULT_BAUDRATE, selected);
-    err_line(upload_summary(qsizetype(selected.size()), book.size(), worker.image().size(), std::nullopt));
+    // The line is a dry run's result; otherwise it is said before the transfer, unless quiet.
+    if (dry_run || !quiet())
+        err_line(upload_summary(qsizetype(selected.size()), book.size(), worker.image().size(), std::nullopt));
     if (dry_run) return EXIT_OK;
     if (selected.empty() && !allow_empty)
         return fail(QStringLiteral("no contacts to upload: writing would empty the radio's address book "
@@ -68,8 +70,18 @@ int run_addressbook_upload(const QStringList& args) {
     QString message = QStringLiteral("The upload ended without a result");
     ProgressLine line = ProgressLine::for_stderr();
     const qsizetype image_bytes = worker.image().size();
+    // The log line between the last block and the close is why the radio stopped: the
+    // error line says it, so that a quiet run (and a log's last line) tells the reason.
+    bool writing = false;
+    QString reason;
     QObject::connect(&worker, &AddressBookWriteThread::log_message, [&](const QString& text) {
         if (text.startsWith(QLatin1String("Block "))) return;  // shown by progress below
+        if (text == QLatin1String("Writing address book to radio..."))
+            writing = true;
+        else if (text == QLatin1String("Closing connection..."))
+            writing = false;
+        else if (writing)
+            reason = text;
         line.note(text);
     });
     QObject::connect(&worker, &AddressBookWriteThread::progress_updated, [&](int current, int total) {
@@ -86,8 +98,16 @@ int run_addressbook_upload(const QStringList& args) {
     });
     worker.execute();
     line.finish();
+    if (!success) {
+        if (!reason.isEmpty() && message.endsWith(QLatin1String(" Check logs for details."))) {
+            message.chop(int(qstrlen(" Check logs for details.")));
+            if (message.endsWith(u'.')) message.chop(1);
+            message += QStringLiteral(": ") + reason;
+        }
+        return fail(message);
+    }
     out_line(message);
-    return success ? EXIT_OK : EXIT_FAILURE_;
+    return EXIT_OK;
 }
 
 }  // namespace kv8m::cli

@@ -56,16 +56,17 @@ int messages_read(const QStringList& rest) {
             if (!regions.contains(name)) regions.append(name);
         }
     }
+    if (!output.isEmpty()) {
+        const QString folder_error = output_folder_error(output);
+        if (!folder_error.isEmpty()) return fail(folder_error);
+    }
     MessageWorker worker(QStringLiteral("read"), port, regions);
     const Result r = run_worker(worker);
-    if (!r.success || !r.store) {
-        out_line(r.message);
-        return EXIT_FAILURE_;
-    }
+    if (!r.success || !r.store) return fail(r.message);
     const QByteArray json = QJsonDocument(message_store_to_json(*r.store)).toJson(QJsonDocument::Indented);
     if (output.isEmpty()) {
         // The document is the result; the worker's message joins the progress.
-        err_line(r.message);
+        if (!quiet()) err_line(r.message);
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
         return EXIT_OK;
     }

@@ -15,6 +15,7 @@
 
 #include <QJsonDocument>
 #include <cstdio>
+#include <optional>
 
 namespace kv8m::cli {
 namespace {
@@ -29,7 +30,15 @@ struct LoadedCodeplug {
 // that standard output holds only the command's result.
 LoadedCodeplug load(const QString& path) {
     set_diag_stream(stderr);
-    CodeplugParser parser = CodeplugParser::from_file(path);
+    std::optional<CodeplugParser> opened;
+    try {
+        opened.emplace(CodeplugParser::from_file(path));
+    } catch (const Error& e) {
+        // A size or read error says which file it is about.
+        if (e.message().startsWith(path + QLatin1Char(':'))) throw;
+        throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
+    }
+    CodeplugParser& parser = *opened;
     LoadedCodeplug out;
     out.size = parser.data.size();
     out.codeplug = parser.parse();

@@ -37,5 +37,8 @@ int usage_error(const QString& message);
 // The JSON object a file holds; throws kv8m::Error naming the file and what is wrong
 // with it (cannot be read, invalid JSON and where, not an object).
 QJsonObject read_json_object(const QString& path);
+// Why a file cannot be written at `path` because of its folder (missing, or not a
+// folder), checked before a transfer starts; empty when the folder is there.
+QString output_folder_error(const QString& path);
 
 }  // namespace kv8m::cli

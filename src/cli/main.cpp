@@ -6,7 +6,9 @@
 #include "kv8m_codeplug/version.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <algorithm>
 #include <new>
@@ -55,6 +57,17 @@ QJsonObject read_json_object(const QString& path) {
                               .arg(path, QString::number(parse_error.offset), parse_error.errorString()));
     if (!doc.isObject()) throw kv8m::Error(QStringLiteral("%1: the document must be a JSON object").arg(path));
     return doc.object();
+}
+
+QString output_folder_error(const QString& path) {
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("cannot write %1: the folder %2 does not exist; nothing was read from the radio")
+            .arg(path, QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isDir())
+        return QStringLiteral("cannot write %1: %2 is not a folder; nothing was read from the radio")
+            .arg(path, QDir::toNativeSeparators(folder.filePath()));
+    return QString();
 }
 
 }  // namespace kv8m::cli

@@ -1,5 +1,7 @@
 #include "cli/progress.h"
 
+#include "kv8m_codeplug/diag.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <memory>
@@ -12,7 +14,11 @@ bool g_quiet = false;
 }
 
 bool quiet() { return g_quiet; }
-void set_quiet(bool quiet) { g_quiet = quiet; }
+void set_quiet(bool quiet) {
+    g_quiet = quiet;
+    // Quiet leaves the result, warnings and errors: no step lines of the readers or the link.
+    set_diag_quiet(quiet);
+}
 
 QString time_left_text(qint64 ms) {
     const qint64 seconds = (ms + 999) / 1000;
@@ -95,6 +101,7 @@ void ProgressLine::update(int percent, const QString& text, qint64 done, qint64 
 }
 
 void ProgressLine::note(const QString& text) {
+    if (_mode == Mode::QUIET) return;
     if (_mode == Mode::TERMINAL && _drawn > 0) {
         write(QStringLiteral("\r") + QString(_drawn, u' ') + QStringLiteral("\r"));
         _drawn = 0;

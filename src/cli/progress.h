@@ -14,7 +14,8 @@ namespace kv8m::cli {
 // blocks, as the job says them) and the time left once it can be estimated; the
 // line ends when the job does. Elsewhere (a log file, a pipe) each new step is a
 // plain line of its own, steps that differ only in their counters once per percent.
-// Quiet prints nothing.
+// Quiet prints nothing (and quiet() also silences the readers' and the link's step
+// lines, leaving their warnings).
 class ProgressLine {
 public:
     enum class Mode { TERMINAL, LINES, QUIET };
@@ -36,7 +37,7 @@ public:
     // next phase of a transfer). The update that reaches the total is always shown.
     void update(int percent, const QString& text, qint64 done, qint64 total);
     // A log line between updates: on a terminal it takes the progress line's place,
-    // and the next update draws the progress line anew below it. Printed in every mode.
+    // and the next update draws the progress line anew below it. Quiet prints none.
     void note(const QString& text);
     // Ends a redrawn line, so that what follows starts on a line of its own.
     void finish();

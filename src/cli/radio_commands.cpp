@@ -65,6 +65,8 @@ int radio_read(const QStringList& rest) {
     const QString file = a.value(QStringLiteral("output"));
     if (port.isEmpty()) return usage_error(QStringLiteral("radio read needs --port PORT"));
     if (file.isEmpty()) return usage_error(QStringLiteral("radio read needs -o FILE"));
+    const QString folder_error = output_folder_error(file);
+    if (!folder_error.isEmpty()) return fail(folder_error);
     const bool full = a.is_set(QStringLiteral("full"));
     QStringList regions;
     if (a.is_set(QStringLiteral("regions"))) {
@@ -106,7 +108,9 @@ int radio_write(const QStringList& rest) {
     // The backup's place is known before anything is written to the radio.
     QObject::connect(&worker, &RadioWorker::backup_saved,
                      [](const QString& path) { out_line(QStringLiteral("Backup saved to %1").arg(path)); });
-    QObject::connect(&worker, &RadioWorker::phase, [](const QString& text) { err_line(text); });
+    QObject::connect(&worker, &RadioWorker::phase, [](const QString& text) {
+        if (!quiet()) err_line(text);
+    });
     return run_worker(worker);
 }
 

@@ -7,11 +7,24 @@
 namespace kv8m {
 namespace {
 std::atomic<std::FILE*> g_stream{nullptr};
+std::atomic<bool> g_quiet{false};
 std::mutex g_mutex;
 QStringList* g_capture = nullptr;
 }  // namespace
 
 void set_diag_stream(std::FILE* stream) { g_stream = stream; }
+
+void set_diag_quiet(bool quiet) { g_quiet = quiet; }
+
+namespace {
+bool dropped_when_quiet(const QString& text) {
+    if (!g_quiet) return false;
+    // Skip the "\r" and "\n" some progress lines start with.
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace()) ++i;
+    return !QStringView(text).mid(i).startsWith(QLatin1String("Warning"));
+}
+}  // namespace
 
 std::FILE* diag_stream() {
     std::FILE* s = g_stream.load();
@@ -24,6 +37,7 @@ void diag_line(const QString& line) {
         g_capture->append(line);
         return;
     }
+    if (dropped_when_quiet(line)) return;
     std::FILE* s = diag_stream();
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), s);
@@ -37,6 +51,7 @@ void diag_text(const QString& text) {
         g_capture->append(text);
         return;
     }
+    if (dropped_when_quiet(text)) return;
     std::FILE* s = diag_stream();
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), s);

@@ -13,6 +13,9 @@ void diag_line(const QString& line);
 void diag_text(const QString& text);
 void set_diag_stream(std::FILE* stream);
 std::FILE* diag_stream();
+// Quiet: only warnings ("Warning: ...") are printed; progress and the serial link's
+// step lines are dropped (a capture still records everything).
+void set_diag_quiet(bool quiet);
 
 // Captures diagnostic lines for tests while it lives (not thread-safe by design:
 // tests that capture run the code under test on the capturing thread).

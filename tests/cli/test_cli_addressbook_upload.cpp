@@ -45,8 +45,12 @@ TEST_F(CliAddressBookUpload, RefusedUploadFailsWithTheLinkReason) {
     ASSERT_FALSE(sim.path.isEmpty());
     const CliTextRun r = run_cli_text({"addressbook", "upload", csv, "--port", sim.path});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "Write operation failed. Check logs for details.\n");
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains("Flash IC capacity mismatch!")) << r.err.toStdString();
+    // The failure is the last line, an error line that says why.
+    EXPECT_TRUE(r.err.endsWith("\nerror: Write operation failed: The radio refused frame 1 of 1: its flash chip does "
+                               "not match the capacity it expects\n"))
+        << r.err.toStdString();
 }
 
 // Standard error without the progress lines of reading the CSV ("[ 99%] ...").

@@ -31,12 +31,16 @@ QJsonObject dump(const QString& path, CliRun* run = nullptr) {
 TEST(CliCodeplug, WrongSizeAndUsageErrors) {
     QTemporaryDir dir;
     const QString small = write_file(dir, "small.8kvcp", QByteArray(1000, char(0xFF)));
-    for (const char* command : {"dump", "info"}) {
-        const CliRun r = run_cli({command, small});
-        EXPECT_EQ(r.exit_code, 1) << command;
-        EXPECT_EQ(r.err.trimmed(), "error: Invalid file size: 1000 (expected 275712 or 275456)") << command;
-        EXPECT_TRUE(r.out.isEmpty()) << command;
+    // The size error names the file it is about.
+    for (const QStringList& command : {QStringList{"dump", small}, QStringList{"info", small},
+                                       QStringList{"convert", small, "-o", dir.filePath("out.8kvcp")}}) {
+        const CliRun r = run_cli(command);
+        EXPECT_EQ(r.exit_code, 1) << command[0].toStdString();
+        EXPECT_EQ(r.err.trimmed(), "error: " + small.toUtf8() + ": Invalid file size: 1000 (expected 275712 or 275456)")
+            << command[0].toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << command[0].toStdString();
     }
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.8kvcp")));
     // A file that cannot be opened is named with the reason.
     for (const char* command : {"dump", "info"}) {
         const CliRun r = run_cli({command, dir.filePath("missing.8kvcp")});

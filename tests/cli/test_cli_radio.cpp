@@ -147,6 +147,76 @@ TEST(CliRadio, ArgumentsAreChecked) {
     EXPECT_EQ(run_cli_text({"firmware", "erase"}).exit_code, 2);
 }
 
+// -q leaves a transfer's result on standard output and nothing on standard error:
+// no progress, no step lines of the reader or the link, no phases.
+TEST(CliRadio, QuietTransfersPrintOnlyTheirResult) {
+    QTemporaryDir dir;
+    const QString demo = dir.filePath("demo.8kvcp");
+    kv8m::Codeplug cp = kv8m::make_demo_codeplug();
+    kv8m::CodeplugSerializer::to_file(cp, demo);
+    const QString presets = kv8m::test::write_file(
+        dir, "presets.json", R"({"presets": [{"index": 0, "call_type": "GROUP", "contact_id": 9, "text": "QRV"}]})");
+    const QString firmware = kv8m::test::write_file(dir, "fw.bin", QByteArray(100, char(0x5A)));
+    const QString users = kv8m::test::write_file(
+        dir, "users.csv", "Radio ID,CallSign,Name,City,State,Country,Remarks\n3106,K1AB,Al,Boston,MA,US,\n");
+    struct Case {
+        QStringList sim_args;
+        QStringList args;  // the port follows them
+    };
+    const Case cases[] = {
+        {{}, {"-q", "radio", "read", "-o", dir.filePath("read.8kvcp")}},
+        {{}, {"radio", "read", "--full", "-q", "-o", dir.filePath("flash.bin")}},
+        {{}, {"-q", "radio", "write", demo, "--backup-dir", dir.filePath("backups")}},
+        {{}, {"--quiet", "messages", "read", "-o", dir.filePath("messages.json")}},
+        {{}, {"-q", "messages", "write", presets}},
+        {{}, {"-q", "addressbook", "upload", users}},
+        {{"--bootloader"}, {"-q", "firmware", "flash", firmware, "--yes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        SimProcess sim(c.sim_args);
+        ASSERT_FALSE(sim.path.isEmpty());
+        const CliTextRun r = run_cli_text(c.args + QStringList{"--port", sim.path});
+        EXPECT_EQ(r.exit_code, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(r.out.isEmpty());
+        EXPECT_FALSE(r.out.contains("Parsing")) << r.out.toStdString();
+    }
+}
+
+// Every failure ends with an error line on standard error and exit status 1, with
+// -q too; an output folder that is not there is found before the radio is read.
+TEST(CliRadio, FailuresEndWithAnErrorLine) {
+    QTemporaryDir dir;
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+        const QStringList q = quiet ? QStringList{"-q"} : QStringList{};
+        {
+            SimProcess sim({"--corrupt-read", "3"});  // a presets block
+            const CliTextRun r = run_cli_text(q + QStringList{"messages", "read", "--port", sim.path});
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_EQ(last_line(r.err), "error: Failed to read presets") << r.err.toStdString();
+            if (quiet) {
+                EXPECT_EQ(r.err, "error: Failed to read presets\n");
+            }
+        }
+        // No port is opened: the one named does not exist, and saying so is not the error.
+        const QString missing = dir.filePath("no-such-folder/read.8kvcp");
+        const QString folder = dir.filePath("no-such-folder");
+        for (const QStringList& command :
+             {QStringList{"radio", "read", "-o", missing}, QStringList{"radio", "read", "--full", "-o", missing},
+              QStringList{"messages", "read", "-o", missing}}) {
+            SCOPED_TRACE(command.join(u' ').toStdString());
+            const CliTextRun r = run_cli_text(q + command + QStringList{"--port", dir.filePath("no-port")});
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_EQ(r.err, "error: cannot write " + missing + ": the folder " + folder +
+                                 " does not exist; nothing was read from the radio\n");
+        }
+    }
+}
+
 // A write saves what the radio held first, then reads every block back.
 TEST(CliRadio, WriteBacksUpFirstAndVerifiesAfter) {
     QTemporaryDir dir;
