@@ -245,8 +245,8 @@ EditorTab* MainWindow::_add_tab(TabFactory& factory, TabId id, const QString& ti
     connect(tab, &EditorTab::show_record, this, &MainWindow::go_to_record);
     switch (id) {
         // The address book and the messages are not codeplug data: their changes
-        // are no undo steps.
-        case TabId::ADDRESS_BOOK: connect(tab, &EditorTab::modified, this, &MainWindow::on_outside_modified); break;
+        // are no undo steps and leave the codeplug's modified state alone.
+        case TabId::ADDRESS_BOOK:
         case TabId::MESSAGES: break;
         default: connect(tab, &EditorTab::modified, this, [this, tab] { _on_tab_modified(tab); }); break;
     }
@@ -402,7 +402,6 @@ void MainWindow::save_to_file(const QString& path) {
     _collect_tab_data();
     CodeplugSerializer::to_file(*codeplug(), path);
     _document->mark_saved();
-    _outside_modified = false;
     update_title();
     _saved_message = QStringLiteral("Saved %1").arg(path);
     status_bar->showMessage(_saved_message);
@@ -657,11 +656,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::_on_tab_modified(EditorTab* tab) {
     // Tabs record their own steps; this catches an edit a tab reported without one.
     _document->commit(QString("Edit ") + tabs->tabText(tabs->indexOf(tab)), QString(), tab);
-}
-
-void MainWindow::on_outside_modified() {
-    _outside_modified = true;
-    update_title();
 }
 
 void MainWindow::on_document_changed(CodeplugParts parts, QObject* source) {

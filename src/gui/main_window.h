@@ -40,9 +40,9 @@ public:
     // State, for the tabs and dialogs that need it.
     CodeplugPtr codeplug() const { return _document->codeplug(); }
     std::optional<QString> current_file() const { return _document->path(); }
-    // Unsaved edits of the codeplug (the undo stack away from its clean step), or a
-    // change in the address book, which the close question also covers.
-    bool is_modified() const { return _document->is_modified() || _outside_modified; }
+    // Unsaved edits of the codeplug (the undo stack away from its clean step). The
+    // address book and the messages are not saved with it and never count.
+    bool is_modified() const { return _document->is_modified(); }
     // The document: the codeplug, its file and its undo stack.
     CodeplugDocument* document() const { return _document; }
 
@@ -127,8 +127,6 @@ public slots:
     // Parts of the codeplug changed (an edit of `source`, or an undo or redo):
     // every other tab shows them again, the title and the Problems panel follow.
     void on_document_changed(kv8m::CodeplugParts parts, QObject* source);
-    // The address book changed: not codeplug data, but the close question covers it.
-    void on_outside_modified();
 
     // Results of the release check.
     void on_update_available(const QString& version, const QString& notes, const QString& download_url,
@@ -177,7 +175,6 @@ private:
 
     CodeplugDocument* _document = nullptr;
     QList<EditorTab*> _tabs;
-    bool _outside_modified = false;
     // Set while the codeplug is a restored backup: the regions the backup holds.
     std::optional<QStringList> _restored_regions;
     bool _first_show = true;

@@ -4,10 +4,12 @@
 #include "gui/main_window.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/parser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -297,4 +299,37 @@ TEST_F(FmTabTest, BlockTravelsThroughTheWindow) {
     EXPECT_EQ(back.presets[5].frequencies[3], 91.3);
     EXPECT_EQ(back.presets[5].frequencies[15], 107.9);
     EXPECT_EQ(back.presets[0].name, "Home");
+}
+
+// An FM block nobody edited is still re-encoded from the tab on every save and
+// write: an erased block goes out as the tab shows it, not as read.
+TEST_F(FmTabTest, UneditedBlockIsReencodedOnSaveAndWrite) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray erased(SIZE_FM, char(0xFF));
+    const QByteArray encoded = FMSerializer::serialize(FMParser::parse(erased));
+    ASSERT_NE(encoded, erased);
+    MainWindow window;
+    auto* fm = dynamic_cast<FMWidget*>(window.fm_widget);
+    ASSERT_NE(fm, nullptr);
+
+    Codeplug demo = make_demo_codeplug();
+    demo.fm_data = erased;
+    window.load_codeplug(std::move(demo), "demo");
+    const QString file = dir.filePath("fm.8kvcp");
+    prompter.answer_file(file);
+    ASSERT_TRUE(window.save_file());
+    EXPECT_EQ(CodeplugParser::from_file(file).parse().fm_data, encoded);
+    EXPECT_FALSE(window.is_modified());
+
+    Codeplug again = make_demo_codeplug();
+    again.fm_data = erased;
+    window.load_codeplug(std::move(again), "demo");
+    prompter.answer_dialog([](QDialog& dialog) {  // the write dialog, closed unused
+        dialog.close();
+        return dialog.result();
+    });
+    window.flash_to_radio();
+    EXPECT_EQ(window.codeplug()->fm_data, encoded);
+    EXPECT_FALSE(window.is_modified());
 }

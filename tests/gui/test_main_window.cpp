@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStatusBar>
@@ -223,16 +224,16 @@ TEST_F(MainWindowTest, ChangeSignalsMarkModifiedAndRefreshDependents) {
             if (other != edited) expected << tab(other)->name + ".refresh " + c.parts;
         EXPECT_EQ(factory.log, expected) << edited->name.toStdString();
     }
-    // The address book marks the window modified without an undo step; the
-    // messages tab's changes are not listened to.
+    // The address book and the messages are not codeplug data: their changes are
+    // no undo steps and leave the codeplug unmodified.
     ASSERT_TRUE(window->save_file());
     factory.log.clear();
     tab(window->message_widget)->edit();
     EXPECT_FALSE(window->is_modified());
     const int steps = window->document()->undo_stack()->count();
     tab(window->addressbook_widget)->edit();
-    EXPECT_TRUE(window->is_modified());
-    EXPECT_FALSE(window->document()->is_modified());
+    EXPECT_FALSE(window->is_modified());
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
     EXPECT_EQ(window->document()->undo_stack()->count(), steps);
     EXPECT_TRUE(factory.log.isEmpty());
 }
@@ -329,21 +330,41 @@ TEST_F(MainWindowTest, ClosePromptAnswers) {
 }
 
 TEST_F(MainWindowTest, CloseWithFailedSaveStaysOpen) {
-    // No codeplug, but the address book marks the window modified.
     window->show();
-    tab(window->addressbook_widget)->edit();
-    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " *");
+    open(write_codeplug("home.8kvcp"));
+    tab(window->channel_widget)->edit();
+    // A file that cannot be written keeps the window open.
+    QFile::remove(path("home.8kvcp"));
+    ASSERT_TRUE(QDir().mkdir(path("home.8kvcp")));
 
     prompter.answer_button(QMessageBox::Save);
-    prompter.answer_file(path("ab.8kvcp"));
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(prompter.of_kind(PromptKind::SAVE_FILE).size(), 1);
     EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
-    EXPECT_EQ(prompter.last().text, "Failed to save file:\nNo codeplug loaded");
+    EXPECT_TRUE(prompter.last().text.startsWith("Failed to save file:\n")) << prompter.last().text.toStdString();
 
     prompter.answer_button(QMessageBox::Discard);
     EXPECT_TRUE(window->close());
+}
+
+// The address book is not saved with the codeplug: an import or Clear neither marks
+// the title nor makes Open, Save or closing ask about unsaved changes.
+TEST_F(MainWindowTest, AddressBookChangesLeaveTheCodeplugUnmodified) {
+    window->show();
+    tab(window->addressbook_widget)->edit();  // no codeplug yet
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE);
+    const QString home = write_codeplug("home.8kvcp");
+    open(home);
+    tab(window->addressbook_widget)->edit();
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
+    open(write_codeplug("other.8kvcp"));
+    EXPECT_EQ(window->current_file(), path("other.8kvcp"));
+    tab(window->addressbook_widget)->edit();
+    ASSERT_TRUE(window->save_file());
+    EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - other.8kvcp");
+    tab(window->addressbook_widget)->edit();
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(prompter.of_kind(PromptKind::QUESTION).isEmpty());
 }
 
 TEST_F(MainWindowTest, FileReadFromRadio) {

@@ -331,3 +331,84 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     EXPECT_EQ(column_texts(list_members, GroupListWidget::CONTACT_COL_NAME), listed_before);
     EXPECT_FALSE(channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
 }
+
+// A zone delete or move makes the Settings tab's bands follow their zone; undoing it
+// gives the bands their zones back. The next edit that stores the bands, in the
+// Settings tab or elsewhere, must keep them.
+TEST_F(UndoTest, SettingsTabKeepsTheBandsZonesAfterAnUndoOfAZoneChange) {
+    struct ZoneEdit {
+        const char* name;
+        std::function<void(UndoTest&)> edit;
+    };
+    struct FollowUp {
+        const char* name;
+        std::function<void(UndoTest&)> edit;
+    };
+    const ZoneEdit zone_edits[] = {
+        {"deleting the band's zone",
+         [](UndoTest& t) {
+             t.zones()->set_current_row(2);
+             t.prompter.answer_button(QMessageBox::Yes);
+             t.zones()->delete_zone();
+         }},
+        {"deleting a zone before it",
+         [](UndoTest& t) {
+             t.zones()->set_current_row(0);
+             t.prompter.answer_button(QMessageBox::Yes);
+             t.zones()->delete_zone();
+         }},
+        {"moving the band's zone up",
+         [](UndoTest& t) {
+             t.zones()->set_current_row(2);
+             t.zones()->move_zone_up();
+         }},
+        {"moving a zone past it",
+         [](UndoTest& t) {
+             t.zones()->set_current_row(1);
+             t.zones()->move_zone_down();
+         }},
+    };
+    const FollowUp follow_ups[] = {
+        {"typing in Radio Name",
+         [](UndoTest& t) { QTest::keyClicks(ui<QLineEdit>(t.settings(), "radio_name_edit"), "x"); }},
+        {"renaming a channel",
+         [](UndoTest& t) {
+             t.channels()->set_current_row(0);
+             QTest::keyClicks(t.channels()->details_panel().field_control<QLineEdit>(F::NAME), "y");
+         }},
+    };
+    for (const ZoneEdit& z : zone_edits) {
+        for (const FollowUp& f : follow_ups) {
+            SCOPED_TRACE(std::string(z.name) + ", then " + f.name);
+            ASSERT_TRUE(window->load_file(file));
+            // Band A starts in the third zone, band B in the fourth.
+            for (const char* band : {"band_a_", "band_b_"}) {
+                auto* mode = ui<QComboBox>(settings(), (std::string(band) + "mode_combo").c_str());
+                mode->setCurrentIndex(mode->findData(SettingsWidget::MODE_ZONE));
+                auto* zone = ui<QComboBox>(settings(), (std::string(band) + "zone_combo").c_str());
+                const int place = band[5] == 'a' ? 2 : 3;
+                zone->setCurrentIndex(zone->findData(window->codeplug()->zones[size_t(place)]->uuid));
+            }
+            const RadioSettings& s = *window->codeplug()->settings;
+            ASSERT_EQ(s.zone_a, 2);
+            ASSERT_EQ(s.zone_b, 3);
+            const int steps = stack()->count();
+
+            z.edit(*this);
+            ASSERT_EQ(stack()->count(), steps + 1);
+            stack()->undo();
+            EXPECT_EQ(s.zone_a, 2);
+            EXPECT_EQ(s.zone_b, 3);
+            EXPECT_EQ(ui<QComboBox>(settings(), "band_a_zone_combo")->currentData().toString(),
+                      window->codeplug()->zones[2]->uuid);
+
+            f.edit(*this);
+            EXPECT_EQ(s.zone_a, 2);
+            EXPECT_EQ(s.zone_b, 3);
+            EXPECT_EQ(ui<QComboBox>(settings(), "band_a_zone_combo")->currentText(),
+                      "2 - " + window->codeplug()->zones[2]->name);
+            // Leave nothing that would ask on the next load.
+            while (stack()->canUndo()) stack()->undo();
+        }
+    }
+}

@@ -305,6 +305,12 @@ void FMWidget::refresh(CodeplugParts parts) {
     if (parts & CodeplugPart::FM) load_document();
 }
 
+void FMWidget::flush() {
+    // Every save and write sends the block encoded from what the tab holds, so an
+    // unedited block (an erased one, say) goes out in the form the radio expects.
+    if (_fm_settings && document() && document()->codeplug()) document()->codeplug()->fm_data = get_fm_data();
+}
+
 void FMWidget::_commit(const QString& text) {
     // The document holds the FM block itself, so that an undo can give it back.
     if (document() && document()->codeplug()) document()->codeplug()->fm_data = get_fm_data();

@@ -32,6 +32,8 @@ public:
     // ---- editor-tab contract ----
     void load_document() override;
     void refresh(CodeplugParts parts) override;
+    // The block as the tab shows it goes into the codeplug, edited or not.
+    void flush() override;
     void load_fm_data(const QByteArray& fm_data);
     QByteArray get_fm_data() const;
 

@@ -389,7 +389,15 @@ void SettingsWidget::load_settings(RadioSettings* settings) {
             const Band& b = bands[band];
             set_combo_value(b.mode_combo, band == 0 ? s.work_mode_a : s.work_mode_b);
             const int zone_index = band == 0 ? s.zone_a : s.zone_b;
-            if (_codeplug) {
+            // The tab stores a band's zone by its place in the list, while a codeplug
+            // as read numbers its zones by slot: the zone shown stays while it still
+            // stands at the stored place (an undo of a zone move or delete), else the
+            // zone of that number is shown.
+            const ZonePtr shown = _selected_zone(band);
+            if (shown && zone_index >= 0 && size_t(zone_index) < _codeplug->zones.size() &&
+                _codeplug->zones[size_t(zone_index)] == shown) {
+                zone_found[band] = true;
+            } else if (_codeplug) {
                 for (const ZonePtr& zone : _codeplug->zones) {
                     if (zone->index != zone_index) continue;
                     const int item = b.zone_combo->findData(zone->uuid);
@@ -503,6 +511,10 @@ void SettingsWidget::load_document() {
 
 void SettingsWidget::refresh(CodeplugParts parts) {
     if (parts & CodeplugPart::SETTINGS) {
+        // The zone lists first: the record's zones are looked up in them (an undo of
+        // a zone delete gives back both the zone and the band's place in the list).
+        if (parts & CodeplugPart::ZONES)
+            for (Band& b : bands) _refill_zone_combo(b.zone_combo);
         if (_codeplug && _codeplug->settings) load_settings(*_codeplug->settings);
         return;
     }
