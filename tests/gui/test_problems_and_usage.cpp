@@ -266,6 +266,21 @@ TEST_F(ProblemsAndUsage, AFileThatIsNoCodeplugIsOpenedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(prompter.records.isEmpty());
 }
 
+TEST_F(ProblemsAndUsage, CompareCountsItsDifferencesInWords) {
+    const Codeplug a = sample();
+    Codeplug b = sample();
+    b.channels[1]->tx_freq = 43090000;
+    const auto legend_of = [](const Codeplug& x, const Codeplug& y) {
+        CompareDialog d(nullptr, diff_codeplugs(x, y), "b.8kvcp");
+        return d.legend->text();
+    };
+    EXPECT_EQ(legend_of(a, a), "No differences: the codeplug and b.8kvcp hold the same.");
+    const QString one = legend_of(a, b);
+    EXPECT_TRUE(one.startsWith("1 difference. \"-\" only in this codeplug")) << one.toStdString();
+    b.channels[0]->tx_freq = 43090000;
+    EXPECT_TRUE(legend_of(a, b).startsWith("2 differences. ")) << legend_of(a, b).toStdString();
+}
+
 TEST_F(ProblemsAndUsage, CompareWithAFileOrTheLastBackup) {
     Codeplug changed = sample();
     changed.channels[1]->tx_freq = 43090000;
