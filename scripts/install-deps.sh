@@ -26,11 +26,24 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing missing packages: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
+  # Installing packages needs root. Without sudo (or without the right to use it)
+  # say what is missing and how to install it, rather than stopping at
+  # "sudo: command not found" or a password prompt that cannot succeed.
+  if ! command -v sudo >/dev/null 2>&1; then
+    {
+      echo "error: these Debian packages are missing, and installing them needs root (sudo is not installed):"
+      echo "  ${missing[*]}"
+      echo "As root (for example after 'su -'), run:"
+      echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+      echo "then run this command again as yourself."
+    } >&2
+    exit 1
+  fi
   SUDO="sudo"
 fi
+echo "Installing missing packages${SUDO:+ with sudo}: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

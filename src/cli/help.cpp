@@ -13,7 +13,7 @@ OptionSpec flag(const QString& name, const QString& text) { return {{name}, QStr
 OptionSpec output(const QString& text, bool once = true) { return option({"o", "output"}, "FILE", text, once); }
 
 const OptionSpec PORT = option({"port"}, "PORT", "serial port of the radio's cable (see `kv8m ports`)");
-const OptionSpec QUIET = option({"q", "quiet"}, QString(), "print no progress");
+const OptionSpec QUIET = option({"q", "quiet"}, QString(), "print no progress or step lines (results, warnings and errors stay)");
 // The address book selection; each may be given more than once (the values add up).
 const QList<OptionSpec> SELECTION{
     option({"country"}, "A,B", "only entries of these countries"),
@@ -199,7 +199,7 @@ QString overview_text() {
     out += QStringLiteral("\nRun 'kv8m help COMMAND' or 'kv8m COMMAND --help' for its options and an example.\n"
                           "Options go before or after the other arguments, as --name VALUE or --name=VALUE;\n"
                           "'--' ends them. --version prints the version; -q or --quiet silences the progress\n"
-                          "of a transfer.\n");
+                          "and step lines of a transfer (results, warnings and errors stay).\n");
     return out;
 }
 

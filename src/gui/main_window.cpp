@@ -270,7 +270,7 @@ void MainWindow::_create_tabs(TabFactory* factory) {
     settings_widget = _add_tab(f, TabId::SETTINGS, "Settings");
 
     if (auto* channels = qobject_cast<ChannelTableWidget*>(channel_widget))
-        channels->confirm_replace = [this] { return maybe_save("replacing the channels"); };
+        channels->confirm_replace = [this] { return confirm_replace_channels(); };
 }
 
 void MainWindow::_create_problems_dock() {
@@ -437,7 +437,7 @@ void MainWindow::import_csv() {
     // The same flow as the Channels tab's button; the window records the step itself,
     // whichever tab shows the channels.
     run_channel_csv_import(
-        this, [this] { return maybe_save("replacing the channels"); },
+        this, [this] { return confirm_replace_channels(); },
         [this](const QString& path, const QString& mode) {
             const ChannelCsvImportResult result = import_channel_csv_file(*codeplug(), path, mode, this);
             _document->commit(channel_csv_import_text(mode));
@@ -640,6 +640,20 @@ bool MainWindow::maybe_save(const QString& action) {
     // shown its own box.
     if (answer == QMessageBox::Save) return save_file();
     return answer == QMessageBox::Discard;
+}
+
+bool MainWindow::confirm_replace_channels() {
+    if (!is_modified()) return true;
+    const int answer = prompts().choice(
+        this, "Unsaved Changes",
+        QStringLiteral("You have unsaved changes. Do you want to save them before replacing the channels?\n\n"
+                       "Nothing is discarded either way: the unsaved changes stay, and Undo takes the "
+                       "replace back."),
+        {{QStringLiteral("Save"), QMessageBox::AcceptRole},
+         {QStringLiteral("Replace Without Saving"), QMessageBox::DestructiveRole},
+         {QStringLiteral("Cancel"), QMessageBox::RejectRole}});
+    if (answer == 0) return save_file();
+    return answer == 1;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

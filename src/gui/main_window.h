@@ -63,6 +63,10 @@ public:
     // nothing was unsaved, the save succeeded, or the user discarded the changes.
     // Cancel, or a save that failed or was cancelled, gives false and keeps the edits.
     bool maybe_save(const QString& action);
+    // Before a CSV import replaces the channels while there are unsaved changes: the
+    // replace discards nothing (it is one undo step, the edits stay), so the box offers
+    // "Save" / "Replace Without Saving" / "Cancel". True when the import may go on.
+    bool confirm_replace_channels();
 
     QTabWidget* tabs = nullptr;
     QStatusBar* status_bar = nullptr;

@@ -412,7 +412,9 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
 QString channel_csv_import_summary(const ChannelCsvImportResult& result, int max_notes) {
     QString text = result.clean() ? QStringLiteral("CSV imported successfully")
                                   : QStringLiteral("CSV imported with problems");
-    text += QStringLiteral("\n\n%1 row(s) imported, %2 skipped, %3 changed.")
+    // "changed" would read as the channels the file changed; it counts rows whose
+    // values the import had to take other than as written.
+    text += QStringLiteral("\n\n%1 row(s) imported, %2 skipped, %3 with a value not taken as written.")
                 .arg(result.imported)
                 .arg(result.skipped)
                 .arg(result.changed);

@@ -51,7 +51,6 @@ QString key_value_problem(const EncryptionKey& key) {
 
 QString mhz_text(qint64 units) { return QString::number(double(units) / FREQ_MULTIPLIER, 'f', 5); }
 
-QString uuid_text(const QString& uuid) { return uuid.left(8) + QStringLiteral("..."); }
 
 // The choices of a table as the user reads them: "0-9", or the count when not a run.
 QString choices_text(const OptionTable& table) {
@@ -205,13 +204,40 @@ private:
     }
 
     // A reference to a record that does not exist, or exists only as an empty record.
+    // Named by what the user can find: the member's place in its list, and whether
+    // the record it means is gone or only emptied (a uuid means nothing to a user).
     template <typename R>
     bool check_reference(const QHash<QString, const R*>& targets, RecordKind target_kind, const QString& uuid,
-                         const RecordRef& from, const char* field) {
+                         const RecordRef& from, const char* field, int member = 0) {
         if (uuid.isEmpty() || targets.contains(uuid)) return true;
-        error("missing_reference", from, QString::fromLatin1(field),
-              QStringLiteral("%1 %2 does not exist").arg(kind_text(target_kind), uuid_text(uuid)));
+        const QString kind = kind_text(target_kind);
+        const bool emptied = holds_empty_record(target_kind, uuid);
+        QString text;
+        if (member > 0)
+            text = emptied ? QStringLiteral("member %1 refers to an empty %2").arg(member).arg(kind)
+                           : QStringLiteral("member %1 refers to a %2 that is not in the codeplug").arg(member).arg(kind);
+        else
+            text = emptied ? QStringLiteral("the %1 it refers to is empty").arg(kind)
+                           : QStringLiteral("the %1 it refers to is not in the codeplug").arg(kind);
+        error("missing_reference", from, QString::fromLatin1(field), text);
         return false;
+    }
+
+    template <typename Ptr>
+    static bool has_empty(const std::vector<Ptr>& records, const QString& uuid) {
+        for (const Ptr& p : records)
+            if (p->uuid == uuid) return p->is_empty();
+        return false;
+    }
+
+    bool holds_empty_record(RecordKind kind, const QString& uuid) const {
+        switch (kind) {
+        case RecordKind::CHANNEL: return has_empty(_cp.channels, uuid);
+        case RecordKind::CONTACT: return has_empty(_cp.contacts, uuid);
+        case RecordKind::GROUP_LIST: return has_empty(_cp.group_lists, uuid);
+        case RecordKind::ENCRYPTION_KEY: return has_empty(_cp.encryption_keys, uuid);
+        default: return false;
+        }
     }
 
     void check_option(const RecordRef& r, const char* field, const OptionTable& table, qint64 value) {
@@ -325,7 +351,8 @@ private:
                       QStringLiteral("%1 contacts; a group list keeps at most %2, the rest are lost on saving")
                           .arg(g.contacts.size())
                           .arg(MAX_GROUP_LIST_IDS));
-            for (const QString& uuid : g.contacts) check_reference(_contacts, RecordKind::CONTACT, uuid, r, "contacts");
+            for (int m = 0; m < int(g.contacts.size()); ++m)
+                check_reference(_contacts, RecordKind::CONTACT, g.contacts[m], r, "contacts", m + 1);
             if (g.contacts.isEmpty())
                 warning("empty_group_list", r, QStringLiteral("contacts"), QStringLiteral("the group list holds no contacts"));
         }
@@ -343,7 +370,8 @@ private:
                       QStringLiteral("%1 channels; a zone keeps at most %2, the rest are lost on saving")
                           .arg(z.channels.size())
                           .arg(MAX_ZONE_CHANNELS));
-            for (const QString& uuid : z.channels) check_reference(_channels, RecordKind::CHANNEL, uuid, r, "channels");
+            for (int m = 0; m < int(z.channels.size()); ++m)
+                check_reference(_channels, RecordKind::CHANNEL, z.channels[m], r, "channels", m + 1);
             if (z.channels.isEmpty())
                 warning("empty_zone", r, QStringLiteral("channels"), QStringLiteral("the zone holds no channels"));
         }

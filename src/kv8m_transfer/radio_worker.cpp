@@ -40,16 +40,18 @@ qint64 read_bytes(const QString& name) {
     return counter.bytes;
 }
 
-qint64 read_bytes(const QStringList& regions) {
-    qint64 total = 0;
-    for (const QString& name : regions) total += read_bytes(name);
-    return total;
-}
-
-// The data bytes a write of the region sends.
+// The data bytes a write of the region sends: its bytes in the codeplug file.
 qint64 write_bytes(const QString& name) {
     const std::optional<ImageArea> area = region_image_area(name);
     return area && find_spi_region(name) ? area->length : 0;
+}
+
+// The regions' bytes in the codeplug file, which every phase counts (a read too, so
+// that a whole codeplug counts as many bytes as its file holds).
+qint64 file_bytes(const QStringList& regions) {
+    qint64 total = 0;
+    for (const QString& name : regions) total += write_bytes(name);
+    return total;
 }
 
 // Hands each block of the link to `on_block` while it lives.
@@ -139,15 +141,19 @@ void RadioWorker::_begin_phase(qint64 total) {
 
 void RadioWorker::_begin_step(const Step& step) {
     _step = step;
+    _step_base = _phase_done;
     emit bytes_progress(_phase_done, _phase_total);
     emit progress(step.span.at(step.index, step.count), step.text);
 }
 
 void RadioWorker::_on_block(qint64 bytes) {
     _step.done += bytes;
-    _phase_done += bytes;
-    emit bytes_progress(_phase_done, _phase_total);
     const double part = _step.total > 0 ? std::min(1.0, double(_step.done) / double(_step.total)) : 1.0;
+    if (_step.counts < 0)
+        _phase_done += bytes;
+    else
+        _phase_done = _step_base + qint64(part * double(_step.counts) + 0.5);
+    emit bytes_progress(_phase_done, _phase_total);
     emit progress(_step.span.at(_step.index, _step.count, part), _step.text);
 }
 
@@ -170,7 +176,7 @@ std::optional<QString> RadioWorker::_read_regions(KV8MUART& uart, const QStringL
     const int n = int(regions.size());
     for (int i = 0; i < n; ++i) {
         const QString& name = regions[i];
-        _begin_step({span, i, n, 0, read_bytes(name), step_text.arg(name)});
+        _begin_step({span, i, n, 0, read_bytes(name), step_text.arg(name), write_bytes(name)});
         const std::optional<ImageArea> area = region_image_area(name);
         const SpiRegion* region = find_spi_region(name);
         if (!area || !region) continue;
@@ -184,7 +190,7 @@ std::optional<QString> RadioWorker::_read_regions(KV8MUART& uart, const QStringL
 void RadioWorker::_backup_regions(KV8MUART& uart) {
     const QString path = _file_path.value_or(QString());
     QByteArray image(TOTAL_SIZE, char(EMPTY_BYTE));
-    _begin_phase(read_bytes(_regions));
+    _begin_phase(file_bytes(_regions));
     if (const std::optional<QString> failed =
             _read_regions(uart, _regions, image, Span{0, 80}, QStringLiteral("Reading %1..."), true)) {
         emit finished(false, QStringLiteral("Failed to read %1").arg(*failed));
@@ -223,7 +229,7 @@ bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& region
     emit phase(QStringLiteral("Backing up..."));
     const QString nothing_written = QStringLiteral(" Nothing was written to the radio.");
     QByteArray image(TOTAL_SIZE, char(EMPTY_BYTE));
-    _begin_phase(read_bytes(regions));
+    _begin_phase(file_bytes(regions));
     if (const std::optional<QString> failed =
             _read_regions(uart, regions, image, span, QStringLiteral("Backing up %1..."), false)) {
         emit finished(false, QStringLiteral("Backup failed: Failed to read %1.").arg(*failed) + nothing_written);
@@ -242,9 +248,7 @@ bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& region
 
 bool RadioWorker::_write_regions(KV8MUART& uart, const QStringList& regions, const Span& span) {
     emit phase(QStringLiteral("Writing..."));
-    qint64 total = 0;
-    for (const QString& name : regions) total += write_bytes(name);
-    _begin_phase(total);
+    _begin_phase(file_bytes(regions));
     const BlockHook hook(uart, [this](qint64 bytes) { _on_block(bytes); });
     const int n = int(regions.size());
     for (int i = 0; i < n; ++i) {
@@ -265,7 +269,7 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
     // Read back from where the radio keeps what it was sent (the live bank and the
     // live zone pages), the same way a read from the radio does.
     QByteArray back(TOTAL_SIZE, char(EMPTY_BYTE));
-    _begin_phase(read_bytes(regions));
+    _begin_phase(file_bytes(regions));
     const int n = int(regions.size());
     for (int i = 0; i < n; ++i) {
         const QString& name = regions[i];

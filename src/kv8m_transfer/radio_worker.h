@@ -89,6 +89,10 @@ private:
         qint64 done = 0;   // bytes of this step
         qint64 total = 0;
         QString text;
+        // What the step adds to the phase's count when that is not its own bytes: a
+        // read counts the bytes of the file it fills, not the blocks it takes (the
+        // zones' second copy, whole blocks); -1 counts `total`.
+        qint64 counts = -1;
     };
 
     // Starts a phase that moves `total` bytes.
@@ -120,6 +124,7 @@ private:
     WriteSafety _safety;
     qint64 _phase_done = 0;
     qint64 _phase_total = 0;
+    qint64 _step_base = 0;  // the phase's count when the step began
     Step _step;
 };
 

@@ -342,11 +342,12 @@ TEST(CliRadio, TransfersShowBytesBlockByBlock) {
         dir, "presets.json", R"({"presets": [{"index": 0, "call_type": "GROUP", "contact_id": 9, "text": "QRV"}]})");
     const QString firmware = kv8m::test::write_file(dir, "fw.bin", QByteArray(100, char(0x5A)));
 
-    qint64 codeplug_bytes = 0;  // what radio write sends when no --regions are given
+    qint64 codeplug_bytes = 0;  // what radio write sends when no --regions are given: the whole file
     for (const QString& name : kv8m::codeplug_regions()) {
         const auto area = kv8m::region_image_area(name);
         if (area && kv8m::find_spi_region(name)) codeplug_bytes += area->length;
     }
+    EXPECT_EQ(codeplug_bytes, kv8m::TOTAL_SIZE);
     const qint64 all_messages = 4096 + 3 * 65536;  // presets, drafts, inbox, outbox
 
     struct Case {
@@ -355,9 +356,12 @@ TEST(CliRadio, TransfersShowBytesBlockByBlock) {
         QList<qint64> phase_totals;      // 0: any total above 0
     };
     const Case cases[] = {
-        {{}, {"radio", "read", "-o", dir.filePath("read.8kvcp")}, {0}},
-        {{}, {"radio", "read", "--regions", "channels", "-o", dir.filePath("channels.8kvcp")}, {0}},
-        {{}, {"radio", "write", demo, "--backup-dir", dir.filePath("backups")}, {0, codeplug_bytes, 0}},
+        // Reads count the bytes of the file they fill, not the blocks they take.
+        {{}, {"radio", "read", "-o", dir.filePath("read.8kvcp")}, {codeplug_bytes}},
+        {{}, {"radio", "read", "--regions", "channels", "-o", dir.filePath("channels.8kvcp")},
+         {kv8m::region_image_area("channels")->length}},
+        {{}, {"radio", "write", demo, "--backup-dir", dir.filePath("backups")},
+         {codeplug_bytes, codeplug_bytes, codeplug_bytes}},
         {{}, {"radio", "write", demo, "--no-backup", "--no-verify"}, {codeplug_bytes}},
         {{}, {"messages", "read", "-o", dir.filePath("messages.json")}, {all_messages}},
         {{}, {"messages", "write", presets}, {4096, 4096}},

@@ -160,7 +160,7 @@ TEST_F(AddressBookTab, FailedImportsKeepTheBookAndTable) {
     import(write_csv("first.csv", rows(3)));
     QSignalSpy modified(tab.get(), &AddressBookWidget::modified);
     search("C1000001");
-    ASSERT_EQ(tab->stats_text(), "Showing all 1 matches (out of 3 total contacts)");
+    ASSERT_EQ(tab->stats_text(), "Showing the only match (out of 3 total contacts)");
 
     struct Case {
         const char* name;
@@ -187,7 +187,7 @@ TEST_F(AddressBookTab, FailedImportsKeepTheBookAndTable) {
             EXPECT_EQ(prompter.last().text, c.text);
         EXPECT_EQ(tab->get_database()->size(), 3);
         EXPECT_EQ(ui<QLineEdit>(*tab, "search_edit")->text(), "C1000001");
-        EXPECT_EQ(tab->stats_text(), "Showing all 1 matches (out of 3 total contacts)");
+        EXPECT_EQ(tab->stats_text(), "Showing the only match (out of 3 total contacts)");
     }
     EXPECT_EQ(modified.count(), 0);
 
@@ -282,7 +282,7 @@ TEST_F(AddressBookTab, TypingStartsOneSearchAfterThePause) {
     EXPECT_EQ(tab->searches_started(), 1);
     EXPECT_EQ(tab->stats_text(), "Searching...");
     finish_search();
-    EXPECT_EQ(tab->stats_text(), "Showing all 1 matches (out of 4 total contacts)");
+    EXPECT_EQ(tab->stats_text(), "Showing the only match (out of 4 total contacts)");
     EXPECT_EQ(cell(0, 1), "ZZ9Z");
 
     search("  ");  // blank: the whole book again, no search
@@ -291,7 +291,7 @@ TEST_F(AddressBookTab, TypingStartsOneSearchAfterThePause) {
     EXPECT_EQ(tab->model()->rowCount(), 4);
 
     search("nothing-like-this");
-    EXPECT_EQ(tab->stats_text(), "Showing all 0 matches (out of 4 total contacts)");
+    EXPECT_EQ(tab->stats_text(), "No matches (out of 4 total contacts)");
     EXPECT_EQ(tab->model()->rowCount(), 0);
 }
 

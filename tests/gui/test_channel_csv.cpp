@@ -60,7 +60,7 @@ TEST_F(ChannelCsvTabTest, ExportThenAppendThroughTheButtons) {
     EXPECT_EQ(prompter.records[0].title, "Import CSV");
     EXPECT_TRUE(prompter.records[1].text.startsWith("How would you like to import channels?"));
     EXPECT_EQ(prompter.last().title, "Success");
-    EXPECT_EQ(prompter.last().text, "CSV imported successfully\n\n2 row(s) imported, 0 skipped, 0 changed.");
+    EXPECT_EQ(prompter.last().text, "CSV imported successfully\n\n2 row(s) imported, 0 skipped, 0 with a value not taken as written.");
     EXPECT_EQ(modified->count(), 1);
     EXPECT_EQ(shown_names(), QStringList({"Simplex", "DMR", "Simplex", "DMR"}));
     EXPECT_EQ(cell(3, ChannelTableWidget::COL_POS), "7");
@@ -123,7 +123,7 @@ TEST_F(ChannelCsvTabTest, AppendBeyondTheLastPositionWarns) {
     EXPECT_EQ(prompter.records[2].text, "3 channel(s) were skipped because the maximum of 1024 channels was reached.");
     // The closing box counts them as skipped instead of reporting success.
     EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
-    EXPECT_TRUE(prompter.last().text.startsWith("CSV imported with problems\n\n2 row(s) imported, 3 skipped, 0 changed."))
+    EXPECT_TRUE(prompter.last().text.startsWith("CSV imported with problems\n\n2 row(s) imported, 3 skipped, 0 with a value not taken as written."))
         << prompter.last().text.toStdString();
     EXPECT_EQ(shown_names(), QStringList({"High", "N0", "N1"}));
 

@@ -457,9 +457,14 @@ TEST_F(MainWindowTest, ImportCsvAsksModeAndReportsOutcome) {
     bad.close();
     prompter.answer_file(path("bad.csv"));
     prompter.answer_choice(0);
-    prompter.answer_button(QMessageBox::Discard);
+    prompter.answer_choice(1);
     window->import_csv();
-    EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION).last().title, "Unsaved Changes");
+    // The replace discards nothing (it is one undo step), so no button says it would.
+    const PromptRecord asked = prompter.of_kind(PromptKind::CHOICE).last();
+    EXPECT_EQ(asked.title, "Unsaved Changes");
+    EXPECT_EQ(asked.text, "You have unsaved changes. Do you want to save them before replacing the channels?\n\n"
+                          "Nothing is discarded either way: the unsaved changes stay, and Undo takes the replace back.");
+    EXPECT_EQ(asked.detail, "Save|Replace Without Saving|Cancel");
     EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
     EXPECT_TRUE(prompter.last().text.startsWith("Failed to import CSV:\n")) << prompter.last().text.toStdString();
     EXPECT_EQ(window->codeplug()->get_active_channels().size(), 2 * channels);

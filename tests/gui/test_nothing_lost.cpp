@@ -153,12 +153,14 @@ TEST_F(NothingLost, UnsavedChangesAreAskedAboutBeforeAnythingReplacesThem) {
     for (const bool from_menu : {true, false}) {
         prompter.answer_file(csv);
         prompter.answer_choice(0);  // "Replace existing"
-        prompter.answer_button(QMessageBox::Cancel);
+        prompter.answer_choice(2);  // "Cancel"
         if (from_menu)
             window.import_csv();
         else
             channels->on_import_csv_clicked();
         expect_untouched(from_menu ? "import from the menu" : "import from the tab");
+        EXPECT_EQ(prompter.of_kind(PromptKind::CHOICE).last().title, "Unsaved Changes");
+        EXPECT_EQ(prompter.of_kind(PromptKind::CHOICE).last().detail, "Save|Replace Without Saving|Cancel");
     }
     // Appending replaces nothing: no question.
     prompter.clear();
@@ -699,7 +701,7 @@ TEST_F(NothingLost, ImportSaysWhatItSkippedAndChanged) {
     ASSERT_EQ(prompter.last().kind, PromptKind::WARNING);
     EXPECT_EQ(prompter.last().title, "CSV Import");
     const QString report = prompter.last().text;
-    EXPECT_TRUE(report.startsWith("CSV imported with problems\n\n11 row(s) imported, 5 skipped, 2 changed."))
+    EXPECT_TRUE(report.startsWith("CSV imported with problems\n\n11 row(s) imported, 5 skipped, 2 with a value not taken as written."))
         << report.toStdString();
     for (const char* reason : {
              "Row 3: skipped: Colour Code '99' is outside 0-15",

@@ -112,7 +112,7 @@ TEST_F(ProblemsAndUsage, ProblemsPanelFollowsEditsAndGoesToTheRecord) {
     window.problems_dock->check_now();
     EXPECT_TRUE(window.problems_dock->isVisible());  // errors appeared: it opens
     ASSERT_EQ(problems_shown(window).size(), 1);
-    EXPECT_TRUE(problems_shown(window)[0].startsWith("Channel 2 \"DMR 2\": group list ")) << problems_shown(window)[0].toStdString();
+    EXPECT_EQ(problems_shown(window)[0], "Channel 2 \"DMR 2\": the group list it refers to is not in the codeplug");
 
     // Closed by the user, it stays closed while the problems stay the same.
     window.problems_dock->close();
@@ -212,10 +212,10 @@ TEST_F(ProblemsAndUsage, SaveAndWriteWithErrorsAskOnce) {
     EXPECT_FALSE(window.save_file());
     ASSERT_EQ(prompter.records.size(), 1);
     EXPECT_EQ(prompter.last().title, "Problems Found");
-    EXPECT_TRUE(prompter.last().text.startsWith("The codeplug has 2 problems the radio may not accept.\n\n"
-                                                "- zone 1 \"Analog\": channel "))
-        << prompter.last().text.toStdString();
-    EXPECT_TRUE(prompter.last().text.endsWith("\n\nContinue?"));
+    EXPECT_EQ(prompter.last().text,
+              "The codeplug has 2 problems the radio may not accept.\n\n"
+              "- zone 1 \"Analog\": member 3 refers to a channel that is not in the codeplug\n"
+              "- zone 1 \"Analog\": member 4 refers to a channel that is not in the codeplug\n\nContinue?");
     EXPECT_EQ(prompter.last().default_button, QMessageBox::No);
     EXPECT_TRUE(window.is_modified());
     QFile f(file);
@@ -264,6 +264,21 @@ TEST_F(ProblemsAndUsage, AFileThatIsNoCodeplugIsOpenedOnlyWhenTheUserSaysSo) {
     prompter.clear();
     EXPECT_TRUE(window.load_file(write_codeplug("sample.8kvcp", sample())));
     EXPECT_TRUE(prompter.records.isEmpty());
+}
+
+TEST_F(ProblemsAndUsage, CompareCountsItsDifferencesInWords) {
+    const Codeplug a = sample();
+    Codeplug b = sample();
+    b.channels[1]->tx_freq = 43090000;
+    const auto legend_of = [](const Codeplug& x, const Codeplug& y) {
+        CompareDialog d(nullptr, diff_codeplugs(x, y), "b.8kvcp");
+        return d.legend->text();
+    };
+    EXPECT_EQ(legend_of(a, a), "No differences: the codeplug and b.8kvcp hold the same.");
+    const QString one = legend_of(a, b);
+    EXPECT_TRUE(one.startsWith("1 difference. \"-\" only in this codeplug")) << one.toStdString();
+    b.channels[0]->tx_freq = 43090000;
+    EXPECT_TRUE(legend_of(a, b).startsWith("2 differences. ")) << legend_of(a, b).toStdString();
 }
 
 TEST_F(ProblemsAndUsage, CompareWithAFileOrTheLastBackup) {

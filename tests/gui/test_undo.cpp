@@ -152,7 +152,14 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
              ui<QTableWidget>(t.zones(), "member_table")->selectRow(0);
              t.zones()->remove_channels_from_zone();
          },
-         "Remove Channels from Zone"},
+         "Remove Channel from Zone"},
+        {"one channel into a zone",
+         [](UndoTest& t) {
+             t.zones()->set_current_row(0);
+             ui<QTableWidget>(t.zones(), "available_table")->selectRow(0);
+             t.zones()->add_channels_to_zone();
+         },
+         "Add Channel to Zone"},
         {"initializing the keys",
          [](UndoTest& t) {
              t.prompter.answer_button(QMessageBox::Yes);

@@ -204,10 +204,28 @@ TEST(CodeplugCheck, MessagesNameTheRecordAndTheProblem) {
     f.pmr->rx_tx = 1;  // RX only: may not transmit, so TX 0 is fine
     f.team->value = "12FF345678";
     EXPECT_EQ(describe(check(f.cp)),
-              QStringList({"error: channel 1 \"DMR Local\": contact 7f3a1c2e... does not exist",
+              QStringList({"error: channel 1 \"DMR Local\": the contact it refers to is not in the codeplug",
                            "error: encryption key 1 \"Team\": digits 3-4 of the value make the byte FF, which the "
                            "radio reads as the end of the key"}));
     EXPECT_EQ(counts_text(count_findings(check(f.cp))), "2 errors, 0 warnings, 0 notes");
+}
+
+// A reference that leads nowhere is named by the member's place in its list and by
+// whether its record is gone or emptied, never by a uuid the user cannot find.
+TEST(CodeplugCheck, MissingReferencesNameThePlaceNotTheUuid) {
+    Fixture f;
+    f.home->channels.append("76ae1a95-0000-4000-8000-000000000000");
+    f.tg->contacts.prepend("11111111-0000-4000-8000-000000000000");
+    f.bob->name.clear();  // emptied: the radio drops it
+    f.bob->dmr_id = 0;
+    ASSERT_TRUE(f.bob->is_empty());
+    QStringList lines;
+    for (const QString& line : describe(check(f.cp)))
+        if (line.contains("refers")) lines << line;
+    EXPECT_EQ(lines, QStringList({"error: group list 1 \"Local TG\": member 1 refers to a contact that is not in the codeplug",
+                                  "error: group list 1 \"Local TG\": member 3 refers to an empty contact",
+                                  "error: zone 1 \"Home\": member 3 refers to a channel that is not in the codeplug"}));
+    for (const QString& line : describe(check(f.cp))) EXPECT_FALSE(line.contains("...")) << line.toStdString();
 }
 
 TEST(CodeplugCheck, RowsCountOnlyListedRecords) {

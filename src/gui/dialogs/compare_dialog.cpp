@@ -35,9 +35,10 @@ CompareDialog::CompareDialog(QWidget* parent, const CodeplugDiff& diff, const QS
     legend->setWordWrap(true);
     legend->setText(diff.equal()
                         ? QStringLiteral("No differences: the codeplug and %1 hold the same.").arg(other_name)
-                        : QStringLiteral("%1 differences. \"-\" only in this codeplug, \"+\" only in %2, \"~\" changed "
+                        : QStringLiteral("%1. \"-\" only in this codeplug, \"+\" only in %2, \"~\" changed "
                                          "(this codeplug -> %2).")
-                              .arg(diff.entries.size())
+                              .arg(diff.entries.size() == 1 ? QStringLiteral("1 difference")
+                                                            : QStringLiteral("%1 differences").arg(diff.entries.size()))
                               .arg(other_name));
     layout->addWidget(legend);
 

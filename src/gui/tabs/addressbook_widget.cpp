@@ -479,6 +479,10 @@ void AddressBookWidget::_update_stats() {
         if (shown < available)
             stats_label->setText(QStringLiteral("Showing %1 of %2 matches (out of %3 total contacts)")
                                      .arg(thousands(shown), thousands(available), thousands(total)));
+        else if (available == 0)
+            stats_label->setText(QStringLiteral("No matches (out of %1 total contacts)").arg(thousands(total)));
+        else if (available == 1)
+            stats_label->setText(QStringLiteral("Showing the only match (out of %1 total contacts)").arg(thousands(total)));
         else
             stats_label->setText(QStringLiteral("Showing all %1 matches (out of %2 total contacts)")
                                      .arg(thousands(available), thousands(total)));

@@ -423,7 +423,7 @@ void ZoneWidget::add_channels_to_zone() {
     }
     refresh_details();
     refresh_table();
-    commit_edit("Add Channels to Zone");
+    commit_edit(rows.size() == 1 ? "Add Channel to Zone" : "Add Channels to Zone");
     _select_row_or_last(available_table, rows.last());
 }
 
@@ -438,7 +438,7 @@ void ZoneWidget::remove_channels_from_zone() {
     for (const QString& uuid : uuids) _current_zone->remove_channel(uuid);
     refresh_details();
     refresh_table();
-    commit_edit("Remove Channels from Zone");
+    commit_edit(uuids.size() == 1 ? "Remove Channel from Zone" : "Remove Channels from Zone");
     _select_row_or_last(member_table, rows.last());
 }
 
