@@ -96,11 +96,14 @@ QList<CommandHelp> make_helps() {
               {"kv8m radio read --port /dev/ttyUSB0 -o radio.8kvcp",
                "kv8m radio read --port /dev/ttyUSB0 -o flash.bin --full"}});
     h.append({"radio write",
-              "--port PORT FILE [--regions A,B,...] [--backup-dir DIR] [--keep-backups N] [--no-backup] [--no-verify]",
-              "Write a codeplug file into the radio: first a backup of what it replaces, then the blocks, then "
-              "every block read back.",
+              "--port PORT FILE [--regions A,B,...] [--all] [--backup-dir DIR] [--keep-backups N] [--no-backup] "
+              "[--no-verify]",
+              "Write a codeplug file into the radio: first a backup of what it replaces, then the regions that "
+              "differ from it, then every block written read back. A region the radio already holds byte for "
+              "byte is not sent again.",
               {PORT,
                option({"regions"}, "A,B,...", "only these regions (default: all eight)"),
+               flag("all", "write every region given, also those the radio already holds"),
                option({"backup-dir"}, "DIR", "folder of the backups"),
                option({"keep-backups"}, "N", "keep the newest N backups (0 keeps every one; default 20)"),
                flag("no-backup", "write without a backup"),

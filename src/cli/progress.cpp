@@ -20,14 +20,8 @@ void set_quiet(bool quiet) {
     set_diag_quiet(quiet);
 }
 
-QString time_left_text(qint64 ms) {
-    const qint64 seconds = (ms + 999) / 1000;
-    if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
-    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
-}
-
 ProgressLine::ProgressLine(std::FILE* stream, Mode mode, std::function<qint64()> elapsed_ms)
-    : _stream(stream), _mode(mode), _elapsed_ms(std::move(elapsed_ms)) {}
+    : _stream(stream), _mode(mode), _elapsed_ms(std::move(elapsed_ms)), _clock(_elapsed_ms) {}
 
 ProgressLine::~ProgressLine() { finish(); }
 
@@ -60,12 +54,16 @@ void ProgressLine::print_line(int percent, const QString& text, bool force) {
     write(line);
 }
 
-void ProgressLine::draw(int percent, const QString& text) {
+void ProgressLine::draw(int percent, const QString& text, std::optional<qint64> ms_left, bool timed) {
     QString line = QStringLiteral("[%1%] %2").arg(percent, 3).arg(text);
     const qint64 elapsed = _elapsed_ms();
-    // The estimate needs a little history to mean anything.
-    if (percent >= 2 && percent < 100 && elapsed >= 1000)
+    if (timed) {
+        // A byte count knows its own rate; until a few frames have gone it says nothing.
+        if (ms_left && percent < 100) line += QStringLiteral(" - %1 left").arg(time_left_text(*ms_left));
+    } else if (percent >= 2 && percent < 100 && elapsed >= 1000) {
+        // The estimate needs a little history to mean anything.
         line += QStringLiteral(" - %1 left").arg(time_left_text(elapsed * (100 - percent) / percent));
+    }
     // Redraw in place: back to the line's start, the new text, blanks over the rest
     // of a longer previous line.
     const int width = int(line.size());
@@ -88,6 +86,7 @@ void ProgressLine::update(int percent, const QString& text, qint64 done, qint64 
     const qint64 now = _elapsed_ms();
     if (_count_start_ms < 0 || done < _count_done) _count_start_ms = now;
     _count_done = done;
+    _clock.update(done, total);
     QString line = text + (text.endsWith(QLatin1String("...")) ? QStringLiteral(" ") : QStringLiteral(", ")) +
                    QStringLiteral("%1/%2 bytes").arg(done).arg(total);
     if (_mode == Mode::LINES) {
@@ -97,7 +96,7 @@ void ProgressLine::update(int percent, const QString& text, qint64 done, qint64 
     const qint64 counting = now - _count_start_ms;
     if (counting >= 1000 && done > 0)
         line += QStringLiteral(", %1 KiB/s").arg(double(done) * 1000 / double(counting) / 1024, 0, 'f', 1);
-    draw(percent, line);
+    draw(percent, line, _clock.ms_left(), true);
 }
 
 void ProgressLine::note(const QString& text) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "kv8m_transfer/transfer_clock.h"
+
 #include <QObject>
 #include <QString>
 #include <cstdio>
@@ -47,7 +49,9 @@ private:
     // One plain line (LINES mode): left out when only its counters changed within the
     // same percent, unless `force` and it differs from the line printed last.
     void print_line(int percent, const QString& text, bool force);
-    void draw(int percent, const QString& text);
+    // A terminal line; its time left from the percent done, or `ms_left` where a
+    // byte count gave one.
+    void draw(int percent, const QString& text, std::optional<qint64> ms_left = std::nullopt, bool timed = false);
 
     std::FILE* _stream;
     Mode _mode;
@@ -58,6 +62,7 @@ private:
     int _drawn = 0;  // length of the line last drawn in TERMINAL mode
     qint64 _count_start_ms = -1;  // when the byte count began
     qint64 _count_done = 0;
+    TransferClock _clock;  // the byte count's time left
 };
 
 // Shows a transfer worker's steps (its `progress` signal) on the line, each with the
@@ -82,6 +87,6 @@ bool quiet();
 void set_quiet(bool quiet);
 
 // "12 s", "3 min 5 s": a time left for the progress line.
-QString time_left_text(qint64 ms);
+using kv8m::time_left_text;
 
 }  // namespace kv8m::cli

@@ -105,6 +105,7 @@ int radio_write(const QStringList& rest) {
     Codeplug codeplug = CodeplugParser::from_file(a.positionals()[0]).parse();
     RadioWorker worker(QStringLiteral("flash"), port, std::nullopt, regions, &codeplug);
     worker.set_write_safety(safety);
+    worker.set_write_unchanged(a.is_set(QStringLiteral("all")));
     // The backup's place is known before anything is written to the radio.
     QObject::connect(&worker, &RadioWorker::backup_saved,
                      [](const QString& path) { out_line(QStringLiteral("Backup saved to %1").arg(path)); });
@@ -147,7 +148,7 @@ int run_firmware(const QStringList& args) {
 const Registrar ports_cmd("ports", "ports            list the serial ports, USB ports first on Linux", run_ports);
 const Registrar radio_cmd("radio",
                           "radio read --port P -o FILE [--regions a,b,...] [--full] | "
-                          "radio write --port P FILE [--regions a,b,...] [--backup-dir DIR] [--keep-backups N] "
+                          "radio write --port P FILE [--regions a,b,...] [--all] [--backup-dir DIR] [--keep-backups N] "
                           "[--no-backup] [--no-verify]",
                           run_radio);
 const Registrar firmware_cmd("firmware", "firmware flash --port P FILE --yes   replace the radio's firmware",

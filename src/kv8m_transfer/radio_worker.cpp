@@ -6,6 +6,7 @@
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/utils.h"
 
+#include <QHash>
 #include <QSaveFile>
 
 namespace kv8m {
@@ -64,6 +65,33 @@ struct BlockHook {
 };
 
 }  // namespace
+
+QString region_label(const QString& name) {
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("main_settings"), QStringLiteral("settings")},
+        {QStringLiteral("groups"), QStringLiteral("group lists")},
+        {QStringLiteral("dmr_keys"), QStringLiteral("keys")},
+        {QStringLiteral("fm_settings"), QStringLiteral("FM presets")},
+        {QStringLiteral("dtmf_names"), QStringLiteral("DTMF names")},
+    };
+    return labels.value(name, name);
+}
+
+QStringList regions_that_differ(const QStringList& regions, const QByteArray& image, const QByteArray& on_radio,
+                                QStringList* unchanged) {
+    QStringList differ;
+    for (const QString& name : regions) {
+        const std::optional<ImageArea> area = region_image_area(name);
+        if (!area || !find_spi_region(name)) continue;  // sends nothing either way
+        const bool equal = QByteArrayView(image).sliced(area->offset, area->length) ==
+                           QByteArrayView(on_radio).sliced(area->offset, area->length);
+        if (!equal)
+            differ.append(name);
+        else if (unchanged)
+            unchanged->append(name);
+    }
+    return differ;
+}
 
 QString port_failure_message(const QString& port, const QString& error) {
     return QStringLiteral("Could not open %1. Check the COM port and ensure the radio is connected.\n\n%2")
@@ -217,15 +245,41 @@ void RadioWorker::flash(KV8MUART& uart) {
     int next = 0;
     auto span = [&] { return Span{width * next++, width}; };
 
-    if (_safety.backup && !_backup_before_write(uart, regions, span())) return;
-    if (!_write_regions(uart, regions, span())) return;
-    if (_safety.verify && !_verify_regions(uart, regions, span())) return;
-    emit finished(true, _safety.verify
-                            ? QStringLiteral("Flashing complete! Every block written was read back and matches.")
-                            : QStringLiteral("Flashing complete! (not verified)"));
+    // What the backup found decides what is sent: a region the radio already holds
+    // byte for byte is neither written nor verified. Only whole regions are left
+    // out; one that differs is written whole from its first frame. Without a backup
+    // nothing is known of the radio, so everything goes.
+    QStringList to_write = regions;
+    QStringList unchanged;
+    if (_safety.backup) {
+        QByteArray on_radio;
+        if (!_backup_before_write(uart, regions, span(), on_radio)) return;
+        if (!_write_unchanged) to_write = regions_that_differ(regions, *_image, on_radio, &unchanged);
+    }
+    if (to_write.isEmpty() && !unchanged.isEmpty()) {
+        emit finished(true, QStringLiteral("The radio already holds this codeplug."));
+        return;
+    }
+    if (!_write_regions(uart, to_write, span())) return;
+    if (_safety.verify && !_verify_regions(uart, to_write, span())) return;
+    QString message = _safety.verify
+                          ? QStringLiteral("Flashing complete! Every block written was read back and matches.")
+                          : QStringLiteral("Flashing complete! (not verified)");
+    if (!unchanged.isEmpty()) {
+        QStringList written;
+        for (const QString& name : to_write)
+            if (region_image_area(name) && find_spi_region(name)) written.append(region_label(name));
+        QStringList same;
+        for (const QString& name : unchanged) same.append(region_label(name));
+        message += u'\n' + (_safety.verify ? QStringLiteral("%1: written and verified; %2: already on the radio")
+                                            : QStringLiteral("%1: written; %2: already on the radio"))
+                               .arg(written.join(QStringLiteral(", ")), same.join(QStringLiteral(", ")));
+    }
+    emit finished(true, message);
 }
 
-bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& regions, const Span& span) {
+bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& regions, const Span& span,
+                                      QByteArray& on_radio) {
     emit phase(QStringLiteral("Backing up..."));
     const QString nothing_written = QStringLiteral(" Nothing was written to the radio.");
     QByteArray image(TOTAL_SIZE, char(EMPTY_BYTE));
@@ -243,6 +297,7 @@ bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& region
         return false;
     }
     emit backup_saved(path);
+    on_radio = std::move(image);
     return true;
 }
 

@@ -46,6 +46,9 @@ public:
     // constructing thread: an empty folder is resolved here.
     void set_write_safety(const WriteSafety& safety);
     const WriteSafety& write_safety() const { return _safety; }
+    // A guarded "flash" leaves out the regions whose bytes the backup found on the
+    // radio already; with this set it writes every region it was given.
+    void set_write_unchanged(bool on) { _write_unchanged = on; }
 
     // The whole transfer, on the calling thread.
     void execute();
@@ -110,7 +113,8 @@ private:
     std::optional<QString> _read_regions(KV8MUART& uart, const QStringList& regions, QByteArray& image,
                                          const Span& span, const QString& step_text, bool always_find_bank);
     // Backup, write and verify phases of `flash`; each false result has emitted `finished`.
-    bool _backup_before_write(KV8MUART& uart, const QStringList& regions, const Span& span);
+    // The backup fills `on_radio` with what the radio holds in those regions.
+    bool _backup_before_write(KV8MUART& uart, const QStringList& regions, const Span& span, QByteArray& on_radio);
     bool _write_regions(KV8MUART& uart, const QStringList& regions, const Span& span);
     bool _verify_regions(KV8MUART& uart, const QStringList& regions, const Span& span);
 
@@ -122,11 +126,21 @@ private:
     QString _serialize_error;
     KV8MUART::PortFactory _factory;
     WriteSafety _safety;
+    bool _write_unchanged = false;
     qint64 _phase_done = 0;
     qint64 _phase_total = 0;
     qint64 _step_base = 0;  // the phase's count when the step began
     Step _step;
 };
+
+// The word a message uses for a region ("group lists" for "groups").
+QString region_label(const QString& name);
+
+// Of `regions`, those that send something (a flash region with an image area)
+// and differ between `image` and what the radio holds (`on_radio`, an image laid
+// out the same way); the equal ones go to `unchanged`.
+QStringList regions_that_differ(const QStringList& regions, const QByteArray& image, const QByteArray& on_radio,
+                                QStringList* unchanged = nullptr);
 
 // The message of a transfer that a port failure ended.
 QString port_failure_message(const QString& port, const QString& error);

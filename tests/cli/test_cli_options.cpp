@@ -88,7 +88,7 @@ TEST_F(CliOptions, TransferOptionsWithEqualsSign) {
     const QString backups = path("backups");
     for (int i = 0; i < 2; ++i) {
         const CliTextRun w = run_cli_text({"radio", "write", cp, "--port=" + sim.path, "--regions=channels,zones",
-                                           "--backup-dir=" + backups, "--keep-backups=1", "--no-verify"});
+                                           "--backup-dir=" + backups, "--keep-backups=1", "--no-verify", "--all"});
         ASSERT_EQ(w.exit_code, 0) << w.out.toStdString() << w.err.toStdString();
         EXPECT_TRUE(w.out.startsWith("Backup saved to " + backups + "/")) << w.out.toStdString();
         EXPECT_TRUE(w.out.trimmed().endsWith("(not verified)")) << w.out.toStdString();

@@ -2,6 +2,8 @@
 #include "cli_runner.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/flash_map.h"
+#include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/models.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/utils.h"
 
@@ -229,7 +231,8 @@ TEST(CliRadio, WriteBacksUpFirstAndVerifiesAfter) {
     ASSERT_EQ(run_cli_text({"radio", "read", "--port", sim.path, "-o", before}).exit_code, 0);
 
     const QString backups = dir.filePath("backups");
-    const CliTextRun w = run_cli_text({"radio", "write", "--port", sim.path, file, "--backup-dir", backups});
+    // --all: the regions that are erased on the radio already are written too.
+    const CliTextRun w = run_cli_text({"radio", "write", "--port", sim.path, file, "--backup-dir", backups, "--all"});
     ASSERT_EQ(w.exit_code, 0) << w.out.toStdString() << w.err.toStdString();
     const QStringList out = w.out.trimmed().split(u'\n');
     ASSERT_EQ(out.size(), 2) << w.out.toStdString();
@@ -250,6 +253,55 @@ TEST(CliRadio, WriteBacksUpFirstAndVerifiesAfter) {
     EXPECT_FALSE(bare.err.contains("Backing up")) << bare.err.toStdString();
     EXPECT_FALSE(bare.err.contains("Verifying")) << bare.err.toStdString();
     EXPECT_EQ(QDir(backups).entryList(QDir::Files).size(), 1);
+}
+
+// A guarded write sends only the regions in which the file differs from what the
+// backup found on the radio, and says which; --all and --no-backup send every one.
+TEST(CliRadio, WriteSendsOnlyTheRegionsThatDiffer) {
+    QTemporaryDir dir;
+    SimProcess sim;  // holds the demo codeplug
+    ASSERT_FALSE(sim.path.isEmpty());
+    const QString read = dir.filePath("read.8kvcp");
+    ASSERT_EQ(run_cli_text({"radio", "read", "--port", sim.path, "-o", read}).exit_code, 0);
+    const QString backups = dir.filePath("backups");
+    const QStringList guarded{"--backup-dir", backups};
+
+    // The file as read: nothing to send after the backup.
+    const CliTextRun same = run_cli_text(QStringList{"radio", "write", "--port", sim.path, read} + guarded);
+    ASSERT_EQ(same.exit_code, 0) << same.out.toStdString() << same.err.toStdString();
+    EXPECT_EQ(last_line(same.out), "The radio already holds this codeplug.");
+    EXPECT_TRUE(same.out.startsWith("Backup saved to ")) << same.out.toStdString();
+    EXPECT_FALSE(same.err.contains("Writing...")) << same.err.toStdString();
+
+    // One channel renamed: the channels alone are written and read back.
+    kv8m::Codeplug cp = kv8m::CodeplugParser::from_file(read).parse();
+    cp.channels[0]->name = "Renamed";
+    const QString changed = dir.filePath("changed.8kvcp");
+    kv8m::CodeplugSerializer::to_file(cp, changed);
+    const CliTextRun one = run_cli_text(QStringList{"radio", "write", "--port", sim.path, changed} + guarded);
+    ASSERT_EQ(one.exit_code, 0) << one.out.toStdString() << one.err.toStdString();
+    const QStringList lines = one.out.trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << one.out.toStdString();
+    EXPECT_EQ(lines[1], "Flashing complete! Every block written was read back and matches.");
+    EXPECT_EQ(lines[2], "channels: written and verified; settings, contacts, group lists, keys, zones, FM presets, "
+                        "DTMF names: already on the radio");
+    EXPECT_TRUE(one.err.contains("Flashing channels...")) << one.err.toStdString();
+    EXPECT_TRUE(one.err.contains("Verifying channels...")) << one.err.toStdString();
+    EXPECT_FALSE(one.err.contains("Flashing contacts...")) << one.err.toStdString();
+    EXPECT_FALSE(one.err.contains("Verifying contacts...")) << one.err.toStdString();
+    const QString after = dir.filePath("after.8kvcp");
+    ASSERT_EQ(run_cli_text({"radio", "read", "--port", sim.path, "-o", after}).exit_code, 0);
+    EXPECT_EQ(kv8m::test::read_file(after), kv8m::test::read_file(changed));
+
+    // Asked for, or without a backup to compare with: every region goes.
+    for (const QStringList& extra : {QStringList{"--all"}, QStringList{"--no-backup"}}) {
+        SCOPED_TRACE(extra.join(u' ').toStdString());
+        const CliTextRun all = run_cli_text(QStringList{"radio", "write", "--port", sim.path, changed} + guarded + extra);
+        ASSERT_EQ(all.exit_code, 0) << all.err.toStdString();
+        EXPECT_EQ(last_line(all.out), "Flashing complete! Every block written was read back and matches.");
+        for (const QString& region : kv8m::codeplug_regions())
+            EXPECT_TRUE(all.err.contains("Flashing " + region + "...")) << region.toStdString();
+    }
 }
 
 TEST(CliRadio, RadioThatStoresAChangedByteFailsTheWrite) {
@@ -360,7 +412,8 @@ TEST(CliRadio, TransfersShowBytesBlockByBlock) {
         {{}, {"radio", "read", "-o", dir.filePath("read.8kvcp")}, {codeplug_bytes}},
         {{}, {"radio", "read", "--regions", "channels", "-o", dir.filePath("channels.8kvcp")},
          {kv8m::region_image_area("channels")->length}},
-        {{}, {"radio", "write", demo, "--backup-dir", dir.filePath("backups")},
+        // The radio holds the demo codeplug already: --all sends it all the same.
+        {{}, {"radio", "write", demo, "--all", "--backup-dir", dir.filePath("backups")},
          {codeplug_bytes, codeplug_bytes, codeplug_bytes}},
         {{}, {"radio", "write", demo, "--no-backup", "--no-verify"}, {codeplug_bytes}},
         {{}, {"messages", "read", "-o", dir.filePath("messages.json")}, {all_messages}},

@@ -90,6 +90,28 @@ TEST(ProgressLine, QuietPrintsNothing) {
     EXPECT_EQ(c.text(), "");
 }
 
+// The clock the dialogs and the progress line share: a phase's time left from its own
+// rate, once a few frames have gone.
+TEST(TransferClock, TimeLeftFromTheRateOfThePhase) {
+    qint64 now = 0;
+    kv8m::TransferClock clock([&] { return now; });
+    clock.update(0, 40960);
+    now = 500;
+    clock.update(3072, 40960);  // three frames: too few to tell
+    EXPECT_EQ(clock.ms_left(), std::nullopt);
+    EXPECT_EQ(kv8m::transfer_bytes_text(clock), "3,072 of 40,960 bytes");
+    now = 1'000;
+    clock.update(10240, 40960);  // ten frames in a second
+    EXPECT_EQ(clock.ms_left(), 3'000);
+    EXPECT_EQ(kv8m::transfer_bytes_text(clock), "10,240 of 40,960 bytes, 3 s left");
+    now = 1'200;
+    clock.update(1024, 4096);  // the next phase
+    EXPECT_EQ(clock.ms_left(), std::nullopt);
+    now = 2'200;
+    clock.update(4096 + 1024, 8192);  // a phase of another size starts afresh too
+    EXPECT_EQ(clock.ms_left(), std::nullopt);
+}
+
 TEST(ProgressLine, TimeLeftText) {
     EXPECT_EQ(kv8m::cli::time_left_text(0), "0 s");
     EXPECT_EQ(kv8m::cli::time_left_text(1), "1 s");
@@ -116,22 +138,27 @@ TEST(ProgressLine, ByteCounts) {
               "[ 30%] Reading channels... 4096/4096 bytes\n"
               "[ 95%] Writing firmware: 246/246, 251904/251904 bytes\n");
 
+    // On a terminal the time left comes from the rate the bytes have moved at in this
+    // phase, once a few frames have gone; a count that starts again (the next phase)
+    // measures its rate afresh and says nothing until it has.
     Capture terminal(ProgressLine::Mode::TERMINAL);
-    terminal.line.update(0, "Writing...", 0, 8192);
+    terminal.line.update(0, "Writing...", 0, 81920);
     terminal.now_ms = 2'000;
-    terminal.line.update(25, "Writing...", 2048, 8192);
-    terminal.now_ms = 3'000;
-    // A count that starts again (the next phase) starts its rate afresh.
-    terminal.line.update(50, "Verifying...", 0, 8192);
+    terminal.line.update(10, "Writing...", 2048, 81920);
     terminal.now_ms = 4'000;
+    terminal.line.update(20, "Writing...", 8192, 81920);
+    terminal.now_ms = 5'000;
+    terminal.line.update(50, "Verifying...", 0, 8192);
+    terminal.now_ms = 6'000;
     terminal.line.update(75, "Verifying...", 6144, 8192);
     terminal.line.finish();
     EXPECT_EQ(terminal.text(),
-              "\r[  0%] Writing... 0/8192 bytes"
-              "\r[ 25%] Writing... 2048/8192 bytes, 1.0 KiB/s - 6 s left"
-              "\r[ 50%] Verifying... 0/8192 bytes - 3 s left"
-              "            "  // 12 characters by which the line before was longer
-              "\r[ 75%] Verifying... 6144/8192 bytes, 6.0 KiB/s - 2 s left\n");
+              "\r[  0%] Writing... 0/81920 bytes"
+              "\r[ 10%] Writing... 2048/81920 bytes, 1.0 KiB/s"
+              "\r[ 20%] Writing... 8192/81920 bytes, 2.0 KiB/s - 36 s left"
+              "\r[ 50%] Verifying... 0/8192 bytes"
+              "                         "  // 25 characters by which the line before was longer
+              "\r[ 75%] Verifying... 6144/8192 bytes, 6.0 KiB/s - 1 s left\n");
 }
 
 }  // namespace

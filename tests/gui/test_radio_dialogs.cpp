@@ -150,6 +150,7 @@ TEST_F(RadioDialogs, FullBackupFiltersAndALaterTickedFullDump) {
     EXPECT_TRUE(d.is_full_backup());
     EXPECT_EQ(read_file(temp("cp.8kvcp")).size(), 4 * 1024 * 1024);
     EXPECT_EQ(d.progress_bar->value(), 100);
+    EXPECT_EQ(d.bytes_label->text(), "4,194,304 of 4,194,304 bytes");
 }
 
 TEST_F(RadioDialogs, FailedReadStaysOpenAndTheNextTrySucceeds) {
@@ -197,6 +198,8 @@ TEST_F(RadioDialogs, WriteAsksFirstAndSendsAllEightRegions) {
     EXPECT_TRUE(radio->frames().isEmpty());
 
     for (QCheckBox* box : d.region_checks) box->setChecked(true);
+    // The radio is erased, as is the codeplug: only the box sends what it holds already.
+    d.write_all_check->setChecked(true);
     prompter.answer_button(QMessageBox::Yes);
     d.start_flash();
     finish(QPointer(d.worker()));
@@ -645,6 +648,7 @@ TEST_F(RadioDialogs, WriteShowsItsPhasesAndNamesTheBackup) {
         const QStringList backups_before = list_radio_backups(default_backup_dir());
         Codeplug cp;
         RadioFlashDialog d(nullptr, &cp);
+        d.write_all_check->setChecked(true);  // the radio is as erased as the codeplug
         QStringList phases;
         record_phases(d.progress_bar, &phases);
         prompter.answer_button(QMessageBox::Yes);
@@ -695,7 +699,10 @@ TEST_F(RadioDialogs, EditorBacksUpWritesAndVerifiesThroughATypedPtyPath) {
     ASSERT_FALSE(prompter.of_kind(PromptKind::INFORMATION).isEmpty())
         << prompter.of_kind(PromptKind::CRITICAL).value(0).text.toStdString();
     const QString shown = prompter.of_kind(PromptKind::INFORMATION).last().text;
-    EXPECT_TRUE(shown.startsWith("Flashing complete! Every block written was read back and matches.\n\nBackup saved to "))
+    // The DTMF names are as erased on the radio as in the codeplug: not sent again.
+    EXPECT_TRUE(shown.startsWith("Flashing complete! Every block written was read back and matches.\n"
+                                 "settings, channels, contacts, group lists, keys, zones, FM presets: written and "
+                                 "verified; DTMF names: already on the radio\n\nBackup saved to "))
         << shown.toStdString();
     EXPECT_EQ(phases, (QStringList{"Backing up...", "Writing...", "Verifying..."}));
     const QStringList backups = list_radio_backups(default_backup_dir());

@@ -4,6 +4,7 @@
 #include "link_fixture.h"
 
 #include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/models.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/utils.h"
@@ -558,7 +559,7 @@ TEST(SafeWrite, EachGuardCanBeTurnedOff) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "backup " << c.backup << ", verify " << c.verify);
-        auto radio = std::make_shared<VirtualRadio>();
+        auto radio = used_radio();  // holds other channels: they are written
         radio->faults().corrupt_write = 5;  // silently changed: only a verify can notice
         QTemporaryDir dir;
         Codeplug cp = codeplug_to_write();
@@ -578,6 +579,88 @@ TEST(SafeWrite, EachGuardCanBeTurnedOff) {
             EXPECT_TRUE(o.success());
             EXPECT_EQ(o.message(), c.message);
         }
+    }
+}
+
+// A guarded write compares what the backup found with what it would send: a region
+// the radio holds byte for byte is neither written nor verified; one that differs is
+// written whole and read back. Without the backup, or when asked, everything goes.
+TEST(SafeWrite, OnlyTheRegionsThatDifferAreSentAndVerified) {
+    struct Case {
+        const char* name;
+        std::function<void(Codeplug&, VirtualRadio&)> change;
+        bool backup, write_all;
+        QList<int> written;  // region ids of the frames written, in order, each once
+        int verify_reads;    // block reads after the backup
+        QString message;
+    };
+    // Region ids in the order of codeplug_regions().
+    const int channels = 0x91, zones = 0x92;
+    const QList<int> every{0x90, 0x91, 0x93, 0x94, 0x95, 0x92, 0x99, 0x80};
+    const Case cases[] = {
+        {"nothing changed", [](Codeplug&, VirtualRadio&) {}, true, false, {}, 0,
+         "The radio already holds this codeplug."},
+        {"one channel renamed", [](Codeplug& cp, VirtualRadio&) { cp.channels[0]->name = "Renamed"; }, true, false,
+         {channels}, 48,
+         "Flashing complete! Every block written was read back and matches.\nchannels: written and verified; "
+         "settings, contacts, group lists, keys, zones, FM presets, DTMF names: already on the radio"},
+        {"a zone byte changed on the radio since",
+         [](Codeplug&, VirtualRadio& radio) {
+             radio.write_flash(find_spi_region("zones")->address + 8192 + 100, "x");
+         },
+         true, false, {zones}, -1,
+         "Flashing complete! Every block written was read back and matches.\nzones: written and verified; "
+         "settings, channels, contacts, group lists, keys, FM presets, DTMF names: already on the radio"},
+        {"every region asked for", [](Codeplug&, VirtualRadio&) {}, true, true, every, -1,
+         "Flashing complete! Every block written was read back and matches."},
+        {"no backup: nothing known of the radio", [](Codeplug&, VirtualRadio&) {}, false, false, every, -1,
+         "Flashing complete! Every block written was read back and matches."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The radio holds the codeplug already, its settings in bank 1 and zone pages in B.
+        auto radio = used_radio();
+        Codeplug cp = make_demo_codeplug();
+        {
+            RadioWorker first("flash", "sim", std::nullopt, codeplug_regions(), &cp);
+            first.set_write_safety(unguarded());
+            ASSERT_TRUE(run(first, radio).success());
+        }
+        c.change(cp, *radio);
+        radio->clear_frames();
+        QTemporaryDir dir;
+        RadioWorker worker("flash", "sim", std::nullopt, codeplug_regions(), &cp);
+        worker.set_write_safety(guarded(dir, c.backup, true));
+        worker.set_write_unchanged(c.write_all);
+        const Outcome o = run(worker, radio);
+        ASSERT_TRUE(o.success()) << o.message().toStdString();
+        EXPECT_EQ(o.message(), c.message);
+        QList<int> written;
+        for (int id : write_frame_regions(*radio))
+            if (written.isEmpty() || written.last() != id) written.append(id);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(o.backups.size(), c.backup ? 1 : 0);
+        QStringList phases{"Writing...", "Verifying..."};
+        if (c.written.isEmpty()) phases.clear();
+        if (c.backup) phases.prepend("Backing up...");
+        EXPECT_EQ(o.phases, phases);
+        if (c.verify_reads >= 0) {
+            // The block reads after the backup's own: exactly the read-back of what was written.
+            int reads = 0;
+            bool after_write = false;
+            for (const QByteArray& f : radio->frames()) {
+                after_write = after_write || f.size() == FRAME_SIZE;
+                reads += after_write && f.size() == READ_REQUEST_SIZE;
+            }
+            EXPECT_EQ(reads, c.verify_reads);
+        }
+        // Whatever was sent, the radio now holds the codeplug where a read finds it.
+        const QByteArray image = CodeplugSerializer::serialize(cp);
+        for (const char* name : {"channels", "contacts", "dmr_keys"}) {
+            const ImageArea a = *region_image_area(name);
+            EXPECT_EQ(live_image(*radio, {name}).mid(a.offset, a.length), image.mid(a.offset, a.length)) << name;
+        }
+        EXPECT_EQ(radio->frames().last(), close_frame());
     }
 }
 

@@ -68,6 +68,8 @@ MessageRadioDialog::MessageRadioDialog(QWidget* parent, const QString& operation
     layout->addWidget(progress_bar);
     status_label = new QLabel(this);
     layout->addWidget(status_label);
+    bytes_label = new TransferBytesLabel(this);
+    layout->addWidget(bytes_label);
 
     start_button = new QPushButton(_is_write() ? "Write" : "Start", this);
     connect(start_button, &QPushButton::clicked, this, &MessageRadioDialog::start);
@@ -118,6 +120,8 @@ void MessageRadioDialog::start() {
     _worker_port = port;
     connect(worker, &MessageWorker::progress, this, &MessageRadioDialog::on_progress);
     connect(worker, &MessageWorker::finished, this, &MessageRadioDialog::on_finished);
+    connect(worker, &MessageWorker::bytes_progress, bytes_label, &TransferBytesLabel::show_bytes);
+    bytes_label->restart();
     // Nobody owns the thread: it deletes itself once it has ended, so closing the
     // dialog never destroys a running transfer.
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

@@ -2,6 +2,7 @@
 // The message transfer dialog: reads the radio's message regions into a
 // MessageStore, or writes the preset messages into the radio. The transfer runs
 // in a MessageWorker thread that outlives the dialog when it is closed early.
+#include "gui/dialogs/transfer_bytes_label.h"
 #include "kv8m_codeplug/messages.h"
 #include "kv8m_transfer/message_worker.h"
 
@@ -49,6 +50,7 @@ public:
     QList<QCheckBox*> region_checks;  // read mode, in message_region_boxes() order
     QProgressBar* progress_bar = nullptr;
     QLabel* status_label = nullptr;
+    TransferBytesLabel* bytes_label = nullptr;
     QPushButton* start_button = nullptr;
     QPushButton* cancel_button = nullptr;
 

@@ -144,6 +144,8 @@ void RadioTransferDialog::_add_progress_and_buttons(QVBoxLayout* layout, const Q
     layout->addWidget(progress_bar);
     status_label = new QLabel(this);
     layout->addWidget(status_label);
+    bytes_label = new TransferBytesLabel(this);
+    layout->addWidget(bytes_label);
     start_button = new QPushButton(start_text, this);
     cancel_button = new QPushButton("Cancel", this);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
@@ -183,6 +185,8 @@ void RadioTransferDialog::_start_worker(RadioWorker* worker) {
     connect(worker, &RadioWorker::finished, this, &RadioTransferDialog::on_finished);
     connect(worker, &RadioWorker::phase, this, &RadioTransferDialog::on_phase);
     connect(worker, &RadioWorker::backup_saved, this, &RadioTransferDialog::on_backup_saved);
+    connect(worker, &RadioWorker::bytes_progress, bytes_label, &TransferBytesLabel::show_bytes);
+    bytes_label->restart();
     progress_bar->setFormat(QStringLiteral("%p%"));
     progress_bar->setValue(0);
     progress_bar->setVisible(true);
@@ -328,6 +332,12 @@ RadioFlashDialog::RadioFlashDialog(QWidget* parent, Codeplug* codeplug_)
     layout->addWidget(warning_label);
     layout->addLayout(_port_row());
     layout->addWidget(_region_group("Regions to Flash"));
+    write_all_check = new QCheckBox("Write every ticked region, also those the radio already holds", this);
+    write_all_check->setObjectName(QStringLiteral("write_all_check"));
+    write_all_check->setToolTip(
+        "The backup taken before a write shows what the radio holds; a region equal to it byte for byte is "
+        "left out unless this is ticked. Without a backup every ticked region is written.");
+    layout->addWidget(write_all_check);
     _add_progress_and_buttons(layout, "Start Flashing");
     connect(start_button, &QPushButton::clicked, this, &RadioFlashDialog::start_flash);
     refresh_ports();
@@ -357,6 +367,7 @@ void RadioFlashDialog::start_flash() {
     // this modal dialog keeps the user from editing it.
     auto* worker = new RadioWorker("flash", port, std::nullopt, regions, codeplug);
     worker->set_write_safety(OptionsDialog::get_write_safety());
+    worker->set_write_unchanged(write_all_check->isChecked());
     _start_worker(worker);
 }
 
@@ -402,6 +413,8 @@ FirmwareFlashDialog::FirmwareFlashDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(progress_bar);
     status_label = new QLabel(this);
     layout->addWidget(status_label);
+    bytes_label = new TransferBytesLabel(this);
+    layout->addWidget(bytes_label);
 
     flash_button = new QPushButton("Flash Firmware", this);
     flash_button->setEnabled(false);
@@ -467,6 +480,8 @@ void FirmwareFlashDialog::start_flash() {
     _worker = worker;
     connect(worker, &FirmwareWorker::progress, this, &FirmwareFlashDialog::on_progress);
     connect(worker, &FirmwareWorker::finished, this, &FirmwareFlashDialog::on_finished);
+    connect(worker, &FirmwareWorker::bytes_progress, bytes_label, &TransferBytesLabel::show_bytes);
+    bytes_label->restart();
     progress_bar->setValue(0);
     progress_bar->setVisible(true);
     flash_button->setEnabled(false);

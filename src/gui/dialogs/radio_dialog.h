@@ -6,6 +6,7 @@
 #include "kv8m_transfer/firmware_worker.h"
 #include "kv8m_uart/kv8m_uart.h"
 #include "kv8m_transfer/radio_worker.h"
+#include "gui/dialogs/transfer_bytes_label.h"
 
 #include <QDialog>
 #include <QList>
@@ -60,6 +61,7 @@ public:
     QList<QCheckBox*> region_checks;  // in codeplug_region_boxes() order
     QProgressBar* progress_bar = nullptr;
     QLabel* status_label = nullptr;
+    TransferBytesLabel* bytes_label = nullptr;
     QPushButton* start_button = nullptr;
     QPushButton* cancel_button = nullptr;
 
@@ -133,6 +135,8 @@ public:
     RadioFlashDialog(QWidget* parent, Codeplug* codeplug);
 
     QLabel* warning_label = nullptr;
+    // Off: a region the backup finds on the radio already is not written again.
+    QCheckBox* write_all_check = nullptr;
     Codeplug* codeplug = nullptr;
 
     // Ticks exactly these regions (a restored backup holds only the regions it was taken of).
@@ -155,6 +159,7 @@ public:
     QLabel* validation_label = nullptr;
     QProgressBar* progress_bar = nullptr;
     QLabel* status_label = nullptr;
+    TransferBytesLabel* bytes_label = nullptr;
     QPushButton* flash_button = nullptr;
     QPushButton* cancel_button = nullptr;
 
