@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -288,5 +289,41 @@ TEST(CliRadioKinds, FailedMarkerReadFailsTheTransfer) {
         EXPECT_FALSE(r.err.contains("Flashing")) << r.err.toStdString();
         EXPECT_TRUE(read_file(earlier) == earlier_bytes) << "the earlier file was replaced";
         EXPECT_TRUE(bench.backup_files().isEmpty());
+    }
+}
+
+// The address book upload opens with the 1-byte connect test: stray bytes taken for
+// its answer would refuse the radio, and a trickle must not cut an answer.
+TEST(CliRadioKinds, AddressBookUploadToAnotherRadio) {
+    QTemporaryDir dir;
+    const QString csv = write_file(dir, "users.csv",
+                                   "Radio ID,CallSign,Name,City,State,Country,Remarks\n"
+                                   "3106,K1AB,Al,Boston,MA,US,\n"
+                                   "31,W1AW,Hiram,Newington,CT,US,club\n");
+    const QStringList kinds[] = {{"--noise-on-open"}, {"--trickle", "--seed", "5"}};
+    for (const QStringList& kind : kinds) {
+        SCOPED_TRACE(kind.join(u' ').toStdString());
+        SimProcess sim(kind);
+        ASSERT_FALSE(sim.path.isEmpty());
+        const CliTextRun r = run_cli_text({"addressbook", "upload", csv, "--port", sim.path});
+        ASSERT_EQ(r.exit_code, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("Successfully wrote 2 contacts to radio!")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("Connected at 115200 baud")) << r.err.toStdString();
+    }
+}
+
+TEST(CliRadioKinds, SimulatorRefusesSwitchValuesItCannotServe) {
+    const QStringList bad[] = {
+        {"--read-status", "255"},    // a refusal, not a status
+        {"--read-status", "0x1FF"},  {"--read-status", "often"}, {"--misplaced-read", "x"},
+        {"--trickle-pause", "-1"},   {"--seed", "seed"},
+    };
+    for (const QStringList& args : bad) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        QProcess p;
+        p.start(QStringLiteral(KV8M_SIM_PATH), args);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());  // no terminal was offered
     }
 }
