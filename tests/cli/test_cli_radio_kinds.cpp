@@ -327,3 +327,31 @@ TEST(CliRadioKinds, SimulatorRefusesSwitchValuesItCannotServe) {
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());  // no terminal was offered
     }
 }
+
+// The whole flash of a radio that neither echoes block numbers nor uses this
+// simulator's status byte, block for block.
+TEST(CliRadioKinds, FullDumpOfARadioWithoutEcho) {
+    Bench bench;
+    SimProcess sim({"--flash", bench.flash_path, "--no-echo", "--read-status", "random", "--seed", "11"});
+    ASSERT_FALSE(sim.path.isEmpty());
+    const QString out = bench.dir.filePath("flash-read.bin");
+    const CliTextRun r = run_cli_text({"radio", "read", "--full", "-q", "--port", sim.path, "-o", out});
+    ASSERT_EQ(r.exit_code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(read_file(out) == bench.flash) << "the dump is not what the radio holds";
+}
+
+// Stray bytes wait again after each session (a radio that answers the close
+// command would leave one): every opening starts clean.
+TEST(CliRadioKinds, EachOpeningDiscardsWhatWaits) {
+    QTemporaryDir dir;
+    SimProcess sim({"--noise-on-open"});
+    ASSERT_FALSE(sim.path.isEmpty());
+    for (int session = 0; session < 3; ++session) {
+        SCOPED_TRACE(session);
+        const CliTextRun r = run_cli_text(
+            {"radio", "read", "--regions", "dtmf_names", "--port", sim.path, "-o", dir.filePath("dtmf.8kvcp")});
+        EXPECT_EQ(r.exit_code, 0) << r.out.toStdString() << r.err.toStdString();
+    }
+    const CliTextRun m = run_cli_text({"messages", "read", "--regions", "presets", "--port", sim.path});
+    EXPECT_EQ(m.exit_code, 0) << m.err.toStdString();
+}
