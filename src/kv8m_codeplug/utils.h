@@ -37,6 +37,16 @@ QStringList default_write_regions();
 // main_settings, channels, contacts, groups, dmr_keys, zones, fm_settings, dtmf_names.
 QStringList codeplug_regions();
 
+// ": why", when the device can say why its last read failed (the serial link can).
+template <class Device>
+QString read_problem_suffix(const Device& uart_device) {
+    if constexpr (requires { uart_device.last_read_problem(); }) {
+        const QString problem = uart_device.last_read_problem();
+        if (!problem.isEmpty()) return QStringLiteral(": ") + problem;
+    }
+    return {};
+}
+
 // Flash address of the live configuration block and whether its marker was found,
 // or nothing when a marker could not be read (refused, damaged, not answered): only
 // a marker that was read and differs counts as missing. Bank 0 wins when both carry
@@ -51,7 +61,8 @@ std::optional<std::pair<std::uint32_t, bool>> detect_settings_bank(Device& uart_
         if (!marker) {
             diag_line(QStringLiteral("Could not read the layout marker of settings bank %1 at 0x%2")
                           .arg(bank)
-                          .arg(QStringLiteral("%1").arg(banks[bank].second, 6, 16, QChar(u'0')).toUpper()));
+                          .arg(QStringLiteral("%1").arg(banks[bank].second, 6, 16, QChar(u'0')).toUpper()) +
+                      read_problem_suffix(uart_device));
             return std::nullopt;
         }
         if (*marker == magic) return std::pair{banks[bank].first, true};
@@ -78,7 +89,8 @@ std::optional<QByteArray> read_zone_region_ab(Device& uart_device, std::uint32_t
                 diag_line(QStringLiteral("Could not read the marker of zone page %1 (%2 copy) at 0x%3")
                               .arg((a - base_address) / ZONE_PAGE_SIZE)
                               .arg(QChar(copy ? u'B' : u'A'))
-                              .arg(QStringLiteral("%1").arg(at, 6, 16, QChar(u'0')).toUpper()));
+                              .arg(QStringLiteral("%1").arg(at, 6, 16, QChar(u'0')).toUpper()) +
+                          read_problem_suffix(uart_device));
                 return std::nullopt;
             }
         }

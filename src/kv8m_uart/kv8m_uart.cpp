@@ -147,6 +147,7 @@ bool KV8MUART::command_close() {
 
 std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
     _last_read = ReadOutcome::OK;
+    _read_problem.clear();
     _send(read_request(offset));
     SerialPort& p = _open_port();
     QByteArray answer;
@@ -159,17 +160,23 @@ std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
             // Part of a data answer and then silence: the radio said something else.
             _last_read = !answer.isEmpty() && std::uint8_t(answer[0]) != READ_REFUSED ? ReadOutcome::NOT_UNDERSTOOD
                                                                                      : ReadOutcome::NO_DATA;
+            _read_problem = answer.isEmpty() ? QStringLiteral("no answer came")
+                                             : QStringLiteral("the answer stopped after %1 of its %2 bytes")
+                                                   .arg(answer.size())
+                                                   .arg(FRAME_SIZE);
             return std::nullopt;
         }
         answer += chunk;
     }
     if (std::uint8_t(answer[0]) == READ_REFUSED) {
         _last_read = ReadOutcome::NO_DATA;
+        _read_problem = QStringLiteral("the radio refused it");
         return std::nullopt;
     }
     if (!checksum_valid(answer)) {
         diag_line(QStringLiteral("Checksum error reading SPI block at 0x%1").arg(hex(offset, 4)));
         _last_read = ReadOutcome::NOT_UNDERSTOOD;
+        _read_problem = QStringLiteral("the answer was damaged (wrong checksum)");
         return std::nullopt;
     }
     // Byte 0 is any value but the refusal, and bytes 1 and 2 are the radio's own
@@ -183,6 +190,7 @@ std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
         diag_line(QStringLiteral("Wrong answer reading SPI block at 0x%1: command 0x%2, block 0x%3")
                       .arg(hex(offset, 4), hex(std::uint8_t(answer[0]), 2), hex(block, 4)));
         _last_read = ReadOutcome::NOT_UNDERSTOOD;
+        _read_problem = QStringLiteral("the answer was about block 0x%1").arg(hex(block, 4));
         return std::nullopt;
     }
     if (asked != 0 && block == asked) _echoes_block_numbers = true;

@@ -184,13 +184,15 @@ TEST(LiveCopies, FailedMarkerReadIsNoMissingMarker) {
         int refuse_read;    // block read (from 1) refused, or
         int corrupt_read;   // damaged
         const char* line;
+        bool silent = false;  // no answer at all
     };
     const Case cases[] = {
-        {"bank 0 marker refused", false, 1, 0, "Could not read the layout marker of settings bank 0 at 0x002FFC"},
-        {"bank 1 marker damaged", false, 0, 2, "Could not read the layout marker of settings bank 1 at 0x003FFC"},
-        {"page 0 A marker refused", true, 1, 0, "Could not read the marker of zone page 0 (A copy) at 0x01CFF8"},
-        {"page 0 B marker damaged", true, 0, 2, "Could not read the marker of zone page 0 (B copy) at 0x03CFF8"},
-        {"page 1 B marker refused", true, 8, 0, "Could not read the marker of zone page 1 (B copy) at 0x03DFF8"},
+        {"bank 0 marker refused", false, 1, 0, "Could not read the layout marker of settings bank 0 at 0x002FFC: the radio refused it"},
+        {"bank 1 marker damaged", false, 0, 2, "Could not read the layout marker of settings bank 1 at 0x003FFC: the answer was damaged (wrong checksum)"},
+        {"page 0 A marker refused", true, 1, 0, "Could not read the marker of zone page 0 (A copy) at 0x01CFF8: the radio refused it"},
+        {"page 0 B marker damaged", true, 0, 2, "Could not read the marker of zone page 0 (B copy) at 0x03CFF8: the answer was damaged (wrong checksum)"},
+        {"page 1 B marker refused", true, 8, 0, "Could not read the marker of zone page 1 (B copy) at 0x03DFF8: the radio refused it"},
+        {"bank 0 marker not answered", false, 0, 0, "Could not read the layout marker of settings bank 0 at 0x002FFC: no answer came", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +205,7 @@ TEST(LiveCopies, FailedMarkerReadIsNoMissingMarker) {
         link.open();
         // Frames are counted with the reads here: no connect test went first.
         link.radio->faults().refuse_frame = c.refuse_read;
+        link.radio->faults().silent = c.silent;
         DiagCapture diag;
         if (c.zones)
             EXPECT_FALSE(read_zone_region_ab(link.uart, 0x1C000, 131072));

@@ -570,6 +570,7 @@ TEST(LinkRead, AnswerForAnotherBlockFailsOnceTheRadioHasShownItEchoes) {
     shift_block = 16;
     EXPECT_FALSE(link.uart.command_read_spi(16));
     EXPECT_EQ(diag.lines(), QStringList{"Wrong answer reading SPI block at 0x0010: command 0x52, block 0x0011"});
+    EXPECT_EQ(link.uart.last_read_problem(), "the answer was about block 0x0011");
     shift_block = 0;
     EXPECT_FALSE(link.uart.command_read_spi(0));  // block 0 too, once it is known
     // A dump fails rather than keep another block's contents.
@@ -581,6 +582,7 @@ TEST(LinkRead, AnswerForAnotherBlockFailsOnceTheRadioHasShownItEchoes) {
     link.uart.close();
     link.uart.open(QStringLiteral("sim"));
     EXPECT_TRUE(link.uart.command_read_spi(16));
+    EXPECT_EQ(link.uart.last_read_problem(), "");
 
     // The simulator's own misplaced answer: read 3 carries the next block.
     Link sim;
