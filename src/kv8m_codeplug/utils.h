@@ -6,6 +6,7 @@
 // The rules read through any device that offers
 //   std::optional<QByteArray> read_spi_region(qint64 address, qint64 size)
 // (the serial link, or a stand-in in tests), so this module needs no serial port.
+#include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/flash_map.h"
 
 #include <QByteArray>
@@ -36,32 +37,65 @@ QStringList default_write_regions();
 // main_settings, channels, contacts, groups, dmr_keys, zones, fm_settings, dtmf_names.
 QStringList codeplug_regions();
 
-// Flash address of the live configuration block and whether its marker was found.
-// Bank 0 wins when both carry the marker (bank 1 is then not read); a failed read
-// counts as a missing marker.
+// ": why", when the device can say why its last read failed (the serial link can).
 template <class Device>
-std::pair<std::uint32_t, bool> detect_settings_bank(Device& uart_device) {
-    const QByteArray magic(BETA41_MAGIC_TEXT);
-    const std::optional<QByteArray> bank0 = uart_device.read_spi_region(BANK0_MAGIC_OFFSET, 4);
-    if (bank0 && *bank0 == magic) return {SETTINGS_BANK0_ADDR, true};
-    const std::optional<QByteArray> bank1 = uart_device.read_spi_region(BANK1_MAGIC_OFFSET, 4);
-    if (bank1 && *bank1 == magic) return {SETTINGS_BANK1_ADDR, true};
-    return {SETTINGS_BANK0_ADDR, false};
+QString read_problem_suffix(const Device& uart_device) {
+    if constexpr (requires { uart_device.last_read_problem(); }) {
+        const QString problem = uart_device.last_read_problem();
+        if (!problem.isEmpty()) return QStringLiteral(": ") + problem;
+    }
+    return {};
 }
 
-// Which copy of a zone page to read, from its two markers (B absent when its read failed).
+// Flash address of the live configuration block and whether its marker was found,
+// or nothing when a marker could not be read (refused, damaged, not answered): only
+// a marker that was read and differs counts as missing. Bank 0 wins when both carry
+// the marker (bank 1 is then not read).
+template <class Device>
+std::optional<std::pair<std::uint32_t, bool>> detect_settings_bank(Device& uart_device) {
+    const QByteArray magic(BETA41_MAGIC_TEXT);
+    const std::pair<std::uint32_t, std::uint32_t> banks[] = {{SETTINGS_BANK0_ADDR, BANK0_MAGIC_OFFSET},
+                                                             {SETTINGS_BANK1_ADDR, BANK1_MAGIC_OFFSET}};
+    for (int bank = 0; bank < 2; ++bank) {
+        const std::optional<QByteArray> marker = uart_device.read_spi_region(banks[bank].second, 4);
+        if (!marker) {
+            diag_line(QStringLiteral("Could not read the layout marker of settings bank %1 at 0x%2")
+                          .arg(bank)
+                          .arg(QStringLiteral("%1").arg(banks[bank].second, 6, 16, QChar(u'0')).toUpper()) +
+                      read_problem_suffix(uart_device));
+            return std::nullopt;
+        }
+        if (*marker == magic) return std::pair{banks[bank].first, true};
+    }
+    return std::pair{SETTINGS_BANK0_ADDR, false};
+}
+
+// Which copy of a zone page to read, from its two markers (absent: not read).
 bool zone_page_uses_b(const std::optional<QByteArray>& marker_a, const std::optional<QByteArray>& marker_b);
 
 // The zone region with each 4 KiB page taken from its live copy, or nothing when a
-// read failed.
+// read failed, a marker read as well as a page read: a marker that could not be read
+// is not a missing one, and taking the other copy for it would read a stale page.
 template <class Device>
 std::optional<QByteArray> read_zone_region_ab(Device& uart_device, std::uint32_t base_address, std::uint32_t size) {
     QByteArray out;
     out.reserve(size);
     for (std::uint32_t a = base_address; a < base_address + size; a += ZONE_PAGE_SIZE) {
-        const std::optional<QByteArray> marker_a = uart_device.read_spi_region(a + ZONE_AB_MARKER_OFFSET, 8);
-        const std::optional<QByteArray> marker_b =
-            uart_device.read_spi_region(a + ZONE_AB_BANK_OFFSET + ZONE_AB_MARKER_OFFSET, 8);
+        std::optional<QByteArray> markers[2];
+        for (int copy = 0; copy < 2; ++copy) {
+            const std::uint32_t at = a + (copy ? ZONE_AB_BANK_OFFSET : 0) + ZONE_AB_MARKER_OFFSET;
+            markers[copy] = uart_device.read_spi_region(at, 8);
+            if (!markers[copy]) {
+                diag_line(QStringLiteral("Could not read the marker of zone page %1 (%2 copy) at 0x%3")
+                              .arg((a - base_address) / ZONE_PAGE_SIZE)
+                              .arg(QChar(copy ? u'B' : u'A'))
+                              .arg(QStringLiteral("%1").arg(at, 6, 16, QChar(u'0')).toUpper()) +
+                          read_problem_suffix(uart_device));
+                return std::nullopt;
+            }
+        }
+        const std::optional<QByteArray>& marker_a = markers[0];
+        const std::optional<QByteArray>& marker_b = markers[1];
         const std::uint32_t page = zone_page_uses_b(marker_a, marker_b) ? a + ZONE_AB_BANK_OFFSET : a;
         const std::optional<QByteArray> data = uart_device.read_spi_region(page, ZONE_PAGE_SIZE);
         if (!data) return std::nullopt;

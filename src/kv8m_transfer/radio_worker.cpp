@@ -195,7 +195,9 @@ std::optional<QString> RadioWorker::_read_regions(KV8MUART& uart, const QStringL
                                                   bool always_find_bank) {
     std::uint32_t settings_address = SETTINGS_BANK0_ADDR;
     if (always_find_bank || regions.contains(QLatin1String("main_settings"))) {
-        settings_address = detect_settings_bank(uart).first;
+        const auto bank = detect_settings_bank(uart);
+        if (!bank) return QStringLiteral("the settings bank marker");
+        settings_address = bank->first;
         if (always_find_bank)
             emit progress(5, QStringLiteral("Detected settings at bank 0x%1")
                                  .arg(QStringLiteral("%1").arg(settings_address, 6, 16, QChar(u'0')).toUpper()));

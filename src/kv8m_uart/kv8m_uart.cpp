@@ -67,6 +67,9 @@ void KV8MUART::open(const QString& port_name, int baudrate) {
     std::unique_ptr<SerialPort> port = _factory();
     port->open(port_name, baudrate, ms(read_timeout), ms(write_timeout));
     if (!port->is_open()) throw LinkError(QStringLiteral("Failed to open port %1").arg(port_name));
+    // Bytes already waiting belong to no frame of ours (a modem probe's leftovers,
+    // an answer to a session before): taken for the first answer, they would spoil it.
+    port->reset_input_buffer();
     _port = std::move(port);
     actual_baudrate = baudrate;
 }
@@ -105,6 +108,7 @@ KV8MUART::FallbackResult KV8MUART::open_with_fallback(const QString& port_name, 
 }
 
 void KV8MUART::close() {
+    _echoes_block_numbers = false;  // the next port may lead to another radio
     if (!_port) return;
     std::unique_ptr<SerialPort> port = std::move(_port);
     if (port->is_open()) port->close();
@@ -143,6 +147,7 @@ bool KV8MUART::command_close() {
 
 std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
     _last_read = ReadOutcome::OK;
+    _read_problem.clear();
     _send(read_request(offset));
     SerialPort& p = _open_port();
     QByteArray answer;
@@ -155,28 +160,40 @@ std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
             // Part of a data answer and then silence: the radio said something else.
             _last_read = !answer.isEmpty() && std::uint8_t(answer[0]) != READ_REFUSED ? ReadOutcome::NOT_UNDERSTOOD
                                                                                      : ReadOutcome::NO_DATA;
+            _read_problem = answer.isEmpty() ? QStringLiteral("no answer came")
+                                             : QStringLiteral("the answer stopped after %1 of its %2 bytes")
+                                                   .arg(answer.size())
+                                                   .arg(FRAME_SIZE);
             return std::nullopt;
         }
         answer += chunk;
     }
     if (std::uint8_t(answer[0]) == READ_REFUSED) {
         _last_read = ReadOutcome::NO_DATA;
+        _read_problem = QStringLiteral("the radio refused it");
         return std::nullopt;
     }
     if (!checksum_valid(answer)) {
         diag_line(QStringLiteral("Checksum error reading SPI block at 0x%1").arg(hex(offset, 4)));
         _last_read = ReadOutcome::NOT_UNDERSTOOD;
+        _read_problem = QStringLiteral("the answer was damaged (wrong checksum)");
         return std::nullopt;
     }
-    // A well-formed answer about another block (or to another command) must not
-    // stand in for the block asked for.
+    // Byte 0 is any value but the refusal, and bytes 1 and 2 are the radio's own
+    // business. A radio that has put the number of a block other than 0 there has
+    // shown that it echoes block numbers: from then on, while the port stays open, a
+    // well-formed answer about another block must not stand in for the one asked for.
+    // (Block 0 proves nothing: a radio that leaves the bytes at 0 matches it too.)
     const int block = (std::uint8_t(answer[1]) << 8) | std::uint8_t(answer[2]);
-    if (std::uint8_t(answer[0]) != CMD_READ_SPI || block != (offset & 0xFFFF)) {
+    const int asked = offset & 0xFFFF;
+    if (_echoes_block_numbers && block != asked) {
         diag_line(QStringLiteral("Wrong answer reading SPI block at 0x%1: command 0x%2, block 0x%3")
                       .arg(hex(offset, 4), hex(std::uint8_t(answer[0]), 2), hex(block, 4)));
         _last_read = ReadOutcome::NOT_UNDERSTOOD;
+        _read_problem = QStringLiteral("the answer was about block 0x%1").arg(hex(block, 4));
         return std::nullopt;
     }
+    if (asked != 0 && block == asked) _echoes_block_numbers = true;
     if (_on_block) _on_block(FRAME_DATA_SIZE);
     return answer.mid(FRAME_DATA_OFFSET, FRAME_DATA_SIZE);
 }

@@ -93,9 +93,13 @@ public:
     bool command_notify();
     bool command_close();
     std::optional<QByteArray> command_read_spi(int offset);
+    // Why the last command_read_spi gave nothing ("the radio refused it"), or an
+    // empty text when it gave a block.
+    const QString& last_read_problem() const { return _read_problem; }
     bool command_write_spi(const QByteArray& data, std::uint8_t region, qsizetype start, qsizetype size);
     // True when block 0 is refused or not answered. Throws LinkError when an answer
-    // came but was not understood (damaged, or about another block or command).
+    // came but was not understood (damaged, cut short, or about another block on a
+    // radio that echoes block numbers).
     bool is_bootloader_mode();
     bool read_spi_dump(const QString& output_file, const ProgressCallback& progress_callback = {});
     std::optional<QByteArray> read_spi_region(qint64 address, qint64 size);
@@ -129,6 +133,10 @@ private:
     AddressBookFailure _addressbook_failure;
     bool _notify_answered = false;  // the last connect test got an answer (refused or not)
     ReadOutcome _last_read = ReadOutcome::OK;
+    // The radio has answered a read of a block other than 0 with that block's number
+    // in bytes 1 and 2 since the port was opened.
+    bool _echoes_block_numbers = false;
+    QString _read_problem;
 };
 
 // Firmware files: a raw image of at most FIRMWARE_SIZE bytes.

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <optional>
 #include <cstdio>
+#include <random>
 #include <pty.h>
 #include <sys/prctl.h>
 #include <poll.h>
@@ -45,6 +46,31 @@ bool write_all(int fd, const QByteArray& bytes) {
     }
     return true;
 }
+
+// A slow USB adapter: an answer arrives in pieces of 1 to 64 bytes, and now and
+// then (one piece in eight) a pause of up to `max_pause_ms` comes before the next.
+struct Trickle {
+    bool on = false;
+    int max_pause_ms = 300;
+    std::mt19937 rng{1};
+
+    bool write(int fd, const QByteArray& bytes) {
+        qsizetype pos = 0;
+        while (pos < bytes.size()) {
+            if (pos > 0 && max_pause_ms > 0 && std::uniform_int_distribution<int>(0, 7)(rng) == 0) {
+                const int us = std::uniform_int_distribution<int>(1, max_pause_ms * 1000)(rng);
+                std::this_thread::sleep_for(std::chrono::microseconds(us));
+            }
+            const qsizetype n = std::min<qsizetype>(std::uniform_int_distribution<int>(1, 64)(rng), bytes.size() - pos);
+            if (!write_all(fd, bytes.mid(pos, n))) return false;
+            pos += n;
+        }
+        return true;
+    }
+};
+
+// What a modem probe may leave waiting in the line of a port that was just opened.
+const QByteArray NOISE("AT\r\x06\xFF", 5);
 
 int fail(const QString& message) {
     std::fprintf(stderr, "kv8m-radio-sim: %s\n", qPrintable(message));
@@ -99,8 +125,31 @@ int main(int argc, char** argv) {
                                         QStringLiteral("kind"));
     const QCommandLineOption erased_opt(QStringLiteral("erased"),
                                         QStringLiteral("Start with an erased flash instead of the demo codeplug."));
+    const QCommandLineOption status_opt(
+        QStringLiteral("read-status"),
+        QStringLiteral("Byte 0 of block read answers: <n> (0 to 254, default 82 = 0x52) or \"random\" (drawn for each answer)."),
+        QStringLiteral("n"));
+    const QCommandLineOption no_echo_opt(QStringLiteral("no-echo"),
+                                         QStringLiteral("Bytes 1 and 2 of block read answers are 0x0000, not the block number."));
+    const QCommandLineOption misplaced_opt(
+        QStringLiteral("misplaced-read"),
+        QStringLiteral("Block read answer <n> (from 1) carries the next block, with its number and a valid checksum."),
+        QStringLiteral("n"));
+    const QCommandLineOption trickle_opt(
+        QStringLiteral("trickle"),
+        QStringLiteral("Every answer arrives in pieces of 1 to 64 bytes, with pauses (see --trickle-pause) between some."));
+    const QCommandLineOption trickle_pause_opt(QStringLiteral("trickle-pause"),
+                                               QStringLiteral("Longest pause of --trickle in milliseconds (default 300)."),
+                                               QStringLiteral("ms"));
+    const QCommandLineOption noise_opt(
+        QStringLiteral("noise-on-open"),
+        QStringLiteral("A few stray bytes wait in the line when the port is first opened (and after each close command)."));
+    const QCommandLineOption seed_opt(QStringLiteral("seed"),
+                                      QStringLiteral("Seed of what is drawn at random (--trickle, --read-status random)."),
+                                      QStringLiteral("n"));
     parser.addOptions({erased_opt, flash_opt, boot_opt, fast_opt, pace_opt, silent_opt, refuse_opt, corrupt_opt, corrupt_write_opt, drop_opt, flaky_opt,
-                       capacity_opt, mismatch_opt, bank_opt, zone_b_opt});
+                       capacity_opt, mismatch_opt, bank_opt, zone_b_opt, status_opt, no_echo_opt, misplaced_opt,
+                       trickle_opt, trickle_pause_opt, noise_opt, seed_opt});
     parser.process(app);
 
     kv8m::VirtualRadio radio;
@@ -150,12 +199,41 @@ int main(int argc, char** argv) {
         {&refuse_opt, &faults.refuse_frame},
         {&corrupt_opt, &faults.corrupt_read},
         {&corrupt_write_opt, &faults.corrupt_write},
-        {&drop_opt, &faults.drop_after}};
+        {&drop_opt, &faults.drop_after},
+        {&misplaced_opt, &faults.misplaced_read}};
     for (const auto& [opt, field] : counters) {
         if (!parser.isSet(*opt)) continue;
         if (!number(*opt, &n)) return fail(QStringLiteral("--%1 takes a number").arg(opt->names().first()));
         *field = int(n);
     }
+    faults.no_echo = parser.isSet(no_echo_opt);
+    if (parser.isSet(status_opt)) {
+        if (parser.value(status_opt) == QLatin1String("random")) {
+            faults.random_read_status = true;
+        } else {
+            // Parsed in any base (0x00 as well as 0); 0xFF would be a refusal, not a data answer.
+            bool ok = false;
+            const int status = parser.value(status_opt).toInt(&ok, 0);
+            if (!ok || status < 0 || status > 0xFE)
+                return fail(QStringLiteral("--read-status takes a number from 0 to 254 (0xFE) or random"));
+            faults.read_status = status;
+        }
+    }
+    std::uint32_t seed = 1;
+    if (parser.isSet(seed_opt)) {
+        if (!number(seed_opt, &n) || n > 0xFFFFFFFFLL) return fail(QStringLiteral("--seed takes a number"));
+        seed = std::uint32_t(n);
+    }
+    radio.set_seed(seed);
+    Trickle trickle;
+    trickle.on = parser.isSet(trickle_opt);
+    trickle.rng.seed(seed);
+    if (parser.isSet(trickle_pause_opt)) {
+        if (!number(trickle_pause_opt, &n) || n > 60000)
+            return fail(QStringLiteral("--trickle-pause takes a number of milliseconds up to 60000"));
+        trickle.max_pause_ms = int(n);
+    }
+    const bool noise = parser.isSet(noise_opt);
     if (parser.isSet(capacity_opt)) {
         if (!number(capacity_opt, &n)) return fail(QStringLiteral("--addressbook-capacity takes a number"));
         radio.set_addressbook_capacity(n);
@@ -181,6 +259,8 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Waiting before anyone can open the terminal, so the first opening finds it.
+    if (noise && !write_all(master, NOISE)) return fail(QStringLiteral("cannot write to the terminal"));
     std::printf("%s\n", name);
     std::fflush(stdout);
 
@@ -242,11 +322,14 @@ int main(int argc, char** argv) {
         pacer.set_baud(baud);
         const auto arrived = pacer.receive(now, got);
         stats.wire += pacer.byte_time(got);
+        const bool in_session = radio.session_open();
         const QByteArray answer = radio.feed(QByteArrayView(buf, got));
+        // The host closes the port after its close command; the next opening finds the noise.
+        if (noise && in_session && !radio.session_open() && !write_all(master, NOISE)) break;
         if (!answer.isEmpty()) {
             const auto due = pacer.send(arrived, answer.size());
             if (radio.pacing()) kv8m::LinePacer::wait_until(due, spin);
-            if (!write_all(master, answer)) break;
+            if (!(trickle.on ? trickle.write(master, answer) : write_all(master, answer))) break;
             const auto sent = Clock::now();
             pacer.sent(due, sent);
             stats.wire += pacer.byte_time(answer.size());

@@ -169,9 +169,12 @@ QByteArray VirtualRadio::_read_answer(int block, bool refuse) {
     if (refuse) {
         answer[0] = char(READ_REFUSED);
     } else {
-        answer[0] = char(CMD_READ_SPI);
-        answer[1] = char((block >> 8) & 0xFF);
-        answer[2] = char(block & 0xFF);
+        int status = _faults.read_status;
+        if (_faults.random_read_status) status = std::uniform_int_distribution<int>(0, 0xFE)(_rng);
+        answer[0] = char(status);
+        const int number = _faults.no_echo ? 0 : block;
+        answer[1] = char((number >> 8) & 0xFF);
+        answer[2] = char(number & 0xFF);
         std::copy_n(_flash.constData() + qint64(block) * SPI_BLOCK_SIZE, SPI_BLOCK_SIZE,
                     answer.data() + FRAME_DATA_OFFSET);
     }
@@ -201,7 +204,9 @@ QByteArray VirtualRadio::_handle_normal(const QByteArray& frame) {
         const int block = frame_number(frame);
         if (!checksum_valid(frame) || block >= int(SPI_BLOCK_COUNT)) return _read_answer(0, true);
         ++_read_count;
-        QByteArray answer = _read_answer(block, false);
+        // A misplaced answer: the next block, under its own number and with a valid checksum.
+        const int served = _faults.misplaced_read == _read_count ? std::min(block + 1, int(SPI_BLOCK_COUNT) - 1) : block;
+        QByteArray answer = _read_answer(served, false);
         if (_faults.corrupt_read == _read_count) answer[FRAME_SIZE - 1] = char(~std::uint8_t(answer[FRAME_SIZE - 1]));
         return answer;
     }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <random>
 
 namespace kv8m {
 
@@ -21,6 +22,12 @@ struct RadioFaults {
     int corrupt_write = 0;         // store the Nth written block (from 1) with one byte flipped, and still ack it
     int drop_after = 0;            // the port vanishes once N frames were answered (0 = never)
     bool flaky_handshake = false;  // answer the handshake only on every second attempt
+
+    // Ways a radio may differ from this one within the protocol.
+    int read_status = 0x52;           // byte 0 of block read answers (never 0xFF, the refusal)
+    bool random_read_status = false;  // byte 0 drawn afresh for each answer (never 0xFF)
+    bool no_echo = false;             // bytes 1 and 2 of read answers are 0x0000, not the block number
+    int misplaced_read = 0;           // block read answer N (from 1) carries the next block, with its number
 };
 
 class VirtualRadio {
@@ -44,6 +51,8 @@ public:
     void set_high_speed(bool on) { _high_speed = on; }
     bool high_speed() const { return _high_speed; }
     RadioFaults& faults() { return _faults; }
+    // Seeds what the radio draws at random (the random read status).
+    void set_seed(std::uint32_t seed) { _rng.seed(seed); }
     const RadioFaults& faults() const { return _faults; }
     // Answers are paced at the line rate by the transport when this is on.
     void set_pacing(bool on) { _pacing = on; }
@@ -114,6 +123,7 @@ private:
     bool _pacing = false;
     int _line_baud = 0;
     RadioFaults _faults;
+    std::mt19937 _rng{1};
 
     QByteArray _flash;
     QString _flash_file;

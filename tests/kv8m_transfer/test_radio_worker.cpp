@@ -11,6 +11,7 @@
 #include "kv8m_transfer/radio_backups.h"
 #include "kv8m_transfer/radio_worker.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -115,7 +116,9 @@ TEST(SettingsBank, LiveBankByItsMarker) {
         if (c.marker0) link.radio->write_flash(BANK0_MAGIC_OFFSET, "QMRB");
         if (c.marker1) link.radio->write_flash(BANK1_MAGIC_OFFSET, "QMRB");
         link.open();
-        const auto [address, found] = detect_settings_bank(link.uart);
+        const auto bank = detect_settings_bank(link.uart);
+        ASSERT_TRUE(bank);
+        const auto [address, found] = *bank;
         EXPECT_EQ(address, c.address);
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(link.frames().size(), c.reads);
@@ -166,12 +169,97 @@ TEST(ZonePages, RegionIsAssembledFromTheLiveCopies) {
     EXPECT_EQ(link.frames().size(), 192);  // two marker reads and four page blocks per page
 
     Link failing;
-    // A marker that cannot be read only counts as missing; a page that cannot be
-    // read ends the whole region.
+    // A page that cannot be read ends the whole region.
     failing.radio->faults().corrupt_read = 3;  // the first block of page 0
     failing.open();
     DiagCapture quiet;
     EXPECT_FALSE(read_zone_region_ab(failing.uart, 0x1C000, 131072).has_value());
+}
+
+// A marker read that was refused or damaged is no missing marker: the bank search
+// and the zone region fail, naming the marker, instead of taking the other copy.
+TEST(LiveCopies, FailedMarkerReadIsNoMissingMarker) {
+    struct Case {
+        const char* name;
+        bool zones;         // the zone region, else the settings bank
+        int refuse_read;    // block read (from 1) refused, or
+        int corrupt_read;   // damaged
+        const char* line;
+        bool silent = false;  // no answer at all
+    };
+    const Case cases[] = {
+        {"bank 0 marker refused", false, 1, 0, "Could not read the layout marker of settings bank 0 at 0x002FFC: the radio refused it"},
+        {"bank 1 marker damaged", false, 0, 2, "Could not read the layout marker of settings bank 1 at 0x003FFC: the answer was damaged (wrong checksum)"},
+        {"page 0 A marker refused", true, 1, 0, "Could not read the marker of zone page 0 (A copy) at 0x01CFF8: the radio refused it"},
+        {"page 0 B marker damaged", true, 0, 2, "Could not read the marker of zone page 0 (B copy) at 0x03CFF8: the answer was damaged (wrong checksum)"},
+        {"page 1 B marker refused", true, 8, 0, "Could not read the marker of zone page 1 (B copy) at 0x03DFF8: the radio refused it"},
+        {"bank 0 marker not answered", false, 0, 0, "Could not read the layout marker of settings bank 0 at 0x002FFC: no answer came", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        // The live copies are bank 1 and every B page: a failed read taken for a
+        // missing marker would read bank 0 and the A pages.
+        link.radio->place_settings_block(1, pattern(4096, 1), true);
+        link.radio->copy_zone_pages_to_b(true);
+        link.radio->faults().corrupt_read = c.corrupt_read;
+        link.open();
+        // Frames are counted with the reads here: no connect test went first.
+        link.radio->faults().refuse_frame = c.refuse_read;
+        link.radio->faults().silent = c.silent;
+        DiagCapture diag;
+        if (c.zones)
+            EXPECT_FALSE(read_zone_region_ab(link.uart, 0x1C000, 131072));
+        else
+            EXPECT_FALSE(detect_settings_bank(link.uart));
+        EXPECT_EQ(diag.lines().last(), c.line);
+    }
+}
+
+// A read from the radio (and the backup before a write) fails when a marker read
+// fails; the earlier file stays and nothing is written to the radio.
+TEST(LiveCopies, FailedMarkerReadFailsTheTransfer) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("earlier.8kvcp");
+    const QByteArray earlier(TOTAL_SIZE, 'e');
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+    struct Case {
+        const char* name;
+        QString operation;
+        QStringList regions;
+        int corrupt_read;
+        QString message;
+    };
+    // Reads: 1 block 0, 2 the bank 0 marker, 3 the bank 1 marker; a write's backup
+    // of zones alone looks for no bank, so read 3 is the B marker of page 0.
+    const Case cases[] = {
+        {"read, bank 1 marker", "backup", {"channels"}, 3, "Failed to read the settings bank marker"},
+        {"write, bank 1 marker", "flash", {"main_settings"}, 3,
+         "Backup failed: Failed to read the settings bank marker. Nothing was written to the radio."},
+        {"write, zone B marker", "flash", {"zones"}, 3, "Backup failed: Failed to read zones. Nothing was written to the radio."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto radio = std::make_shared<VirtualRadio>();
+        radio->place_settings_block(1, pattern(4096, 1), true);
+        radio->copy_zone_pages_to_b(true);
+        radio->faults().corrupt_read = c.corrupt_read;
+        Codeplug cp;
+        RadioWorker worker(c.operation, "sim", path, c.regions, c.operation == "flash" ? &cp : nullptr);
+        WriteSafety safety;
+        safety.backup_dir = dir.filePath("backups");
+        worker.set_write_safety(safety);
+        const Outcome o = run(worker, radio);
+        EXPECT_FALSE(o.success());
+        EXPECT_EQ(o.message(), c.message);
+        EXPECT_EQ(read_file(path), earlier);
+        EXPECT_TRUE(write_frame_regions(*radio).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("backups")) && !QDir(dir.filePath("backups")).isEmpty());
+    }
 }
 
 TEST(RadioBackup, OneRegionFillsOnlyItsArea) {

@@ -3,6 +3,7 @@
 #include "link_fixture.h"
 
 #include <QFile>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -523,58 +524,85 @@ struct AlteredLink {
 
 }  // namespace
 
-TEST(LinkRead, AnAnswerForAnotherBlockOrCommandIsAFailedRead) {
+// Byte 0 of a read answer is a refusal only when it is 0xFF, and bytes 1 and 2
+// need not be the block number: radios that answer so read like this one.
+TEST(LinkRead, AnswersAreReadAsTheProtocolAllows) {
     struct Case {
         const char* name;
         std::function<void(QByteArray&)> alter;
-        const char* line;
     };
     const Case cases[] = {
-        {"next block", [](QByteArray& a) { a[2] = char(std::uint8_t(a[2]) + 1); },
-         "Wrong answer reading SPI block at 0x0010: command 0x52, block 0x0011"},
-        {"high byte of the block", [](QByteArray& a) { a[1] = char(0x01); },
-         "Wrong answer reading SPI block at 0x0010: command 0x52, block 0x0110"},
-        {"command byte", [](QByteArray& a) { a[0] = char(CMD_ADDRESSBOOK); },
-         "Wrong answer reading SPI block at 0x0010: command 0xA4, block 0x0010"},
+        {"status 0x00", [](QByteArray& a) { a[0] = char(0x00); }},
+        {"status 0xFE", [](QByteArray& a) { a[0] = char(0xFE); }},
+        {"no block number", [](QByteArray& a) { a[1] = a[2] = char(0x00); }},
+        {"some other number", [](QByteArray& a) { a[1] = char(0x12); a[2] = char(0x34); }},
+        {"another command byte", [](QByteArray& a) { a[0] = char(CMD_ADDRESSBOOK); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AlteredLink link(c.alter);
         DiagCapture diag;
-        EXPECT_FALSE(link.uart.command_read_spi(16));
-        EXPECT_EQ(diag.lines(), QStringList{c.line});
+        EXPECT_FALSE(link.uart.is_bootloader_mode());
+        for (int block : {0, 16, 11, 4095})
+            EXPECT_EQ(link.uart.command_read_spi(block), link.radio->flash().mid(block * 1024, 1024)) << block;
+        EXPECT_EQ(link.uart.read_spi_region(0x3FE, 4), link.radio->flash().mid(0x3FE, 4));
+        EXPECT_TRUE(diag.lines().isEmpty()) << diag.lines().join(u'|').toStdString();
     }
-    // the same radio unaltered reads the block
-    AlteredLink plain([](QByteArray&) {});
-    EXPECT_EQ(plain.uart.command_read_spi(16), plain.radio->flash().mid(16 * 1024, 1024));
+}
 
-    // and a whole backup fails instead of saving something else
-    QTemporaryDir dir;
-    AlteredLink shifted([](QByteArray& a) {
-        if (std::uint8_t(a[2]) == 16) a[2] = char(17);
+// Once a radio has answered a read of a block other than 0 with that block's
+// number, an answer about another block is a failed read for as long as the port
+// stays open; block 0 alone shows nothing (a radio that sends 0x0000 matches it).
+TEST(LinkRead, AnswerForAnotherBlockFailsOnceTheRadioHasShownItEchoes) {
+    int shift_block = -1;  // the request whose answer is shifted to the next block
+    AlteredLink link([&](QByteArray& a) {
+        const int block = (std::uint8_t(a[1]) << 8) | std::uint8_t(a[2]);
+        if (block == shift_block) a[2] = char(block + 1);
     });
     DiagCapture diag;
-    EXPECT_FALSE(shifted.uart.read_spi_dump(dir.filePath("backup.bin")));
+    // Only block 0 read so far: nothing is known of bytes 1 and 2.
+    EXPECT_TRUE(link.uart.command_read_spi(0));
+    shift_block = 16;
+    EXPECT_TRUE(link.uart.command_read_spi(16));
+    // Block 5 carries its number: from now on the number must match.
+    shift_block = -1;
+    EXPECT_TRUE(link.uart.command_read_spi(5));
+    shift_block = 16;
+    EXPECT_FALSE(link.uart.command_read_spi(16));
+    EXPECT_EQ(diag.lines(), QStringList{"Wrong answer reading SPI block at 0x0010: command 0x52, block 0x0011"});
+    EXPECT_EQ(link.uart.last_read_problem(), "the answer was about block 0x0011");
+    shift_block = 0;
+    EXPECT_FALSE(link.uart.command_read_spi(0));  // block 0 too, once it is known
+    // A dump fails rather than keep another block's contents.
+    shift_block = 16;
+    QTemporaryDir dir;
+    EXPECT_FALSE(link.uart.read_spi_dump(dir.filePath("backup.bin")));
     EXPECT_TRUE(diag.contains("\nFailed to read SPI flash at 0x0010"));
+    // A new opening may lead to another radio: it has to show it again.
+    link.uart.close();
+    link.uart.open(QStringLiteral("sim"));
+    EXPECT_TRUE(link.uart.command_read_spi(16));
+    EXPECT_EQ(link.uart.last_read_problem(), "");
+
+    // The simulator's own misplaced answer: read 3 carries the next block.
+    Link sim;
+    sim.radio->faults().misplaced_read = 3;
+    sim.open();
+    EXPECT_TRUE(sim.uart.command_read_spi(0));
+    EXPECT_TRUE(sim.uart.command_read_spi(8));
+    DiagCapture misplaced;
+    EXPECT_FALSE(sim.uart.command_read_spi(9));
+    EXPECT_EQ(misplaced.lines(), QStringList{"Wrong answer reading SPI block at 0x0009: command 0x52, block 0x000A"});
 }
 
 TEST(LinkBootloaderTest, AnswersThatAreNotUnderstoodAreNotTakenForTheBootloader) {
-    const std::function<void(QByteArray&)> garbage[] = {
-        [](QByteArray& a) { a[1] = char(0x7F); },              // another block
-        [](QByteArray& a) { a[0] = char(0x00); },              // another command
-    };
-    for (const auto& alter : garbage) {
-        AlteredLink link(alter);
-        try {
-            link.uart.is_bootloader_mode();
-            ADD_FAILURE() << "a garbled answer passed";
-        } catch (const LinkError& e) {
-            EXPECT_TRUE(e.message().startsWith("The radio's answers were not understood")) << e.message().toStdString();
-        }
-    }
-    // a damaged checksum too
     Link damaged;
     damaged.radio->faults().corrupt_read = 1;
     damaged.open();
-    EXPECT_THROW(damaged.uart.is_bootloader_mode(), LinkError);
+    try {
+        damaged.uart.is_bootloader_mode();
+        ADD_FAILURE() << "a damaged answer passed";
+    } catch (const LinkError& e) {
+        EXPECT_TRUE(e.message().startsWith("The radio's answers were not understood")) << e.message().toStdString();
+    }
 }
