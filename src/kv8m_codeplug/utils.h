@@ -76,30 +76,38 @@ bool zone_page_uses_b(const std::optional<QByteArray>& marker_a, const std::opti
 // The zone region with each 4 KiB page taken from its live copy, or nothing when a
 // read failed, a marker read as well as a page read: a marker that could not be read
 // is not a missing one, and taking the other copy for it would read a stale page.
+//
+// A marker sits in the last block of its page, so that block is read whole: the
+// chosen copy's last block is then already here, and a page costs five block reads
+// (both marker blocks and the first three of the live copy) instead of six.
 template <class Device>
 std::optional<QByteArray> read_zone_region_ab(Device& uart_device, std::uint32_t base_address, std::uint32_t size) {
+    constexpr std::uint32_t LAST_BLOCK = ZONE_AB_MARKER_OFFSET / 1024 * 1024;  // offset of the marker's block
+    constexpr std::uint32_t IN_BLOCK = ZONE_AB_MARKER_OFFSET - LAST_BLOCK;
     QByteArray out;
     out.reserve(size);
     for (std::uint32_t a = base_address; a < base_address + size; a += ZONE_PAGE_SIZE) {
+        std::optional<QByteArray> last_blocks[2];
         std::optional<QByteArray> markers[2];
         for (int copy = 0; copy < 2; ++copy) {
-            const std::uint32_t at = a + (copy ? ZONE_AB_BANK_OFFSET : 0) + ZONE_AB_MARKER_OFFSET;
-            markers[copy] = uart_device.read_spi_region(at, 8);
-            if (!markers[copy]) {
+            const std::uint32_t block = a + (copy ? ZONE_AB_BANK_OFFSET : 0) + LAST_BLOCK;
+            last_blocks[copy] = uart_device.read_spi_region(block, ZONE_PAGE_SIZE - LAST_BLOCK);
+            if (!last_blocks[copy]) {
                 diag_line(QStringLiteral("Could not read the marker of zone page %1 (%2 copy) at 0x%3")
                               .arg((a - base_address) / ZONE_PAGE_SIZE)
                               .arg(QChar(copy ? u'B' : u'A'))
-                              .arg(QStringLiteral("%1").arg(at, 6, 16, QChar(u'0')).toUpper()) +
+                              .arg(QStringLiteral("%1").arg(block + IN_BLOCK, 6, 16, QChar(u'0')).toUpper()) +
                           read_problem_suffix(uart_device));
                 return std::nullopt;
             }
+            markers[copy] = last_blocks[copy]->mid(IN_BLOCK, 8);
         }
-        const std::optional<QByteArray>& marker_a = markers[0];
-        const std::optional<QByteArray>& marker_b = markers[1];
-        const std::uint32_t page = zone_page_uses_b(marker_a, marker_b) ? a + ZONE_AB_BANK_OFFSET : a;
-        const std::optional<QByteArray> data = uart_device.read_spi_region(page, ZONE_PAGE_SIZE);
+        const int live = zone_page_uses_b(markers[0], markers[1]) ? 1 : 0;
+        const std::uint32_t page = a + (live ? ZONE_AB_BANK_OFFSET : 0);
+        const std::optional<QByteArray> data = uart_device.read_spi_region(page, LAST_BLOCK);
         if (!data) return std::nullopt;
         out += *data;
+        out += *last_blocks[live];
     }
     return out;
 }

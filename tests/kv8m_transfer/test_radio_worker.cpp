@@ -166,7 +166,9 @@ TEST(ZonePages, RegionIsAssembledFromTheLiveCopies) {
     EXPECT_EQ(zones->mid(4096, 4096), flash.mid(0x3C000 + 4096, 4096));
     EXPECT_EQ(zones->mid(8192, 4096), flash.mid(0x3C000 + 8192, 4096));
     EXPECT_EQ(zones->mid(12288), flash.mid(0x1C000 + 12288, 131072 - 12288));
-    EXPECT_EQ(link.frames().size(), 192);  // two marker reads and four page blocks per page
+    // Per page both marker blocks (the last block of each copy) and the live copy's
+    // first three blocks: its last one came with its marker.
+    EXPECT_EQ(link.frames().size(), 160);
 
     Link failing;
     // A page that cannot be read ends the whole region.
@@ -192,7 +194,7 @@ TEST(LiveCopies, FailedMarkerReadIsNoMissingMarker) {
         {"bank 1 marker damaged", false, 0, 2, "Could not read the layout marker of settings bank 1 at 0x003FFC: the answer was damaged (wrong checksum)"},
         {"page 0 A marker refused", true, 1, 0, "Could not read the marker of zone page 0 (A copy) at 0x01CFF8: the radio refused it"},
         {"page 0 B marker damaged", true, 0, 2, "Could not read the marker of zone page 0 (B copy) at 0x03CFF8: the answer was damaged (wrong checksum)"},
-        {"page 1 B marker refused", true, 8, 0, "Could not read the marker of zone page 1 (B copy) at 0x03DFF8: the radio refused it"},
+        {"page 1 B marker refused", true, 7, 0, "Could not read the marker of zone page 1 (B copy) at 0x03DFF8: the radio refused it"},
         {"bank 0 marker not answered", false, 0, 0, "Could not read the layout marker of settings bank 0 at 0x002FFC: no answer came", true},
     };
     for (const Case& c : cases) {
