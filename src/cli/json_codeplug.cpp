@@ -1,5 +1,7 @@
 #include "cli/json_codeplug.h"
 
+#include "cli/json_keys.h"
+
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/tones.h"
 
@@ -218,6 +220,7 @@ QJsonObject records_to_json(const Codeplug& cp) {
 
 Channel channel_from_json(const QJsonObject& o) {
     const Reader r(o, "channel");
+    check_known_keys(o, channel_to_json(Channel{}).keys(), QString());
     Channel c;
     r.uuid(c.uuid);
     r.integer("position", c.position);
@@ -255,6 +258,7 @@ Channel channel_from_json(const QJsonObject& o) {
 
 Contact contact_from_json(const QJsonObject& o) {
     const Reader r(o, "contact");
+    check_known_keys(o, contact_to_json(Contact{}).keys(), QString());
     Contact c;
     r.uuid(c.uuid);
     r.integer("index", c.index);
@@ -266,6 +270,7 @@ Contact contact_from_json(const QJsonObject& o) {
 
 GroupList group_list_from_json(const QJsonObject& o) {
     const Reader r(o, "group_list");
+    check_known_keys(o, group_list_to_json(GroupList{}).keys(), QString());
     GroupList g;
     r.uuid(g.uuid);
     r.integer("index", g.index);
@@ -280,6 +285,7 @@ GroupList group_list_from_json(const QJsonObject& o) {
 
 Zone zone_from_json(const QJsonObject& o) {
     const Reader r(o, "zone");
+    check_known_keys(o, zone_to_json(Zone{}).keys(), QString());
     Zone z;
     r.uuid(z.uuid);
     r.integer("index", z.index);
@@ -306,6 +312,7 @@ Zone zone_from_json(const QJsonObject& o) {
 
 EncryptionKey encryption_key_from_json(const QJsonObject& o) {
     const Reader r(o, "encryption_key");
+    check_known_keys(o, encryption_key_to_json(EncryptionKey{}).keys(), QString());
     EncryptionKey k;
     r.uuid(k.uuid);
     r.integer("index", k.index);

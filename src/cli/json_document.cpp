@@ -2,6 +2,7 @@
 
 #include "cli/json_codeplug.h"
 #include "cli/json_fm.h"
+#include "cli/json_keys.h"
 #include "cli/json_settings.h"
 
 #include "kv8m_codeplug/errors.h"
@@ -40,6 +41,12 @@ QJsonObject codeplug_to_json(const Codeplug& cp) {
 }
 
 Codeplug codeplug_from_json(const QJsonObject& o) {
+    check_known_keys(o,
+                     {"channels", "contacts", "group_lists", "zones", "encryption_keys", "settings", "fm", "cfg_data",
+                      "fm_data", "dtmf_names_data",
+                      // what dump says of the file it read; not used (the current layout is written)
+                      "layout", "size"},
+                     QStringLiteral("the document"));
     Codeplug cp;
     cp.cfg_data = block_from_json(o, "cfg_data", SIZE_CFG);
     cp.fm_data = block_from_json(o, "fm_data", SIZE_FM);
