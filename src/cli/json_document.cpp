@@ -40,7 +40,7 @@ QJsonObject codeplug_to_json(const Codeplug& cp) {
     return root;
 }
 
-Codeplug codeplug_from_json(const QJsonObject& o) {
+Codeplug codeplug_from_json(const QJsonObject& o, QStringList* warnings) {
     check_known_keys(o,
                      {"channels", "contacts", "group_lists", "zones", "encryption_keys", "settings", "fm", "cfg_data",
                       "fm_data", "dtmf_names_data",
@@ -71,7 +71,7 @@ Codeplug codeplug_from_json(const QJsonObject& o) {
         if (fm_to_json(wanted) != fm_to_json(FMParser::parse(cp.fm_data))) cp.fm_data = FMSerializer::serialize(wanted);
     }
 
-    records_from_json(o, cp);
+    records_from_json(o, cp, warnings);
     return cp;
 }
 

@@ -101,3 +101,40 @@ TEST(CliBuildRefusals, UnknownAndDuplicateKeysWriteNothing) {
         EXPECT_EQ(read_file(target), QByteArray("previous contents"));
     }
 }
+
+// A text cut by characters, or a key value longer than its type holds, is reported
+// the way a text cut on a byte boundary is, and the file holds what was announced.
+TEST(CliBuildRefusals, EveryCutIsReported) {
+    QTemporaryDir dir;
+    const QByteArray doc = R"({
+        "channels": [{"position": 1, "name": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "rx_freq": 14550000, "tx_freq": 14550000}],
+        "contacts": [{"name": "Twenty characters!!!", "dmr_id": 91}],
+        "group_lists": [{"name": "Fifteen letters"}],
+        "zones": [{"name": "Seventeen letters"}],
+        "encryption_keys": [{"alias": "Club key number", "enc_type": "ARC", "value": "0123456789ABCDEF"},
+                            {"alias": "Fits", "enc_type": "ARC", "value": "0123456789"}]
+    })";
+    const QString out = dir.filePath("out.8kvcp");
+    const CliTextRun r = run_cli_text({"build", write_file(dir, "doc.json", doc), "-o", out});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    for (const char* line : {
+             "Warning: channel 'ABCDEFGHIJKLMNOPQRSTUVWXYZ' is longer than its 16-byte field: it is written as "
+             "'ABCDEFGHIJKLMNOP'",
+             "Warning: contact 'Twenty characters!!!' is longer than its 16-byte field: it is written as "
+             "'Twenty character'",
+             "Warning: group list 'Fifteen letters' is longer than its 14-byte field: it is written as "
+             "'Fifteen letter'",
+             "Warning: zone 'Seventeen letters' is longer than its 16-byte field: it is written as 'Seventeen letter'",
+             "Warning: encryption key 'Club key number' is longer than its 14-byte field: it is written as "
+             "'Club key numbe'",
+             "Warning: encryption key 'Club key numbe': the value has 16 digits, more than the 10 of an ARC key: "
+             "only its first 10 are written",
+         })
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(line))) << line << "\n" << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("'Fits'")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("0123456789")) << "a key value is not shown";
+
+    const QJsonObject o = QJsonDocument::fromJson(run_cli({"dump", out}).out).object();
+    EXPECT_EQ(o["channels"].toArray()[0].toObject()["name"].toString(), "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(o["encryption_keys"].toArray()[0].toObject()["value"].toString(), "0123456789");
+}
