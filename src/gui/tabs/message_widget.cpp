@@ -74,6 +74,11 @@ MessageListWidget::MessageListWidget(MessageType msg_type_, int max_count_, bool
     set_themed_style(problem_label, warning_style);
     problem_label->hide();
     layout->addWidget(problem_label);
+    // The marked cells take the warning colour of the theme in use.
+    follow_theme(this, [this] {
+        for (int row = 0; row < table->rowCount() && row < messages.size(); ++row)
+            if (QTableWidgetItem* item = table->item(row, message_column())) _flag(item, messages[row]);
+    });
 
     if (editable) {
         auto* row = new QHBoxLayout;
