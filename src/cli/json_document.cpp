@@ -5,9 +5,11 @@
 #include "cli/json_keys.h"
 #include "cli/json_settings.h"
 
+#include "kv8m_codeplug/config_block.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/fm_radio.h"
 #include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/record_layout.h"
 
 #include <QRegularExpression>
 
@@ -26,6 +28,25 @@ QByteArray block_from_json(const QJsonObject& o, const char* name, int size) {
     if (!hex_digits.match(text).hasMatch() || text.size() != size * 2)
         throw Error(QStringLiteral("%1 must be %2 bytes as hexadecimal text").arg(name).arg(size));
     return QByteArray::fromHex(text.toLatin1());
+}
+
+// The DTMF codes and names keep only ASCII characters, up to their fields' lengths.
+void report_dtmf_cuts(const RadioSettings& settings, QStringList& warnings) {
+    const auto report = [&warnings](const QString& what, int number, const QString& given, int width) {
+        QString written;
+        for (const QChar c : given.left(width))
+            if (c.unicode() < 0x80) written += c;
+        if (written == given) return;
+        const QString how = given.size() > width
+                                ? QStringLiteral("is longer than its %1-character field").arg(width)
+                                : QStringLiteral("has characters outside ASCII, which its field cannot hold");
+        warnings << QStringLiteral("Warning: %1 %2 '%3' %4: it is written as '%5'")
+                        .arg(what, QString::number(number), given, how, written);
+    };
+    for (qsizetype i = 0; i < settings.dtmf_codes.size(); ++i)
+        report(QStringLiteral("DTMF code"), int(i) + 1, settings.dtmf_codes[i], DTMF_CODE_MAX_CHARS);
+    for (qsizetype i = 0; i < settings.dtmf_names.size() && i < dtmf_names_map::COUNT; ++i)
+        report(QStringLiteral("DTMF name"), int(i) + 1, settings.dtmf_names[i], dtmf_names_map::NAME_SIZE);
 }
 
 }  // namespace
@@ -72,6 +93,7 @@ Codeplug codeplug_from_json(const QJsonObject& o, QStringList* warnings) {
     }
 
     records_from_json(o, cp, warnings);
+    if (warnings) report_dtmf_cuts(settings, *warnings);
     return cp;
 }
 

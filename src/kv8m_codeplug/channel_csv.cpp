@@ -183,6 +183,7 @@ QString header_problem(const QStringList& headers, ChannelCsvMode mode) {
     for (const QString& column : required_columns(mode))
         if (!headers.contains(column)) missing << column;
     if (missing.isEmpty()) return QString();
+    if (headers.isEmpty()) return QStringLiteral("The file is no channel CSV: it is empty. Columns found: none.");
     QString text = QStringLiteral("The file is no channel CSV: it lacks the column%1 %2 (headers must match "
                                   "exactly, case and blanks included).")
                        .arg(missing.size() > 1 ? QStringLiteral("s") : QString(), quoted_list(missing));

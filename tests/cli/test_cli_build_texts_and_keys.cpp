@@ -112,7 +112,8 @@ TEST(CliBuildRefusals, EveryCutIsReported) {
         "group_lists": [{"name": "Fifteen letters"}],
         "zones": [{"name": "Seventeen letters"}],
         "encryption_keys": [{"alias": "Club key number", "enc_type": "ARC", "value": "0123456789ABCDEF"},
-                            {"alias": "Fits", "enc_type": "ARC", "value": "0123456789"}]
+                            {"alias": "Fits", "enc_type": "ARC", "value": "0123456789"}],
+        "settings": {"dtmf_codes": ["*123456789012345#"], "dtmf_names": ["Fits", "A very long DTMF name", "Müller"]}
     })";
     const QString out = dir.filePath("out.8kvcp");
     const CliTextRun r = run_cli_text({"build", write_file(dir, "doc.json", doc), "-o", out});
@@ -129,8 +130,15 @@ TEST(CliBuildRefusals, EveryCutIsReported) {
              "'Club key numbe'",
              "Warning: encryption key 'Club key numbe': the value has 16 digits, more than the 10 of an ARC key: "
              "only its first 10 are written",
+             "Warning: DTMF code 1 '*123456789012345#' is longer than its 14-character field: it is written as "
+             "'*1234567890123'",
+             "Warning: DTMF name 2 'A very long DTMF name' is longer than its 16-character field: it is written as "
+             "'A very long DTMF'",
          })
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(line))) << line << "\n" << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Warning: DTMF name 3 'Müller' has characters outside ASCII, which its "
+                                              "field cannot hold: it is written as 'Mller'")))
+        << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("'Fits'")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("0123456789")) << "a key value is not shown";
 

@@ -360,7 +360,7 @@ TEST(ChannelCsvImport, FilesNobodyUnderstoodAreRefusedWithTheColumnsFound) {
         {"UTF-16 read as UTF-8",
          QString::fromLatin1(QByteArray("C\0h\0,\0R\0\n\0", 10)),
          {"NUL characters", "UTF-16"}},
-        {"empty", "", {"lacks the column", "Columns found: none"}},
+        {"empty", "", {"it is empty", "Columns found: none"}},
         {"another program's CSV", "Location,Name,Frequency,Duplex,Offset,Tone\n0,A,145.500000,,0.600000,\n",
          {"lacks the column", "Columns found: \"Location\", \"Name\", \"Frequency\""}},
         {"header only", "Channel Number,Rx Frequency,Channel Name\r\n\r\n",
