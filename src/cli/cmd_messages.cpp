@@ -84,8 +84,18 @@ int messages_write(const QStringList& rest) {
     if (port.isEmpty()) return usage_error(QStringLiteral("messages write needs --port PORT"));
     if (cl.positionals().size() != 1) return usage_error(QStringLiteral("messages write takes exactly one FILE.json"));
     const QString path = cl.positionals()[0];
-    const QList<Message> presets = presets_from_json(read_json_object(path));  // throws with the member's name
+    QStringList cuts;
+    const QList<Message> presets = presets_from_json(read_json_object(path), &cuts);  // throws with the member's name
     if (presets.isEmpty()) return fail(QStringLiteral("No preset messages to write."));
+    // A text the entry cannot hold would reach the radio empty: nothing is written.
+    QStringList problems;
+    for (const Message& m : presets)
+        if (const QString line = message_problem_line(m); !line.isEmpty()) problems << line;
+    if (!problems.isEmpty()) {
+        for (qsizetype i = 0; i + 1 < problems.size(); ++i) fail(problems[i]);
+        return fail(problems.last());
+    }
+    for (const QString& line : cuts) err_line(line);
     MessageWorker worker(QStringLiteral("write"), port, std::nullopt, presets, QStringLiteral("presets"));
     worker.set_verify(!cl.is_set(QStringLiteral("no-verify")));
     const Result r = run_worker(worker);

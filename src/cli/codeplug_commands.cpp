@@ -96,9 +96,10 @@ int run_build(const QStringList& args) {
     QString in, out;
     if (!input_and_output(QStringLiteral("build"), args, in, out)) return EXIT_USAGE;
     set_diag_stream(stderr);
-    Codeplug cp = codeplug_from_json(read_json_object(in));
+    QStringList cuts;
+    Codeplug cp = codeplug_from_json(read_json_object(in), &cuts);
     // Texts the file cannot hold as written are changed by the writer: say so.
-    for (const QString& line : CodeplugSerializer::text_warnings(cp)) err_line(line);
+    for (const QString& line : CodeplugSerializer::text_warnings(cp) + cuts) err_line(line);
     CodeplugSerializer::to_file(cp, out);
     out_line(QStringLiteral("Wrote %1 (%2 channels, %3 contacts, %4 group lists, %5 zones, %6 encryption keys)")
                  .arg(out)

@@ -1,6 +1,10 @@
 #include "cli/json_codeplug.h"
 
+#include "cli/json_keys.h"
+
+#include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/tones.h"
 
 #include <QHash>
@@ -218,6 +222,7 @@ QJsonObject records_to_json(const Codeplug& cp) {
 
 Channel channel_from_json(const QJsonObject& o) {
     const Reader r(o, "channel");
+    check_known_keys(o, channel_to_json(Channel{}).keys(), QString());
     Channel c;
     r.uuid(c.uuid);
     r.integer("position", c.position);
@@ -255,6 +260,7 @@ Channel channel_from_json(const QJsonObject& o) {
 
 Contact contact_from_json(const QJsonObject& o) {
     const Reader r(o, "contact");
+    check_known_keys(o, contact_to_json(Contact{}).keys(), QString());
     Contact c;
     r.uuid(c.uuid);
     r.integer("index", c.index);
@@ -266,6 +272,7 @@ Contact contact_from_json(const QJsonObject& o) {
 
 GroupList group_list_from_json(const QJsonObject& o) {
     const Reader r(o, "group_list");
+    check_known_keys(o, group_list_to_json(GroupList{}).keys(), QString());
     GroupList g;
     r.uuid(g.uuid);
     r.integer("index", g.index);
@@ -280,6 +287,7 @@ GroupList group_list_from_json(const QJsonObject& o) {
 
 Zone zone_from_json(const QJsonObject& o) {
     const Reader r(o, "zone");
+    check_known_keys(o, zone_to_json(Zone{}).keys(), QString());
     Zone z;
     r.uuid(z.uuid);
     r.integer("index", z.index);
@@ -306,6 +314,7 @@ Zone zone_from_json(const QJsonObject& o) {
 
 EncryptionKey encryption_key_from_json(const QJsonObject& o) {
     const Reader r(o, "encryption_key");
+    check_known_keys(o, encryption_key_to_json(EncryptionKey{}).keys(), QString());
     EncryptionKey k;
     r.uuid(k.uuid);
     r.integer("index", k.index);
@@ -391,9 +400,27 @@ void check_references(const Codeplug& cp) {
     }
 }
 
+// make() cuts a name to its field by characters, before the writer's cut to the
+// field's bytes: say so the way CodeplugSerializer::text_warnings reports a cut on a
+// byte boundary. A name still longer than its field's bytes is left to that report.
+// The records of a list are in document order (make_list adds each at the end).
+template <typename Ptr, typename Record>
+void report_cuts(const QJsonObject& o, const char* list, const std::vector<Ptr>& records, const char* kind,
+                 const char* field, QString Record::*name, int width, QStringList& warnings) {
+    const QJsonArray items = o.value(QLatin1String(list)).toArray();
+    for (size_t i = 0; i < records.size() && qsizetype(i) < items.size(); ++i) {
+        const Record& record = *records[i];
+        const QString given = items[qsizetype(i)].toObject().value(QLatin1String(field)).toString();
+        const QString& kept = record.*name;
+        if (given == kept || record.is_empty() || encoded_text_size(kept) > width) continue;
+        warnings << QStringLiteral("Warning: %1 '%2' is longer than its %3-byte field: it is written as '%4'")
+                        .arg(QLatin1String(kind), given, QString::number(width), fixed_text_read_back(kept, width));
+    }
+}
+
 }  // namespace
 
-void records_from_json(const QJsonObject& o, Codeplug& cp) {
+void records_from_json(const QJsonObject& o, Codeplug& cp, QStringList* warnings) {
     list_from_json(o, "channels", channel_from_json, [&](Channel c) { cp.add_channel(std::move(c)); });
     list_from_json(o, "contacts", contact_from_json, [&](Contact c) { cp.add_contact(std::move(c)); });
     list_from_json(o, "group_lists", group_list_from_json, [&](GroupList g) { cp.add_group_list(std::move(g)); });
@@ -401,6 +428,26 @@ void records_from_json(const QJsonObject& o, Codeplug& cp) {
     list_from_json(o, "encryption_keys", encryption_key_from_json,
                    [&](EncryptionKey k) { cp.add_encryption_key(std::move(k)); });
     check_references(cp);
+    if (!warnings) return;
+    report_cuts(o, "channels", cp.channels, "channel", "name", &Channel::name, channel_map::NAME_SIZE, *warnings);
+    report_cuts(o, "contacts", cp.contacts, "contact", "name", &Contact::name, contact_map::NAME_SIZE, *warnings);
+    report_cuts(o, "group_lists", cp.group_lists, "group list", "name", &GroupList::name, group_list_map::NAME_SIZE,
+                *warnings);
+    report_cuts(o, "zones", cp.zones, "zone", "name", &Zone::name, zone_map::NAME_SIZE, *warnings);
+    report_cuts(o, "encryption_keys", cp.encryption_keys, "encryption key", "alias", &EncryptionKey::alias,
+                key_map::ALIAS_SIZE, *warnings);
+    // A value longer than its type holds loses its last digits; the value itself is
+    // not shown.
+    const QJsonArray keys = o.value(QLatin1String("encryption_keys")).toArray();
+    for (size_t i = 0; i < cp.encryption_keys.size() && qsizetype(i) < keys.size(); ++i) {
+        const EncryptionKey& k = *cp.encryption_keys[i];
+        const qsizetype given = keys[qsizetype(i)].toObject().value(QLatin1String("value")).toString().size();
+        if (given > k.value.size())
+            *warnings << QStringLiteral("Warning: encryption key '%1': the value has %2 digits, more than the %3 of an "
+                                        "%4 key: only its first %3 are written")
+                             .arg(k.alias, QString::number(given), QString::number(k.get_expected_length()),
+                                  enum_name(k.enc_type));
+    }
 }
 
 }  // namespace kv8m::cli

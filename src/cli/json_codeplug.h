@@ -34,7 +34,10 @@ EncryptionKey encryption_key_from_json(const QJsonObject& object);
 // Appends the records of the five lists (those present) to `codeplug`, in order.
 // The item number in a failure message counts from 0. Fails on two records of a
 // list with one uuid, and on a reference of a written record to a uuid the lists
-// do not hold or to an empty record (either would vanish from the image).
-void records_from_json(const QJsonObject& object, Codeplug& codeplug);
+// do not hold or to an empty record (either would vanish from the image). Names are
+// kept as given, for the writer to cut to their fields (CodeplugSerializer::
+// text_warnings says where it does); a key value longer than its type holds is cut
+// with a line in `warnings`.
+void records_from_json(const QJsonObject& object, Codeplug& codeplug, QStringList* warnings = nullptr);
 
 }  // namespace kv8m::cli

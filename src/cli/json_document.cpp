@@ -2,11 +2,14 @@
 
 #include "cli/json_codeplug.h"
 #include "cli/json_fm.h"
+#include "cli/json_keys.h"
 #include "cli/json_settings.h"
 
+#include "kv8m_codeplug/config_block.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/fm_radio.h"
 #include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/record_layout.h"
 
 #include <QRegularExpression>
 
@@ -27,6 +30,25 @@ QByteArray block_from_json(const QJsonObject& o, const char* name, int size) {
     return QByteArray::fromHex(text.toLatin1());
 }
 
+// The DTMF codes and names keep only ASCII characters, up to their fields' lengths.
+void report_dtmf_cuts(const RadioSettings& settings, QStringList& warnings) {
+    const auto report = [&warnings](const QString& what, int number, const QString& given, int width) {
+        QString written;
+        for (const QChar c : given.left(width))
+            if (c.unicode() < 0x80) written += c;
+        if (written == given) return;
+        const QString how = given.size() > width
+                                ? QStringLiteral("is longer than its %1-character field").arg(width)
+                                : QStringLiteral("has characters outside ASCII, which its field cannot hold");
+        warnings << QStringLiteral("Warning: %1 %2 '%3' %4: it is written as '%5'")
+                        .arg(what, QString::number(number), given, how, written);
+    };
+    for (qsizetype i = 0; i < settings.dtmf_codes.size(); ++i)
+        report(QStringLiteral("DTMF code"), int(i) + 1, settings.dtmf_codes[i], DTMF_CODE_MAX_CHARS);
+    for (qsizetype i = 0; i < settings.dtmf_names.size() && i < dtmf_names_map::COUNT; ++i)
+        report(QStringLiteral("DTMF name"), int(i) + 1, settings.dtmf_names[i], dtmf_names_map::NAME_SIZE);
+}
+
 }  // namespace
 
 QJsonObject codeplug_to_json(const Codeplug& cp) {
@@ -39,7 +61,13 @@ QJsonObject codeplug_to_json(const Codeplug& cp) {
     return root;
 }
 
-Codeplug codeplug_from_json(const QJsonObject& o) {
+Codeplug codeplug_from_json(const QJsonObject& o, QStringList* warnings) {
+    check_known_keys(o,
+                     {"channels", "contacts", "group_lists", "zones", "encryption_keys", "settings", "fm", "cfg_data",
+                      "fm_data", "dtmf_names_data",
+                      // what dump says of the file it read; not used (the current layout is written)
+                      "layout", "size"},
+                     QStringLiteral("the document"));
     Codeplug cp;
     cp.cfg_data = block_from_json(o, "cfg_data", SIZE_CFG);
     cp.fm_data = block_from_json(o, "fm_data", SIZE_FM);
@@ -64,7 +92,8 @@ Codeplug codeplug_from_json(const QJsonObject& o) {
         if (fm_to_json(wanted) != fm_to_json(FMParser::parse(cp.fm_data))) cp.fm_data = FMSerializer::serialize(wanted);
     }
 
-    records_from_json(o, cp);
+    records_from_json(o, cp, warnings);
+    if (warnings) report_dtmf_cuts(settings, *warnings);
     return cp;
 }
 

@@ -14,7 +14,9 @@ QJsonObject codeplug_to_json(const Codeplug& codeplug);
 // starts from "cfg_data" (4,096 bytes of 0xFF when absent); "settings" is applied
 // over what that block decodes to. "fm" takes precedence over "fm_data" (an "fm" equal
 // to what "fm_data" decodes to keeps the raw block byte for byte). Throws
-// kv8m::Error naming the offending member.
-Codeplug codeplug_from_json(const QJsonObject& document);
+// kv8m::Error naming the offending member, among them a key no reader knows. What
+// is cut on the way and not reported by CodeplugSerializer::text_warnings gets a
+// line in `warnings`.
+Codeplug codeplug_from_json(const QJsonObject& document, QStringList* warnings = nullptr);
 
 }  // namespace kv8m::cli

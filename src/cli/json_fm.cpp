@@ -1,5 +1,7 @@
 #include "cli/json_fm.h"
 
+#include "cli/json_keys.h"
+
 #include "kv8m_codeplug/errors.h"
 
 #include <QJsonArray>
@@ -47,6 +49,8 @@ FMPreset preset_from_json(const QJsonValue& value, int place) {
     const QString where = QStringLiteral("FM preset %1: ").arg(place);
     if (!value.isObject()) throw Error(where + QStringLiteral("must be an object"));
     const QJsonObject o = value.toObject();
+    check_known_keys(o, {QStringLiteral("index"), QStringLiteral("name"), QStringLiteral("frequencies")},
+                     QStringLiteral("FM preset %1").arg(place));
     FMPreset p;
     p.index = whole_number(o, QStringLiteral("index"), place, where);
     const QJsonValue name = o.value(QStringLiteral("name"));
@@ -87,6 +91,7 @@ QJsonObject fm_to_json(const FMSettings& settings) {
 
 FMSettings fm_from_json(const QJsonObject& object) {
     const QString where = QStringLiteral("FM: ");
+    check_known_keys(object, fm_to_json(FMSettings{}).keys(), QStringLiteral("FM"));
     FMSettings s;
     s.mode = header_value(object, QStringLiteral("mode"), 254);
     s.standby = header_value(object, QStringLiteral("standby"), 254);

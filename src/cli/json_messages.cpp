@@ -1,5 +1,7 @@
 #include "cli/json_messages.h"
 
+#include "cli/json_keys.h"
+
 #include "kv8m_codeplug/errors.h"
 
 #include <QJsonArray>
@@ -17,9 +19,10 @@ QJsonArray list_to_json(const QList<Message>& list) {
     return out;
 }
 
-Message preset_from_json(const QJsonValue& value, const QString& where, const QSet<int>& used) {
+Message preset_from_json(const QJsonValue& value, const QString& where, const QSet<int>& used, QStringList* warnings) {
     if (!value.isObject()) throw Error(QStringLiteral("%1: expected an object").arg(where));
     const QJsonObject o = value.toObject();
+    check_known_keys(o, message_to_json(Message{}).keys(), where);
     Message m;
     m.message_type = MessageType::PRESET;
 
@@ -57,7 +60,15 @@ Message preset_from_json(const QJsonValue& value, const QString& where, const QS
     if (o.contains("text") && !o.value("text").isString())
         throw Error(QStringLiteral("%1.text: expected a text").arg(where));
     m.text = o.value("text").toString();
-    return Message::make(m);
+    const Message made = Message::make(m);
+    // A text cut to the entry is reported as a name cut to its field is; a text that
+    // cannot be stored at all is left to message_problem_line.
+    const QString written = message_text_written(made.text);
+    if (warnings && written != m.text && message_text_problem(made.text).isEmpty())
+        *warnings << QStringLiteral("Warning: preset message %1 '%2' is longer than its %3-byte field: it is written "
+                                    "as '%4'")
+                         .arg(QString::number(m.index + 1), m.text, QString::number(MESSAGE_TEXT_MAX_LENGTH), written);
+    return made;
 }
 
 }  // namespace
@@ -81,14 +92,15 @@ QJsonObject message_store_to_json(const MessageStore& store) {
     return o;
 }
 
-QList<Message> presets_from_json(const QJsonObject& document) {
+QList<Message> presets_from_json(const QJsonObject& document, QStringList* warnings) {
+    check_known_keys(document, message_store_to_json(MessageStore{}).keys(), QStringLiteral("the document"));
     const QJsonValue presets = document.value("presets");
     if (!presets.isArray()) throw Error(QStringLiteral("presets: expected a list of messages"));
     QList<Message> out;
     QSet<int> used;
     const QJsonArray list = presets.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
-        out.append(preset_from_json(list[i], QStringLiteral("presets[%1]").arg(i), used));
+        out.append(preset_from_json(list[i], QStringLiteral("presets[%1]").arg(i), used, warnings));
         used.insert(out.last().index);
     }
     return out;

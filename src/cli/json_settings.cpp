@@ -1,5 +1,7 @@
 #include "cli/json_settings.h"
 
+#include "cli/json_keys.h"
+
 #include "kv8m_codeplug/config_block.h"
 #include "kv8m_codeplug/errors.h"
 
@@ -59,6 +61,7 @@ QJsonObject settings_to_json(const RadioSettings& settings) {
 
 void settings_from_json(const QJsonObject& object, RadioSettings& settings) {
     RadioSettings result = settings;  // all or nothing
+    check_known_keys(object, settings_to_json(settings).keys(), QStringLiteral("settings"));
     for (const SettingField& f : settings_fields()) {
         const auto it = object.constFind(QLatin1String(f.name));
         if (it == object.constEnd()) continue;

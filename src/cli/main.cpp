@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/help.h"
+#include "cli/json_keys.h"
 #include "cli/progress.h"
 
 #include "kv8m_codeplug/errors.h"
@@ -51,11 +52,15 @@ QJsonObject read_json_object(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw kv8m::Error(QStringLiteral("%1: %2").arg(path, f.errorString()));
     QJsonParseError parse_error;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse_error);
+    const QByteArray bytes = f.readAll();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse_error);
     if (parse_error.error != QJsonParseError::NoError)
         throw kv8m::Error(QStringLiteral("%1: invalid JSON at offset %2: %3")
                               .arg(path, QString::number(parse_error.offset), parse_error.errorString()));
     if (!doc.isObject()) throw kv8m::Error(QStringLiteral("%1: the document must be a JSON object").arg(path));
+    // The parser keeps the last of two equal keys: a document saying a thing twice is refused.
+    const QString twice = duplicate_json_key(bytes);
+    if (!twice.isEmpty()) throw kv8m::Error(QStringLiteral("%1: %2").arg(path, twice));
     return doc.object();
 }
 

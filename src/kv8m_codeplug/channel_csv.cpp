@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 
 namespace kv8m {
@@ -104,10 +105,13 @@ qint64 frequency(const QString& header, const QString& text) {
 }
 
 // A tone text the channel record can hold: the tone word gives it back unchanged.
-std::optional<QString> tone(const QString& header, const QString& text) {
+// Any other text gives no tone and is noted; the rest of the row still counts.
+std::optional<QString> tone(const QString& header, const QString& text, Changes* changes) {
     if (text.isEmpty()) return std::nullopt;
-    if (decode_subaudio(encode_subaudio(text)) != text)
-        throw Error(QStringLiteral("%1 '%2' is no CTCSS or DCS tone").arg(header, text));
+    if (decode_subaudio(encode_subaudio(text)) != text) {
+        note(changes, QStringLiteral("%1 '%2' is no CTCSS or DCS tone: no tone used").arg(header, text));
+        return std::nullopt;
+    }
     return text;
 }
 
@@ -140,6 +144,64 @@ bool is_blank(const QStringList& cells) {
     for (const QString& cell : cells)
         if (!cell.isEmpty()) return false;
     return true;
+}
+
+const QString CHANNEL_NUMBER = QStringLiteral("Channel Number");
+const QString RX_FREQUENCY = QStringLiteral("Rx Frequency");
+
+// The columns a file must have for the mode: without them every row would be
+// refused (no position) or give an empty channel (no frequency).
+QStringList required_columns(ChannelCsvMode mode) {
+    if (mode == ChannelCsvMode::APPEND) return {RX_FREQUENCY};
+    return {CHANNEL_NUMBER, RX_FREQUENCY};
+}
+
+QString quoted_list(const QStringList& texts) {
+    QStringList quoted;
+    for (const QString& text : texts) quoted << '"' + text + '"';
+    return quoted.join(QStringLiteral(", "));
+}
+
+// "Columns found: ..." for an error: the file's header cells, each quoted; a long
+// header line is shortened so the message stays readable.
+QString columns_found(const QStringList& headers) {
+    constexpr qsizetype MAX_COLUMNS = 40, MAX_CHARS = 80;
+    QStringList shown;
+    for (qsizetype k = 0; k < headers.size() && k < MAX_COLUMNS; ++k) {
+        const QString& h = headers.at(k);
+        shown << (h.size() > MAX_CHARS ? h.left(MAX_CHARS) + QStringLiteral("...") : h);
+    }
+    QString text = QStringLiteral("Columns found: ") + (shown.isEmpty() ? QStringLiteral("none") : quoted_list(shown));
+    if (headers.size() > MAX_COLUMNS) text += QStringLiteral(" and %1 more").arg(headers.size() - MAX_COLUMNS);
+    return text;
+}
+
+// Why the header cells do not make a channel CSV of the mode, with hints at the
+// usual causes; empty when they do.
+QString header_problem(const QStringList& headers, ChannelCsvMode mode) {
+    QStringList missing;
+    for (const QString& column : required_columns(mode))
+        if (!headers.contains(column)) missing << column;
+    if (missing.isEmpty()) return QString();
+    if (headers.isEmpty()) return QStringLiteral("The file is no channel CSV: it is empty. Columns found: none.");
+    QString text = QStringLiteral("The file is no channel CSV: it lacks the column%1 %2 (headers must match "
+                                  "exactly, case and blanks included).")
+                       .arg(missing.size() > 1 ? QStringLiteral("s") : QString(), quoted_list(missing));
+    const auto simplified = [](const QString& h) { return h.simplified().remove(u' ').toLower(); };
+    for (const QString& column : missing)
+        for (const QString& h : headers)
+            if (simplified(h) == simplified(column))
+                text += QStringLiteral(" The column \"%1\" differs only in case or blanks from \"%2\".").arg(h, column);
+    const QString all = headers.join(u',');
+    if (all.contains(QChar(0)))
+        text += QStringLiteral(" The text holds NUL characters, as UTF-16 text does: save the file as UTF-8.");
+    else
+        for (const QChar separator : {u';', u'\t'})
+            if (headers.size() == 1 && all.contains(separator))
+                text += QStringLiteral(" Its fields seem to be separated by '%1': a channel CSV separates them by "
+                                       "commas.")
+                            .arg(separator == u'\t' ? QStringLiteral("\\t") : QString(separator));
+    return text + ' ' + columns_found(headers) + '.';
 }
 
 }  // namespace
@@ -308,8 +370,8 @@ void apply_csv_row(Channel& c, const ChannelCsvRow& row, const ChannelCsvReferen
                               .arg(label_of(ALARM_VALUES(), c.alarm)));
         c.dmr_mode = label_value(DMR_MODE_VALUES(), DCDM, either(row, DCDM, DMR_MODE, "Off"), changes);
     } else {
-        c.rx_ctcss = tone("RX TONE", row.value("RX TONE", QString()));
-        c.tx_ctcss = tone("TX TONE", row.value("TX TONE", QString()));
+        c.rx_ctcss = tone("RX TONE", row.value("RX TONE", QString()), changes);
+        c.tx_ctcss = tone("TX TONE", row.value("TX TONE", QString()), changes);
         c.bandwidth = choice("Bandwidth (kHz)", row.value("Bandwidth (kHz)", "25"), "12.5", "25", changes) ? 1 : 0;
         c.ana_busy_lock = label_value(TX_PRIORITY_VALUES(), "Busy Lock", row.value("Busy Lock", "No Restriction"), changes);
         c.set_analog_timeout(timeout("ANA TOT", row.value("ANA TOT", "Off"), changes));
@@ -330,11 +392,11 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
     // channels as they were.
     QList<QStringList> records = parse_csv_records(text);
     ChannelCsvImportResult result;
-    if (records.isEmpty()) {
-        if (mode == ChannelCsvMode::REPLACE) codeplug.channels.clear();
-        return result;
-    }
-    const QStringList headers = records.takeFirst();
+    const QStringList headers = records.isEmpty() ? QStringList() : records.takeFirst();
+    const QString problem = header_problem(headers, mode);
+    if (!problem.isEmpty()) throw Error(problem);
+    // Given back when no row becomes a channel, so such a file changes nothing.
+    const std::vector<ChannelPtr> channels_before = codeplug.channels;
 
     int next_position = 1;
     if (mode == ChannelCsvMode::REPLACE) {
@@ -371,6 +433,12 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
                 }
                 position = next_position++;
             } else {
+                if (!row.has(CHANNEL_NUMBER)) {
+                    diag_line(QStringLiteral("Warning: Skipping invalid row at channel ?: the row ends before the "
+                                             "Channel Number column"));
+                    skip(row_number, QStringLiteral("the row ends before the Channel Number column"));
+                    continue;
+                }
                 const qint64 value = parse_whole("Channel Number", row.value("Channel Number", "0"));
                 if (value < 1 || value > MAX_CHANNELS) {
                     diag_line(QStringLiteral("Warning: Invalid channel position %1, skipping").arg(value));
@@ -379,6 +447,7 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
                 }
                 position = int(value);
             }
+            if (!row.has(RX_FREQUENCY)) throw Error(QStringLiteral("the row ends before the Rx Frequency column"));
             const ChannelPtr existing = made.value(position);
             if (existing)
                 changes << QStringLiteral("Channel Number %1 repeats row %2: this row's values replace that row's")
@@ -405,6 +474,21 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
             diag_line(QStringLiteral("Warning: Skipping invalid row at channel %1: %2").arg(number, e.message()));
             skip(row_number, e.message());
         }
+    }
+    const auto first_new = codeplug.channels.begin() +
+                           (mode == ChannelCsvMode::APPEND ? qsizetype(channels_before.size()) : 0);
+    if (std::none_of(first_new, codeplug.channels.end(), [](const ChannelPtr& c) { return c && !c->is_empty(); })) {
+        codeplug.channels = channels_before;
+        QString message = QStringLiteral("No row of the file became a channel (%1 row(s) skipped, %2 with Rx Frequency "
+                                         "0): nothing was imported. %3.")
+                              .arg(result.skipped)
+                              .arg(result.imported)
+                              .arg(columns_found(headers));
+        constexpr int MAX_NOTES = 10;
+        if (!result.notes.isEmpty()) message += '\n' + result.notes.mid(0, MAX_NOTES).join('\n');
+        if (result.notes.size() > MAX_NOTES)
+            message += QStringLiteral("\n... and %1 more").arg(result.notes.size() - MAX_NOTES);
+        throw Error(message);
     }
     return result;
 }
@@ -471,6 +555,8 @@ QString read_channel_csv_file(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        throw Error(QStringLiteral("%1: the file is UTF-16 text: save it as UTF-8 and import it again").arg(path));
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) throw Error(QStringLiteral("%1: the file is not valid UTF-8 text").arg(path));

@@ -98,8 +98,11 @@ struct ChannelCsvImportResult {
 // Imports a decoded CSV text into the codeplug. Replace mode removes every channel
 // first and takes positions from "Channel Number"; append mode puts the rows after the
 // highest listed position. Bad rows are left out with a warning line on the diagnostic
-// output and a note in the result. Throws Error (and leaves the codeplug as it was)
-// only when the text is no readable CSV.
+// output and a note in the result; a tone the codec cannot read gives no tone and a
+// note. Throws Error (and leaves the codeplug as it was) when the text is no readable
+// CSV, lacks a column the mode needs ("Rx Frequency", and in replace mode "Channel
+// Number"), or none of its rows became a listed channel; the message names the
+// columns the file has.
 ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& text, ChannelCsvMode mode,
                                           const ChannelCsvReferences& refs);
 

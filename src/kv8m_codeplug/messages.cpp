@@ -127,6 +127,47 @@ std::optional<MessageType> message_region_type(const QString& region_name) {
 
 // ---- records --------------------------------------------------------------------------
 
+QString message_text_problem(const QString& text) {
+    QByteArray scratch;
+    if (gbk_encode(text, scratch)) return QString();
+    QStringList beyond_latin1;  // each once, a character outside the basic plane whole
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        i += n - 1;
+        if ((n == 2 || ch[0].unicode() > 0xFF) && !beyond_latin1.contains(ch)) beyond_latin1 << ch;
+    }
+    if (beyond_latin1.isEmpty()) return QString();
+    const auto quoted = [](const QStringList& chars) {
+        QStringList out;
+        for (const QString& ch : chars) out << '"' + ch + '"';
+        return out.join(QStringLiteral(", "));
+    };
+    const QStringList not_gbk = gbk_missing_characters(text);
+    QStringList only_latin1;  // what GBK lacks that ISO 8859-1 has
+    for (const QString& ch : not_gbk)
+        if (!beyond_latin1.contains(ch)) only_latin1 << ch;
+    if (only_latin1.isEmpty())
+        return QStringLiteral("neither the radio's character set nor ISO 8859-1 has %1").arg(quoted(beyond_latin1));
+    return QStringLiteral("the radio's character set lacks %1, and ISO 8859-1, which such a text is written in, "
+                          "lacks %2")
+        .arg(quoted(only_latin1), quoted(beyond_latin1));
+}
+
+QString message_problem_line(const Message& m) {
+    const QString problem = message_text_problem(m.text);
+    if (problem.isEmpty()) return QString();
+    return QStringLiteral("Preset message %1 '%2' cannot be stored: %3")
+        .arg(QString::number(m.index + 1), m.text, problem);
+}
+
+QString message_text_written(const QString& text) {
+    QByteArray scratch;
+    if (gbk_encode(text, scratch)) return gbk_decode(text_bytes(text));
+    if (!message_text_problem(text).isEmpty()) return QString();
+    return text.left(MESSAGE_TEXT_MAX_LENGTH);
+}
+
 Message Message::make(Message fields) {
     if (fields.text.size() > MESSAGE_TEXT_MAX_LENGTH) {
         qsizetype n = MESSAGE_TEXT_MAX_LENGTH;

@@ -76,6 +76,18 @@ struct MessageStore {
     QList<Message> get_active_outbox() const;
 };
 
+// Why a message text cannot be stored in its entry, naming the characters; empty
+// when it can. The entry holds GBK, or ISO 8859-1 for a text GBK cannot hold whole;
+// a text that neither holds would reach the radio empty.
+QString message_text_problem(const QString& text);
+// "Preset message {index + 1} '{text}' cannot be stored: {message_text_problem}",
+// or empty when the text can be stored.
+QString message_problem_line(const Message& message);
+// The start of a text that its entry holds: the text cut to the field's 200 bytes,
+// never half a character (a text written as ISO 8859-1 is cut by characters, one
+// byte each); empty for a text message_text_problem refuses.
+QString message_text_written(const QString& text);
+
 class MessageParser {
 public:
     // Absent for a short entry or one whose type byte is not `expected` (an empty slot).

@@ -93,7 +93,6 @@ TEST(CliBuild, HandWrittenDocumentAndFmPrecedence) {
     const QByteArray doc = R"({
         "channels": [{"name": "Simplex", "rx_freq": 14650000, "tx_freq": 14650000, "rx_ctcss": "88.5"}],
         "contacts": [{"uuid": "c1", "name": "TG 91", "dmr_id": 91}],
-        "channels_note": "unknown members are ignored",
         "settings": {"radio_name": "Scripted", "radio_id": 1234567},
         "fm": {"presets": [{"index": 0, "name": "News", "frequencies": [101.1]}]},
         "fm_data": ")" + QByteArray(2 * SIZE_FM, '0') + R"("

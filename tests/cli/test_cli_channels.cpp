@@ -112,4 +112,42 @@ TEST_F(CliChannels, FailuresWriteNothing) {
     }
 }
 
+// A file that is no channel CSV of this layout is refused: exit 1, the columns it
+// has named, and nothing written, not even over the codeplug given as the output.
+TEST_F(CliChannels, FilesNobodyUnderstoodWriteNothing) {
+    const QByteArray good_header = "Channel Number,Rx Frequency,Channel Name\r\n";
+    QByteArray utf16 = QByteArray("\xFF\xFE", 2);
+    for (const char c : good_header + "1,145.5,A\r\n") utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"header case", "Channel Number,RX Frequency,Channel Name\n1,145.5,A\n", "Columns found: \"Channel Number\", \"RX Frequency\""},
+        {"semicolons", "Channel Number;Rx Frequency;Channel Name\n1;145.5;A\n", "separated by ';'"},
+        {"UTF-16", utf16, "UTF-16"},
+        {"UTF-16 without a byte-order mark", utf16.mid(2), "UTF-16"},
+        {"empty", "", "Columns found: none"},
+        {"header only", good_header, "No row of the file became a channel"},
+    };
+    const QByteArray before = read_all(path("radio.8kvcp"));
+    for (const Case& c : cases) {
+        for (const char* mode : {"replace", "append"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + mode);
+            QFile f(path("in.csv"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+            f.close();
+            QStringList args{"channels", "import", path("radio.8kvcp"), path("in.csv"), "-o", path("radio.8kvcp")};
+            if (QByteArray(mode) == "append") args << "--append";
+            const auto r = run_cli_text(args);
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_TRUE(r.err.contains(QStringLiteral("error: "))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+            EXPECT_FALSE(r.out.contains("Wrote")) << r.out.toStdString();
+            EXPECT_EQ(read_all(path("radio.8kvcp")), before);
+        }
+    }
+}
+
 }  // namespace

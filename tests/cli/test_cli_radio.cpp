@@ -364,17 +364,51 @@ TEST(CliRadio, MessagesWriteSaysWhatIsWrongWithTheFile) {
     }
 }
 
+// A preset whose text the radio cannot store would arrive empty: the write is
+// refused before the port is opened, naming each such message and its characters;
+// so is a key no message has.
+TEST(CliRadio, MessagesWriteRefusesTextsTheRadioCannotStore) {
+    QTemporaryDir dir;
+    const QString path = kv8m::test::write_file(dir, "presets.json", QStringLiteral(R"({"presets": [
+        {"index": 0, "text": "QRV"},
+        {"index": 1, "text": "Bin unterwegs – später"},
+        {"index": 4, "text": "Bin da 😀"}]})").toUtf8());
+    const CliTextRun r = run_cli_text({"messages", "write", "--port", "/dev/null", path});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral(
+        "error: Preset message 2 'Bin unterwegs – später' cannot be stored: the radio's character set lacks \"ä\", and "
+        "ISO 8859-1, which such a text is written in, lacks \"–\"")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("error: Preset message 5 'Bin da 😀' cannot be stored: neither the "
+                                              "radio's character set nor ISO 8859-1 has \"😀\"")))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Preset message 1")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("/dev/null")) << "the port is not opened: " << r.err.toStdString();
+
+    const QString typo = kv8m::test::write_file(dir, "typo.json", R"({"presets": [{"index": 0, "txt": "QRV"}]})");
+    const CliTextRun t = run_cli_text({"messages", "write", "--port", "/dev/null", typo});
+    EXPECT_EQ(t.exit_code, 1);
+    EXPECT_TRUE(t.err.contains(R"(presets[0]: unknown key "txt" (did you mean "text"?))")) << t.err.toStdString();
+}
+
 // messages write reads the presets back unless told --no-verify, as radio write.
 TEST(CliRadio, MessagesWriteVerifiesUnlessToldNot) {
     QTemporaryDir dir;
     const QString path = kv8m::test::write_file(
-        dir, "presets.json", R"({"presets": [{"index": 0, "call_type": "GROUP", "contact_id": 9, "text": "QRV"}]})");
+        dir, "presets.json",
+        R"({"presets": [{"index": 0, "call_type": "GROUP", "contact_id": 9, "text": "QRV"}, {"index": 1, "text": ")" +
+            QByteArray(250, 'x') + R"("}]})");
     SimProcess sim;
     ASSERT_FALSE(sim.path.isEmpty());
     const CliTextRun checked = run_cli_text({"messages", "write", "--port", sim.path, path});
     ASSERT_EQ(checked.exit_code, 0) << checked.err.toStdString();
     EXPECT_EQ(last_line(checked.out), "presets written successfully; every block was read back and matches");
     EXPECT_TRUE(checked.err.contains("Verifying presets")) << checked.err.toStdString();
+    // A text cut to its entry is reported as a name cut to its field is.
+    EXPECT_TRUE(checked.err.contains(QStringLiteral("Warning: preset message 2 '%1' is longer than its 200-byte field: "
+                                                    "it is written as '%2'")
+                                         .arg(QString(250, u'x'), QString(200, u'x'))))
+        << checked.err.toStdString();
 
     const CliTextRun unchecked = run_cli_text({"messages", "write", "--port", sim.path, path, "--no-verify"});
     ASSERT_EQ(unchecked.exit_code, 0) << unchecked.err.toStdString();

@@ -60,6 +60,13 @@ TEST(MessagesJson, ReadDocumentGivesBackItsPresets) {
     EXPECT_EQ(minimal[0].call_type, CallType::PRIVATE);
     EXPECT_FALSE(minimal[0].timestamp);
     EXPECT_EQ(minimal[1].text.size(), 200);
+
+    // The cut is reported as a name cut to its field is; a text that fits is not.
+    QStringList warnings;
+    presets_from_json(document, &warnings);
+    EXPECT_EQ(warnings, QStringList({QStringLiteral("Warning: preset message 1 '%1' is longer than its 200-byte field: "
+                                                    "it is written as '%2'")
+                                         .arg(QString(250, u'x'), QString(200, u'x'))}));
 }
 
 TEST(MessagesJson, RefusalsNameTheMember) {
@@ -82,6 +89,8 @@ TEST(MessagesJson, RefusalsNameTheMember) {
         {R"({"presets": [{"index": 0, "timestamp": "1999-12-31T23:59:59"}]})",
          "presets[0].timestamp: expected yyyy-MM-ddTHH:mm:ss of the years 2000 to 2255"},
         {R"({"presets": [{"index": 0, "text": 5}]})", "presets[0].text: expected a text"},
+        {R"({"presets": [{"index": 0, "txt": "QRV"}]})", "presets[0]: unknown key \"txt\" (did you mean \"text\"?)"},
+        {R"({"presets": [], "preset": []})", "the document: unknown key \"preset\" (did you mean \"presets\"?)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);

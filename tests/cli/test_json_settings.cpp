@@ -42,7 +42,7 @@ TEST(JsonSettings, EveryFieldRoundTripsByName) {
 TEST(JsonSettings, MissingFieldsKeepValuesAndBadTypesChangeNothing) {
     RadioSettings s;
     s.key_beep = 1;
-    settings_from_json(QJsonObject{{"squelch_level", 3}, {"dtmf_codes", QJsonArray{"1", "2"}}, {"unknown", 1}}, s);
+    settings_from_json(QJsonObject{{"squelch_level", 3}, {"dtmf_codes", QJsonArray{"1", "2"}}}, s);
     EXPECT_EQ(s.squelch_level, 3);
     EXPECT_EQ(s.key_beep, 1);
     EXPECT_EQ(s.dtmf_codes.size(), 20);
@@ -54,6 +54,7 @@ TEST(JsonSettings, MissingFieldsKeepValuesAndBadTypesChangeNothing) {
         {{"key_lock", 1.5}},
         {{"radio_name", 7}},
         {{"dtmf_names", QJsonArray{"a", 1}}},
+        {{"squelch_level", 1}, {"unknown", 1}},  // a key no setting has
     };
     for (const QJsonObject& o : bad) {
         EXPECT_THROW(settings_from_json(o, s), Error);

@@ -132,3 +132,24 @@ TEST_F(ChannelCsvTabTest, AppendBeyondTheLastPositionWarns) {
     tab->import_csv(write("bom.csv", "\xEF\xBB\xBF" "Channel Number,Rx Frequency\n9,145.5\n"), "replace");
     EXPECT_EQ(cell(0, ChannelTableWidget::COL_POS), "9");
 }
+
+// A file whose columns are not the layout changes nothing in either mode: the
+// closing box is the failure, naming the columns the file has.
+TEST_F(ChannelCsvTabTest, AFileNobodyUnderstoodIsRefused) {
+    add(1, "Old");
+    load();
+    const QString csv = write("rx.csv", "Channel Number,RX Frequency,Channel Name\n1,145.5,A\n2,145.6,B\n");
+    for (const int mode : {0, 1}) {
+        prompter.clear();
+        prompter.answer_file(csv);
+        prompter.answer_choice(mode);
+        tab->on_import_csv_clicked();
+        EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+        EXPECT_TRUE(prompter.last().text.startsWith("Failed to import CSV:\nThe file is no channel CSV: it lacks the "
+                                                    "column \"Rx Frequency\""))
+            << prompter.last().text.toStdString();
+        EXPECT_TRUE(prompter.last().text.contains("Columns found: \"Channel Number\", \"RX Frequency\", \"Channel Name\""));
+        EXPECT_EQ(shown_names(), QStringList({"Old"}));
+        EXPECT_EQ(modified->count(), 0);
+    }
+}

@@ -383,3 +383,43 @@ TEST_F(MessageTab, ClosingWhileRunningLetsTheTransferEndQuietly) {
     EXPECT_TRUE(prompter.of_kind(PromptKind::CRITICAL).isEmpty());
     EXPECT_EQ(radio->flash().mid(0x094000 + 56, 4), "late");  // the transfer ran to its end
 }
+
+// A preset whose text the radio cannot store is flagged where it is typed and keeps
+// the write from starting; mending it lets the write go.
+TEST_F(MessageTab, TextsTheRadioCannotStoreAreFlaggedAndNotWritten) {
+    MessageWidget w;
+    MessageStore store;
+    store.presets = {message(0, "QRV"), message(3, "old")};
+    w.load_message_store(store);
+    MessageListWidget* presets = presets_of(w);
+    QTableWidget* table = table_of(presets);
+    auto* label = ui<QLabel>(presets, "problem_label");
+    EXPECT_TRUE(label->isHidden());
+
+    const QString typed = QStringLiteral("Bin unterwegs – später");
+    table->item(1, 1)->setText(typed);
+    EXPECT_EQ(presets->get_messages()[1].text, typed);  // kept as typed, to be mended
+    const QString line = QStringLiteral("Preset message 4 'Bin unterwegs – später' cannot be stored: the radio's "
+                                        "character set lacks \"ä\", and ISO 8859-1, which such a text is written in, "
+                                        "lacks \"–\"");
+    EXPECT_EQ(presets->problems(), QStringList({line}));
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_TRUE(label->text().startsWith(line)) << label->text().toStdString();
+    EXPECT_TRUE(table->item(1, 1)->toolTip().contains(QStringLiteral("\"–\""))) << table->item(1, 1)->toolTip().toStdString();
+    EXPECT_TRUE(table->item(0, 1)->toolTip().isEmpty());
+
+    w.write_to_radio();
+    EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
+    EXPECT_EQ(prompter.last().text,
+              "The presets were not written: the radio cannot store these texts.\n\n" + line);
+    EXPECT_TRUE(prompter.of_kind(PromptKind::DIALOG).isEmpty());
+    EXPECT_EQ(radio->flash().mid(0x094000, 4096), QByteArray(4096, char(0xFF)));
+
+    // An emoji is flagged just the same; a text of ISO 8859-1 alone is not.
+    table->item(1, 1)->setText(QStringLiteral("Bin da 😀"));
+    EXPECT_EQ(presets->problems().size(), 1);
+    table->item(1, 1)->setText(QStringLiteral("Bin unterwegs - später"));
+    EXPECT_TRUE(presets->problems().isEmpty());
+    EXPECT_TRUE(label->isHidden());
+    EXPECT_TRUE(table->item(1, 1)->toolTip().isEmpty());
+}

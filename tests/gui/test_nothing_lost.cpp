@@ -683,7 +683,7 @@ TEST_F(NothingLost, ImportSaysWhatItSkippedAndChanged) {
         "2,438.1,Digital,High,CC99,1,99,,",      // row 3: refused
         "3,438.1,Digital,High,TS3,3,1,,",        // row 4: refused
         "4,438.1,Digital,High,TOT90,1,1,90s,",   // row 5: refused
-        "5,145.5,Analog,High,Tone,,,,999.9",     // row 6: refused
+        "5,145.5,Analog,High,Tone,,,,999.9",     // row 6: changed (no tone)
         "6,abc,Analog,High,Freq,,,,",            // row 7: refused
         "7,145.5,Analog,High,Good 7,,,,",        "8,145.5,Analog,High,Good 8,,,,",
         "9,145.5,Analog,High,Good 9,,,,",        "10,145.5,Analog,Low,Good 10,,,,",
@@ -701,13 +701,13 @@ TEST_F(NothingLost, ImportSaysWhatItSkippedAndChanged) {
     ASSERT_EQ(prompter.last().kind, PromptKind::WARNING);
     EXPECT_EQ(prompter.last().title, "CSV Import");
     const QString report = prompter.last().text;
-    EXPECT_TRUE(report.startsWith("CSV imported with problems\n\n11 row(s) imported, 5 skipped, 2 with a value not taken as written."))
+    EXPECT_TRUE(report.startsWith("CSV imported with problems\n\n12 row(s) imported, 4 skipped, 3 with a value not taken as written."))
         << report.toStdString();
     for (const char* reason : {
              "Row 3: skipped: Colour Code '99' is outside 0-15",
              "Row 4: skipped: Timeslot '3' is outside 1-2",
              "Row 5: skipped: DMR TOT '90s' is longer than any time-out the channel can store",
-             "Row 6: skipped: RX TONE '999.9' is no CTCSS or DCS tone",
+             "Row 6: RX TONE '999.9' is no CTCSS or DCS tone: no tone used",
              "Row 7: skipped: Rx Frequency 'abc' is not a frequency in MHz",
              "Row 16: Power 'Hi' is no value of the column: 'Low' used",
              "Row 17: Channel Name 'ABCDEFGHIJKLMNOPQRST' is longer than its 16 bytes: cut to 'ABCDEFGHIJKLMNOP'",
@@ -716,8 +716,10 @@ TEST_F(NothingLost, ImportSaysWhatItSkippedAndChanged) {
 
     // Nothing refused was turned into something else.
     const Codeplug back = read_codeplug(write_codeplug("out.8kvcp", *codeplug));
-    EXPECT_EQ(back.get_active_channels().size(), 11u);
-    for (int refused : {2, 3, 4, 5, 6}) EXPECT_EQ(back.get_channel_by_position(refused), nullptr) << refused;
+    EXPECT_EQ(back.get_active_channels().size(), 12u);
+    for (int refused : {2, 3, 4, 6}) EXPECT_EQ(back.get_channel_by_position(refused), nullptr) << refused;
+    ASSERT_NE(back.get_channel_by_position(5), nullptr);
+    EXPECT_EQ(back.get_channel_by_position(5)->rx_ctcss, std::nullopt);
     EXPECT_EQ(back.get_channel_by_position(11)->dmr_color_code, 15);
 }
 

@@ -335,14 +335,90 @@ TEST(ChannelCsvImport, ReplaceTakesPositionsAndLeavesOutBadRows) {
                                 "Warning: Skipping invalid row at channel 6: Rx Frequency 'abc' is not a frequency in MHz",
                             }));
 
-    // No Channel Number column: every row is refused; no Rx Frequency column: unlisted channels.
-    DiagCapture diag2;
-    import_channel_csv(cp, "Channel Name\nA\n", ChannelCsvMode::REPLACE, refs_of(cp));
-    EXPECT_TRUE(cp.channels.empty());
-    EXPECT_EQ(diag2.lines(), QStringList({"Warning: Invalid channel position 0, skipping"}));
-    import_channel_csv(cp, "Channel Number,Channel Name\n3,A\n", ChannelCsvMode::REPLACE, refs_of(cp));
-    ASSERT_EQ(cp.channels.size(), 1u);
-    EXPECT_TRUE(cp.channels[0]->is_empty());
+    // A file without the Channel Number or Rx Frequency column is refused whole.
+    EXPECT_THROW(import_channel_csv(cp, "Channel Name\nA\n", ChannelCsvMode::REPLACE, refs_of(cp)), Error);
+    EXPECT_THROW(import_channel_csv(cp, "Channel Number,Channel Name\n3,A\n", ChannelCsvMode::REPLACE, refs_of(cp)),
+                 Error);
+    EXPECT_EQ(positions_and_names(cp), QStringList({"9:late", "4:again", "7:empty"}));
+}
+
+// A file whose columns are not the channel layout, or of which no row became a
+// channel, is refused before the codeplug changes, in either mode; the error names
+// the columns the file has.
+TEST(ChannelCsvImport, FilesNobodyUnderstoodAreRefusedWithTheColumnsFound) {
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList message;  // parts of the error
+    } cases[] = {
+        {"header case", "Channel Number,RX Frequency,Channel Name\n1,145.5,A\n2,145.6,B\n",
+         {"lacks the column \"Rx Frequency\"", "\"RX Frequency\" differs only in case or blanks",
+          "Columns found: \"Channel Number\", \"RX Frequency\", \"Channel Name\""}},
+        {"semicolons", "Channel Number;Rx Frequency;Channel Name\n1;145.5;A\n",
+         {"\"Rx Frequency\" (headers must match exactly", "separated by ';'",
+          "Columns found: \"Channel Number;Rx Frequency;Channel Name\""}},
+        {"UTF-16 read as UTF-8",
+         QString::fromLatin1(QByteArray("C\0h\0,\0R\0\n\0", 10)),
+         {"NUL characters", "UTF-16"}},
+        {"empty", "", {"it is empty", "Columns found: none"}},
+        {"another program's CSV", "Location,Name,Frequency,Duplex,Offset,Tone\n0,A,145.500000,,0.600000,\n",
+         {"lacks the column", "Columns found: \"Location\", \"Name\", \"Frequency\""}},
+        {"header only", "Channel Number,Rx Frequency,Channel Name\r\n\r\n",
+         {"No row of the file became a channel", "Columns found: \"Channel Number\""}},
+        {"every row bad", "Channel Number,Rx Frequency,Channel Name\n1,abc,A\n2,0,B\n",
+         {"No row of the file became a channel",
+          "Row 2: skipped: Rx Frequency 'abc' is not a frequency in MHz"}},
+    };
+    for (const Case& c : cases) {
+        for (const ChannelCsvMode mode : {ChannelCsvMode::REPLACE, ChannelCsvMode::APPEND}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == ChannelCsvMode::APPEND ? " (append)" : " (replace)"));
+            Codeplug cp;
+            cp.add_channel(analog(1, "keep"));
+            DiagCapture diag;
+            try {
+                import_channel_csv(cp, c.text, mode, refs_of(cp));
+                ADD_FAILURE() << "imported";
+            } catch (const Error& e) {
+                for (const QString& part : c.message)
+                    EXPECT_TRUE(e.message().contains(part)) << e.message().toStdString();
+            }
+            EXPECT_EQ(positions_and_names(cp), QStringList({"1:keep"}));
+        }
+    }
+    // Append mode reads no Channel Number: a file without it is fine there.
+    Codeplug cp;
+    import_channel_csv(cp, "Rx Frequency,Channel Name\n145.5,A\n", ChannelCsvMode::APPEND, refs_of(cp));
+    EXPECT_EQ(positions_and_names(cp), QStringList({"1:A"}));
+}
+
+// A row that ends before a column the import needs names that column; a tone the
+// codec cannot read leaves the channel without it and says so.
+TEST(ChannelCsvImport, RowReasonsNameTheColumn) {
+    Codeplug cp;
+    const QString text = "Channel Number,Rx Frequency,Channel Name,RX TONE,TX TONE\n"
+                         "1,145.5,Tone,D800N,D023N\n"
+                         "\n"
+                         "2\n"
+                         "3,145.7,Fine\n"
+                         ",145.8\n";
+    DiagCapture diag;
+    const ChannelCsvImportResult result = import_channel_csv(cp, text, ChannelCsvMode::REPLACE, refs_of(cp));
+    EXPECT_EQ(positions_and_names(cp), QStringList({"1:Tone", "3:Fine"}));
+    EXPECT_EQ(cp.channels[0]->rx_ctcss, std::nullopt);
+    EXPECT_EQ(cp.channels[0]->tx_ctcss, QStringLiteral("D023N"));
+    EXPECT_EQ(result.imported, 2);
+    EXPECT_EQ(result.changed, 1);
+    EXPECT_EQ(result.notes, QStringList({
+                                "Row 2: RX TONE 'D800N' is no CTCSS or DCS tone: no tone used",
+                                "Row 4: skipped: the row ends before the Rx Frequency column",
+                                "Row 6: skipped: Channel Number '' is not a whole number",
+                            }));
+    Codeplug short_rows;
+    const auto none = [&] {
+        return import_channel_csv(short_rows, "Rx Frequency,Channel Number\n145.5\n145.6,2\n", ChannelCsvMode::REPLACE,
+                                  refs_of(short_rows));
+    }();
+    EXPECT_EQ(none.notes, QStringList({"Row 2: skipped: the row ends before the Channel Number column"}));
 }
 
 TEST(ChannelCsvImport, AppendGoesAfterTheHighestListedPosition) {

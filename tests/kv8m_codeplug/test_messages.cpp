@@ -240,3 +240,40 @@ TEST(MessageStore, ActiveListsSkipBlankMessages) {
     EXPECT_EQ(message_region_type("default_sms"), std::nullopt);
     EXPECT_EQ(message_region_name(MessageType::DRAFT), "drafts");
 }
+
+// A text that neither GBK nor ISO 8859-1 holds whole would reach the radio empty: the
+// problem names the characters; what can be stored reads back as the entry gives it.
+TEST(MessageEntry, TextsTheEntryCannotHold) {
+    const struct {
+        QString text;
+        QString problem;
+    } cases[] = {
+        {QStringLiteral("Bin unterwegs – später"),
+         QStringLiteral("the radio's character set lacks \"ä\", and ISO 8859-1, which such a text is written in, "
+                        "lacks \"–\"")},
+        {QStringLiteral("Bin da 😀"), QStringLiteral("neither the radio's character set nor ISO 8859-1 has \"😀\"")},
+        {QStringLiteral("안녕 안녕"),
+         QStringLiteral("neither the radio's character set nor ISO 8859-1 has \"안\", \"녕\"")},
+        {QStringLiteral("Köln Straße"), QString()},  // ISO 8859-1 holds it
+        {QStringLiteral("你好 – QRV"), QString()},     // GBK holds it
+        {QStringLiteral("QRV"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(message_text_problem(c.text), c.problem);
+        Message m;
+        m.index = 2;
+        m.text = c.text;
+        const QString line = message_problem_line(m);
+        EXPECT_EQ(line, c.problem.isEmpty() ? QString()
+                                            : QStringLiteral("Preset message 3 '%1' cannot be stored: %2").arg(c.text, c.problem));
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(message_text_written(c.text), c.text);
+        }
+    }
+    // Cut to 200 bytes: one each in ASCII and ISO 8859-1, two for é in GBK.
+    EXPECT_EQ(message_text_written(QString(250, u'x')), QString(200, u'x'));
+    EXPECT_EQ(message_text_written(QString(250, u'ö')), QString(200, u'ö'));
+    EXPECT_EQ(message_text_written(QString(250, u'é')), QString(100, u'é'));
+    EXPECT_EQ(message_text_written(QStringLiteral("Bin da 😀")), QString());
+}

@@ -6,6 +6,8 @@
 #include "gui/theme.h"
 #include "kv8m_codeplug/codecs.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,19 +36,12 @@ QTableWidgetItem* read_only_item(const QString& text) {
     return item;
 }
 
-// The text as it fits the 200-byte field: a text whose GBK form is longer loses
-// its tail, never half a character; a text with no GBK form stays as it is.
+// The text as it fits the 200-byte field: a text longer than the field loses its
+// tail, never half a character; a text the field cannot hold at all stays as typed,
+// flagged, and the write refuses it.
 QString fit_text(const QString& text) {
-    QByteArray bytes;
-    if (!gbk_encode(text, bytes) || bytes.size() <= MESSAGE_TEXT_MAX_LENGTH) return text;
-    int end = 0;
-    while (end < bytes.size()) {
-        const std::uint8_t b = std::uint8_t(bytes[end]);
-        const int width = (b >= 0x81 && b <= 0xFE) ? 2 : 1;  // GBK lead byte: two bytes
-        if (end + width > MESSAGE_TEXT_MAX_LENGTH) break;
-        end += width;
-    }
-    return gbk_decode(bytes.left(end));
+    const QString written = message_text_written(text);
+    return written.isEmpty() && !text.isEmpty() ? text : written;
 }
 
 }  // namespace
@@ -71,6 +66,19 @@ MessageListWidget::MessageListWidget(MessageType msg_type_, int max_count_, bool
     if (!editable) table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(table, &QTableWidget::itemChanged, this, &MessageListWidget::_on_item_changed);
     layout->addWidget(table);
+    // Messages whose text the radio cannot store, said where they are typed.
+    problem_label = new QLabel(this);
+    problem_label->setObjectName("problem_label");
+    problem_label->setWordWrap(true);
+    problem_label->setTextFormat(Qt::PlainText);
+    set_themed_style(problem_label, warning_style);
+    problem_label->hide();
+    layout->addWidget(problem_label);
+    // The marked cells take the warning colour of the theme in use.
+    follow_theme(this, [this] {
+        for (int row = 0; row < table->rowCount() && row < messages.size(); ++row)
+            if (QTableWidgetItem* item = table->item(row, message_column())) _flag(item, messages[row]);
+    });
 
     if (editable) {
         auto* row = new QHBoxLayout;
@@ -120,8 +128,34 @@ void MessageListWidget::refresh_table() {
         auto* text = new QTableWidgetItem(m.text);
         if (!editable) text->setFlags(text->flags() & ~Qt::ItemIsEditable);
         table->setItem(row, message_column(), text);
+        _flag(text, m);
     }
     _loading = false;
+    _show_problems();
+}
+
+QStringList MessageListWidget::problems() const {
+    QStringList out;
+    for (const Message& m : messages)
+        if (const QString line = message_problem_line(m); !line.isEmpty()) out << line;
+    return out;
+}
+
+void MessageListWidget::_flag(QTableWidgetItem* item, const Message& m) {
+    const QString problem = message_text_problem(m.text);
+    const bool was_loading = _loading;
+    _loading = true;  // marking the cell is no edit
+    item->setToolTip(problem.isEmpty() ? QString() : QStringLiteral("The radio cannot store this text: ") + problem);
+    item->setForeground(problem.isEmpty() ? QBrush() : QBrush(QColor(error_color())));
+    _loading = was_loading;
+}
+
+void MessageListWidget::_show_problems() {
+    const QStringList lines = problems();
+    problem_label->setText(lines.isEmpty() ? QString()
+                                           : lines.join('\n') + QStringLiteral("\nChange the text before writing: "
+                                                                               "the radio would store it empty."));
+    problem_label->setVisible(!lines.isEmpty());
 }
 
 Message* MessageListWidget::_find(const QString& uuid) {
@@ -143,6 +177,8 @@ void MessageListWidget::_on_item_changed(QTableWidgetItem* item) {
     Message* m = slot ? _find(slot->data(Qt::UserRole).toString()) : nullptr;
     if (!m) return;
     m->text = fitted;
+    _flag(item, *m);
+    _show_problems();
     emit data_modified();
 }
 
@@ -263,6 +299,14 @@ void MessageWidget::write_to_radio() {
     const QList<Message>& presets = presets_widget->get_messages();
     if (presets.isEmpty()) {
         prompts().warning(this, "Warning", "No preset messages to write.");
+        return;
+    }
+    // A text the radio cannot store would arrive empty: nothing is written.
+    const QStringList problems = presets_widget->problems();
+    if (!problems.isEmpty()) {
+        prompts().warning(this, "Write Presets",
+                          QStringLiteral("The presets were not written: the radio cannot store these texts.\n\n") +
+                              problems.join('\n'));
         return;
     }
     MessageRadioDialog dialog(this, "write", presets, "presets");

@@ -39,6 +39,8 @@ public:
     // Makes the row current and the only selected one, as a click does (-1: none).
     void set_current_row(int row);
     QString cell_text(int row, int column) const;
+    // A line per message whose text the radio cannot store (message_problem_line).
+    QStringList problems() const;
 
     const MessageType msg_type;
     const int max_count;
@@ -56,11 +58,16 @@ private slots:
 
 private:
     Message* _find(const QString& uuid);
+    // Marks the text cell of a message the radio cannot store (colour and tooltip).
+    void _flag(QTableWidgetItem* item, const Message& message);
+    // The line under the table that lists those messages; hidden when there are none.
+    void _show_problems();
 
     QList<Message> messages;
     bool _loading = false;
 
     QTableWidget* table = nullptr;
+    QLabel* problem_label = nullptr;
     QPushButton* add_button = nullptr;     // presets only
     QPushButton* delete_button = nullptr;  // presets only
 };
