@@ -359,7 +359,7 @@ bool MainWindow::load_file(const QString& path) {
     return true;
 }
 
-bool MainWindow::load_backup_file(const QString& path, bool is_full_backup) {
+bool MainWindow::load_backup_file(const QString& path, bool is_full_backup, const QStringList& regions) {
     if (is_full_backup) {
         status_bar->showMessage(QStringLiteral("Full SPI backup saved to %1").arg(QFileInfo(path).fileName()));
         return false;
@@ -378,6 +378,9 @@ bool MainWindow::load_backup_file(const QString& path, bool is_full_backup) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
         return false;
     }
+    bool every_region = true;
+    for (const auto& [name, text] : codeplug_region_boxes()) every_region = every_region && regions.contains(name);
+    if (!regions.isEmpty() && !every_region) _restored_regions = regions;
     status_bar->showMessage("Loaded backup from radio");
     return true;
 }
@@ -514,7 +517,7 @@ void MainWindow::backup_from_radio() {
     RadioBackupDialog dialog(this);
     if (prompts().run(dialog) != QDialog::Accepted) return;
     if (const std::optional<QString> file = dialog.get_backup_file())
-        load_backup_file(*file, dialog.is_full_backup());
+        load_backup_file(*file, dialog.is_full_backup(), dialog.regions_read);
 }
 
 void MainWindow::flash_to_radio() {
@@ -539,10 +542,10 @@ void MainWindow::restore_from_backup() {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) throw Error(file.errorString());
         QByteArray image = file.readAll();
-        const QStringList held = regions_held_by_image(image);
+        const QStringList held = backup_regions(path, image);
         // A backup taken before a write of other regions holds no configuration block,
         // and so no layout marker: its records are in the layout this program writes.
-        if (!held.contains(QLatin1String("main_settings")) && image.size() == TOTAL_SIZE)
+        if (!regions_held_by_image(image).contains(QLatin1String("main_settings")) && image.size() == TOTAL_SIZE)
             image.replace(BETA41_MAGIC_OFFSET, 4, BETA41_MAGIC);
         // Not tied to the backup file: saving asks for a place, so the backup stays as taken.
         _install(std::make_shared<Codeplug>(CodeplugParser(image).parse()), std::nullopt);

@@ -50,7 +50,9 @@ public:
     bool load_file(const QString& path);
     // Takes the file a read from the radio wrote: a full flash dump is only
     // reported, a codeplug image is loaded as Open does. True when loaded.
-    bool load_backup_file(const QString& path, bool is_full_backup);
+    // `regions` are the regions read (empty: all); after a read of fewer, the write
+    // dialog ticks only those.
+    bool load_backup_file(const QString& path, bool is_full_backup, const QStringList& regions = {});
     // Makes a codeplug made elsewhere (the demo) the window's codeplug, with no file.
     void load_codeplug(Codeplug codeplug, const QString& status);
 
@@ -175,7 +177,8 @@ private:
 
     CodeplugDocument* _document = nullptr;
     QList<EditorTab*> _tabs;
-    // Set while the codeplug is a restored backup: the regions the backup holds.
+    // Set while the codeplug holds only some regions of a radio (a partial read, a
+    // restored backup): those regions.
     std::optional<QStringList> _restored_regions;
     bool _first_show = true;
     // Problems the user chose to save or write with; not asked about again.

@@ -102,6 +102,8 @@ public:
 
     std::optional<QString> backup_file;
     bool was_full_backup = false;
+    // The regions the last read was started with (none for a full dump).
+    QStringList regions_read;
 
 public slots:
     void browse_file();
@@ -118,11 +120,15 @@ public:
     QLabel* warning_label = nullptr;
     Codeplug* codeplug = nullptr;
 
-    // Ticks exactly these regions (a restored backup holds only the regions it was taken of).
+    // The codeplug holds only these regions of the radio (a partial read, a restored
+    // backup): ticks exactly them, and asks before a region outside them is written.
     void tick_only(const QStringList& regions);
 
 public slots:
     void start_flash();
+
+private:
+    std::optional<QStringList> _held_regions;  // set by tick_only
 };
 
 class FirmwareFlashDialog : public QDialog {
