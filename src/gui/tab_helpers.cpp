@@ -448,7 +448,9 @@ QString ask_channel_csv_mode(QWidget* parent) {
 
 void report_channel_csv_import(QWidget* parent, const ChannelCsvImportResult& result) {
     const QString text = channel_csv_import_summary(result);
-    if (result.clean())
+    // Notes of a clean import are about what the codeplug now holds (names the radio
+    // shows garbled): worth a warning too.
+    if (result.clean() && result.notes.isEmpty())
         prompts().information(parent, "Success", text);
     else
         prompts().warning(parent, "CSV Import", text);
