@@ -359,12 +359,14 @@ TEST_F(ProblemsAndUsage, LettersTheRadioLacksAreReportedAndReplacedInOneStep) {
     EXPECT_EQ(prompter.of_kind(PromptKind::CHOICE).size(), 1);
     EXPECT_EQ(window.codeplug()->channels[0]->name, "Koeln Strasse");
     EXPECT_EQ(name->text(), "Koeln Strasse");
+    EXPECT_EQ(name->property("text_problem").toString(), "");  // the field's mark goes with the letters
     EXPECT_EQ(window.document()->undo_stack()->count(), steps + 1);
     EXPECT_EQ(window.action_undo->text(), "&Undo Replace Characters the Radio Lacks");
     window.problems_dock->check_now();
     EXPECT_TRUE(problems_shown(window).isEmpty());
     window.action_undo->trigger();
     EXPECT_EQ(window.codeplug()->channels[0]->name, QString::fromUtf8("Köln Straße"));
+    EXPECT_NE(name->property("text_problem").toString(), "");
     // The Edit menu's action does the same.
     window.action_replace_characters->trigger();
     EXPECT_EQ(window.codeplug()->channels[0]->name, "Koeln Strasse");
