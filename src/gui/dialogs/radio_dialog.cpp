@@ -312,8 +312,8 @@ void RadioFlashDialog::start_flash() {
             const auto answer = prompts().question(
                 this, "Regions Not Read",
                 QStringLiteral("These regions were not read from this radio:\n\n%1\n\nWriting them replaces what the "
-                               "radio holds there with what this codeplug has for them, which did not come from "
-                               "the radio.\n\nWrite them anyway?")
+                               "radio holds there with what this codeplug has for them, which may be empty.\n\n"
+                               "Write them anyway?")
                     .arg(unread.join('\n')),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer != QMessageBox::Yes) return;
