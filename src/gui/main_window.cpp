@@ -15,6 +15,7 @@
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/radio_charset.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/version.h"
 #include "kv8m_transfer/radio_backups.h"
@@ -153,6 +154,11 @@ void MainWindow::_create_menus() {
     action_redo = _document->undo_stack()->createRedoAction(this, "&Redo");
     action_redo->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
 
+    action_replace_characters = make("Replace Characters the Radio &Lacks");
+    action_replace_characters->setStatusTip(
+        "Replace the letters the radio's character set lacks with the nearest it shows (ä → ae, ß → ss)");
+    connect(action_replace_characters, &QAction::triggered, this, &MainWindow::replace_unsupported_characters);
+
     action_backup = make("&Read from radio...");
     action_backup->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
     action_backup->setToolTip("Read codeplug from radio");
@@ -201,6 +207,8 @@ void MainWindow::_create_menus() {
     QMenu* edit_menu = menuBar()->addMenu("&Edit");
     edit_menu->addAction(action_undo);
     edit_menu->addAction(action_redo);
+    edit_menu->addSeparator();
+    edit_menu->addAction(action_replace_characters);
 
     QMenu* radio_menu = menuBar()->addMenu("&Radio");
     radio_menu->addAction(action_backup);
@@ -292,7 +300,8 @@ void MainWindow::update_title() {
 
 void MainWindow::enable_actions(bool enabled) {
     for (QAction* action :
-         {action_save, action_save_as, action_compare, action_import_csv, action_export_csv, action_flash})
+         {action_save, action_save_as, action_compare, action_import_csv, action_export_csv, action_flash,
+          action_replace_characters})
         action->setEnabled(enabled);
 }
 
@@ -359,7 +368,7 @@ bool MainWindow::load_file(const QString& path) {
     return true;
 }
 
-bool MainWindow::load_backup_file(const QString& path, bool is_full_backup) {
+bool MainWindow::load_backup_file(const QString& path, bool is_full_backup, const QStringList& regions) {
     if (is_full_backup) {
         status_bar->showMessage(QStringLiteral("Full SPI backup saved to %1").arg(QFileInfo(path).fileName()));
         return false;
@@ -378,6 +387,9 @@ bool MainWindow::load_backup_file(const QString& path, bool is_full_backup) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
         return false;
     }
+    bool every_region = true;
+    for (const auto& [name, text] : codeplug_region_boxes()) every_region = every_region && regions.contains(name);
+    if (!regions.isEmpty() && !every_region) _restored_regions = regions;
     status_bar->showMessage("Loaded backup from radio");
     return true;
 }
@@ -409,6 +421,7 @@ void MainWindow::save_to_file(const QString& path) {
 
 bool MainWindow::_save_and_report(const QString& path) {
     if (codeplug() && !confirm_problems(this, *codeplug(), _accepted_save_problems)) return false;
+    if (codeplug() && !_confirm_characters(_accepted_save_characters)) return false;
     try {
         save_to_file(path);
         return true;
@@ -517,7 +530,7 @@ void MainWindow::backup_from_radio() {
         dialog.propose_file(codeplug()->settings->radio_name);
     if (prompts().run(dialog) != QDialog::Accepted) return;
     if (const std::optional<QString> file = dialog.get_backup_file())
-        load_backup_file(*file, dialog.is_full_backup());
+        load_backup_file(*file, dialog.is_full_backup(), dialog.regions_read);
 }
 
 void MainWindow::flash_to_radio() {
@@ -527,6 +540,7 @@ void MainWindow::flash_to_radio() {
     }
     _collect_tab_data();
     if (!confirm_problems(this, *codeplug(), _accepted_write_problems)) return;
+    if (!_confirm_characters(_accepted_write_characters)) return;
     RadioFlashDialog dialog(this, codeplug().get());
     if (_restored_regions) dialog.tick_only(*_restored_regions);
     prompts().run(dialog);
@@ -542,10 +556,10 @@ void MainWindow::restore_from_backup() {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) throw Error(file.errorString());
         QByteArray image = file.readAll();
-        const QStringList held = regions_held_by_image(image);
+        const QStringList held = backup_regions(path, image);
         // A backup taken before a write of other regions holds no configuration block,
         // and so no layout marker: its records are in the layout this program writes.
-        if (!held.contains(QLatin1String("main_settings")) && image.size() == TOTAL_SIZE)
+        if (!regions_held_by_image(image).contains(QLatin1String("main_settings")) && image.size() == TOTAL_SIZE)
             image.replace(BETA41_MAGIC_OFFSET, 4, BETA41_MAGIC);
         // Not tied to the backup file: saving asks for a place, so the backup stays as taken.
         _install(std::make_shared<Codeplug>(CodeplugParser(image).parse()), std::nullopt);
@@ -556,6 +570,47 @@ void MainWindow::restore_from_backup() {
     }
     status_bar->showMessage(
         QStringLiteral("Restored backup %1; write it to the radio with Write to Radio").arg(QFileInfo(path).fileName()));
+}
+
+void MainWindow::replace_unsupported_characters() {
+    if (!codeplug()) return;
+    const int replaced = replace_unsupported_texts(*codeplug());
+    if (replaced == 0) {
+        status_bar->showMessage("No text has characters the radio lacks");
+        return;
+    }
+    _document->commit("Replace Characters the Radio Lacks");
+    status_bar->showMessage(replaced == 1 ? QStringLiteral("Replaced the characters the radio lacks in 1 text")
+                                          : QStringLiteral("Replaced the characters the radio lacks in %1 texts")
+                                                .arg(replaced));
+}
+
+bool MainWindow::_confirm_characters(QStringList& accepted) {
+    QStringList lines;
+    for (const UnsupportedText& t : unsupported_texts(*codeplug())) lines << t.describe();
+    if (lines.isEmpty() || lines == accepted) return true;
+    constexpr int LISTED = 8;
+    QStringList text{lines.size() == 1 ? QStringLiteral("1 text has characters the radio's character set lacks.")
+                                       : QStringLiteral("%1 texts have characters the radio's character set lacks.")
+                                             .arg(lines.size()),
+                     QStringLiteral("They are stored as ISO 8859-1 and the radio shows them as other characters:"),
+                     QString()};
+    for (const QString& line : lines.mid(0, LISTED)) text << QStringLiteral("- ") + line;
+    if (lines.size() > LISTED)
+        text << QStringLiteral("... and %1 more (View > Problems lists them all)").arg(lines.size() - LISTED);
+    text << QString() << QStringLiteral("Replace them with the nearest letters the radio shows (ä → ae, ö → oe, ß → ss)?");
+    const int answer = prompts().choice(this, "Characters the Radio Lacks", text.join('\n'),
+                                        {{"Replace", QMessageBox::AcceptRole},
+                                         {"Keep As Typed", QMessageBox::DestructiveRole},
+                                         {"Cancel", QMessageBox::RejectRole}},
+                                        QMessageBox::Warning);
+    if (answer == 0) {
+        replace_unsupported_characters();
+        return true;
+    }
+    if (answer != 1) return false;
+    accepted = lines;
+    return true;
 }
 
 void MainWindow::flash_firmware() {

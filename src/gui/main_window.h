@@ -50,7 +50,9 @@ public:
     bool load_file(const QString& path);
     // Takes the file a read from the radio wrote: a full flash dump is only
     // reported, a codeplug image is loaded as Open does. True when loaded.
-    bool load_backup_file(const QString& path, bool is_full_backup);
+    // `regions` are the regions read (empty: all); after a read of fewer, the write
+    // dialog ticks only those.
+    bool load_backup_file(const QString& path, bool is_full_backup, const QStringList& regions = {});
     // Makes a codeplug made elsewhere (the demo) the window's codeplug, with no file.
     void load_codeplug(Codeplug codeplug, const QString& status);
 
@@ -80,6 +82,7 @@ public:
     QAction* action_exit = nullptr;
     QAction* action_undo = nullptr;
     QAction* action_redo = nullptr;
+    QAction* action_replace_characters = nullptr;
     QAction* action_backup = nullptr;
     QAction* action_flash = nullptr;
     QAction* action_restore_backup = nullptr;
@@ -123,6 +126,9 @@ public slots:
     // Loads a backup taken before a write (from the backups folder) as the codeplug,
     // ready to be written back.
     void restore_from_backup();
+    // Replaces the letters the radio's character set lacks, in every text of the
+    // codeplug, with the nearest it shows: one undo step.
+    void replace_unsupported_characters();
     void flash_firmware();
     void show_options();
     void show_about();
@@ -179,11 +185,17 @@ private:
 
     CodeplugDocument* _document = nullptr;
     QList<EditorTab*> _tabs;
-    // Set while the codeplug is a restored backup: the regions the backup holds.
+    // Set while the codeplug holds only some regions of a radio (a partial read, a
+    // restored backup): those regions.
     std::optional<QStringList> _restored_regions;
     bool _first_show = true;
     // Problems the user chose to save or write with; not asked about again.
     QStringList _accepted_save_problems, _accepted_write_problems;
+    // Before a save or write: the question about texts with characters the radio
+    // lacks (Replace / Keep As Typed / Cancel); false on Cancel. Not asked again for
+    // the texts the user chose to keep.
+    bool _confirm_characters(QStringList& accepted);
+    QStringList _accepted_save_characters, _accepted_write_characters;
     QPointer<CompareDialog> _compare_dialog;
     bool _update_manual = false;
     // The status message that said the file was saved; it goes with the next edit.

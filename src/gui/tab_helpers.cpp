@@ -129,9 +129,19 @@ void mark_field(QLineEdit* edit, const QString& problem) {
 
 void watch_text_field(QLineEdit* edit, int width, bool required, const QString& blank_message) {
     edit->setValidator(new EncodedTextValidator(width, edit));
+    edit->setProperty("text_width", width);
+    edit->setProperty("text_required", required);
+    edit->setProperty("text_blank_message", blank_message);
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, width, required, blank_message](const QString& text) {
         mark_field(edit, text_field_problem(text, width, required, blank_message));
     });
+}
+
+void remark_text_field(QLineEdit* edit) {
+    const QVariant width = edit->property("text_width");
+    if (!width.isValid()) return;
+    mark_field(edit, text_field_problem(edit->text(), width.toInt(), edit->property("text_required").toBool(),
+                                        edit->property("text_blank_message").toString()));
 }
 
 EncodedTextDelegate::EncodedTextDelegate(int width, bool required, QObject* parent)
@@ -448,7 +458,9 @@ QString ask_channel_csv_mode(QWidget* parent) {
 
 void report_channel_csv_import(QWidget* parent, const ChannelCsvImportResult& result) {
     const QString text = channel_csv_import_summary(result);
-    if (result.clean())
+    // Notes of a clean import are about what the codeplug now holds (names the radio
+    // shows garbled): worth a warning too.
+    if (result.clean() && result.notes.isEmpty())
         prompts().information(parent, "Success", text);
     else
         prompts().warning(parent, "CSV Import", text);

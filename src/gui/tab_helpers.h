@@ -60,6 +60,9 @@ void mark_field(QLineEdit* edit, const QString& problem);
 // as the user types. `required` fields are marked when blank with `blank_message`.
 void watch_text_field(QLineEdit* edit, int width, bool required = false,
                       const QString& blank_message = QStringLiteral("Name cannot be empty"));
+// Brings the mark of a watched field up to date after its text was set with its
+// signals blocked (a form loading a record); nothing for a field not watched.
+void remark_text_field(QLineEdit* edit);
 
 // Cell editor of a table column that ends in a fixed-width field: a line edit
 // watched as watch_text_field does.

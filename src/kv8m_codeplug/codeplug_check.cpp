@@ -185,6 +185,23 @@ private:
                   QStringLiteral("%1 \"%2\" takes %3 bytes; the field holds %4 and keeps \"%5\"")
                       .arg(QLatin1String(field), text, QString::number(size), QString::number(width),
                            fixed_text_read_back(text, width)));
+        check_characters(r, field, text);
+    }
+
+    // Characters the radio's character set lacks: the text is stored as ISO 8859-1
+    // and comes back from the radio as other characters. A password is never quoted.
+    void check_characters(const RecordRef& r, const char* field, const QString& text) {
+        const QStringList missing = gbk_missing_characters(text);
+        if (missing.isEmpty()) return;
+        if (qstrcmp(field, "startup_password") == 0)
+            warning("unsupported_characters", r, QString::fromLatin1(field),
+                    QStringLiteral("startup_password has characters the radio's character set lacks: it is stored "
+                                   "as ISO 8859-1 and the radio reads it as other characters"));
+        else
+            warning("unsupported_characters", r, QString::fromLatin1(field),
+                    QStringLiteral("%1 \"%2\" has characters the radio's character set lacks (%3): it is stored as "
+                                   "ISO 8859-1 and the radio shows it differently")
+                        .arg(QLatin1String(field), text, missing.join(QStringLiteral(", "))));
     }
 
     void check_name(const RecordRef& r, const char* field, const QString& name, int width) {

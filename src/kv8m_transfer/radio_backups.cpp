@@ -64,11 +64,23 @@ QList<Entry> entries(const QString& dir) {
     return out;
 }
 
+// The file that records a backup's regions: hidden beside it, so that the folder
+// lists the backups alone.
+QString regions_path(const QString& backup_path) {
+    const QFileInfo info(backup_path);
+    QString stem = info.fileName();
+    if (stem.endsWith(QLatin1String(BACKUP_SUFFIX))) stem.chop(qsizetype(qstrlen(BACKUP_SUFFIX)));
+    return info.dir().filePath(QStringLiteral(".") + stem + QStringLiteral(".regions"));
+}
+
 void prune(const QString& dir, int keep) {
     if (keep <= 0) return;
     const QList<Entry> all = entries(dir);
-    for (qsizetype i = keep; i < all.size(); ++i)
-        if (!written_this_run().contains(QFileInfo(all[i].path).absoluteFilePath())) QFile::remove(all[i].path);
+    for (qsizetype i = keep; i < all.size(); ++i) {
+        if (written_this_run().contains(QFileInfo(all[i].path).absoluteFilePath())) continue;
+        QFile::remove(all[i].path);
+        QFile::remove(regions_path(all[i].path));
+    }
 }
 
 }  // namespace
@@ -124,6 +136,28 @@ QStringList regions_held_by_image(const QByteArray& image) {
         if (!area || area->offset + area->length > image.size()) continue;
         const QByteArrayView bytes(image.constData() + area->offset, area->length);
         if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) != 0xFF; })) out.append(name);
+    }
+    return out;
+}
+
+void record_backup_regions(const QString& backup_path, const QStringList& regions) {
+    const QString path = regions_path(backup_path);
+    QSaveFile file(path);
+    const QByteArray text = (regions.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+QStringList backup_regions(const QString& backup_path, const QByteArray& image) {
+    QFile file(regions_path(backup_path));
+    if (!file.open(QIODevice::ReadOnly)) return regions_held_by_image(image);
+    QStringList recorded;
+    for (const QByteArray& line : file.readAll().split('\n')) recorded << QString::fromUtf8(line).trimmed();
+    // Only names this program knows, in its order; an area the image lacks is not held.
+    QStringList out;
+    for (const QString& name : codeplug_regions()) {
+        const std::optional<ImageArea> area = region_image_area(name);
+        if (recorded.contains(name) && area && area->offset + area->length <= image.size()) out << name;
     }
     return out;
 }

@@ -31,4 +31,14 @@ QStringList list_radio_backups(const QString& dir);
 // (a backup taken before a write of some regions leaves the others erased).
 QStringList regions_held_by_image(const QByteArray& image);
 
+// A backup's image cannot tell a region that was erased on the radio from one it
+// does not hold, so the regions it holds are recorded beside it, in a hidden text
+// file of the same name ending in ".regions" (".radio-20240131-235959.regions"),
+// one region name a line. Throws Error when that file cannot be written.
+void record_backup_regions(const QString& backup_path, const QStringList& regions);
+// The regions a backup holds, in the order of codeplug_regions(): as recorded when
+// it was taken, erased ones included; for a backup without that record (an older
+// one), regions_held_by_image.
+QStringList backup_regions(const QString& backup_path, const QByteArray& image);
+
 }  // namespace kv8m

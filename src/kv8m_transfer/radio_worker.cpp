@@ -226,6 +226,11 @@ void RadioWorker::_backup_regions(KV8MUART& uart) {
         emit finished(false, QStringLiteral("Failed to read %1").arg(*failed));
         return;
     }
+    // Without the configuration block the image would have no layout marker and open
+    // in the old layout, its records misread. What was read is in the layout the
+    // radio keeps, the one this program writes: say so.
+    if (!_regions.contains(QLatin1String("main_settings")))
+        image.replace(BETA41_MAGIC_OFFSET, 4, BETA41_MAGIC);
 
     emit progress(90, QStringLiteral("Writing file..."));
     // Written whole or not at all: an existing file survives a failed write.
@@ -294,6 +299,11 @@ bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& region
     QString path;
     try {
         path = save_radio_backup(image, _safety.backup_dir, _safety.keep_backups);
+        // Restoring it writes back exactly these, the ones erased on the radio too.
+        QStringList held;
+        for (const QString& name : regions)
+            if (region_image_area(name) && find_spi_region(name)) held << name;
+        record_backup_regions(path, held);
     } catch (const Error& e) {
         emit finished(false, QStringLiteral("Backup failed: %1.").arg(e.message()) + nothing_written);
         return false;

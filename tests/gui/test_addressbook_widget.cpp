@@ -451,11 +451,13 @@ TEST_F(AddressBookTab, WriteToRadioWithAnEmptyBookAsksFirst) {
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }
 
-TEST_F(AddressBookTab, WindowHostsTheTabAndItsChangesMarkTheTitle) {
+// The book is not saved with the codeplug: its changes leave the title alone.
+TEST_F(AddressBookTab, WindowHostsTheTabAndItsChangesLeaveTheTitle) {
     MainWindow window;
     auto* book_tab = dynamic_cast<AddressBookWidget*>(window.addressbook_widget);
     ASSERT_NE(book_tab, nullptr);
     EXPECT_FALSE(window.windowTitle().endsWith(" *"));
     emit book_tab->modified();
-    EXPECT_TRUE(window.windowTitle().endsWith(" *"));
+    EXPECT_FALSE(window.windowTitle().endsWith(" *"));
+    EXPECT_FALSE(window.is_modified());
 }

@@ -9,14 +9,19 @@
 #include "gui/problems_dock.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -316,4 +321,88 @@ TEST_F(ProblemsAndUsage, CompareWithAFileOrTheLastBackup) {
     ASSERT_NE(window.compare_dialog(), nullptr);
     EXPECT_EQ(window.compare_dialog()->windowTitle(), "Compare With radio-20250101-120000.8kvcp");
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("\n").toStdString();
+}
+
+// Letters the radio's character set lacks (ä, ö, ß) are reported where the user
+// looks: the Problems panel, the CSV import result and the question before Save and
+// Write, which offers the one-step replacement the Edit menu has too.
+TEST_F(ProblemsAndUsage, LettersTheRadioLacksAreReportedAndReplacedInOneStep) {
+    const QString file = write_codeplug("sample.8kvcp", sample());
+    MainWindow window;
+    ASSERT_TRUE(window.load_file(file));
+    ChannelTableWidget* channels = channels_of(window);
+    channels->set_current_row(0);
+    auto* name = channels->details_panel().field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME);
+    name->selectAll();
+    // Typed as a keyboard with these letters sends them.
+    for (QChar c : QString::fromUtf8("Köln Straße")) QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), {});
+    ASSERT_EQ(window.codeplug()->channels[0]->name, QString::fromUtf8("Köln Straße"));
+    window.problems_dock->check_now();
+    EXPECT_EQ(problems_shown(window),
+              QStringList{QString::fromUtf8("Channel 1 \"Köln Straße\": name \"Köln Straße\" has characters the "
+                                            "radio's character set lacks (ö, ß): it is stored as ISO 8859-1 and the "
+                                            "radio shows it differently")});
+
+    // Save: Cancel writes nothing; Keep As Typed saves as typed and is not asked again.
+    prompter.answer_choice(2);
+    EXPECT_FALSE(window.save_file());
+    ASSERT_EQ(prompter.records.size(), 1);
+    EXPECT_EQ(prompter.last().title, "Characters the Radio Lacks");
+    EXPECT_EQ(prompter.last().text,
+              QString::fromUtf8("1 text has characters the radio's character set lacks.\n"
+                                "They are stored as ISO 8859-1 and the radio shows them as other characters:\n\n"
+                                "- channel 1 \"Köln Straße\": ö, ß\n\n"
+                                "Replace them with the nearest letters the radio shows (ä → ae, ö → oe, ß → ss)?"));
+    EXPECT_TRUE(window.is_modified());
+    prompter.answer_choice(1);
+    EXPECT_TRUE(window.save_file());
+    // As typed: the radio reads those bytes as other characters.
+    EXPECT_NE(CodeplugParser::from_file(file).parse().get_channels_sorted_by_position().front()->name,
+              QString::fromUtf8("Köln Straße"));
+    prompter.clear();
+    EXPECT_TRUE(window.save_file());
+    EXPECT_TRUE(prompter.records.isEmpty());
+
+    // Writing asks for itself; Replace puts in the nearest letters as one undo step.
+    const int steps = window.document()->undo_stack()->count();
+    prompter.answer_choice(0);
+    prompter.answer_dialog([](QDialog& dialog) {  // the write dialog, closed unused
+        dialog.close();
+        return dialog.result();
+    });
+    window.flash_to_radio();
+    EXPECT_EQ(prompter.of_kind(PromptKind::CHOICE).size(), 1);
+    EXPECT_EQ(window.codeplug()->channels[0]->name, "Koeln Strasse");
+    EXPECT_EQ(name->text(), "Koeln Strasse");
+    EXPECT_EQ(name->property("text_problem").toString(), "");  // the field's mark goes with the letters
+    EXPECT_EQ(window.document()->undo_stack()->count(), steps + 1);
+    EXPECT_EQ(window.action_undo->text(), "&Undo Replace Characters the Radio Lacks");
+    window.problems_dock->check_now();
+    EXPECT_TRUE(problems_shown(window).isEmpty());
+    window.action_undo->trigger();
+    EXPECT_EQ(window.codeplug()->channels[0]->name, QString::fromUtf8("Köln Straße"));
+    EXPECT_NE(name->property("text_problem").toString(), "");
+    // The Edit menu's action does the same.
+    window.action_replace_characters->trigger();
+    EXPECT_EQ(window.codeplug()->channels[0]->name, "Koeln Strasse");
+    EXPECT_EQ(window.status_bar->currentMessage(), "Replaced the characters the radio lacks in 1 text");
+
+    // A CSV import names the channels it brought in with such letters.
+    const QString csv = dir.filePath("channels.csv");
+    window.codeplug()->channels[1]->name = QString::fromUtf8("Bär");
+    export_channel_csv_file(*window.codeplug(), csv);
+    window.codeplug()->channels[1]->name = "DMR 2";
+    window.document()->commit("Edit");
+    prompter.clear();
+    prompter.answer_file(csv);
+    prompter.answer_choice(1);  // append
+    window.import_csv();
+    const PromptRecord result = prompter.last();
+    EXPECT_EQ(result.title, "CSV Import");
+    EXPECT_TRUE(result.text.contains(QString::fromUtf8("Channel 4 \"Bär\": the radio's character set lacks ä; the "
+                                                       "name is stored as ISO 8859-1 and the radio shows it "
+                                                       "differently")))
+        << result.text.toStdString();
+    EXPECT_FALSE(result.text.contains("Koeln")) << result.text.toStdString();
+    while (window.document()->undo_stack()->canUndo()) window.document()->undo_stack()->undo();
 }

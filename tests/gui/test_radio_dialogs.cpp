@@ -8,9 +8,12 @@
 #include "gui/preferences.h"
 #include "gui/prompts.h"
 #include "gui/dialogs/radio_dialog.h"
+#include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/global_contacts.h"
 #include "kv8m_codeplug/models.h"
+#include "kv8m_codeplug/serializer.h"
 #include "kv8m_uart/serial_ports.h"
 #include "sim/sim_port.h"
 #include "sim/virtual_radio.h"
@@ -29,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -710,5 +714,114 @@ TEST_F(RadioDialogs, EditorBacksUpWritesAndVerifiesThroughATypedPtyPath) {
     EXPECT_TRUE(shown.endsWith(backups[0]));
     EXPECT_EQ(read_file(backups[0]), read_file(before));  // what the radio held, byte for byte
     EXPECT_EQ(_get_last_port(), sim.path);
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+// ---- partial reads and restored backups ------------------------------------------
+
+namespace {
+
+QStringList ticked_regions(const RadioTransferDialog& d) {
+    QStringList out;
+    for (QCheckBox* box : d.region_checks)
+        if (box->isChecked()) out << box->property("region").toString();
+    return out;
+}
+
+QCheckBox* region_box(const RadioTransferDialog& d, const QString& region) {
+    for (QCheckBox* box : d.region_checks)
+        if (box->property("region").toString() == region) return box;
+    return nullptr;
+}
+
+// The regions the radio was sent frames of.
+QSet<int> written_regions(const VirtualRadio& radio) {
+    QSet<int> regions;
+    for (const QByteArray& f : radio.frames())
+        if (f.size() == 1028) regions.insert(std::uint8_t(f[0]));
+    return regions;
+}
+
+}  // namespace
+
+TEST_F(RadioDialogs, ReadWithoutMainSettingsOpensAsReadAndWritesOnlyWhatWasRead) {
+    const Codeplug demo = make_demo_codeplug();
+    Codeplug copy = make_demo_codeplug();
+    radio->load_codeplug_image(CodeplugSerializer::serialize(copy));
+    radio->set_record_frames(true);
+    MainWindow window;
+    const QString path = temp("part.8kvcp");
+    prompter.answer_dialog([&](QDialog& dialog) {
+        auto& d = static_cast<RadioBackupDialog&>(dialog);
+        for (QCheckBox* box : d.region_checks)
+            box->setChecked(QStringList{"channels", "zones"}.contains(box->property("region").toString()));
+        prompter.answer_file(path);
+        d.browse_file();
+        return ScriptedPrompter::until_closed(d, [&] { d.start_backup(); });
+    });
+    window.backup_from_radio();
+    ASSERT_NE(window.codeplug(), nullptr);
+    // Read in the layout this program writes, although no configuration block was read.
+    EXPECT_EQ(read_file(path).mid(BETA41_MAGIC_OFFSET, 4), QByteArray(BETA41_MAGIC));
+    EXPECT_EQ(window.codeplug()->get_active_channels().size(), demo.get_active_channels().size());
+    EXPECT_EQ(window.codeplug()->get_active_zones().size(), demo.get_active_zones().size());
+    EXPECT_EQ(window.codeplug()->get_active_channels().front()->name, demo.channels.front()->name);
+
+    radio->clear_frames();
+    QStringList ticked;
+    prompter.answer_dialog([&](QDialog& dialog) {
+        auto& d = static_cast<RadioFlashDialog&>(dialog);
+        ticked = ticked_regions(d);
+        // A region never read from this radio is written only after a question.
+        region_box(d, "contacts")->setChecked(true);
+        prompter.answer_button(QMessageBox::Yes);  // Confirm Flash
+        prompter.answer_button(QMessageBox::No);
+        d.start_flash();
+        EXPECT_EQ(prompter.last().title, "Regions Not Read");
+        EXPECT_TRUE(prompter.last().text.contains("Contacts")) << prompter.last().text.toStdString();
+        EXPECT_FALSE(prompter.last().text.contains("Channels")) << prompter.last().text.toStdString();
+        EXPECT_EQ(d.worker(), nullptr);
+        // The regions read are written without that question.
+        region_box(d, "contacts")->setChecked(false);
+        prompter.answer_button(QMessageBox::Yes);
+        return ScriptedPrompter::until_closed(d, [&] { d.start_flash(); });
+    });
+    window.flash_to_radio();
+    EXPECT_EQ(ticked, (QStringList{"channels", "zones"}));
+    EXPECT_EQ(written_regions(*radio), (QSet<int>{0x91, 0x92}));
+    EXPECT_TRUE(prompter.last().text.startsWith("Flashing complete!")) << prompter.last().text.toStdString();
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+TEST_F(RadioDialogs, RestoredBackupWritesBackEveryRegionItHoldsErasedOrNot) {
+    // The radio's DTMF names are erased when the write backs them up.
+    Codeplug copy = make_demo_codeplug();
+    radio->load_codeplug_image(CodeplugSerializer::serialize(copy));
+    ASSERT_EQ(radio->flash().mid(0x0C7000, 256), QByteArray(256, char(0xFF)));
+    const QString home = temp("home.8kvcp");
+    CodeplugSerializer::to_file(copy, home);
+    MainWindow window;
+    ASSERT_TRUE(window.load_file(home));
+    prompter.answer_dialog([&](QDialog& dialog) {
+        auto& d = static_cast<RadioFlashDialog&>(dialog);
+        for (QCheckBox* box : d.region_checks)
+            box->setChecked(QStringList{"channels", "dtmf_names"}.contains(box->property("region").toString()));
+        prompter.answer_button(QMessageBox::Yes);
+        return ScriptedPrompter::until_closed(d, [&] { d.start_flash(); });
+    });
+    window.flash_to_radio();
+    const QStringList backups = list_radio_backups(default_backup_dir());
+    ASSERT_EQ(backups.size(), 1);
+
+    prompter.answer_file(backups.first());
+    window.restore_from_backup();
+    QStringList ticked;
+    prompter.answer_dialog([&](QDialog& dialog) {
+        ticked = ticked_regions(static_cast<RadioFlashDialog&>(dialog));
+        dialog.close();
+        return dialog.result();
+    });
+    window.flash_to_radio();
+    EXPECT_EQ(ticked, (QStringList{"channels", "dtmf_names"}));
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }

@@ -418,4 +418,25 @@ TEST_F(UndoTest, SettingsTabKeepsTheBandsZonesAfterAnUndoOfAZoneChange) {
             while (stack()->canUndo()) stack()->undo();
         }
     }
+
+    // A zone deleted before the band's, kept: the band now stands one place up, and an
+    // undo of a later Settings edit shows the record's zone, not the zone numbered so
+    // when the file was read.
+    ASSERT_TRUE(window->load_file(file));
+    auto* mode = ui<QComboBox>(settings(), "band_a_mode_combo");
+    mode->setCurrentIndex(mode->findData(SettingsWidget::MODE_ZONE));
+    auto* zone = ui<QComboBox>(settings(), "band_a_zone_combo");
+    const QString hotspot = window->codeplug()->zones[2]->uuid;
+    zone->setCurrentIndex(zone->findData(hotspot));
+    zones()->set_current_row(0);
+    prompter.answer_button(QMessageBox::Yes);
+    zones()->delete_zone();
+    const RadioSettings& s = *window->codeplug()->settings;
+    EXPECT_EQ(s.zone_a, 1);
+    QTest::keyClicks(ui<QLineEdit>(settings(), "radio_name_edit"), "x");
+    stack()->undo();
+    EXPECT_EQ(zone->currentData().toString(), hotspot);
+    QTest::keyClicks(ui<QLineEdit>(settings(), "startup_message_edit"), "y");
+    EXPECT_EQ(s.zone_a, 1);
+    while (stack()->canUndo()) stack()->undo();
 }

@@ -184,6 +184,17 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
          Severity::WARNING, "unused_key", "encryption key 2 \"Spare\"", ""},
         {"unused contact", [&](Fixture& f) { f.add_contact("Carol", 1234568); }, Severity::INFO, "unused_contact",
          "contact 3 \"Carol\"", ""},
+        {"letters the radio lacks in a name", [&](Fixture& f) { f.pmr->name = QString::fromUtf8("Köln Straße"); },
+         Severity::WARNING, "unsupported_characters", QString::fromUtf8("channel 5 \"Köln Straße\""), "name"},
+        {"letters the radio lacks in the radio name",
+         [&](Fixture& f) { f.cp.settings->radio_name = QString::fromUtf8("Jörg"); }, Severity::WARNING,
+         "unsupported_characters", "settings", "radio_name"},
+        {"letters the radio lacks in the password",
+         [&](Fixture& f) {
+             f.cp.settings->password_enable = 1;
+             f.cp.settings->startup_password = QString::fromUtf8("ä1");
+         },
+         Severity::WARNING, "unsupported_characters", "settings", "startup_password"},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -226,6 +237,19 @@ TEST(CodeplugCheck, MissingReferencesNameThePlaceNotTheUuid) {
                                   "error: group list 1 \"Local TG\": member 3 refers to an empty contact",
                                   "error: zone 1 \"Home\": member 3 refers to a channel that is not in the codeplug"}));
     for (const QString& line : describe(check(f.cp))) EXPECT_FALSE(line.contains("...")) << line.toStdString();
+}
+
+TEST(CodeplugCheck, LettersTheRadioLacksAreNamedButNeverThoseOfThePassword) {
+    Fixture f;
+    f.pmr->name = QString::fromUtf8("Köln Straße");
+    f.cp.settings->password_enable = 1;
+    f.cp.settings->startup_password = QString::fromUtf8("geheimß");
+    EXPECT_EQ(describe(check(f.cp)),
+              QStringList({QString::fromUtf8("warning: channel 5 \"Köln Straße\": name \"Köln Straße\" has characters "
+                                             "the radio's character set lacks (ö, ß): it is stored as ISO 8859-1 "
+                                             "and the radio shows it differently"),
+                           "warning: settings: startup_password has characters the radio's character set lacks: it "
+                           "is stored as ISO 8859-1 and the radio reads it as other characters"}));
 }
 
 TEST(CodeplugCheck, RowsCountOnlyListedRecords) {

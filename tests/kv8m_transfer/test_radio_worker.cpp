@@ -277,6 +277,9 @@ TEST(RadioBackup, OneRegionFillsOnlyItsArea) {
     EXPECT_EQ(o.texts, (QStringList{"Detected settings at bank 0x002000", "Reading channels...", "Writing file..."}));
     QByteArray expected(TOTAL_SIZE, char(0xFF));
     expected.replace(0x1000, 49152, pattern(49152, 9));
+    // No configuration block was read: the layout marker says the records are in the
+    // current layout, so that the file opens as read.
+    expected.replace(0xFFC, 4, "QMRB");
     EXPECT_EQ(read_file(path), expected);
     // Connect test first, close command last.
     EXPECT_EQ(radio->frames()[1], notify_frame());
@@ -794,4 +797,31 @@ TEST(RadioBackups, RegionsHeldByAnImage) {
     image[0x1000 + 100] = 'x';   // a channel
     image[0x43400 + 255] = 'y';  // the last byte of the DTMF names
     EXPECT_EQ(regions_held_by_image(image), (QStringList{"channels", "dtmf_names"}));
+}
+
+TEST(RadioBackups, ABackupKnowsItsRegionsErasedOnesIncluded) {
+    QTemporaryDir dir;
+    QByteArray image(TOTAL_SIZE, char(0xFF));
+    image[0x1000 + 100] = 'x';  // a channel; the DTMF names were erased on the radio
+    const QDateTime t(QDate(2024, 1, 2), QTime(3, 4, 5));
+    const QString recorded = save_radio_backup(image, dir.path(), 0, t);
+    record_backup_regions(recorded, {"dtmf_names", "channels", "no_such_region"});
+    EXPECT_TRUE(QFile::exists(dir.filePath(".radio-20240102-030405.regions")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // hidden: the folder lists the backup alone
+    EXPECT_EQ(backup_regions(recorded, image), (QStringList{"channels", "dtmf_names"}));
+    // A backup without the record: the regions that are not all erased.
+    const QString older = save_radio_backup(image, dir.path(), 0, t.addSecs(-60));
+    EXPECT_EQ(backup_regions(older, image), QStringList{"channels"});
+    // The record goes with its backup when the backup is pruned.
+    QFile::remove(dir.filePath("radio-20240102-030305.8kvcp"));
+    const QString old_path = dir.filePath("radio-20200101-000000.8kvcp");
+    {
+        QFile f(old_path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    record_backup_regions(old_path, {"channels"});
+    save_radio_backup(image, dir.path(), 2, t.addSecs(1));
+    EXPECT_FALSE(QFile::exists(old_path));
+    EXPECT_FALSE(QFile::exists(dir.filePath(".radio-20200101-000000.regions")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(".radio-20240102-030405.regions")));
 }

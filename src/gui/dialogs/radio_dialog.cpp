@@ -318,6 +318,7 @@ void RadioBackupDialog::start_backup() {
             return;
         }
     }
+    regions_read = regions.value_or(QStringList());
     _start_worker(new RadioWorker("backup", port, backup_file, regions));
 }
 
@@ -344,6 +345,7 @@ RadioFlashDialog::RadioFlashDialog(QWidget* parent, Codeplug* codeplug_)
 }
 
 void RadioFlashDialog::tick_only(const QStringList& regions) {
+    _held_regions = regions;
     for (QCheckBox* box : region_checks) box->setChecked(regions.contains(box->property("region").toString()));
 }
 
@@ -362,6 +364,23 @@ void RadioFlashDialog::start_flash() {
     if (regions.isEmpty()) {
         prompts().warning(this, "Error", "No regions selected");
         return;
+    }
+    if (_held_regions) {
+        // What the codeplug holds of a region it never read is empty records or
+        // defaults: written, they replace what the radio has there.
+        QStringList unread;
+        for (const auto& [name, text] : codeplug_region_boxes())
+            if (regions.contains(name) && !_held_regions->contains(name)) unread << QStringLiteral("- ") + text;
+        if (!unread.isEmpty()) {
+            const auto answer = prompts().question(
+                this, "Regions Not Read",
+                QStringLiteral("These regions were not read from this radio:\n\n%1\n\nWriting them replaces what the "
+                               "radio holds there with what this codeplug has for them, which may be empty.\n\n"
+                               "Write them anyway?")
+                    .arg(unread.join('\n')),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes) return;
+        }
     }
     // The worker gets the finished image: the codeplug is serialized here, while
     // this modal dialog keeps the user from editing it.

@@ -112,6 +112,8 @@ public:
 
     std::optional<QString> backup_file;
     bool was_full_backup = false;
+    // The regions the last read was started with (none for a full dump).
+    QStringList regions_read;
 
     // Proposes a file in the documents folder named after the radio and today's
     // date, so Start works at once (the dialog proposes one for "KV-8M" itself).
@@ -139,11 +141,15 @@ public:
     QCheckBox* write_all_check = nullptr;
     Codeplug* codeplug = nullptr;
 
-    // Ticks exactly these regions (a restored backup holds only the regions it was taken of).
+    // The codeplug holds only these regions of the radio (a partial read, a restored
+    // backup): ticks exactly them, and asks before a region outside them is written.
     void tick_only(const QStringList& regions);
 
 public slots:
     void start_flash();
+
+private:
+    std::optional<QStringList> _held_regions;  // set by tick_only
 };
 
 class FirmwareFlashDialog : public QDialog {

@@ -4,8 +4,11 @@
 #include "gui/prompts.h"
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/channel_csv.h"
+#include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
+
+#include <QHash>
 
 namespace kv8m {
 
@@ -13,7 +16,21 @@ ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString
                                                QWidget* parent) {
     const ChannelCsvMode csv_mode = mode == "append" ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE;
     const QString text = read_channel_csv_file(path);
-    const ChannelCsvImportResult result = import_channel_csv(codeplug, text, csv_mode, channel_csv_references(codeplug));
+    QHash<QString, QString> names_before;
+    for (const ChannelPtr& c : codeplug.channels) names_before.insert(c->uuid, c->name);
+    ChannelCsvImportResult result = import_channel_csv(codeplug, text, csv_mode, channel_csv_references(codeplug));
+    // Names the radio would show garbled are said where the user looks now.
+    for (const ChannelPtr& c : codeplug.get_channels_sorted_by_position()) {
+        if (c->is_empty()) continue;
+        const auto before = names_before.constFind(c->uuid);
+        if (before != names_before.constEnd() && *before == c->name) continue;  // not from this file
+        const QStringList missing = gbk_missing_characters(c->name);
+        if (missing.isEmpty()) continue;
+        result.notes << QStringLiteral("Channel %1 \"%2\": the radio's character set lacks %3; the name is stored as "
+                                       "ISO 8859-1 and the radio shows it differently (Edit > Replace Characters the "
+                                       "Radio Lacks)")
+                            .arg(QString::number(c->position), c->name, missing.join(QStringLiteral(", ")));
+    }
     channel_log(QStringLiteral("CSV import from %1 (%2): %3 row(s) imported, %4 skipped, %5 changed")
                     .arg(path, mode, QString::number(result.imported), QString::number(result.skipped),
                          QString::number(result.changed)));

@@ -421,6 +421,7 @@ void ChannelDetailsPanel::load(const Channel& channel) {
     for (QWidget* control : _detail_controls()) blockers.push_back(std::make_unique<QSignalBlocker>(control));
 
     name_edit->setText(channel.name);
+    remark_text_field(name_edit);
     rx_freq_spin->setValue(ChannelTableWidget::_freq_to_mhz(channel.rx_freq));
     tx_freq_spin->setValue(ChannelTableWidget::_freq_to_mhz(channel.tx_freq));
     mode_combo->setCurrentText(channel.is_digital() ? "Digital" : "Analog");
@@ -534,6 +535,7 @@ void ChannelDetailsPanel::_on_mode_changed() {
     {
         const QSignalBlocker b1(name_edit), b2(rx_freq_spin), b3(tx_freq_spin), b4(power_combo), b5(scan_combo);
         name_edit->setText(channel->name);
+        remark_text_field(name_edit);
         rx_freq_spin->setValue(ChannelTableWidget::_freq_to_mhz(channel->rx_freq));
         tx_freq_spin->setValue(ChannelTableWidget::_freq_to_mhz(channel->tx_freq));
         power_combo->setCurrentText(channel->power == PowerLevel::HIGH ? "High" : "Low");

@@ -194,6 +194,7 @@ void ContactWidget::on_selection_changed() {
         const QSignalBlocker b2(type_combo);
         const QSignalBlocker b3(dmr_id_spin);
         name_edit->setText(contact->name);
+        remark_text_field(name_edit);
         _loaded_name = contact->name;
         const int type_index = type_combo->findData(int(contact->contact_type));
         if (type_index >= 0) type_combo->setCurrentIndex(type_index);

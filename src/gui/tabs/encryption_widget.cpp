@@ -250,6 +250,7 @@ void EncryptionWidget::load_key_details(const EncryptionKey& key) {
     const QSignalBlocker type_blocker(type_combo);
     const QSignalBlocker value_blocker(value_edit);
     alias_edit->setText(key.alias);
+    remark_text_field(alias_edit);
     const int type_index = type_combo->findData(int(key.enc_type));
     if (type_index >= 0) type_combo->setCurrentIndex(type_index);
     // The limit first, so the whole value of a longer type is shown.

@@ -373,8 +373,10 @@ void SettingsWidget::load_settings(RadioSettings* settings) {
         for (QWidget* w : _all_controls()) blockers.push_back(std::make_unique<QSignalBlocker>(w));
 
         radio_name_edit->setText(s.radio_name);
+        remark_text_field(radio_name_edit);
         radio_id_spin->setValue(int(std::clamp<qint64>(s.radio_id, 1, RADIO_ID_MAX)));
         startup_message_edit->setText(s.startup_message);
+        remark_text_field(startup_message_edit);
         const bool password = s.password_enable != 0;
         password_check->setChecked(password);
         password_edit->setText(password ? s.startup_password : QString());
