@@ -159,6 +159,8 @@ TEST(CliRadioKinds, RadiosThatDifferWithinTheProtocolWork) {
             QByteArray want = expected;
             if (!k.codeplug_regions.isEmpty()) {
                 want = QByteArray(kv8m::TOTAL_SIZE, char(0xFF));
+                // A read without the settings still carries the layout marker it was read in.
+                want.replace(kv8m::BETA41_MAGIC_OFFSET, 4, kv8m::BETA41_MAGIC);
                 const auto area = kv8m::region_image_area(k.codeplug_regions);
                 want.replace(area->offset, area->length, expected.mid(area->offset, area->length));
             }

@@ -781,8 +781,10 @@ TEST_F(RadioDialogs, ReadWithoutMainSettingsOpensAsReadAndWritesOnlyWhatWasRead)
         EXPECT_TRUE(prompter.last().text.contains("Contacts")) << prompter.last().text.toStdString();
         EXPECT_FALSE(prompter.last().text.contains("Channels")) << prompter.last().text.toStdString();
         EXPECT_EQ(d.worker(), nullptr);
-        // The regions read are written without that question.
+        // The regions read are written without that question (all of them: the radio
+        // holds them already, which would leave them out otherwise).
         region_box(d, "contacts")->setChecked(false);
+        d.write_all_check->setChecked(true);
         prompter.answer_button(QMessageBox::Yes);
         return ScriptedPrompter::until_closed(d, [&] { d.start_flash(); });
     });
