@@ -532,9 +532,16 @@ TEST_F(RadioDialogs, WriteShowsItsPhasesAndNamesTheBackup) {
         EXPECT_EQ(backups.size(), backups_before.size() + (c.backup ? 1 : 0));
         const PromptRecord shown = prompter.last();
         EXPECT_EQ(shown.kind, c.success ? PromptKind::INFORMATION : PromptKind::CRITICAL);
-        QString expected = c.first_line;
-        if (c.backup) expected += "\n\nBackup saved to " + backups.first();
-        EXPECT_EQ(shown.text, expected);
+        if (c.success) {
+            QString expected = c.first_line;
+            if (c.backup) expected += "\n\nBackup saved to " + backups.first();
+            EXPECT_EQ(shown.text, expected);
+        } else {
+            // A failure names the backup in the way back it gives.
+            EXPECT_TRUE(shown.text.startsWith(c.first_line + ".\n\n")) << shown.text.toStdString();
+            EXPECT_TRUE(shown.text.contains("Radio > Restore from Backup..., open " + QFileInfo(backups.first()).fileName()))
+                << shown.text.toStdString();
+        }
     }
 }
 

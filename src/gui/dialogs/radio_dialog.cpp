@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -184,11 +185,14 @@ void RadioTransferDialog::on_backup_saved(const QString& path) { _backup_path = 
 void RadioTransferDialog::on_finished(bool success, const QString& message) {
     progress_bar->setFormat(QStringLiteral("%p%"));  // the phase is over either way
     progress_bar->setValue(success ? 100 : 0);
-    status_label->setText(message);
+    // The label takes the first paragraph; the box below says the rest.
+    status_label->setText(message.section(QStringLiteral("\n\n"), 0, 0));
+    status_label->setWordWrap(true);
     start_button->setEnabled(true);
     // Whatever became of the write, the user learns where the radio's earlier contents are.
-    const QString text =
-        _backup_path.isEmpty() ? message : message + QStringLiteral("\n\nBackup saved to %1").arg(_backup_path);
+    const QString text = _backup_path.isEmpty() || message.contains(QFileInfo(_backup_path).fileName())
+                             ? message
+                             : message + QStringLiteral("\n\nBackup saved to %1").arg(_backup_path);
     if (success) {
         _save_last_port(_worker_port);
         prompts().information(this, "Success", text);
@@ -304,6 +308,12 @@ void RadioFlashDialog::start_flash() {
     // this modal dialog keeps the user from editing it.
     auto* worker = new RadioWorker("flash", port, std::nullopt, regions, codeplug);
     worker->set_write_safety(OptionsDialog::get_write_safety());
+    worker->set_restore_advice([](const QString& backup, const QStringList&) {
+        const QFileInfo file(backup);
+        return QStringLiteral("To put the radio back as it was: choose Radio > Restore from Backup..., open %1 "
+                              "(in %2), then Write to Radio.")
+            .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    });
     _start_worker(worker);
 }
 
