@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -220,6 +221,37 @@ TEST(CliRadio, FirmwareFlashNeedsYesAndSendsEveryChunk) {
     EXPECT_TRUE(r.out.startsWith("Firmware flashed successfully!"));
     EXPECT_TRUE(r.err.contains("[ 95%] Writing firmware: 246/246")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("[100%] Complete"));
+}
+
+// Against a radio in normal mode the probing counts its attempts and says what to
+// do; a radio that vanishes mid-write is named as gone, not tried a hundred times.
+TEST(CliRadio, FirmwareProbingCountsAndAVanishedPortIsNamed) {
+    QTemporaryDir dir;
+    const QString fw = kv8m::test::write_file(dir, "fw.bin", QByteArray(100, char(0x5A)));
+    {
+        SimProcess sim;  // normal mode: the probe goes unanswered, each attempt waits out the time-out
+        QProcess p;
+        p.setReadChannel(QProcess::StandardError);
+        p.start(QStringLiteral(KV8M_CLI_PATH), {"firmware", "flash", "--port", sim.path, fw, "--yes"});
+        QString err;
+        while (!err.contains("attempt 2 of 50") && p.waitForReadyRead(30000))
+            err += QString::fromUtf8(p.readAllStandardError());
+        p.kill();
+        p.waitForFinished(5000);
+        EXPECT_TRUE(err.contains(QRegularExpression(
+            "\\[ 15%\\] Probing bootloader: attempt 2 of 50, about [0-9]+ min [0-9]+ s left\\. No answer yet: "
+            "switch the radio off, then switch it on while holding PTT\\.")))
+            << err.toStdString();
+    }
+    SimProcess sim({"--bootloader", "--drop-after", "40"});  // probe, handshake, erase, 35 chunks
+    const CliTextRun r = run_cli_text({"firmware", "flash", "--port", sim.path, fw, "--yes"});
+    EXPECT_EQ(r.exit_code, 1);
+    const QString error = r.err.mid(r.err.indexOf("\nerror: ") + 1);
+    EXPECT_TRUE(error.startsWith("error: The port " + sim.path + " is gone (")) << r.err.toStdString();
+    EXPECT_TRUE(error.contains(") while writing chunk 36 of 246: the radio or its cable was disconnected.\n\n"
+                               "The update is unfinished"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("retries")) << r.err.toStdString();
 }
 
 TEST(CliRadio, ArgumentsAreChecked) {

@@ -129,6 +129,7 @@ void RadioTransferDialog::_add_progress_and_buttons(QVBoxLayout* layout, const Q
     progress_bar->setVisible(false);
     layout->addWidget(progress_bar);
     status_label = new QLabel(this);
+    status_label->setWordWrap(true);  // a failure's first paragraph, the probe's advice
     layout->addWidget(status_label);
     start_button = new QPushButton(start_text, this);
     cancel_button = new QPushButton("Cancel", this);
@@ -187,7 +188,6 @@ void RadioTransferDialog::on_finished(bool success, const QString& message) {
     progress_bar->setValue(success ? 100 : 0);
     // The label takes the first paragraph; the box below says the rest.
     status_label->setText(message.section(QStringLiteral("\n\n"), 0, 0));
-    status_label->setWordWrap(true);
     start_button->setEnabled(true);
     // Whatever became of the write, the user learns where the radio's earlier contents are.
     const QString text = _backup_path.isEmpty() || message.contains(QFileInfo(_backup_path).fileName())
@@ -358,6 +358,7 @@ FirmwareFlashDialog::FirmwareFlashDialog(QWidget* parent) : QDialog(parent) {
     progress_bar->setVisible(false);
     layout->addWidget(progress_bar);
     status_label = new QLabel(this);
+    status_label->setWordWrap(true);  // a failure's first paragraph, the probe's advice
     layout->addWidget(status_label);
 
     flash_button = new QPushButton("Flash Firmware", this);
