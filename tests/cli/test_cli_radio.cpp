@@ -254,6 +254,36 @@ TEST(CliRadio, FirmwareProbingCountsAndAVanishedPortIsNamed) {
     EXPECT_FALSE(r.err.contains("retries")) << r.err.toStdString();
 }
 
+// kv8m keeps its backups in the folder the editor reads, and says which.
+TEST(CliRadio, BackupsGoToTheFolderTheEditorReadsAndTheHelpNamesIt) {
+    QTemporaryDir dir;
+    auto run_at_home = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.path());
+        env.remove("XDG_DATA_HOME");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KV8M_CLI_PATH), args);
+        p.waitForFinished(60000);
+        return CliTextRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                          QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QString folder = dir.path() + "/.local/share/kv8m/backups";
+    const CliTextRun help = run_at_home({"help", "radio", "write"});
+    EXPECT_TRUE(help.out.contains("The backups go to " + folder +
+                                  ", the folder the editor's Restore from Backup and Compare use too."))
+        << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("(default: " + folder + ")")) << help.out.toStdString();
+
+    const QString file = dir.filePath("demo.8kvcp");
+    kv8m::Codeplug cp = kv8m::make_demo_codeplug();
+    kv8m::CodeplugSerializer::to_file(cp, file);
+    SimProcess sim;
+    const CliTextRun w = run_at_home({"radio", "write", "--port", sim.path, file, "--regions", "channels"});
+    ASSERT_EQ(w.exit_code, 0) << w.err.toStdString();
+    EXPECT_TRUE(w.out.startsWith("Backup saved to " + folder + "/radio-")) << w.out.toStdString();
+}
+
 TEST(CliRadio, ArgumentsAreChecked) {
     EXPECT_EQ(run_cli_text({"ports"}).exit_code, 0);
     EXPECT_EQ(run_cli_text({"radio"}).exit_code, 2);

@@ -545,6 +545,61 @@ TEST_F(RadioDialogs, WriteShowsItsPhasesAndNamesTheBackup) {
     }
 }
 
+// A write refused partway: the box says what the radio holds now and the way back
+// through Restore from Backup; the label keeps the first paragraph.
+TEST_F(RadioDialogs, WriteFailedPartwaySaysWhatTheRadioHoldsAndTheWayBack) {
+    // The backup reads 338 blocks (the block 0 test and the connect test first); the
+    // write sends 4 settings and 48 channel frames, then the contacts from frame 391.
+    radio->faults().refuse_frame = 391 + 9;
+    Codeplug cp;
+    RadioFlashDialog d(nullptr, &cp);
+    prompter.answer_button(QMessageBox::Yes);
+    d.start_flash();
+    finish(QPointer(d.worker()));
+    const QStringList backups = list_radio_backups(default_backup_dir());
+    ASSERT_EQ(backups.size(), 1);
+    const PromptRecord shown = prompter.last();
+    EXPECT_EQ(shown.kind, PromptKind::CRITICAL);
+    EXPECT_EQ(shown.title, "Error");
+    const QString first = "Failed to flash contacts: the radio refused a block (answer 0x15) after 9 of its 64 blocks "
+                          "were written.";
+    EXPECT_EQ(shown.text, first +
+                              "\n\nThe radio now holds a mixed codeplug, part new and part old:\n"
+                              "  written: main_settings, channels\n"
+                              "  partly written: contacts (9 of 64 blocks)\n"
+                              "  not written, as before: groups, dmr_keys, zones, fm_settings, dtmf_names\n\n"
+                              "To put the radio back as it was: choose Radio > Restore from Backup..., open " +
+                              QFileInfo(backups[0]).fileName() + " (in " +
+                              QDir::toNativeSeparators(QFileInfo(backups[0]).absolutePath()) +
+                              "), then Write to Radio.");
+    EXPECT_EQ(d.status_label->text(), first);
+    EXPECT_TRUE(d.start_button->isEnabled());
+}
+
+// A read whose radio vanishes: the connection was lost, and the file is as it was.
+TEST_F(RadioDialogs, ReadThatLosesTheRadioSaysSoAndWhatTheFileHolds) {
+    radio->faults().drop_after = 2 + 2 + 3;  // block 0, connect, both bank markers, 3 settings blocks
+    const QString file = temp("radio.8kvcp");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    RadioBackupDialog d(nullptr);
+    prompter.answer_file(file);
+    d.browse_file();
+    d.start_backup();
+    finish(QPointer(d.worker()));
+    const PromptRecord shown = prompter.last();
+    EXPECT_EQ(shown.kind, PromptKind::CRITICAL);
+    EXPECT_EQ(shown.text, "The connection to the radio was lost (Device disconnected) while reading main_settings, "
+                          "after 3 of its 4 blocks.\n\n" +
+                              file + " was left as it was. No region was read whole.\n\n"
+                              "Check the cable and that the radio is switched on, then try again.");
+    EXPECT_EQ(read_file(file), "earlier");
+    EXPECT_FALSE(d.status_label->text().contains("Could not open"));
+}
+
 // The whole road over a real pseudo-terminal: the port typed as a path, the
 // backup, the write and the read-back, offscreen.
 TEST_F(RadioDialogs, EditorBacksUpWritesAndVerifiesThroughATypedPtyPath) {

@@ -10,6 +10,8 @@
 #include "kv8m_transfer/radio_backups.h"
 #include "kv8m_transfer/radio_worker.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -740,6 +742,49 @@ TEST(RadioBackups, NamesAreNeverReusedAndTheOldestGo) {
     EXPECT_TRUE(QFile::exists(folder + "/radio-mine.8kvcp"));
     save_radio_backup("fifth", folder, 1, t.addSecs(2));
     EXPECT_EQ(list_radio_backups(folder).size(), 5);
+}
+
+// The editor and kv8m keep their backups in one folder whatever their names; the
+// editor's former folder is still read.
+TEST(RadioBackups, OneFolderForEveryProgramAndTheEditorsFormerOneIsStillRead) {
+    QTemporaryDir home;
+    const QByteArray old_home = qgetenv("HOME"), old_data = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    const QString old_app = QCoreApplication::applicationName(), old_org = QCoreApplication::organizationName();
+    set_default_backup_dir(QString());
+
+    QCoreApplication::setApplicationName("kv8m");
+    QCoreApplication::setOrganizationName(QString());
+    const QString folder = default_backup_dir();
+    EXPECT_TRUE(former_backup_dirs().isEmpty());  // the tool's own folder is the one
+    QCoreApplication::setApplicationName("KV-8M Editor");
+    QCoreApplication::setOrganizationName("KV8M Tools");
+    EXPECT_EQ(default_backup_dir(), folder);
+    EXPECT_EQ(folder, home.path() + "/.local/share/kv8m/backups");
+    const QStringList former = former_backup_dirs();
+    ASSERT_EQ(former.size(), 1);
+    EXPECT_EQ(former[0], home.path() + "/.local/share/KV8M Tools/KV-8M Editor/backups");
+
+    const QByteArray image(TOTAL_SIZE, char(0xFF));
+    const QString older = save_radio_backup(image, former[0], 20, QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    EXPECT_EQ(list_all_radio_backups(), QStringList{older});
+    EXPECT_EQ(backup_dir_to_browse(), former[0]);  // where the only backup is
+    const QString newer = save_radio_backup(image, folder, 20, QDateTime(QDate(2025, 1, 1), QTime(9, 0)));
+    EXPECT_EQ(list_all_radio_backups(), (QStringList{newer, older}));
+    EXPECT_EQ(backup_dir_to_browse(), folder);
+
+    // A folder set in place of the default has no former one.
+    set_default_backup_dir(home.filePath("elsewhere"));
+    EXPECT_TRUE(former_backup_dirs().isEmpty());
+    EXPECT_TRUE(list_all_radio_backups().isEmpty());
+    EXPECT_EQ(backup_dir_to_browse(), home.filePath("elsewhere"));
+
+    set_default_backup_dir(QString());
+    QCoreApplication::setApplicationName(old_app);
+    QCoreApplication::setOrganizationName(old_org);
+    qputenv("HOME", old_home);
+    if (!old_data.isEmpty()) qputenv("XDG_DATA_HOME", old_data);
 }
 
 TEST(RadioBackups, RegionsHeldByAnImage) {
