@@ -546,7 +546,7 @@ TEST_F(RadioDialogs, WriteShowsItsPhasesAndNamesTheBackup) {
 }
 
 // A write refused partway: the box says what the radio holds now and the way back
-// through Restore from Backup; the label keeps the first paragraph.
+// through Restore from Backup; the dialog keeps saying it once the box is closed.
 TEST_F(RadioDialogs, WriteFailedPartwaySaysWhatTheRadioHoldsAndTheWayBack) {
     // The backup reads 338 blocks (the block 0 test and the connect test first); the
     // write sends 4 settings and 48 channel frames, then the contacts from frame 391.
@@ -572,7 +572,7 @@ TEST_F(RadioDialogs, WriteFailedPartwaySaysWhatTheRadioHoldsAndTheWayBack) {
                               QFileInfo(backups[0]).fileName() + " (in " +
                               QDir::toNativeSeparators(QFileInfo(backups[0]).absolutePath()) +
                               "), then Write to Radio.");
-    EXPECT_EQ(d.status_label->text(), first);
+    EXPECT_EQ(d.status_label->text(), shown.text);
     EXPECT_TRUE(d.start_button->isEnabled());
 }
 

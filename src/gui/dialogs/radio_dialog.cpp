@@ -129,7 +129,8 @@ void RadioTransferDialog::_add_progress_and_buttons(QVBoxLayout* layout, const Q
     progress_bar->setVisible(false);
     layout->addWidget(progress_bar);
     status_label = new QLabel(this);
-    status_label->setWordWrap(true);  // a failure's first paragraph, the probe's advice
+    status_label->setWordWrap(true);  // a failure's paragraphs, the probe's advice
+    status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the backup's path can be copied
     layout->addWidget(status_label);
     start_button = new QPushButton(start_text, this);
     cancel_button = new QPushButton("Cancel", this);
@@ -186,8 +187,9 @@ void RadioTransferDialog::on_backup_saved(const QString& path) { _backup_path = 
 void RadioTransferDialog::on_finished(bool success, const QString& message) {
     progress_bar->setFormat(QStringLiteral("%p%"));  // the phase is over either way
     progress_bar->setValue(success ? 100 : 0);
-    // The label takes the first paragraph; the box below says the rest.
-    status_label->setText(message.section(QStringLiteral("\n\n"), 0, 0));
+    // The whole message stays in the dialog once the box is closed: what a failed
+    // write left in the radio and the backup to put back.
+    status_label->setText(message);
     start_button->setEnabled(true);
     // Whatever became of the write, the user learns where the radio's earlier contents are.
     const QString text = _backup_path.isEmpty() || message.contains(QFileInfo(_backup_path).fileName())
