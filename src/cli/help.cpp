@@ -104,8 +104,8 @@ QList<CommandHelp> make_helps() {
                   ", the folder the editor's Restore from Backup and Compare use too.",
               {PORT,
                option({"regions"}, "A,B,...", "only these regions (default: all eight)"),
-               flag("as-is", "send the file's bytes unchanged, as a backup holds them (with --regions: the regions "
-                             "it was taken of)"),
+               flag("as-is", "send the file's bytes unchanged, as a backup holds them (without --regions: only "
+                             "the regions it holds)"),
                option({"backup-dir"}, "DIR", "folder of the backups (default: " + default_backup_dir() + ")"),
                option({"keep-backups"}, "N", "keep the newest N backups (0 keeps every one; default 20)"),
                flag("no-backup", "write without a backup"),

@@ -10,6 +10,7 @@
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/utils.h"
 #include "kv8m_transfer/firmware_worker.h"
+#include "kv8m_transfer/radio_backups.h"
 #include "kv8m_transfer/radio_worker.h"
 #include "kv8m_uart/serial_ports.h"
 
@@ -128,6 +129,12 @@ int radio_write(const QStringList& rest) {
                             .arg(file)
                             .arg(image.size())
                             .arg(TOTAL_SIZE));
+        // Without --regions, only what the image holds: the erased areas of a backup
+        // of some regions would erase the radio's others.
+        if (!a.is_set(QStringLiteral("regions"))) {
+            regions = regions_held_by_image(image);
+            if (regions.isEmpty()) return fail(QStringLiteral("%1 holds no region (every area is erased)").arg(file));
+        }
     } else {
         codeplug = CodeplugParser::from_file(file).parse();
     }

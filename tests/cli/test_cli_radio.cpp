@@ -200,6 +200,12 @@ TEST(CliRadio, WriteStoppedPartwayPrintsTheCommandThatPutsTheRadioBack) {
         const QString after = dir.filePath("after.8kvcp");
         ASSERT_EQ(run_cli_text({"radio", "read", "--port", sim.path, "-o", after}).exit_code, 0);
         EXPECT_EQ(dump(after), dump(before));
+
+        // Without --regions, --as-is writes what the backup holds and nothing else.
+        const CliTextRun held = run_cli_text({"radio", "write", "--port", sim.path, "--as-is", backup, "--no-backup"});
+        ASSERT_EQ(held.exit_code, 0) << held.err.toStdString();
+        EXPECT_TRUE(held.err.contains("Flashing contacts...")) << held.err.toStdString();
+        EXPECT_FALSE(held.err.contains("Flashing groups...")) << held.err.toStdString();
     }
 }
 
