@@ -81,9 +81,10 @@ bool has_area(const QString& name) { return region_image_area(name) && find_spi_
 
 QString names(const QStringList& regions) { return regions.join(QStringLiteral(", ")); }
 
-// What is on disk at `path` after a read that failed: the earlier file, if any, is
-// left alone; what was read goes to "{path}.partial" when there is any.
-QString file_state(const QString& path, const std::optional<QByteArray>& partial, const QString& partial_what) {
+// Saves what a failed read did read to "{path}.partial" (when there is any) and says
+// what is on disk: the earlier file at `path`, if any, is left alone.
+QString save_partial_and_say(const QString& path, const std::optional<QByteArray>& partial,
+                             const QString& partial_what) {
     QString text = QFileInfo::exists(path) ? QStringLiteral("%1 was left as it was.").arg(path)
                                            : QStringLiteral("%1 was not written.").arg(path);
     if (!partial) return text;
@@ -91,7 +92,8 @@ QString file_state(const QString& path, const std::optional<QByteArray>& partial
     QSaveFile file(partial_path);
     if (file.open(QIODevice::WriteOnly) && file.write(*partial) == partial->size() && file.commit())
         return text + QStringLiteral(" %1 are in %2.").arg(partial_what, partial_path);
-    return text + QStringLiteral(" %1 could not be saved to %2: %3.").arg(partial_what, partial_path, file.errorString());
+    return text +
+           QStringLiteral(" %1 could not be saved to %2: %3.").arg(partial_what, partial_path, file.errorString());
 }
 
 const char* const CHECK_AND_AGAIN = "Check the cable and that the radio is switched on, then try again.";
@@ -103,7 +105,8 @@ QString mixed_codeplug_lines(const QStringList& written, const QString& partly, 
     QStringList lines{QStringLiteral("The radio now holds a mixed codeplug, part new and part old:")};
     if (!written.isEmpty()) lines.append(QStringLiteral("  written: %1").arg(names(written)));
     if (!partly.isEmpty())
-        lines.append(QStringLiteral("  partly written: %1 (%2 of %3 blocks)").arg(partly).arg(partly_done).arg(partly_total));
+        lines.append(
+            QStringLiteral("  partly written: %1 (%2 of %3 blocks)").arg(partly).arg(partly_done).arg(partly_total));
     if (!not_written.isEmpty()) lines.append(QStringLiteral("  not written, as before: %1").arg(names(not_written)));
     return lines.join(u'\n');
 }
@@ -182,10 +185,11 @@ void RadioWorker::_backup_full(KV8MUART& uart) {
     if (!ok) {
         // The link has put the blocks read into "{path}.partial" already.
         const QString after = QStringLiteral("after %1 of its %2 blocks").arg(at).arg(SPI_BLOCK_COUNT);
-        QString text = lost ? QStringLiteral("The connection to the radio was lost (%1) while reading the whole flash, %2.")
-                                  .arg(*lost, after)
-                            : QStringLiteral("Failed to read SPI flash, %1.").arg(after);
-        text += QStringLiteral("\n\n") + file_state(path, std::nullopt, QString());
+        QString text =
+            lost ? QStringLiteral("The connection to the radio was lost (%1) while reading the whole flash, %2.")
+                       .arg(*lost, after)
+                 : QStringLiteral("Failed to read SPI flash, %1.").arg(after);
+        text += QStringLiteral("\n\n") + save_partial_and_say(path, std::nullopt, QString());
         if (at > 0 && QFileInfo::exists(path + QStringLiteral(".partial")))
             text += QStringLiteral(" The %1 blocks read (%2 KB) are in %3.partial.").arg(at).arg(at).arg(path);
         if (lost) throw ConnectionLost(text + QStringLiteral("\n\n") + QLatin1String(CHECK_AND_AGAIN));
@@ -232,7 +236,7 @@ std::optional<RadioWorker::ReadStop> RadioWorker::_read_regions(KV8MUART& uart, 
         try {
             settings_address = detect_settings_bank(uart).first;
         } catch (const SerialPortError& e) {
-            return ReadStop{QStringLiteral("the settings bank marker"), e.message(), 0, 1, {}};
+            return ReadStop{QStringLiteral("the settings bank markers"), e.message(), 0, 2, {}};
         }
         if (always_find_bank)
             emit progress(5, QStringLiteral("Detected settings at bank 0x%1")
@@ -268,14 +272,15 @@ void RadioWorker::_backup_regions(KV8MUART& uart) {
     _begin_phase(read_bytes(_regions));
     if (const std::optional<ReadStop> stop =
             _read_regions(uart, _regions, image, Span{0, 80}, QStringLiteral("Reading %1..."), true)) {
-        const QString first = stop->lost ? QStringLiteral("The connection to the radio was lost (%1) while reading %2, %3.")
-                                               .arg(*stop->lost, stop->region, stop->after())
-                                         : QStringLiteral("Failed to read %1").arg(stop->region);
+        const QString first =
+            stop->lost ? QStringLiteral("The connection to the radio was lost (%1) while reading %2, %3.")
+                             .arg(*stop->lost, stop->region, stop->after())
+                       : QStringLiteral("Failed to read %1").arg(stop->region);
         // What was read whole is worth keeping: a codeplug file of those regions.
         const std::optional<QByteArray> partial =
             stop->read_whole.isEmpty() ? std::nullopt : std::optional<QByteArray>(image);
-        QString text = first + QStringLiteral("\n\n") +
-                       file_state(path, partial, QStringLiteral("The regions read before it (%1)").arg(names(stop->read_whole)));
+        const QString partial_what = QStringLiteral("The regions read before it (%1)").arg(names(stop->read_whole));
+        QString text = first + QStringLiteral("\n\n") + save_partial_and_say(path, partial, partial_what);
         if (stop->read_whole.isEmpty()) text += QStringLiteral(" No region was read whole.");
         if (stop->lost) throw ConnectionLost(text + QStringLiteral("\n\n") + QLatin1String(CHECK_AND_AGAIN));
         emit finished(false, text);
@@ -370,8 +375,8 @@ bool RadioWorker::_write_regions(KV8MUART& uart, const QStringList& regions, con
                         .arg(QStringLiteral("%1").arg(f.answer, 2, 16, QChar(u'0')).toUpper(), after);
         else if (f.kind == KV8MUART::WriteFailure::TIMEOUT)
             cause = QStringLiteral(": the radio did not answer %1.").arg(after);
-        const QString text =
-            QStringLiteral("Failed to flash %1").arg(name) + cause + QStringLiteral("\n\n") + _mixed_codeplug_text(regions, i, done);
+        const QString text = QStringLiteral("Failed to flash %1").arg(name) + cause + QStringLiteral("\n\n") +
+                             _mixed_codeplug_text(regions, i, done);
         if (lost) throw ConnectionLost(text);
         emit finished(false, text);
         return false;
@@ -410,6 +415,11 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
     // live zone pages), the same way a read from the radio does.
     QByteArray back(TOTAL_SIZE, char(EMPTY_BYTE));
     _begin_phase(read_bytes(regions));
+    // Every region was written; the read-back decides what the radio holds.
+    QStringList written;
+    for (const QString& r : regions)
+        if (has_area(r)) written.append(r);
+    const QString all_written = QStringLiteral("Every region was written (%1)").arg(names(written));
     const int n = int(regions.size());
     for (int i = 0; i < n; ++i) {
         const QString& name = regions[i];
@@ -419,20 +429,18 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
             continue;
         }
         const Span one{span.start + span.width * i / n, span.width / n};
-        // Every region was written; the read-back decides what the radio holds.
-        QStringList written;
-        for (const QString& r : regions)
-            if (has_area(r)) written.append(r);
-        const QString all_written = QStringLiteral("Every region was written (%1)").arg(names(written));
         if (const std::optional<ReadStop> stop =
                 _read_regions(uart, {name}, back, one, QStringLiteral("Verifying %1..."), false)) {
             const QString first =
-                stop->lost ? QStringLiteral("Verify failed: the connection to the radio was lost (%1) while reading %2 back, %3.")
+                stop->lost ? QStringLiteral("Verify failed: the connection to the radio was lost (%1) while reading %2 "
+                                            "back, %3.")
                                  .arg(*stop->lost, name, stop->after())
-                           : QStringLiteral("Verify failed: could not read %1 back from the radio (%2).").arg(name, stop->after());
-            const QString text = first + QStringLiteral("\n\n") + all_written +
-                                 QStringLiteral(", but whether the radio holds %1 as it was sent is not known.").arg(name) +
-                                 QStringLiteral("\n\n") + _put_back(written);
+                           : QStringLiteral("Verify failed: could not read %1 back from the radio (%2).")
+                                 .arg(name, stop->after());
+            const QString text =
+                first + QStringLiteral("\n\n") + all_written +
+                QStringLiteral(", but whether the radio holds %1 as it was sent is not known.").arg(name) +
+                QStringLiteral("\n\n") + _put_back(written);
             if (stop->lost) throw ConnectionLost(text);
             emit finished(false, text);
             return false;
@@ -441,13 +449,13 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
             const int length = std::min(int(SPI_BLOCK_SIZE), area->length - offset);
             if (QByteArrayView(back).sliced(area->offset + offset, length) !=
                 QByteArrayView(*_image).sliced(area->offset + offset, length)) {
-                emit finished(false,
-                              QStringLiteral("Verify failed: %1 block %2 differs from what was written.").arg(name).arg(block) +
-                                  QStringLiteral("\n\n") + all_written +
-                                  QStringLiteral(", but the radio does not hold %1 as it was sent: it holds a mixed "
-                                                 "codeplug.")
-                                      .arg(name) +
-                                  QStringLiteral("\n\n") + _put_back(written));
+                emit finished(
+                    false, QStringLiteral("Verify failed: %1 block %2 differs from what was written.").arg(name).arg(block) +
+                               QStringLiteral("\n\n") + all_written +
+                               QStringLiteral(", but the radio does not hold %1 as it was sent: it holds a mixed "
+                                              "codeplug.")
+                                   .arg(name) +
+                               QStringLiteral("\n\n") + _put_back(written));
                 return false;
             }
         }
