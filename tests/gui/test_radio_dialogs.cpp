@@ -8,6 +8,7 @@
 #include "gui/preferences.h"
 #include "gui/prompts.h"
 #include "gui/dialogs/radio_dialog.h"
+#include "kv8m_transfer/firmware_worker.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/global_contacts.h"
 #include "kv8m_codeplug/models.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -309,6 +311,35 @@ TEST_F(RadioDialogs, FirmwareNeedsTheTickedConfirmation) {
     EXPECT_EQ(d.status_label->text(), "Complete");
     EXPECT_EQ(radio->firmware_chunks_written(), 246);
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+// Against a radio in normal mode the dialog counts the probe attempts and says to
+// switch the radio on holding PTT, and the failure says it again.
+TEST_F(RadioDialogs, FirmwareAgainstANormalRadioCountsTheProbesAndSaysWhatToDo) {
+    const QString path = temp("fw.bin");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100, 'x'));
+    f.close();
+    FirmwareFlashDialog d;
+    prompter.answer_file(path);
+    d.browse_file();
+    QStringList statuses;
+    prompter.answer_checked(QMessageBox::Yes, true);
+    d.start_flash();
+    // Queued after the dialog's own handler: the label as the dialog set it.
+    QObject::connect(d.worker(), &FirmwareWorker::progress, d.status_label,
+                     [&](int, const QString&) { statuses.append(d.status_label->text()); });
+    finish(QPointer(d.worker()));
+    EXPECT_TRUE(statuses.contains(QRegularExpression("^Probing bootloader: attempt 50 of 50, about [0-9]+ s left\\. "
+                                                     "No answer yet: switch the radio off, then switch it on while "
+                                                     "holding PTT\\.$")))
+        << statuses.join("\n").toStdString();
+    EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+    EXPECT_TRUE(prompter.last().text.endsWith("switch the radio off, then switch it on while holding PTT, then start "
+                                              "the update again."))
+        << prompter.last().text.toStdString();
+    EXPECT_FALSE(radio->erased());
 }
 
 TEST_F(RadioDialogs, WindowReportsAFullDumpAndLoadsACodeplugRead) {
