@@ -529,6 +529,24 @@ TEST(SafeWrite, WriteStoppedPartwaySaysWhatTheRadioHoldsAndTheWayBack) {
         EXPECT_EQ(radio->frames().last() == close_frame(), c.closed);
     }
 
+    {
+        // A radio that falls silent while the contacts are written.
+        auto radio = used_radio();
+        QTemporaryDir dir;
+        Codeplug cp = codeplug_to_write();
+        RadioWorker worker("flash", "sim", std::nullopt, QStringList{"main_settings", "channels", "contacts"}, &cp);
+        worker.set_write_safety(guarded(dir, false, false));
+        QObject::connect(&worker, &RadioWorker::progress, [&](int, const QString& text) {
+            if (text == "Flashing contacts...") radio->faults().silent = true;
+        });
+        const Outcome o = run(worker, radio);
+        EXPECT_EQ(o.message().section("\n\n", 0, 1),
+                  "Failed to flash contacts: the radio did not answer after 0 of its 64 blocks were written.\n\n"
+                  "The radio now holds a mixed codeplug, part new and part old:\n"
+                  "  written: main_settings, channels\n"
+                  "  not written, as before: contacts");
+    }
+
     // The words of the program that runs the write take the place of the last paragraph.
     auto radio = used_radio();
     radio->faults().refuse_frame = 2 + 4 + 1;  // no backup: block 0, connect, the settings frames, channels frame 0
