@@ -1,6 +1,7 @@
 #include "cli/help.h"
 
 #include "kv8m_codeplug/version.h"
+#include "kv8m_transfer/radio_backups.h"
 
 namespace kv8m::cli {
 namespace {
@@ -96,15 +97,18 @@ QList<CommandHelp> make_helps() {
               {"kv8m radio read --port /dev/ttyUSB0 -o radio.8kvcp",
                "kv8m radio read --port /dev/ttyUSB0 -o flash.bin --full"}});
     h.append({"radio write",
-              "--port PORT FILE [--regions A,B,...] [--all] [--backup-dir DIR] [--keep-backups N] [--no-backup] "
-              "[--no-verify]",
+              "--port PORT FILE [--regions A,B,...] [--all] [--as-is] [--backup-dir DIR] [--keep-backups N] "
+              "[--no-backup] [--no-verify]",
               "Write a codeplug file into the radio: first a backup of what it replaces, then the regions that "
               "differ from it, then every block written read back. A region the radio already holds byte for "
-              "byte is not sent again.",
+              "byte is not sent again. The backups go to " + default_backup_dir() +
+                  ", the folder the editor's Restore from Backup and Compare use too.",
               {PORT,
                option({"regions"}, "A,B,...", "only these regions (default: all eight)"),
                flag("all", "write every region given, also those the radio already holds"),
-               option({"backup-dir"}, "DIR", "folder of the backups"),
+               flag("as-is", "send the file's bytes unchanged, as a backup holds them (without --regions: only "
+                             "the regions it holds)"),
+               option({"backup-dir"}, "DIR", "folder of the backups (default: " + default_backup_dir() + ")"),
                option({"keep-backups"}, "N", "keep the newest N backups (0 keeps every one; default 20)"),
                flag("no-backup", "write without a backup"),
                flag("no-verify", "do not read the written blocks back"),

@@ -5,12 +5,17 @@
 #include "cli/commands.h"
 #include "cli/progress.h"
 
+#include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/utils.h"
 #include "kv8m_transfer/firmware_worker.h"
+#include "kv8m_transfer/radio_backups.h"
 #include "kv8m_transfer/radio_worker.h"
 #include "kv8m_uart/serial_ports.h"
+
+#include <QFile>
+#include <QRegularExpression>
 
 
 namespace kv8m::cli {
@@ -27,6 +32,15 @@ QString parse_regions(const QString& text, QStringList& out) {
     }
     if (out.isEmpty()) return QStringLiteral("--regions names no region");
     return QString();
+}
+
+// A word as the shell takes it: quoted when it holds anything but plain characters.
+QString shell_word(const QString& word) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./,:=@%+-]+$"));
+    if (plain.match(word).hasMatch()) return word;
+    QString quoted = word;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
 }
 
 // Runs a worker on this thread and turns its result into the exit status.
@@ -102,10 +116,40 @@ int radio_write(const QStringList& rest) {
         const QString e = parse_regions(a.value(QStringLiteral("regions")), regions);
         if (!e.isEmpty()) return usage_error(e);
     }
-    Codeplug codeplug = CodeplugParser::from_file(a.positionals()[0]).parse();
-    RadioWorker worker(QStringLiteral("flash"), port, std::nullopt, regions, &codeplug);
+    const QString file = a.positionals()[0];
+    const bool as_is = a.is_set(QStringLiteral("as-is"));
+    QByteArray image;
+    Codeplug codeplug;
+    if (as_is) {
+        // A backup holds only the regions it was taken of: parsing it would drop the
+        // references into the others (a channel's group list), so its bytes go as they are.
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) return fail(QStringLiteral("Cannot read %1: %2").arg(file, in.errorString()));
+        image = in.readAll();
+        if (image.size() != TOTAL_SIZE)
+            return fail(QStringLiteral("%1 holds %2 bytes; --as-is writes a codeplug image of %3 bytes")
+                            .arg(file)
+                            .arg(image.size())
+                            .arg(TOTAL_SIZE));
+        // Without --regions, only what the image holds: the erased areas of a backup
+        // of some regions would erase the radio's others.
+        if (!a.is_set(QStringLiteral("regions"))) {
+            regions = regions_held_by_image(image);
+            if (regions.isEmpty()) return fail(QStringLiteral("%1 holds no region (every area is erased)").arg(file));
+        }
+    } else {
+        codeplug = CodeplugParser::from_file(file).parse();
+    }
+    RadioWorker worker(QStringLiteral("flash"), port, std::nullopt, regions, as_is ? nullptr : &codeplug);
+    if (as_is) worker.set_image(image);
     worker.set_write_safety(safety);
     worker.set_write_unchanged(a.is_set(QStringLiteral("all")));
+    // Only the regions the write changed go back: the backup holds nothing else.
+    worker.set_restore_advice([port](const QString& backup, const QStringList& changed) {
+        return QStringLiteral("To put the radio back as it was, write the backup to it:\n  kv8m radio write --port %1 "
+                              "--regions %2 --as-is %3")
+            .arg(shell_word(port), changed.join(u','), shell_word(backup));
+    });
     // The backup's place is known before anything is written to the radio.
     QObject::connect(&worker, &RadioWorker::backup_saved,
                      [](const QString& path) { out_line(QStringLiteral("Backup saved to %1").arg(path)); });
@@ -148,7 +192,7 @@ int run_firmware(const QStringList& args) {
 const Registrar ports_cmd("ports", "ports            list the serial ports, USB ports first on Linux", run_ports);
 const Registrar radio_cmd("radio",
                           "radio read --port P -o FILE [--regions a,b,...] [--full] | "
-                          "radio write --port P FILE [--regions a,b,...] [--all] [--backup-dir DIR] [--keep-backups N] "
+                          "radio write --port P FILE [--regions a,b,...] [--all] [--as-is] [--backup-dir DIR] [--keep-backups N] "
                           "[--no-backup] [--no-verify]",
                           run_radio);
 const Registrar firmware_cmd("firmware", "firmware flash --port P FILE --yes   replace the radio's firmware",

@@ -461,7 +461,7 @@ void MainWindow::import_csv() {
 void MainWindow::compare_with() {
     if (!codeplug()) return;
     QString path;
-    const QStringList backups = list_radio_backups(default_backup_dir());
+    const QStringList backups = list_all_radio_backups();
     if (!backups.isEmpty()) {
         const int answer = prompts().choice(
             this, "Compare With", "Compare the codeplug with:",
@@ -550,7 +550,7 @@ void MainWindow::flash_to_radio() {
 
 void MainWindow::restore_from_backup() {
     const QString path =
-        prompts().open_file_name(this, "Restore from Backup", default_backup_dir(), CODEPLUG_FILTER);
+        prompts().open_file_name(this, "Restore from Backup", backup_dir_to_browse(), CODEPLUG_FILTER);
     if (path.isEmpty() || !maybe_save("restoring the backup")) return;
     try {
         QFile file(path);

@@ -11,6 +11,10 @@
 
 namespace kv8m {
 
+// The progress text of probe attempt `attempt` (from 1) of `max_attempts` once the
+// bootloader has been silent, with the time the attempts left may take and what to do.
+QString probe_progress_text(int attempt, int max_attempts, double seconds_left);
+
 class FirmwareWorker : public QThread {
     Q_OBJECT
 public:

@@ -35,6 +35,7 @@ void MessageWorker::run() { execute(); }
 
 void MessageWorker::execute() {
     KV8MUART uart = _factory ? KV8MUART(_factory) : KV8MUART();
+    _doing.clear();
     try {
         uart.open(_port, DEFAULT_BAUDRATE);
         if (uart.is_bootloader_mode()) {
@@ -50,7 +51,19 @@ void MessageWorker::execute() {
             uart.command_close();
         }
     } catch (const SerialPortError& e) {
-        emit finished(false, port_failure_message(_port, e.message()), std::nullopt);
+        if (_doing.isEmpty()) {
+            emit finished(false, port_failure_message(_port, e.message()), std::nullopt);
+        } else {
+            const bool checking = _doing.endsWith(QLatin1String(" back"));
+            emit finished(false,
+                          QStringLiteral("The connection to the radio was lost (%1) while %2.\n\n%3\n\nCheck the cable "
+                                         "and that the radio is switched on, then try again.")
+                              .arg(e.message(), _doing,
+                                   checking ? QStringLiteral("%1 was written, but not read back to check it.")
+                                                  .arg(_region_name)
+                                            : QStringLiteral("Nothing of this read was kept.")),
+                          std::nullopt);
+        }
     } catch (const std::exception& e) {
         emit finished(false, error_text(e), std::nullopt);
     }
@@ -76,6 +89,7 @@ void MessageWorker::_read(KV8MUART& uart) {
         const MessageRegion* region = find_message_region(name);
         const std::optional<MessageType> type = message_region_type(name);
         if (!region || !type) continue;
+        _doing = QStringLiteral("reading %1").arg(name);
         const std::optional<QByteArray> data = uart.read_messages(name, [&](int current, int total) {
             emit bytes_progress(done_bytes + qint64(current) * FRAME_DATA_SIZE, total_bytes);
             emit progress(base + int(double(current) / total * (90.0 / n)), text);
@@ -125,6 +139,7 @@ void MessageWorker::_write(KV8MUART& uart) {
     }
     if (_verify) {
         const QString check = QStringLiteral("Verifying %1...").arg(_region_name);
+        _doing = QStringLiteral("reading %1 back").arg(_region_name);
         const std::optional<QByteArray> back = uart.read_messages(_region_name, [&](int current, int total) {
             emit bytes_progress(qint64(current) * FRAME_DATA_SIZE, bytes);
             emit progress(int(double(current) / total * width) + 50, check);

@@ -65,6 +65,7 @@ private:
     QString _region_name;
     KV8MUART::PortFactory _factory;
     bool _verify = true;
+    QString _doing;  // the read the transfer is at ("reading inbox"), for a connection lost there
 };
 
 }  // namespace kv8m

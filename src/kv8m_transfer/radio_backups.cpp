@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -90,7 +91,20 @@ QString default_backup_dir() {
         QMutexLocker guard(&lock());
         if (!dir_override().isEmpty()) return dir_override();
     }
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/backups");
+    // Not the program's own data folder: the editor and the command-line tool carry
+    // different application names, and their backups belong together.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kv8m/backups");
+}
+
+QStringList former_backup_dirs() {
+    {
+        QMutexLocker guard(&lock());
+        if (!dir_override().isEmpty()) return {};
+    }
+    // The editor kept its backups in its own data folder ("KV8M Tools/KV-8M Editor").
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/backups");
+    if (QFileInfo(own).absoluteFilePath() == QFileInfo(default_backup_dir()).absoluteFilePath()) return {};
+    return {own};
 }
 
 void set_default_backup_dir(const QString& dir) {
@@ -127,6 +141,22 @@ QStringList list_radio_backups(const QString& dir) {
     QStringList out;
     for (const Entry& e : entries(dir)) out.append(e.path);
     return out;
+}
+
+QStringList list_all_radio_backups() {
+    QList<Entry> all = entries(default_backup_dir());
+    for (const QString& dir : former_backup_dirs()) all += entries(dir);
+    std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.counter > b.counter;
+    });
+    QStringList out;
+    for (const Entry& e : all) out.append(e.path);
+    return out;
+}
+
+QString backup_dir_to_browse() {
+    const QStringList all = list_all_radio_backups();
+    return all.isEmpty() ? default_backup_dir() : QFileInfo(all.first()).absolutePath();
 }
 
 QStringList regions_held_by_image(const QByteArray& image) {

@@ -11,8 +11,13 @@ namespace kv8m {
 
 inline constexpr int DEFAULT_BACKUPS_TO_KEEP = 20;
 
-// The program's own data folder + "/backups" (not created here).
+// The one folder of the backups of the editor and the command-line tool, whichever
+// of them runs: "kv8m/backups" in the user's data folder (on Linux
+// ~/.local/share/kv8m/backups). Not created here.
 QString default_backup_dir();
+// Folders where earlier versions of this program put backups (the editor's own
+// data folder), still read by Compare and Restore; none while the folder is replaced.
+QStringList former_backup_dirs();
 // Replaces the folder default_backup_dir() gives (tests); an empty text restores it.
 void set_default_backup_dir(const QString& dir);
 
@@ -26,6 +31,11 @@ QString save_radio_backup(const QByteArray& image, const QString& dir, int keep,
 
 // The backups in `dir` (only files named like the ones written here), newest first.
 QStringList list_radio_backups(const QString& dir);
+// The backups of default_backup_dir() and of the former folders, newest first.
+QStringList list_all_radio_backups();
+// Where a chooser of backups opens: the folder of the newest backup, or
+// default_backup_dir() when there is none.
+QString backup_dir_to_browse();
 
 // The codeplug regions a backup image holds: those whose area is not all erased
 // (a backup taken before a write of some regions leaves the others erased).

@@ -7,6 +7,7 @@
 #include "kv8m_codeplug/utils.h"
 
 #include <QHash>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace kv8m {
@@ -64,6 +65,42 @@ struct BlockHook {
     KV8MUART& uart;
 };
 
+// A port failure after the transfer began: it carries the whole message for
+// `finished`, and no close command follows (the port is gone or broken).
+class ConnectionLost : public std::exception {
+public:
+    explicit ConnectionLost(QString message) : _message(std::move(message)) {}
+    const char* what() const noexcept override { return "connection lost"; }
+    const QString& message() const { return _message; }
+
+private:
+    QString _message;
+};
+
+// The frames a write of the region sends.
+int write_frames(const QString& name) { return int((write_bytes(name) + FRAME_DATA_SIZE - 1) / FRAME_DATA_SIZE); }
+
+bool has_area(const QString& name) { return region_image_area(name) && find_spi_region(name); }
+
+QString names(const QStringList& regions) { return regions.join(QStringLiteral(", ")); }
+
+// Saves what a failed read did read to "{path}.partial" (when there is any) and says
+// what is on disk: the earlier file at `path`, if any, is left alone.
+QString save_partial_and_say(const QString& path, const std::optional<QByteArray>& partial,
+                             const QString& partial_what) {
+    QString text = QFileInfo::exists(path) ? QStringLiteral("%1 was left as it was.").arg(path)
+                                           : QStringLiteral("%1 was not written.").arg(path);
+    if (!partial) return text;
+    const QString partial_path = path + QStringLiteral(".partial");
+    QSaveFile file(partial_path);
+    if (file.open(QIODevice::WriteOnly) && file.write(*partial) == partial->size() && file.commit())
+        return text + QStringLiteral(" %1 are in %2.").arg(partial_what, partial_path);
+    return text +
+           QStringLiteral(" %1 could not be saved to %2: %3.").arg(partial_what, partial_path, file.errorString());
+}
+
+const char* const CHECK_AND_AGAIN = "Check the cable and that the radio is switched on, then try again.";
+
 }  // namespace
 
 QString region_label(const QString& name) {
@@ -91,6 +128,17 @@ QStringList regions_that_differ(const QStringList& regions, const QByteArray& im
             unchanged->append(name);
     }
     return differ;
+}
+
+QString mixed_codeplug_lines(const QStringList& written, const QString& partly, int partly_done, int partly_total,
+                             const QStringList& not_written) {
+    QStringList lines{QStringLiteral("The radio now holds a mixed codeplug, part new and part old:")};
+    if (!written.isEmpty()) lines.append(QStringLiteral("  written: %1").arg(names(written)));
+    if (!partly.isEmpty())
+        lines.append(
+            QStringLiteral("  partly written: %1 (%2 of %3 blocks)").arg(partly).arg(partly_done).arg(partly_total));
+    if (!not_written.isEmpty()) lines.append(QStringLiteral("  not written, as before: %1").arg(names(not_written)));
+    return lines.join(u'\n');
 }
 
 QString port_failure_message(const QString& port, const QString& error) {
@@ -129,6 +177,8 @@ void RadioWorker::execute() {
                 emit finished(false, QStringLiteral("Unknown operation: %1").arg(_operation));
             uart.command_close();
         }
+    } catch (const ConnectionLost& e) {
+        emit finished(false, e.message());
     } catch (const SerialPortError& e) {
         emit finished(false, port_failure_message(_port, e.message()));
     } catch (const std::exception& e) {
@@ -149,13 +199,31 @@ void RadioWorker::backup(KV8MUART& uart) {
 
 void RadioWorker::_backup_full(KV8MUART& uart) {
     const QString path = _file_path.value_or(QString());
-    const bool ok = uart.read_spi_dump(path, [this](int current, int total) {
-        emit bytes_progress(qint64(current) * FRAME_DATA_SIZE, qint64(total) * FRAME_DATA_SIZE);
-        emit progress(int(double(current) / total * 80) + 10,
-                      QStringLiteral("Reading SPI flash: %1/%2 KB").arg(current).arg(total));
-    });
+    int at = 0;  // the block being read
+    bool ok = false;
+    std::optional<QString> lost;
+    try {
+        ok = uart.read_spi_dump(path, [this, &at](int current, int total) {
+            at = current;
+            emit bytes_progress(qint64(current) * FRAME_DATA_SIZE, qint64(total) * FRAME_DATA_SIZE);
+            emit progress(int(double(current) / total * 80) + 10,
+                          QStringLiteral("Reading SPI flash: %1/%2 KB").arg(current).arg(total));
+        });
+    } catch (const SerialPortError& e) {
+        lost = e.message();
+    }
     if (!ok) {
-        emit finished(false, QStringLiteral("Failed to read SPI flash"));
+        // The link has put the blocks read into "{path}.partial" already.
+        const QString after = QStringLiteral("after %1 of its %2 blocks").arg(at).arg(SPI_BLOCK_COUNT);
+        QString text =
+            lost ? QStringLiteral("The connection to the radio was lost (%1) while reading the whole flash, %2.")
+                       .arg(*lost, after)
+                 : QStringLiteral("Failed to read SPI flash, %1.").arg(after);
+        text += QStringLiteral("\n\n") + save_partial_and_say(path, std::nullopt, QString());
+        if (at > 0 && QFileInfo::exists(path + QStringLiteral(".partial")))
+            text += QStringLiteral(" The %1 blocks read (%2 KB) are in %3.partial.").arg(at).arg(at).arg(path);
+        if (lost) throw ConnectionLost(text + QStringLiteral("\n\n") + QLatin1String(CHECK_AND_AGAIN));
+        emit finished(false, text);
         return;
     }
     emit progress(100, QStringLiteral("Complete"));
@@ -190,19 +258,30 @@ void RadioWorker::set_write_safety(const WriteSafety& safety) {
     if (_safety.backup_dir.isEmpty()) _safety.backup_dir = default_backup_dir();
 }
 
-std::optional<QString> RadioWorker::_read_regions(KV8MUART& uart, const QStringList& regions, QByteArray& image,
-                                                  const Span& span, const QString& step_text,
-                                                  bool always_find_bank) {
+QString RadioWorker::ReadStop::after() const {
+    return QStringLiteral("after %1 of its %2 blocks").arg(blocks_read).arg(blocks);
+}
+
+std::optional<RadioWorker::ReadStop> RadioWorker::_read_regions(KV8MUART& uart, const QStringList& regions,
+                                                                QByteArray& image, const Span& span,
+                                                                const QString& step_text, bool always_find_bank) {
     std::uint32_t settings_address = SETTINGS_BANK0_ADDR;
     if (always_find_bank || regions.contains(QLatin1String("main_settings"))) {
-        const auto bank = detect_settings_bank(uart);
-        if (!bank) return QStringLiteral("the settings bank marker");
+        std::optional<std::pair<std::uint32_t, bool>> bank;
+        try {
+            bank = detect_settings_bank(uart);
+        } catch (const SerialPortError& e) {
+            return ReadStop{QStringLiteral("the settings bank markers"), e.message(), 0, 2, {}};
+        }
+        // A marker that could not be read is no missing marker: the read stops.
+        if (!bank) return ReadStop{QStringLiteral("the settings bank marker"), std::nullopt, 0, 2, {}};
         settings_address = bank->first;
         if (always_find_bank)
             emit progress(5, QStringLiteral("Detected settings at bank 0x%1")
                                  .arg(QStringLiteral("%1").arg(settings_address, 6, 16, QChar(u'0')).toUpper()));
     }
     const BlockHook hook(uart, [this](qint64 bytes) { _on_block(bytes); });
+    QStringList read_whole;
     const int n = int(regions.size());
     for (int i = 0; i < n; ++i) {
         const QString& name = regions[i];
@@ -210,9 +289,17 @@ std::optional<QString> RadioWorker::_read_regions(KV8MUART& uart, const QStringL
         const std::optional<ImageArea> area = region_image_area(name);
         const SpiRegion* region = find_spi_region(name);
         if (!area || !region) continue;
-        const std::optional<QByteArray> data = read_region_data(uart, name, *area, *region, settings_address);
-        if (!data) return name;
+        std::optional<QByteArray> data;
+        std::optional<QString> lost;
+        try {
+            data = read_region_data(uart, name, *area, *region, settings_address);
+        } catch (const SerialPortError& e) {
+            lost = e.message();
+        }
+        if (!data)
+            return ReadStop{name, lost, _step.done / FRAME_DATA_SIZE, _step.total / FRAME_DATA_SIZE, read_whole};
         image.replace(area->offset, area->length, data->left(area->length));
+        read_whole.append(name);
     }
     return std::nullopt;
 }
@@ -221,9 +308,20 @@ void RadioWorker::_backup_regions(KV8MUART& uart) {
     const QString path = _file_path.value_or(QString());
     QByteArray image(TOTAL_SIZE, char(EMPTY_BYTE));
     _begin_phase(file_bytes(_regions));
-    if (const std::optional<QString> failed =
+    if (const std::optional<ReadStop> stop =
             _read_regions(uart, _regions, image, Span{0, 80}, QStringLiteral("Reading %1..."), true)) {
-        emit finished(false, QStringLiteral("Failed to read %1").arg(*failed));
+        const QString first =
+            stop->lost ? QStringLiteral("The connection to the radio was lost (%1) while reading %2, %3.")
+                             .arg(*stop->lost, stop->region, stop->after())
+                       : QStringLiteral("Failed to read %1").arg(stop->region);
+        // What was read whole is worth keeping: a codeplug file of those regions.
+        const std::optional<QByteArray> partial =
+            stop->read_whole.isEmpty() ? std::nullopt : std::optional<QByteArray>(image);
+        const QString partial_what = QStringLiteral("The regions read before it (%1)").arg(names(stop->read_whole));
+        QString text = first + QStringLiteral("\n\n") + save_partial_and_say(path, partial, partial_what);
+        if (stop->read_whole.isEmpty()) text += QStringLiteral(" No region was read whole.");
+        if (stop->lost) throw ConnectionLost(text + QStringLiteral("\n\n") + QLatin1String(CHECK_AND_AGAIN));
+        emit finished(false, text);
         return;
     }
     // Without the configuration block the image would have no layout marker and open
@@ -252,6 +350,7 @@ void RadioWorker::flash(KV8MUART& uart) {
     int next = 0;
     auto span = [&] { return Span{width * next++, width}; };
 
+    _backup_path.clear();
     // What the backup found decides what is sent: a region the radio already holds
     // byte for byte is neither written nor verified. Only whole regions are left
     // out; one that differs is written whole from its first frame. Without a backup
@@ -291,9 +390,14 @@ bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& region
     const QString nothing_written = QStringLiteral(" Nothing was written to the radio.");
     QByteArray image(TOTAL_SIZE, char(EMPTY_BYTE));
     _begin_phase(file_bytes(regions));
-    if (const std::optional<QString> failed =
+    if (const std::optional<ReadStop> stop =
             _read_regions(uart, regions, image, span, QStringLiteral("Backing up %1..."), false)) {
-        emit finished(false, QStringLiteral("Backup failed: Failed to read %1.").arg(*failed) + nothing_written);
+        if (stop->lost)
+            throw ConnectionLost(QStringLiteral("Backup failed: the connection to the radio was lost (%1) while reading "
+                                                "%2, %3.")
+                                     .arg(*stop->lost, stop->region, stop->after()) +
+                                 nothing_written + QStringLiteral("\n\n") + QLatin1String(CHECK_AND_AGAIN));
+        emit finished(false, QStringLiteral("Backup failed: Failed to read %1.").arg(stop->region) + nothing_written);
         return false;
     }
     QString path;
@@ -308,6 +412,7 @@ bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& region
         emit finished(false, QStringLiteral("Backup failed: %1.").arg(e.message()) + nothing_written);
         return false;
     }
+    _backup_path = path;
     emit backup_saved(path);
     on_radio = std::move(image);
     return true;
@@ -323,12 +428,58 @@ bool RadioWorker::_write_regions(KV8MUART& uart, const QStringList& regions, con
         _begin_step({span, i, n, 0, write_bytes(name), QStringLiteral("Flashing %1...").arg(name)});
         const std::optional<ImageArea> area = region_image_area(name);
         if (!area || !find_spi_region(name)) continue;
-        if (!uart.write_spi_region(_image->mid(area->offset, area->length), name)) {
-            emit finished(false, QStringLiteral("Failed to flash %1").arg(name));
-            return false;
+        bool ok = false;
+        std::optional<QString> lost;
+        try {
+            ok = uart.write_spi_region(_image->mid(area->offset, area->length), name);
+        } catch (const SerialPortError& e) {
+            lost = e.message();
         }
+        if (ok) continue;
+        const KV8MUART::WriteFailure& f = uart.last_write_failure();
+        if (!lost && f.kind == KV8MUART::WriteFailure::PORT_ERROR) lost = f.error;
+        const int done = f.frame;
+        const QString after = QStringLiteral("after %1 of its %2 blocks were written").arg(done).arg(write_frames(name));
+        QString cause;
+        if (lost)
+            cause = QStringLiteral(": the connection to the radio was lost (%1) %2.").arg(*lost, after);
+        else if (f.kind == KV8MUART::WriteFailure::REFUSED)
+            cause = QStringLiteral(": the radio refused a block (answer 0x%1) %2.")
+                        .arg(QStringLiteral("%1").arg(f.answer, 2, 16, QChar(u'0')).toUpper(), after);
+        else if (f.kind == KV8MUART::WriteFailure::TIMEOUT)
+            cause = QStringLiteral(": the radio did not answer %1.").arg(after);
+        const QString text = QStringLiteral("Failed to flash %1").arg(name) + cause + QStringLiteral("\n\n") +
+                             _mixed_codeplug_text(regions, i, done);
+        if (lost) throw ConnectionLost(text);
+        emit finished(false, text);
+        return false;
     }
     return true;
+}
+
+QString RadioWorker::_mixed_codeplug_text(const QStringList& regions, int failed, int frames_done) const {
+    QStringList written, not_written;
+    for (int i = 0; i < regions.size(); ++i) {
+        if (!has_area(regions[i])) continue;
+        if (i < failed) written.append(regions[i]);
+        if (i > failed || (i == failed && frames_done == 0)) not_written.append(regions[i]);
+    }
+    const QString partly = frames_done > 0 ? regions[failed] : QString();
+    if (written.isEmpty() && partly.isEmpty())
+        return QStringLiteral("Nothing was written: the radio still holds its earlier codeplug.");
+    QStringList changed = written;
+    if (!partly.isEmpty()) changed.append(partly);
+    return mixed_codeplug_lines(written, partly, frames_done, partly.isEmpty() ? 0 : write_frames(partly), not_written) +
+           QStringLiteral("\n\n") + _put_back(changed);
+}
+
+QString RadioWorker::_put_back(const QStringList& changed) const {
+    if (_backup_path.isEmpty())
+        return QStringLiteral("No backup was taken before this write. To put the radio back, write a codeplug read "
+                              "from it earlier, or write this codeplug again once the fault is found.");
+    if (_advice) return _advice(_backup_path, changed);
+    return QStringLiteral("To put the radio back as it was, write the backup %1 to it (regions %2).")
+        .arg(_backup_path, changed.join(u','));
 }
 
 bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, const Span& span) {
@@ -337,6 +488,11 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
     // live zone pages), the same way a read from the radio does.
     QByteArray back(TOTAL_SIZE, char(EMPTY_BYTE));
     _begin_phase(file_bytes(regions));
+    // Every region was written; the read-back decides what the radio holds.
+    QStringList written;
+    for (const QString& r : regions)
+        if (has_area(r)) written.append(r);
+    const QString all_written = QStringLiteral("Every region was written (%1)").arg(names(written));
     const int n = int(regions.size());
     for (int i = 0; i < n; ++i) {
         const QString& name = regions[i];
@@ -346,16 +502,33 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
             continue;
         }
         const Span one{span.start + span.width * i / n, span.width / n};
-        if (_read_regions(uart, {name}, back, one, QStringLiteral("Verifying %1..."), false)) {
-            emit finished(false, QStringLiteral("Verify failed: could not read %1 back from the radio").arg(name));
+        if (const std::optional<ReadStop> stop =
+                _read_regions(uart, {name}, back, one, QStringLiteral("Verifying %1..."), false)) {
+            const QString first =
+                stop->lost ? QStringLiteral("Verify failed: the connection to the radio was lost (%1) while reading %2 "
+                                            "back, %3.")
+                                 .arg(*stop->lost, name, stop->after())
+                           : QStringLiteral("Verify failed: could not read %1 back from the radio (%2).")
+                                 .arg(name, stop->after());
+            const QString text =
+                first + QStringLiteral("\n\n") + all_written +
+                QStringLiteral(", but whether the radio holds %1 as it was sent is not known.").arg(name) +
+                QStringLiteral("\n\n") + _put_back(written);
+            if (stop->lost) throw ConnectionLost(text);
+            emit finished(false, text);
             return false;
         }
         for (int offset = 0, block = 0; offset < area->length; offset += int(SPI_BLOCK_SIZE), ++block) {
             const int length = std::min(int(SPI_BLOCK_SIZE), area->length - offset);
             if (QByteArrayView(back).sliced(area->offset + offset, length) !=
                 QByteArrayView(*_image).sliced(area->offset + offset, length)) {
-                emit finished(false,
-                              QStringLiteral("Verify failed: %1 block %2 differs from what was written").arg(name).arg(block));
+                emit finished(
+                    false, QStringLiteral("Verify failed: %1 block %2 differs from what was written.").arg(name).arg(block) +
+                               QStringLiteral("\n\n") + all_written +
+                               QStringLiteral(", but the radio does not hold %1 as it was sent: it holds a mixed "
+                                              "codeplug.")
+                                   .arg(name) +
+                               QStringLiteral("\n\n") + _put_back(written));
                 return false;
             }
         }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <functional>
 #include <optional>
 
 namespace kv8m {
@@ -29,6 +30,10 @@ struct WriteSafety {
     int keep_backups = DEFAULT_BACKUPS_TO_KEEP;  // the newest kept; 0 or less keeps all
 };
 
+// How the program that runs a write tells the user to put the radio back from the
+// backup taken before it: the backup's path and the regions the write changed.
+using RestoreAdvice = std::function<QString(const QString& backup_path, const QStringList& regions)>;
+
 class RadioWorker : public QThread {
     Q_OBJECT
 public:
@@ -40,6 +45,12 @@ public:
                 const std::optional<QStringList>& regions, Codeplug* codeplug = nullptr,
                 QObject* parent = nullptr);
 
+    // A "flash" of these image bytes as they are, in place of a serialized codeplug
+    // (a backup written back: its regions as the radio held them).
+    void set_image(const QByteArray& image) {
+        _image = image;
+        _serialize_error.clear();
+    }
     // Ports other than the real serial port (the virtual radio in tests).
     void set_port_factory(KV8MUART::PortFactory factory) { _factory = std::move(factory); }
     // Backup and verify of a "flash" (both on unless set otherwise). Call it on the
@@ -49,6 +60,9 @@ public:
     // A guarded "flash" leaves out the regions whose bytes the backup found on the
     // radio already; with this set it writes every region it was given.
     void set_write_unchanged(bool on) { _write_unchanged = on; }
+    // The last words of a write that failed partway; without it they name the backup
+    // and the regions to write back.
+    void set_restore_advice(RestoreAdvice advice) { _advice = std::move(advice); }
 
     // The whole transfer, on the calling thread.
     void execute();
@@ -105,13 +119,29 @@ private:
     // Each block the link moves: the phase's bytes, then the bar within the step.
     void _on_block(qint64 bytes);
 
+    // Where and why a read of regions stopped.
+    struct ReadStop {
+        QString region;           // the region being read (or the settings bank's marker)
+        std::optional<QString> lost;  // the port's error when the connection was lost
+        qint64 blocks_read = 0;   // of this region, before it stopped
+        qint64 blocks = 0;        // reads the region takes
+        QStringList read_whole;   // the regions read before it
+        // "after 3 of its 48 blocks"
+        QString after() const;
+    };
+
     void _backup_full(KV8MUART& uart);
     void _backup_regions(KV8MUART& uart);
     // Reads the regions (those with an image area) into their areas of `image`,
-    // each from its live place, with a progress step per region; the name of the
-    // region whose read failed, or nothing.
-    std::optional<QString> _read_regions(KV8MUART& uart, const QStringList& regions, QByteArray& image,
-                                         const Span& span, const QString& step_text, bool always_find_bank);
+    // each from its live place, with a progress step per region; where it stopped,
+    // or nothing when every region was read. A port failure stops it too.
+    std::optional<ReadStop> _read_regions(KV8MUART& uart, const QStringList& regions, QByteArray& image,
+                                          const Span& span, const QString& step_text, bool always_find_bank);
+    // What the radio holds after a write stopped in region `failed` of `regions`
+    // with `frames_done` of its frames acknowledged, and how to put it back.
+    QString _mixed_codeplug_text(const QStringList& regions, int failed, int frames_done) const;
+    // How to put back the regions a write changed.
+    QString _put_back(const QStringList& changed) const;
     // Backup, write and verify phases of `flash`; each false result has emitted `finished`.
     // The backup fills `on_radio` with what the radio holds in those regions.
     bool _backup_before_write(KV8MUART& uart, const QStringList& regions, const Span& span, QByteArray& on_radio);
@@ -127,6 +157,8 @@ private:
     KV8MUART::PortFactory _factory;
     WriteSafety _safety;
     bool _write_unchanged = false;
+    RestoreAdvice _advice;
+    QString _backup_path;  // the backup of this write, once saved
     qint64 _phase_done = 0;
     qint64 _phase_total = 0;
     qint64 _step_base = 0;  // the phase's count when the step began
@@ -144,5 +176,11 @@ QStringList regions_that_differ(const QStringList& regions, const QByteArray& im
 
 // The message of a transfer that a port failure ended.
 QString port_failure_message(const QString& port, const QString& error);
+
+// What a write that failed partway changed, in words: the regions written whole,
+// the one written in part (with its frames done and in all), and those left as
+// they were. Empty `partly` when none was written in part.
+QString mixed_codeplug_lines(const QStringList& written, const QString& partly, int partly_done, int partly_total,
+                             const QStringList& not_written);
 
 }  // namespace kv8m

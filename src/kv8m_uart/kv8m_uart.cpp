@@ -202,26 +202,36 @@ bool KV8MUART::command_write_spi(const QByteArray& data, std::uint8_t region, qs
     // One buffer for all frames: a short last chunk keeps the tail of the frame before.
     QByteArray frame(FRAME_SIZE, '\0');
     frame[0] = char(region);
+    _write_failure = {};
     for (qsizetype i = 0; i < size; i += FRAME_DATA_SIZE) {
-        put_u16(frame, 1, int(i / FRAME_DATA_SIZE));
+        const int index = int(i / FRAME_DATA_SIZE);
+        put_u16(frame, 1, index);
         const qsizetype n = std::min<qsizetype>(FRAME_DATA_SIZE, size - i);
         const qsizetype from = start + i;
         const qsizetype avail = std::clamp<qsizetype>(data.size() - from, 0, n);
         std::copy_n(data.constData() + from, avail, frame.data() + FRAME_DATA_OFFSET);
         seal_frame(frame);
-        _send(frame);  // a port error here propagates
+        try {
+            _send(frame);  // a port error here propagates
+        } catch (const SerialPortError& e) {
+            _write_failure = {WriteFailure::PORT_ERROR, index, 0, e.message()};
+            throw;
+        }
         try {
             const QByteArray answer = _open_port().read(1);
             if (answer.isEmpty()) {
                 diag_line(QStringLiteral("Timeout waiting for write ACK at offset %1").arg(i));
+                _write_failure = {WriteFailure::TIMEOUT, index, 0, QString()};
                 return false;
             }
             if (std::uint8_t(answer[0]) != ANSWER_ACK) {
                 diag_line(QStringLiteral("Unexpected write response: 0x%1").arg(hex(std::uint8_t(answer[0]), 2)));
+                _write_failure = {WriteFailure::REFUSED, index, std::uint8_t(answer[0]), QString()};
                 return false;
             }
         } catch (const std::exception& e) {
             diag_line(QStringLiteral("Error writing SPI: %1").arg(error_text(e)));
+            _write_failure = {WriteFailure::PORT_ERROR, index, 0, error_text(e)};
             return false;
         }
         if (_on_block) _on_block(n);
@@ -491,16 +501,20 @@ bool KV8MUART::_attempt(const QByteArray& frame, std::uint8_t expected) {
         if (_delay) _delay(RETRY_DELAY);
         const QByteArray answer = p.read(1);
         return answer.size() == 1 && std::uint8_t(answer[0]) == expected;
+    } catch (const PortGoneError&) {
+        throw;  // no later attempt can reach a device that is gone
     } catch (const SerialPortError&) {
         // A port failure only costs this attempt.
         return false;
     }
 }
 
-bool KV8MUART::probe_bootloader(int max_attempts) {
+bool KV8MUART::probe_bootloader(int max_attempts, const AttemptCallback& on_attempt) {
     const QByteArray probe = probe_frame();
-    for (int i = 0; i < max_attempts; ++i)
+    for (int i = 0; i < max_attempts; ++i) {
+        if (on_attempt) on_attempt(i + 1, max_attempts);
         if (_attempt(probe, RESP_ERROR)) return true;
+    }
     throw LinkError(QStringLiteral("Bootloader did not respond after %1 attempts").arg(max_attempts));
 }
 

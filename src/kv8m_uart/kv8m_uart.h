@@ -62,6 +62,16 @@ public:
         QString error;
     };
     using StepCallback = std::function<void(const QString& text)>;
+    // Why the last command_write_spi (and so write_spi_region) stopped, and where.
+    struct WriteFailure {
+        enum Kind { NONE, TIMEOUT, REFUSED, PORT_ERROR };
+        Kind kind = NONE;
+        int frame = 0;  // the frame that failed, from 0 (as many were acknowledged before it)
+        std::uint8_t answer = 0;
+        QString error;
+    };
+    // Hears each probe attempt as it starts (attempt from 1).
+    using AttemptCallback = std::function<void(int attempt, int max_attempts)>;
 
     // The real serial port (QSerialPort), created on the thread that calls `open`.
     KV8MUART();
@@ -104,6 +114,7 @@ public:
     bool read_spi_dump(const QString& output_file, const ProgressCallback& progress_callback = {});
     std::optional<QByteArray> read_spi_region(qint64 address, qint64 size);
     bool write_spi_region(const QByteArray& data, const QString& region_name);
+    const WriteFailure& last_write_failure() const { return _write_failure; }
     bool command_write_addressbook(const QByteArray& data, const ProgressCallback& progress_callback = {});
     const AddressBookFailure& last_addressbook_failure() const { return _addressbook_failure; }
     std::optional<QByteArray> read_messages(const QString& region_name,
@@ -111,8 +122,9 @@ public:
     bool write_messages(const QString& region_name, const QByteArray& data,
                         const ProgressCallback& progress_callback = {});
 
-    // Bootloader: each returns true or throws LinkError / LinkValueError.
-    bool probe_bootloader(int max_attempts = PROBE_MAX_ATTEMPTS);
+    // Bootloader: each returns true or throws LinkError / LinkValueError. A port
+    // that is gone (PortGoneError) is not tried again: the error propagates.
+    bool probe_bootloader(int max_attempts = PROBE_MAX_ATTEMPTS, const AttemptCallback& on_attempt = {});
     bool command_handshake(int max_retries = HANDSHAKE_MAX_RETRIES);
     bool command_trigger_erase(int max_retries = ERASE_TRIGGER_MAX_RETRIES);
     bool command_write_firmware(int offset, const QByteArray& data, int max_retries = WRITE_MAX_RETRIES);
@@ -131,6 +143,7 @@ private:
     DelayFunction _delay;
     BlockCallback _on_block;
     AddressBookFailure _addressbook_failure;
+    WriteFailure _write_failure;
     bool _notify_answered = false;  // the last connect test got an answer (refused or not)
     ReadOutcome _last_read = ReadOutcome::OK;
     // The radio has answered a read of a block other than 0 with that block's number

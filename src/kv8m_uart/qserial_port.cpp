@@ -54,8 +54,19 @@ QtSerialPort::~QtSerialPort() { close(); }
 
 void QtSerialPort::_fail(const QString& what) {
     const QString reason = _port ? _port->errorString() : QString();
+    // A resource error is what the toolkit reports for a device that was removed;
+    // a device file that is no longer there says the same.
+    bool gone = _port && _port->error() == QSerialPort::ResourceError;
+#ifdef Q_OS_UNIX
+    if (_port && !gone) {
+        const QString name = _port->portName();  // "ttyUSB0", "pts/3": /dev taken off
+        gone = !QFile::exists(name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name);
+    }
+#endif
     if (_port) _port->clearError();
-    throw SerialPortError(reason.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, reason));
+    const QString message = reason.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, reason);
+    if (gone) throw PortGoneError(message);
+    throw SerialPortError(message);
 }
 
 // Anything but a time-out or "no error" means the device is gone or broken.

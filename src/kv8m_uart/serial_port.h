@@ -16,6 +16,13 @@ private:
     QString _message;
 };
 
+// The device itself went away (unplugged, switched off, the terminal closed): no
+// second try on the same port can succeed.
+class PortGoneError : public SerialPortError {
+public:
+    using SerialPortError::SerialPortError;
+};
+
 // The small port interface the serial link talks to. The real implementation
 // wraps QSerialPort in blocking mode; tests plug the virtual radio in directly.
 class SerialPort {

@@ -24,7 +24,7 @@ void SimPort::close() {
 
 void SimPort::_check_usable() const {
     if (!_open) throw SerialPortError(QStringLiteral("Port is not open"));
-    if (_radio->dropped()) throw SerialPortError(QStringLiteral("Device disconnected"));
+    if (_radio->dropped()) throw PortGoneError(QStringLiteral("Device disconnected"));
 }
 
 void SimPort::write(const QByteArray& data) {
@@ -51,7 +51,7 @@ qsizetype SimPort::_ready_bytes(LinePacer::Clock::time_point now) const {
 
 QByteArray SimPort::read(qsizetype n) {
     if (!_open) throw SerialPortError(QStringLiteral("Port is not open"));
-    if (_rx.empty() && _radio->dropped()) throw SerialPortError(QStringLiteral("Device disconnected"));
+    if (_rx.empty() && _radio->dropped()) throw PortGoneError(QStringLiteral("Device disconnected"));
     const auto deadline = LinePacer::Clock::now() + std::chrono::milliseconds(_read_timeout_ms);
     QByteArray out;
     while (out.size() < n && !_rx.empty()) {

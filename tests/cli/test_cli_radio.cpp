@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -105,16 +106,109 @@ TEST(CliRadio, NewVirtualRadioHoldsTheDemoCodeplug) {
     EXPECT_EQ(dump(read), dump(demo));
 }
 
-TEST(CliRadio, VanishingRadioEndsWithThePortMessage) {
-    SimProcess sim({"--drop-after", "5"});
+// A radio that vanishes mid-read: the connection was lost, where, and what is on disk.
+TEST(CliRadio, VanishingRadioSaysTheConnectionWasLostAndWhatTheFileHolds) {
+    struct Case {
+        QStringList read_args;
+        int drop_after;
+        QString first;  // the error line; {f} stands for the file
+        QString file;
+    };
+    // Frames: the block 0 test, the connect test, the bank 0 marker, 4 settings and 48 channel blocks.
+    const Case cases[] = {
+        {{}, 5, "error: The connection to the radio was lost (%e) while reading main_settings, after 2 of its 4 blocks.",
+         "{f} was left as it was. No region was read whole."},
+        {{}, 3 + 4 + 48 + 7, "error: The connection to the radio was lost (%e) while reading contacts, after 7 of its 64 blocks.",
+         "{f} was left as it was. The regions read before it (main_settings, channels) are in {f}.partial."},
+        {{"--full"}, 2 + 30, "error: The connection to the radio was lost (%e) while reading the whole flash, after 30 of its 4096 blocks.",
+         "{f} was left as it was. The 30 blocks read (30 KB) are in {f}.partial."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first.toStdString());
+        SimProcess sim({"--drop-after", QString::number(c.drop_after)});
+        QTemporaryDir dir;
+        const QString file = kv8m::test::write_file(dir, "x.8kvcp", "earlier");
+        const CliTextRun r = run_cli_text(QStringList{"radio", "read", "--port", sim.path, "-o", file} + c.read_args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_FALSE(r.err.contains("Could not open")) << r.err.toStdString();
+        // The port's own words vary with the system; the rest does not.
+        const QStringList paragraphs = r.err.mid(r.err.indexOf("\nerror: ") + 1).trimmed().split("\n\n");
+        ASSERT_EQ(paragraphs.size(), 3) << r.err.toStdString();
+        QString first = paragraphs[0];
+        first.replace(QRegularExpression("\\(Serial port error: [^)]*\\)"), "(%e)");
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(paragraphs[1], QString(c.file).replace("{f}", file));
+        EXPECT_EQ(paragraphs[2], "Check the cable and that the radio is switched on, then try again.");
+        EXPECT_EQ(kv8m::test::read_file(file), "earlier");
+        EXPECT_EQ(QFile::exists(file + ".partial"), c.file.contains(".partial"));
+    }
+}
+
+// A write that stops partway names what the radio holds now, and the command it
+// prints puts the radio back as it was.
+TEST(CliRadio, WriteStoppedPartwayPrintsTheCommandThatPutsTheRadioBack) {
     QTemporaryDir dir;
-    const CliTextRun r = run_cli_text({"radio", "read", "--port", sim.path, "-o", dir.filePath("x.8kvcp")});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains("\nerror: Could not open " + sim.path +
-                               ". Check the COM port and ensure the radio is connected.\n\n"))
-        << r.err.toStdString();
-    EXPECT_FALSE(QFile::exists(dir.filePath("x.8kvcp")));
+    const QString file = dir.filePath("empty.8kvcp");
+    kv8m::Codeplug empty;
+    kv8m::CodeplugSerializer::to_file(empty, file);
+    const QString flash = dir.filePath("flash.bin");
+    const QString before = dir.filePath("before.8kvcp");
+    {
+        SimProcess sim({"--flash", flash});  // holds the demo codeplug, kept in the file
+        ASSERT_EQ(run_cli_text({"radio", "read", "--port", sim.path, "-o", before}).exit_code, 0);
+    }
+    // The backup takes the block 0 test, the connect test, the bank 0 marker, 4 settings,
+    // 48 channel and 64 contact blocks (frames 1 to 119); the write 4 settings frames,
+    // then the channels from frame 124.
+    struct Case {
+        QString fault, n;
+        QString cause;
+    };
+    const Case cases[] = {
+        {"--refuse-frame", "130", "the radio refused a block (answer 0x15)"},
+        {"--drop-after", "129", "the connection to the radio was lost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.toStdString());
+        QString backup, command;
+        {
+            SimProcess sim({"--flash", flash, c.fault, c.n});
+            const CliTextRun w = run_cli_text({"radio", "write", "--port", sim.path, file, "--regions",
+                                               "main_settings,channels,contacts", "--backup-dir", dir.filePath("b")});
+            EXPECT_EQ(w.exit_code, 1);
+            ASSERT_TRUE(w.out.startsWith("Backup saved to ")) << w.out.toStdString();
+            backup = w.out.trimmed().mid(QStringLiteral("Backup saved to ").size());
+            const QString error = w.err.mid(w.err.indexOf("\nerror: ") + 1);
+            EXPECT_TRUE(error.startsWith("error: Failed to flash channels: " + c.cause)) << error.toStdString();
+            EXPECT_TRUE(error.contains(" after 6 of its 48 blocks were written.\n\n"
+                                       "The radio now holds a mixed codeplug, part new and part old:\n"
+                                       "  written: main_settings\n"
+                                       "  partly written: channels (6 of 48 blocks)\n"
+                                       "  not written, as before: contacts\n\n"
+                                       "To put the radio back as it was, write the backup to it:\n"
+                                       "  kv8m radio write --port " + sim.path + " --regions main_settings,channels --as-is " +
+                                       backup + "\n"))
+                << error.toStdString();
+            command = error.trimmed().split(u'\n').last().trimmed();
+        }
+        // The command, word for word, against the same radio without its fault.
+        SimProcess sim({"--flash", flash});
+        QStringList words = command.split(u' ');
+        ASSERT_EQ(words.takeFirst(), "kv8m");
+        words[words.indexOf("--port") + 1] = sim.path;
+        const CliTextRun put_back = run_cli_text(words);
+        ASSERT_EQ(put_back.exit_code, 0) << put_back.err.toStdString();
+        const QString after = dir.filePath("after.8kvcp");
+        ASSERT_EQ(run_cli_text({"radio", "read", "--port", sim.path, "-o", after}).exit_code, 0);
+        EXPECT_EQ(dump(after), dump(before));
+
+        // Without --regions, --as-is writes what the backup holds and nothing else.
+        const CliTextRun held = run_cli_text({"radio", "write", "--port", sim.path, "--as-is", backup, "--no-backup"});
+        ASSERT_EQ(held.exit_code, 0) << held.err.toStdString();
+        EXPECT_TRUE(held.err.contains("Flashing contacts...")) << held.err.toStdString();
+        EXPECT_FALSE(held.err.contains("Flashing groups...")) << held.err.toStdString();
+    }
 }
 
 TEST(CliRadio, FirmwareFlashNeedsYesAndSendsEveryChunk) {
@@ -135,6 +229,67 @@ TEST(CliRadio, FirmwareFlashNeedsYesAndSendsEveryChunk) {
     EXPECT_TRUE(r.out.startsWith("Firmware flashed successfully!"));
     EXPECT_TRUE(r.err.contains("[ 95%] Writing firmware: 246/246")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("[100%] Complete"));
+}
+
+// Against a radio in normal mode the probing counts its attempts and says what to
+// do; a radio that vanishes mid-write is named as gone, not tried a hundred times.
+TEST(CliRadio, FirmwareProbingCountsAndAVanishedPortIsNamed) {
+    QTemporaryDir dir;
+    const QString fw = kv8m::test::write_file(dir, "fw.bin", QByteArray(100, char(0x5A)));
+    {
+        SimProcess sim;  // normal mode: the probe goes unanswered, each attempt waits out the time-out
+        QProcess p;
+        p.setReadChannel(QProcess::StandardError);
+        p.start(QStringLiteral(KV8M_CLI_PATH), {"firmware", "flash", "--port", sim.path, fw, "--yes"});
+        QString err;
+        while (!err.contains("attempt 2 of 50") && p.waitForReadyRead(30000))
+            err += QString::fromUtf8(p.readAllStandardError());
+        p.kill();
+        p.waitForFinished(5000);
+        EXPECT_TRUE(err.contains(QRegularExpression(
+            "\\[ 15%\\] Probing bootloader: attempt 2 of 50, about [0-9]+ min [0-9]+ s left\\. No answer yet: "
+            "switch the radio off, then switch it on while holding PTT\\.")))
+            << err.toStdString();
+    }
+    SimProcess sim({"--bootloader", "--drop-after", "40"});  // probe, handshake, erase, 35 chunks
+    const CliTextRun r = run_cli_text({"firmware", "flash", "--port", sim.path, fw, "--yes"});
+    EXPECT_EQ(r.exit_code, 1);
+    const QString error = r.err.mid(r.err.indexOf("\nerror: ") + 1);
+    EXPECT_TRUE(error.startsWith("error: The port " + sim.path + " is gone (")) << r.err.toStdString();
+    EXPECT_TRUE(error.contains(") while writing chunk 36 of 246: the radio or its cable was disconnected.\n\n"
+                               "The update is unfinished"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("retries")) << r.err.toStdString();
+}
+
+// kv8m keeps its backups in the folder the editor reads, and says which.
+TEST(CliRadio, BackupsGoToTheFolderTheEditorReadsAndTheHelpNamesIt) {
+    QTemporaryDir dir;
+    auto run_at_home = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.path());
+        env.remove("XDG_DATA_HOME");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KV8M_CLI_PATH), args);
+        p.waitForFinished(60000);
+        return CliTextRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                          QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QString folder = dir.path() + "/.local/share/kv8m/backups";
+    const CliTextRun help = run_at_home({"help", "radio", "write"});
+    EXPECT_TRUE(help.out.contains("The backups go to " + folder +
+                                  ", the folder the editor's Restore from Backup and Compare use too."))
+        << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("(default: " + folder + ")")) << help.out.toStdString();
+
+    const QString file = dir.filePath("demo.8kvcp");
+    kv8m::Codeplug cp = kv8m::make_demo_codeplug();
+    kv8m::CodeplugSerializer::to_file(cp, file);
+    SimProcess sim;
+    const CliTextRun w = run_at_home({"radio", "write", "--port", sim.path, file, "--regions", "channels"});
+    ASSERT_EQ(w.exit_code, 0) << w.err.toStdString();
+    EXPECT_TRUE(w.out.startsWith("Backup saved to " + folder + "/radio-")) << w.out.toStdString();
 }
 
 TEST(CliRadio, ArgumentsAreChecked) {
@@ -318,11 +473,11 @@ TEST(CliRadio, RadioThatStoresAChangedByteFailsTheWrite) {
     const Case cases[] = {
         // main_settings takes frames 1 to 4, so written block 10 is channels block 5.
         {{"--corrupt-write", "10"}, {"--no-backup"}, 1,
-         "error: Verify failed: channels block 5 differs from what was written"},
+         "error: Verify failed: channels block 5 differs from what was written."},
         {{"--corrupt-write", "10"}, {"--no-backup", "--no-verify"}, 0, "Flashing complete! (not verified)"},
         // Reads: the block 0 test, then the channels read back.
         {{"--corrupt-read", "10"}, {"--no-backup", "--regions", "channels"}, 1,
-         "error: Verify failed: could not read channels back from the radio"},
+         "error: Verify failed: could not read channels back from the radio (after 8 of its 48 blocks)."},
         // The backup read fails: nothing is written.
         {{"--corrupt-read", "10"}, {"--regions", "channels"}, 1,
          "error: Backup failed: Failed to read channels. Nothing was written to the radio."},
@@ -338,7 +493,8 @@ TEST(CliRadio, RadioThatStoresAChangedByteFailsTheWrite) {
         if (c.exit_code == 0) {
             EXPECT_EQ(last_line(w.out), c.result);
         } else {
-            EXPECT_EQ(last_line(w.err), c.result) << w.err.toStdString();
+            // The error's first line; a failed write goes on with what the radio holds.
+            EXPECT_EQ(w.err.mid(w.err.indexOf("\nerror: ") + 1).section(u'\n', 0, 0), c.result) << w.err.toStdString();
             EXPECT_TRUE(w.out.isEmpty()) << w.out.toStdString();
         }
         if (c.result.contains("Backup failed")) {

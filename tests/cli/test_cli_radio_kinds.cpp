@@ -248,7 +248,7 @@ TEST(CliRadioKinds, FailedMarkerReadFailsTheTransfer) {
         const char* name;
         QStringList sim_args;
         QStringList args;  // the port follows
-        QString failure;   // the start of the last line of standard error
+        QString failure;   // the error line on standard error
     };
     Bench bench;
     const QString earlier = bench.dir.filePath("earlier.8kvcp");
@@ -286,7 +286,7 @@ TEST(CliRadioKinds, FailedMarkerReadFailsTheTransfer) {
         const CliTextRun r = run_cli_text(c.args + QStringList{"--port", sim.path});
         EXPECT_EQ(r.exit_code, 1) << r.out.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-        EXPECT_TRUE(last_line(r.err).startsWith(c.failure)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.failure)) << r.err.toStdString();  // what the file holds may follow
         EXPECT_TRUE(r.err.contains("marker")) << r.err.toStdString();  // the cause is named
         EXPECT_FALSE(r.err.contains("Flashing")) << r.err.toStdString();
         EXPECT_TRUE(read_file(earlier) == earlier_bytes) << "the earlier file was replaced";

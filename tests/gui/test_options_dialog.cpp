@@ -2,13 +2,16 @@
 #include "gui/preferences.h"
 #include "gui/theme.h"
 #include "gui/update_checker.h"
+#include "kv8m_codeplug/constants.h"
 #include "gui_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 using namespace kv8m;
 
@@ -107,6 +110,34 @@ TEST_F(OptionsTest, UnknownStoredThemeShowsSystem) {
     save_theme("blue");
     OptionsDialog dialog;
     EXPECT_EQ(dialog.theme_combo()->currentText(), "System");
+}
+
+// The dialog names the one backups folder, and the editor's former one while it holds backups.
+TEST_F(OptionsTest, NamesTheBackupsFolderItSharesWithTheCommandLineTool) {
+    auto folder_text = [] {
+        OptionsDialog dialog;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text().startsWith("Backups are saved in ")) return label->text();
+        return QString();
+    };
+    EXPECT_EQ(folder_text(), "Backups are saved in " + default_backup_dir() + ", with those of kv8m radio write.");
+
+    QTemporaryDir home;
+    const QByteArray old_home = qgetenv("HOME"), old_data = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    const QString old_override = default_backup_dir();
+    set_default_backup_dir(QString());
+    const QStringList former = former_backup_dirs();
+    ASSERT_EQ(former.size(), 1);
+    EXPECT_EQ(folder_text(), "Backups are saved in " + default_backup_dir() + ", with those of kv8m radio write.");
+    save_radio_backup(QByteArray(TOTAL_SIZE, char(0xFF)), former[0], 20);
+    EXPECT_EQ(folder_text(), "Backups are saved in " + default_backup_dir() +
+                                 ", with those of kv8m radio write.\nEarlier backups in " + former[0] +
+                                 " are still offered by Compare and Restore from Backup.");
+    set_default_backup_dir(old_override);
+    qputenv("HOME", old_home);
+    if (!old_data.isEmpty()) qputenv("XDG_DATA_HOME", old_data);
 }
 
 TEST_F(OptionsTest, RadioWritesAreBackedUpAndVerifiedUnlessTurnedOff) {

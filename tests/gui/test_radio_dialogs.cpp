@@ -10,6 +10,7 @@
 #include "gui/dialogs/radio_dialog.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_transfer/firmware_worker.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/global_contacts.h"
 #include "kv8m_codeplug/models.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -316,6 +318,35 @@ TEST_F(RadioDialogs, FirmwareNeedsTheTickedConfirmation) {
     EXPECT_EQ(d.status_label->text(), "Complete");
     EXPECT_EQ(radio->firmware_chunks_written(), 246);
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+// Against a radio in normal mode the dialog counts the probe attempts and says to
+// switch the radio on holding PTT, and the failure says it again.
+TEST_F(RadioDialogs, FirmwareAgainstANormalRadioCountsTheProbesAndSaysWhatToDo) {
+    const QString path = temp("fw.bin");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100, 'x'));
+    f.close();
+    FirmwareFlashDialog d;
+    prompter.answer_file(path);
+    d.browse_file();
+    QStringList statuses;
+    prompter.answer_checked(QMessageBox::Yes, true);
+    d.start_flash();
+    // Queued after the dialog's own handler: the label as the dialog set it.
+    QObject::connect(d.worker(), &FirmwareWorker::progress, d.status_label,
+                     [&](int, const QString&) { statuses.append(d.status_label->text()); });
+    finish(QPointer(d.worker()));
+    EXPECT_TRUE(statuses.contains(QRegularExpression("^Probing bootloader: attempt 50 of 50, about [0-9]+ s left\\. "
+                                                     "No answer yet: switch the radio off, then switch it on while "
+                                                     "holding PTT\\.$")))
+        << statuses.join("\n").toStdString();
+    EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
+    EXPECT_TRUE(prompter.last().text.endsWith("switch the radio off, then switch it on while holding PTT, then start "
+                                              "the update again."))
+        << prompter.last().text.toStdString();
+    EXPECT_FALSE(radio->erased());
 }
 
 TEST_F(RadioDialogs, WindowReportsAFullDumpAndLoadsACodeplugRead) {
@@ -663,10 +694,73 @@ TEST_F(RadioDialogs, WriteShowsItsPhasesAndNamesTheBackup) {
         EXPECT_EQ(backups.size(), backups_before.size() + (c.backup ? 1 : 0));
         const PromptRecord shown = prompter.last();
         EXPECT_EQ(shown.kind, c.success ? PromptKind::INFORMATION : PromptKind::CRITICAL);
-        QString expected = c.first_line;
-        if (c.backup) expected += "\n\nBackup saved to " + backups.first();
-        EXPECT_EQ(shown.text, expected);
+        if (c.success) {
+            QString expected = c.first_line;
+            if (c.backup) expected += "\n\nBackup saved to " + backups.first();
+            EXPECT_EQ(shown.text, expected);
+        } else {
+            // A failure names the backup in the way back it gives.
+            EXPECT_TRUE(shown.text.startsWith(c.first_line + ".\n\n")) << shown.text.toStdString();
+            EXPECT_TRUE(shown.text.contains("Radio > Restore from Backup..., open " + QFileInfo(backups.first()).fileName()))
+                << shown.text.toStdString();
+        }
     }
+}
+
+// A write refused partway: the box says what the radio holds now and the way back
+// through Restore from Backup; the dialog keeps saying it once the box is closed.
+TEST_F(RadioDialogs, WriteFailedPartwaySaysWhatTheRadioHoldsAndTheWayBack) {
+    // The backup reads 306 blocks (the block 0 test and the connect test first); the
+    // write sends 4 settings and 48 channel frames, then the contacts from frame 359.
+    radio->faults().refuse_frame = 359 + 9;
+    Codeplug cp;
+    RadioFlashDialog d(nullptr, &cp);
+    d.write_all_check->setChecked(true);  // the radio is as erased as the codeplug
+    prompter.answer_button(QMessageBox::Yes);
+    d.start_flash();
+    finish(QPointer(d.worker()));
+    const QStringList backups = list_radio_backups(default_backup_dir());
+    ASSERT_EQ(backups.size(), 1);
+    const PromptRecord shown = prompter.last();
+    EXPECT_EQ(shown.kind, PromptKind::CRITICAL);
+    EXPECT_EQ(shown.title, "Error");
+    const QString first = "Failed to flash contacts: the radio refused a block (answer 0x15) after 9 of its 64 blocks "
+                          "were written.";
+    EXPECT_EQ(shown.text, first +
+                              "\n\nThe radio now holds a mixed codeplug, part new and part old:\n"
+                              "  written: main_settings, channels\n"
+                              "  partly written: contacts (9 of 64 blocks)\n"
+                              "  not written, as before: groups, dmr_keys, zones, fm_settings, dtmf_names\n\n"
+                              "To put the radio back as it was: choose Radio > Restore from Backup..., open " +
+                              QFileInfo(backups[0]).fileName() + " (in " +
+                              QDir::toNativeSeparators(QFileInfo(backups[0]).absolutePath()) +
+                              "), then Write to Radio.");
+    EXPECT_EQ(d.status_label->text(), shown.text);
+    EXPECT_TRUE(d.start_button->isEnabled());
+}
+
+// A read whose radio vanishes: the connection was lost, and the file is as it was.
+TEST_F(RadioDialogs, ReadThatLosesTheRadioSaysSoAndWhatTheFileHolds) {
+    radio->faults().drop_after = 2 + 2 + 3;  // block 0, connect, both bank markers, 3 settings blocks
+    const QString file = temp("radio.8kvcp");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    RadioBackupDialog d(nullptr);
+    prompter.answer_file(file);
+    d.browse_file();
+    d.start_backup();
+    finish(QPointer(d.worker()));
+    const PromptRecord shown = prompter.last();
+    EXPECT_EQ(shown.kind, PromptKind::CRITICAL);
+    EXPECT_EQ(shown.text, "The connection to the radio was lost (Device disconnected) while reading main_settings, "
+                          "after 3 of its 4 blocks.\n\n" +
+                              file + " was left as it was. No region was read whole.\n\n"
+                              "Check the cable and that the radio is switched on, then try again.");
+    EXPECT_EQ(read_file(file), "earlier");
+    EXPECT_FALSE(d.status_label->text().contains("Could not open"));
 }
 
 // The whole road over a real pseudo-terminal: the port typed as a path, the

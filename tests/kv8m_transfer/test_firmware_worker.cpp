@@ -4,6 +4,7 @@
 #include "kv8m_transfer/firmware_worker.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,12 +104,59 @@ TEST(FirmwareWorker, FailuresEndWithTheirMessage) {
         EXPECT_EQ(o.percents, QList<int>{5});
     }
     {
-        // A radio in normal mode never answers the probe.
+        // A radio in normal mode never answers the probe: each attempt is counted,
+        // with the time left and what to do; the failure says it again.
         auto radio = std::make_shared<VirtualRadio>();
         FirmwareWorker worker("sim", write_file(dir, QByteArray(10, 'x')));
         const FwOutcome o = run(worker, radio);
-        EXPECT_EQ(o.messages[0], "Bootloader did not respond after 50 attempts");
+        EXPECT_EQ(o.messages[0], "Bootloader did not respond after 50 attempts\n\nThe radio is not in bootloader "
+                                 "mode: switch the radio off, then switch it on while holding PTT, then start the "
+                                 "update again.");
         EXPECT_FALSE(radio->erased());
+        QStringList probes;
+        for (QString t : o.texts)
+            if (t.startsWith("Probing bootloader: "))
+                probes.append(t.replace(QRegularExpression("about [0-9]+( min [0-9]+)? s left"), "about T left"));
+        ASSERT_EQ(probes.size(), 49);  // the first attempt is not yet a silence
+        EXPECT_EQ(probes[0], "Probing bootloader: attempt 2 of 50, about T left. No answer yet: switch the radio "
+                             "off, then switch it on while holding PTT.");
+        EXPECT_TRUE(probes[48].startsWith("Probing bootloader: attempt 50 of 50, about T left."));
+        EXPECT_TRUE(o.percents.mid(o.texts.indexOf("Probing bootloader..."), 50) == QList<int>(50, 15));
+        EXPECT_EQ(probe_progress_text(2, 50, 492.45).section(". ", 0, 0),
+                  "Probing bootloader: attempt 2 of 50, about 8 min 12 s left");
+        EXPECT_EQ(probe_progress_text(49, 50, 20.0).section(". ", 0, 0),
+                  "Probing bootloader: attempt 49 of 50, about 20 s left");
+    }
+    {
+        // The radio vanishes while chunk 36 is written: named as such, and not tried again.
+        struct CountingPort : SimPort {
+            using SimPort::SimPort;
+            int* writes = nullptr;
+            void write(const QByteArray& data) override {
+                ++*writes;
+                SimPort::write(data);
+            }
+        };
+        auto radio = std::make_shared<VirtualRadio>();
+        radio->set_mode(VirtualRadio::Mode::Bootloader);
+        radio->faults().drop_after = 1 + 3 + 1 + 35;  // probe, handshake, erase, 35 chunks
+        int writes = 0;
+        FirmwareWorker worker("sim", write_file(dir, QByteArray(10, 'x')));
+        FwOutcome o;
+        QObject::connect(&worker, &FirmwareWorker::finished, [&](bool, const QString& m) { o.messages.append(m); });
+        worker.set_port_factory([&]() -> std::unique_ptr<SerialPort> {
+            auto p = std::make_unique<CountingPort>(radio);
+            p->writes = &writes;
+            return p;
+        });
+        worker.set_delay_function([](double) {});
+        worker.execute();
+        ASSERT_EQ(o.messages.size(), 1);
+        EXPECT_EQ(o.messages[0], "The port sim is gone (Device disconnected) while writing chunk 36 of 246: the radio "
+                                 "or its cable was disconnected.\n\nThe update is unfinished and the radio holds no "
+                                 "complete firmware. Connect it again, switch the radio off, then switch it on while "
+                                 "holding PTT, and start the update again.");
+        EXPECT_EQ(writes, 40 + 1);  // the frames answered, and the one try that found the port gone
     }
     {
         // A port that cannot be opened.

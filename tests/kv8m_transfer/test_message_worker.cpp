@@ -257,8 +257,11 @@ TEST(MessageWorker, RefusedFrameAndBrokenLinks) {
             return p;
         });
         EXPECT_FALSE(o.success());
+        // Not a port that could not be opened: the connection was lost during a read.
         EXPECT_EQ(o.message(),
-                  "Could not open COM7. Check the COM port and ensure the radio is connected.\n\nread failed");
+                  "The connection to the radio was lost (read failed) while reading presets.\n\n"
+                  "Nothing of this read was kept.\n\n"
+                  "Check the cable and that the radio is switched on, then try again.");
     }
 }
 

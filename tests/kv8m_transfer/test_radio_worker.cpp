@@ -12,6 +12,8 @@
 #include "kv8m_transfer/radio_worker.h"
 
 #include <QDir>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -257,7 +259,8 @@ TEST(LiveCopies, FailedMarkerReadFailsTheTransfer) {
         worker.set_write_safety(safety);
         const Outcome o = run(worker, radio);
         EXPECT_FALSE(o.success());
-        EXPECT_EQ(o.message(), c.message);
+        // What the file on disk holds follows in a paragraph of its own.
+        EXPECT_EQ(o.message().split("\n\n").first(), c.message);
         EXPECT_EQ(read_file(path), earlier);
         EXPECT_TRUE(write_frame_regions(*radio).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("backups")) && !QDir(dir.filePath("backups")).isEmpty());
@@ -323,8 +326,9 @@ TEST(RadioBackup, FailedRegionReadLeavesAnExistingFileAlone) {
     RadioWorker worker("backup", "sim", path, QStringList{"main_settings", "channels"});
     const Outcome o = run(worker, radio);
     EXPECT_FALSE(o.success());
-    EXPECT_EQ(o.message(), "Failed to read main_settings");
+    EXPECT_EQ(o.message(), "Failed to read main_settings\n\n" + path + " was left as it was. No region was read whole.");
     EXPECT_EQ(read_file(path), "previous contents");
+    EXPECT_FALSE(QFile::exists(path + ".partial"));
     EXPECT_EQ(radio->frames().last(), close_frame());  // a reported failure still says goodbye
 }
 
@@ -391,7 +395,13 @@ TEST(RadioFlash, RefusedFrameNamesItsRegionAndStops) {
     worker.set_write_safety(unguarded());
     const Outcome o = run(worker, radio);
     EXPECT_FALSE(o.success());
-    EXPECT_EQ(o.message(), "Failed to flash channels");
+    EXPECT_EQ(o.message(),
+              "Failed to flash channels: the radio refused a block (answer 0x15) after 0 of its 48 blocks were written.\n\n"
+              "The radio now holds a mixed codeplug, part new and part old:\n"
+              "  written: main_settings\n"
+              "  not written, as before: channels, contacts, groups, dmr_keys, zones, fm_settings, dtmf_names\n\n"
+              "No backup was taken before this write. To put the radio back, write a codeplug read from it earlier, "
+              "or write this codeplug again once the fault is found.");
     EXPECT_EQ(o.percents, (QList<int>{10, 20}));
     EXPECT_EQ(radio->frames().size(), 8);
     EXPECT_EQ(radio->frames().last(), close_frame());
@@ -448,9 +458,9 @@ TEST(RadioWorkerRun, BootloaderRadioIsRefusedWithoutCloseCommand) {
     EXPECT_FALSE(radio->erased());
 }
 
-TEST(RadioWorkerRun, VanishedPortIsReportedAsAPortFailure) {
+TEST(RadioWorkerRun, PortGoneBeforeTheTransferIsAPortFailure) {
     auto radio = std::make_shared<VirtualRadio>();
-    radio->faults().drop_after = 4;
+    radio->faults().drop_after = 1;  // gone after the block 0 test
     QTemporaryDir dir;
     RadioWorker worker("backup", "sim", dir.filePath("x.8kvcp"), QStringList{"channels"});
     const Outcome o = run(worker, radio);
@@ -515,6 +525,138 @@ Codeplug codeplug_to_write() {
 
 }  // namespace
 
+// A read whose radio vanishes says so, where, and what the file on disk holds:
+// the earlier file left alone, what was read in "{file}.partial".
+TEST(RadioWorkerRun, LostConnectionSaysWhereAndWhatTheFileHolds) {
+    struct Case {
+        const char* name;
+        int drop_after;
+        bool earlier_file;
+        std::optional<QStringList> regions;  // none: the whole flash
+        QString first_paragraph;
+        QString file_paragraph;  // {f}: the file's path
+        QStringList partial_regions;  // the regions a codeplug .partial holds
+        int partial_blocks;           // the blocks a flash dump .partial holds
+    };
+    const QString check = "Check the cable and that the radio is switched on, then try again.";
+    // Frames: the block 0 test, the connect test, two bank marker reads, then the regions.
+    const QStringList three{"main_settings", "channels", "contacts"};
+    const Case cases[] = {
+        {"first region", 4, false, QStringList{"channels"},
+         "The connection to the radio was lost (Device disconnected) while reading channels, after 0 of its 48 blocks.",
+         "{f} was not written. No region was read whole.", {}, 0},
+        {"third region, an earlier file", 60, true, three,
+         "The connection to the radio was lost (Device disconnected) while reading contacts, after 4 of its 64 blocks.",
+         "{f} was left as it was. The regions read before it (main_settings, channels) are in {f}.partial.",
+         {"main_settings", "channels"}, 0},
+        {"whole flash", 2 + 100, true, std::nullopt,
+         "The connection to the radio was lost (Device disconnected) while reading the whole flash, after 100 of its "
+         "4096 blocks.",
+         "{f} was left as it was. The 100 blocks read (100 KB) are in {f}.partial.", {}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto radio = used_radio();
+        radio->set_record_frames(false);
+        radio->faults().drop_after = c.drop_after;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.8kvcp");
+        if (c.earlier_file) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        RadioWorker worker("backup", "sim", path, c.regions);
+        const Outcome o = run(worker, radio);
+        EXPECT_FALSE(o.success());
+        QString file_paragraph = c.file_paragraph;
+        file_paragraph.replace("{f}", path);
+        EXPECT_EQ(o.message(), c.first_paragraph + "\n\n" + file_paragraph + "\n\n" + check);
+        EXPECT_EQ(read_file(path), c.earlier_file ? QByteArray("earlier") : QByteArray());
+        const QByteArray partial = read_file(path + ".partial");
+        if (!c.partial_regions.isEmpty()) {
+            EXPECT_EQ(partial, live_image(*radio, c.partial_regions));
+        } else if (c.partial_blocks > 0) {
+            EXPECT_EQ(partial, radio->flash().left(c.partial_blocks * SPI_BLOCK_SIZE));
+        } else {
+            EXPECT_FALSE(QFile::exists(path + ".partial"));
+        }
+    }
+}
+
+// A write that stops partway says which regions the radio now holds new, which
+// in part and which old, and how to write the backup back.
+TEST(SafeWrite, WriteStoppedPartwaySaysWhatTheRadioHoldsAndTheWayBack) {
+    struct Case {
+        const char* name;
+        int refuse_frame, drop_after;
+        QString cause;
+        bool closed;  // the close command was sent
+    };
+    // Frames: the block 0 test, the connect test; the backup: two bank marker reads,
+    // 4 settings, 48 channel, 64 contact and 12 group blocks (frames 3 to 132); the
+    // write: 4 settings and 48 channel frames, then contacts from frame 185.
+    const Case cases[] = {
+        {"refused", 185 + 5, 0, "the radio refused a block (answer 0x15)", true},
+        {"lost", 0, 184 + 5, "the connection to the radio was lost (Device disconnected)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto radio = used_radio();
+        radio->faults().refuse_frame = c.refuse_frame;
+        radio->faults().drop_after = c.drop_after;
+        QTemporaryDir dir;
+        Codeplug cp = codeplug_to_write();
+        RadioWorker worker("flash", "sim", std::nullopt, QStringList{"main_settings", "channels", "contacts", "groups"},
+                           &cp);
+        worker.set_write_safety(guarded(dir));
+        const Outcome o = run(worker, radio);
+        EXPECT_FALSE(o.success());
+        ASSERT_EQ(o.backups.size(), 1);
+        EXPECT_EQ(o.message(), "Failed to flash contacts: " + c.cause +
+                                   " after 5 of its 64 blocks were written.\n\n"
+                                   "The radio now holds a mixed codeplug, part new and part old:\n"
+                                   "  written: main_settings, channels\n"
+                                   "  partly written: contacts (5 of 64 blocks)\n"
+                                   "  not written, as before: groups\n\n"
+                                   "To put the radio back as it was, write the backup " +
+                                   o.backups[0] + " to it (regions main_settings,channels,contacts).");
+        EXPECT_EQ(radio->frames().last() == close_frame(), c.closed);
+    }
+
+    {
+        // A radio that falls silent while the contacts are written.
+        auto radio = used_radio();
+        QTemporaryDir dir;
+        Codeplug cp = codeplug_to_write();
+        RadioWorker worker("flash", "sim", std::nullopt, QStringList{"main_settings", "channels", "contacts"}, &cp);
+        worker.set_write_safety(guarded(dir, false, false));
+        QObject::connect(&worker, &RadioWorker::progress, [&](int, const QString& text) {
+            if (text == "Flashing contacts...") radio->faults().silent = true;
+        });
+        const Outcome o = run(worker, radio);
+        EXPECT_EQ(o.message().section("\n\n", 0, 1),
+                  "Failed to flash contacts: the radio did not answer after 0 of its 64 blocks were written.\n\n"
+                  "The radio now holds a mixed codeplug, part new and part old:\n"
+                  "  written: main_settings, channels\n"
+                  "  not written, as before: contacts");
+    }
+
+    // The words of the program that runs the write take the place of the last paragraph.
+    auto radio = used_radio();
+    radio->faults().refuse_frame = 2 + 4 + 1;  // no backup: block 0, connect, the settings frames, channels frame 0
+    QTemporaryDir dir;
+    Codeplug cp = codeplug_to_write();
+    RadioWorker worker("flash", "sim", std::nullopt, QStringList{"main_settings", "channels"}, &cp);
+    worker.set_write_safety(guarded(dir, false, false));
+    worker.set_restore_advice([](const QString&, const QStringList&) { return QStringLiteral("never asked"); });
+    const Outcome o = run(worker, radio);
+    EXPECT_TRUE(o.message().endsWith("\n\nNo backup was taken before this write. To put the radio back, write a "
+                                     "codeplug read from it earlier, or write this codeplug again once the fault is "
+                                     "found."))
+        << o.message().toStdString();
+}
+
 TEST(SafeWrite, BackupHoldsWhatWasThereAndEveryBlockIsVerified) {
     auto radio = used_radio();
     const QStringList regions = codeplug_regions();
@@ -571,14 +713,14 @@ TEST(SafeWrite, AChangedByteOrAFailedReadBackFailsTheWrite) {
         QString expected;
     };
     // Regions main_settings (4 frames) then channels (48 frames); no backup, so the
-    // reads are: block 0 test, then the read-back (2 bank marker reads, 4 settings
-    // blocks, 48 channel blocks).
+    // reads are: block 0 test, then the read-back (the bank 0 marker, found at once
+    // since the block written carries it, 4 settings blocks, 48 channel blocks).
     const Case cases[] = {
-        {"settings block 2 changed", 3, 0, "Verify failed: main_settings block 2 differs from what was written"},
-        {"channels block 3 changed", 4 + 4, 0, "Verify failed: channels block 3 differs from what was written"},
-        {"last channels block changed", 4 + 48, 0, "Verify failed: channels block 47 differs from what was written"},
-        {"read-back of a channel block fails", 0, 1 + 2 + 4 + 10,
-         "Verify failed: could not read channels back from the radio"},
+        {"settings block 2 changed", 3, 0, "Verify failed: main_settings block 2 differs from what was written."},
+        {"channels block 3 changed", 4 + 4, 0, "Verify failed: channels block 3 differs from what was written."},
+        {"last channels block changed", 4 + 48, 0, "Verify failed: channels block 47 differs from what was written."},
+        {"read-back of a channel block fails", 0, 1 + 1 + 4 + 11,
+         "Verify failed: could not read channels back from the radio (after 10 of its 48 blocks)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -591,7 +733,9 @@ TEST(SafeWrite, AChangedByteOrAFailedReadBackFailsTheWrite) {
         worker.set_write_safety(guarded(dir, false, true));
         const Outcome o = run(worker, radio);
         EXPECT_FALSE(o.success());
-        EXPECT_EQ(o.message(), c.expected);
+        // Then what the radio holds: every region was written.
+        EXPECT_TRUE(o.message().startsWith(c.expected + "\n\nEvery region was written (main_settings, channels), but "))
+            << o.message().toStdString();
         EXPECT_EQ(o.phases, (QStringList{"Writing...", "Verifying..."}));
         EXPECT_EQ(radio->frames().last(), close_frame());
     }
@@ -667,7 +811,11 @@ TEST(SafeWrite, EachGuardCanBeTurnedOff) {
         EXPECT_EQ(list_radio_backups(dir.filePath("backups")).size(), c.backup ? 1 : 0);
         if (c.verify) {
             EXPECT_FALSE(o.success());
-            EXPECT_EQ(o.message(), "Verify failed: channels block 4 differs from what was written");
+            EXPECT_TRUE(o.message().startsWith("Verify failed: channels block 4 differs from what was written."))
+                << o.message().toStdString();
+            // The way back names the backup when there is one.
+            EXPECT_EQ(o.message().contains("write the backup "), c.backup) << o.message().toStdString();
+            EXPECT_EQ(o.message().contains("No backup was taken"), !c.backup) << o.message().toStdString();
         } else {
             EXPECT_TRUE(o.success());
             EXPECT_EQ(o.message(), c.message);
@@ -789,6 +937,49 @@ TEST(RadioBackups, NamesAreNeverReusedAndTheOldestGo) {
     EXPECT_TRUE(QFile::exists(folder + "/radio-mine.8kvcp"));
     save_radio_backup("fifth", folder, 1, t.addSecs(2));
     EXPECT_EQ(list_radio_backups(folder).size(), 5);
+}
+
+// The editor and kv8m keep their backups in one folder whatever their names; the
+// editor's former folder is still read.
+TEST(RadioBackups, OneFolderForEveryProgramAndTheEditorsFormerOneIsStillRead) {
+    QTemporaryDir home;
+    const QByteArray old_home = qgetenv("HOME"), old_data = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    const QString old_app = QCoreApplication::applicationName(), old_org = QCoreApplication::organizationName();
+    set_default_backup_dir(QString());
+
+    QCoreApplication::setApplicationName("kv8m");
+    QCoreApplication::setOrganizationName(QString());
+    const QString folder = default_backup_dir();
+    EXPECT_TRUE(former_backup_dirs().isEmpty());  // the tool's own folder is the one
+    QCoreApplication::setApplicationName("KV-8M Editor");
+    QCoreApplication::setOrganizationName("KV8M Tools");
+    EXPECT_EQ(default_backup_dir(), folder);
+    EXPECT_EQ(folder, home.path() + "/.local/share/kv8m/backups");
+    const QStringList former = former_backup_dirs();
+    ASSERT_EQ(former.size(), 1);
+    EXPECT_EQ(former[0], home.path() + "/.local/share/KV8M Tools/KV-8M Editor/backups");
+
+    const QByteArray image(TOTAL_SIZE, char(0xFF));
+    const QString older = save_radio_backup(image, former[0], 20, QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    EXPECT_EQ(list_all_radio_backups(), QStringList{older});
+    EXPECT_EQ(backup_dir_to_browse(), former[0]);  // where the only backup is
+    const QString newer = save_radio_backup(image, folder, 20, QDateTime(QDate(2025, 1, 1), QTime(9, 0)));
+    EXPECT_EQ(list_all_radio_backups(), (QStringList{newer, older}));
+    EXPECT_EQ(backup_dir_to_browse(), folder);
+
+    // A folder set in place of the default has no former one.
+    set_default_backup_dir(home.filePath("elsewhere"));
+    EXPECT_TRUE(former_backup_dirs().isEmpty());
+    EXPECT_TRUE(list_all_radio_backups().isEmpty());
+    EXPECT_EQ(backup_dir_to_browse(), home.filePath("elsewhere"));
+
+    set_default_backup_dir(QString());
+    QCoreApplication::setApplicationName(old_app);
+    QCoreApplication::setOrganizationName(old_org);
+    qputenv("HOME", old_home);
+    if (!old_data.isEmpty()) qputenv("XDG_DATA_HOME", old_data);
 }
 
 TEST(RadioBackups, RegionsHeldByAnImage) {

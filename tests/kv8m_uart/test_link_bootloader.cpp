@@ -117,6 +117,24 @@ TEST(Bootloader, PortErrorsOnlyCostTheAttempt) {
     EXPECT_TRUE(b.uart.probe_bootloader());
 }
 
+// A port whose device is gone is not tried again: each step's first attempt ends it.
+TEST(Bootloader, AVanishedPortIsNotRetried) {
+    Bootloader b;
+    b.radio->faults().drop_after = 1;
+    b.open();
+    EXPECT_TRUE(b.uart.probe_bootloader());  // answered, then the device goes
+    int attempts = 0;
+    try {
+        b.uart.command_write_firmware(0, QByteArray(1024, 'x'));
+    } catch (const PortGoneError& e) {
+        attempts = int(b.delays.size()) - 1;
+        EXPECT_EQ(e.message(), "Device disconnected");
+    }
+    EXPECT_EQ(attempts, 0);  // the write never got as far as waiting for an answer
+    EXPECT_THROW(b.uart.probe_bootloader(), PortGoneError);
+    EXPECT_EQ(b.delays.size(), 1u);
+}
+
 TEST(FirmwareFile, Validation) {
     QTemporaryDir dir;
     struct Case {

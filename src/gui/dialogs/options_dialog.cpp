@@ -109,7 +109,13 @@ void OptionsDialog::_build() {
     _keep_spin->setSpecialValueText("All");
     keep_form->addRow("Backups to keep:", _keep_spin);
     writes_layout->addLayout(keep_form);
-    auto* folder = new QLabel(QStringLiteral("Backups are saved in %1").arg(default_backup_dir()));
+    QString folder_text =
+        QStringLiteral("Backups are saved in %1, with those of kv8m radio write.").arg(default_backup_dir());
+    for (const QString& former : former_backup_dirs())
+        if (!list_radio_backups(former).isEmpty())
+            folder_text += QStringLiteral("\nEarlier backups in %1 are still offered by Compare and Restore from Backup.")
+                               .arg(former);
+    auto* folder = new QLabel(folder_text);
     folder->setWordWrap(true);
     folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     set_themed_style(folder, [] { return hint_style(11); });

@@ -143,6 +143,8 @@ void RadioTransferDialog::_add_progress_and_buttons(QVBoxLayout* layout, const Q
     progress_bar->setVisible(false);
     layout->addWidget(progress_bar);
     status_label = new QLabel(this);
+    status_label->setWordWrap(true);  // a failure's paragraphs, the probe's advice
+    status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the backup's path can be copied
     layout->addWidget(status_label);
     bytes_label = new TransferBytesLabel(this);
     layout->addWidget(bytes_label);
@@ -207,11 +209,14 @@ void RadioTransferDialog::on_backup_saved(const QString& path) { _backup_path = 
 void RadioTransferDialog::on_finished(bool success, const QString& message) {
     progress_bar->setFormat(QStringLiteral("%p%"));  // the phase is over either way
     progress_bar->setValue(success ? 100 : 0);
+    // The whole message stays in the dialog once the box is closed: what a failed
+    // write left in the radio and the backup to put back.
     status_label->setText(message);
     start_button->setEnabled(true);
     // Whatever became of the write, the user learns where the radio's earlier contents are.
-    const QString text =
-        _backup_path.isEmpty() ? message : message + QStringLiteral("\n\nBackup saved to %1").arg(_backup_path);
+    const QString text = _backup_path.isEmpty() || message.contains(QFileInfo(_backup_path).fileName())
+                             ? message
+                             : message + QStringLiteral("\n\nBackup saved to %1").arg(_backup_path);
     if (success) {
         _save_last_port(_worker_port);
         prompts().information(this, "Success", text);
@@ -387,6 +392,12 @@ void RadioFlashDialog::start_flash() {
     auto* worker = new RadioWorker("flash", port, std::nullopt, regions, codeplug);
     worker->set_write_safety(OptionsDialog::get_write_safety());
     worker->set_write_unchanged(write_all_check->isChecked());
+    worker->set_restore_advice([](const QString& backup, const QStringList&) {
+        const QFileInfo file(backup);
+        return QStringLiteral("To put the radio back as it was: choose Radio > Restore from Backup..., open %1 "
+                              "(in %2), then Write to Radio.")
+            .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    });
     _start_worker(worker);
 }
 
@@ -431,6 +442,7 @@ FirmwareFlashDialog::FirmwareFlashDialog(QWidget* parent) : QDialog(parent) {
     progress_bar->setVisible(false);
     layout->addWidget(progress_bar);
     status_label = new QLabel(this);
+    status_label->setWordWrap(true);  // a failure's first paragraph, the probe's advice
     layout->addWidget(status_label);
     bytes_label = new TransferBytesLabel(this);
     layout->addWidget(bytes_label);
