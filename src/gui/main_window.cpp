@@ -306,10 +306,12 @@ void MainWindow::_collect_tab_data() {
 }
 
 void MainWindow::_load_from_path(const QString& path) {
-    _install(std::make_shared<Codeplug>(CodeplugParser::from_file(path).parse()), path);
+    CodeplugParser parser = CodeplugParser::from_file(path);
+    _install(std::make_shared<Codeplug>(parser.parse()), path, &parser);
 }
 
-void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString>& path) {
+void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString>& path,
+                          const CodeplugParser* read_by) {
     const CodeplugPtr previous = codeplug();
     const std::optional<QString> previous_file = current_file();
     const bool previous_modified = _document->is_modified();
@@ -336,7 +338,7 @@ void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString
         update_title();
         throw;
     }
-    problems_dock->set_codeplug(loaded);
+    problems_dock->set_codeplug(loaded, read_by ? check_read(*loaded, *read_by) : std::vector<Finding>{});
     update_title();
     enable_actions(true);
 }
@@ -349,7 +351,7 @@ bool MainWindow::load_file(const QString& path) {
             status_bar->showMessage(QStringLiteral("%1 was not opened").arg(QFileInfo(path).fileName()));
             return false;
         }
-        _install(std::make_shared<Codeplug>(parser.parse()), path);
+        _install(std::make_shared<Codeplug>(parser.parse()), path, &parser);
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
         status_bar->showMessage("Failed to load file");
@@ -402,6 +404,7 @@ void MainWindow::save_to_file(const QString& path) {
     _collect_tab_data();
     CodeplugSerializer::to_file(*codeplug(), path);
     _document->mark_saved();
+    problems_dock->forget_read_findings();
     _outside_modified = false;
     update_title();
     _saved_message = QStringLiteral("Saved %1").arg(path);
@@ -546,7 +549,8 @@ void MainWindow::restore_from_backup() {
         if (!held.contains(QLatin1String("main_settings")) && image.size() == TOTAL_SIZE)
             image.replace(BETA41_MAGIC_OFFSET, 4, BETA41_MAGIC);
         // Not tied to the backup file: saving asks for a place, so the backup stays as taken.
-        _install(std::make_shared<Codeplug>(CodeplugParser(image).parse()), std::nullopt);
+        CodeplugParser parser(image);
+        _install(std::make_shared<Codeplug>(parser.parse()), std::nullopt, &parser);
         _restored_regions = held;
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));

@@ -8,7 +8,9 @@
 #include "gui/main_window.h"
 #include "gui/problems_dock.h"
 #include "gui_fixture.h"
+#include "kv8m_codeplug/byte_io.h"
 #include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/serializer.h"
 
 #include <QAction>
@@ -264,6 +266,30 @@ TEST_F(ProblemsAndUsage, AFileThatIsNoCodeplugIsOpenedOnlyWhenTheUserSaysSo) {
     prompter.clear();
     EXPECT_TRUE(window.load_file(write_codeplug("sample.8kvcp", sample())));
     EXPECT_TRUE(prompter.records.isEmpty());
+}
+
+// The panel also lists what reading the file dropped or changed, as `kv8m check`
+// does, until a save makes the change final.
+TEST_F(ProblemsAndUsage, ProblemsPanelListsWhatReadingTheFileChanged) {
+    const QString path = write_codeplug("damaged.8kvcp", sample());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray image = f.readAll();
+        write_u16(image.data() + OFFSET_ZONES, zone_map::CHANNELS, 1500);  // zone 1's first entry
+        f.seek(0);
+        f.write(image);
+    }
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(window.load_file(path));
+    EXPECT_EQ(problems_shown(window),
+              QStringList({"Zone 1 \"Analog\": channel 1501 is outside 1-1024; saving leaves the entry out"}));
+    EXPECT_EQ(window.problems_dock->summary->text(), "1 error, 0 warnings, 0 notes");
+    EXPECT_TRUE(window.problems_dock->isVisible());
+
+    ASSERT_TRUE(window.save_file());
+    EXPECT_TRUE(problems_shown(window).isEmpty());
 }
 
 TEST_F(ProblemsAndUsage, CompareWithAFileOrTheLastBackup) {
