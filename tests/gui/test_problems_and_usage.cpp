@@ -296,6 +296,7 @@ TEST_F(ProblemsAndUsage, CompareWithAFileOrTheLastBackup) {
     Codeplug changed = sample();
     changed.channels[1]->tx_freq = 43090000;
     changed.contacts[0]->name = "Local 2";
+    std::swap(changed.zones[0], changed.zones[1]);  // the radio's zone order
     const QString other = write_codeplug("other.8kvcp", std::move(changed));
     MainWindow window;
     window.load_codeplug(sample(), "Sample");
@@ -312,7 +313,9 @@ TEST_F(ProblemsAndUsage, CompareWithAFileOrTheLastBackup) {
         groups << group->text(0);
         for (int j = 0; j < group->childCount(); ++j) lines << group->child(j)->text(0);
     }
-    EXPECT_EQ(groups, QStringList({"Channels (2)", "Contacts (1)", "Group Lists (1)"}));
+    EXPECT_EQ(groups, QStringList({"Channels (2)", "Contacts (1)", "Group Lists (1)", "Zones (1)"}));
+    EXPECT_TRUE(lines.contains("~ zones: order \"Analog\", \"Club\" -> \"Club\", \"Analog\""))
+        << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("~ channel 2 \"DMR 2\": tx_freq 438.52500 -> 430.90000, contact \"Local\" (9) -> "
                                "\"Local 2\" (9)"))
         << lines.join("\n").toStdString();
