@@ -103,6 +103,49 @@ TEST_F(CliAddressBook, RadioImageOfASelection) {
     EXPECT_FALSE(QFile::exists(image));
 }
 
+// A book larger than an upload carries: the image holds what an upload sends,
+// whole contacts up to the limit, and the command says so.
+TEST_F(CliAddressBook, RadioImageOfABookLargerThanAnUpload) {
+    const QString big = dir.filePath("big.csv");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Radio ID,CallSign,Name,City,State,Country,Remarks\n");
+        // 91 bytes a line in the image.
+        for (int i = 0; i < 320000; ++i) {
+            const QString n = QString::number(i);
+            f.write(QStringLiteral("%1,%2,%3,%4,%5,%6,\n")
+                        .arg(10000000 + i)
+                        .arg(("C" + n).leftJustified(16, 'x'), ("N" + n).leftJustified(15, 'x'),
+                             ("T" + n).leftJustified(15, 'x'), ("S" + n).leftJustified(16, 'x'),
+                             ("K" + n).leftJustified(16, 'x'))
+                        .toUtf8());
+        }
+    }
+    const QString image = dir.filePath("book.bin");
+    const CliRun r = run_cli({"addressbook", "radio-image", big, "-o", image, "--quiet"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.constData();
+    const qint64 most = 29360124;  // the upload's 29,360,128 bytes less the length in front
+    const qint64 kept = most / 92;  // whole lines of 91 bytes and their line feeds
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Wrote the first %1 of 320000 contacts (%2 bytes) to %3: an upload sends "
+                                              "whole contacts up to 29360128 bytes, no more")
+                                   .arg(kept)
+                                   .arg(kept * 92 - 1)
+                                   .arg(image)
+                                   .toUtf8()))
+        << r.err.constData();
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), kept * 92 - 1);
+    // It ends with the last whole contact that fits.
+    f.seek(f.size() - 92);
+    const QByteArray tail = f.read(100);
+    EXPECT_EQ(tail.left(1), "\n");
+    EXPECT_TRUE(tail.mid(1).startsWith(QStringLiteral("%1,C%2x").arg(10000000 + kept - 1).arg(kept - 1).toUtf8()))
+        << tail.constData();
+    EXPECT_FALSE(tail.mid(1).contains('\n'));
+}
+
 TEST_F(CliAddressBook, Failures) {
     CliRun r = run_cli({"addressbook", "search", dir.filePath("missing.csv"), "1"});
     EXPECT_EQ(r.exit_code, 1);
