@@ -4,39 +4,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
 
-// Peak resident memory in KiB of one run of kv8m (output discarded), or -1. The
-// figure is never below this process's own peak (the kernel carries it over the
-// exec), so the tests that use it keep their own memory small.
-long peak_kib_of_run(const QStringList& args) {
-    std::vector<QByteArray> bytes{QByteArray(KV8M_CLI_PATH)};
-    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss;
-}
-
 using kv8m::test::CliRun;
+using kv8m::test::peak_kib_of_run;
 using kv8m::test::read_file;
 using kv8m::test::run_cli;
 
