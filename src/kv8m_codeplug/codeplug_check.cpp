@@ -486,14 +486,6 @@ std::vector<Finding> check_unreadable_ids(const Codeplug& cp, const std::vector<
                                         contact ? QStringLiteral("so the contact is dropped and saving leaves it out")
                                                 : QStringLiteral("and saving stores 0"))});
                 break;
-            case UnreadableId::TOO_LARGE:
-                out.push_back({Severity::ERROR, QStringLiteral("unreadable_id"), record, field,
-                               QStringLiteral("the stored %1 %2 is above %3: the contact is dropped and saving leaves "
-                                              "it out")
-                                   .arg(what)
-                                   .arg(id.read_as)
-                                   .arg(MAX_DMR_ID)});
-                break;
             case UnreadableId::DIGIT_F:
                 out.push_back({Severity::WARNING, QStringLiteral("id_digit_f"), record, field,
                                QStringLiteral("the stored %1 %2 holds the digit F, which reads as 0: it is taken as "
@@ -507,8 +499,18 @@ std::vector<Finding> check_unreadable_ids(const Codeplug& cp, const std::vector<
     return out;
 }
 
+std::vector<Finding> check_skipped_records(const std::vector<SkippedRecord>& skipped) {
+    std::vector<Finding> out;
+    for (const SkippedRecord& r : skipped)
+        out.push_back({Severity::ERROR, QStringLiteral("unreadable_record"), RecordRef{r.kind, r.number, r.name}, QString(),
+                       QStringLiteral("the record cannot be read (%1): it is dropped, and saving leaves it out")
+                           .arg(r.reason)});
+    return out;
+}
+
 std::vector<Finding> check_read(const Codeplug& cp, const CodeplugParser& parser) {
-    std::vector<Finding> out = check_dropped_references(cp, parser.dropped_references);
+    std::vector<Finding> out = check_skipped_records(parser.skipped_records);
+    for (Finding& f : check_dropped_references(cp, parser.dropped_references)) out.push_back(std::move(f));
     for (Finding& f : check_unreadable_ids(cp, parser.unreadable_ids)) out.push_back(std::move(f));
     return out;
 }

@@ -42,8 +42,10 @@ std::vector<Finding> check_dropped_references(const Codeplug& codeplug,
 // Findings about DMR IDs whose stored bytes the reader did not take as they stand
 // (CodeplugParser::unreadable_ids).
 std::vector<Finding> check_unreadable_ids(const Codeplug& codeplug, const std::vector<UnreadableId>& ids);
+// Findings about records the reader skipped (CodeplugParser::skipped_records).
+std::vector<Finding> check_skipped_records(const std::vector<SkippedRecord>& skipped);
 // What reading the image dropped or changed, which the next write makes final:
-// both of the above for the codeplug `parser` has just parsed.
+// the three above for the codeplug `parser` has just parsed.
 std::vector<Finding> check_read(const Codeplug& codeplug, const CodeplugParser& parser);
 
 struct FindingCounts {

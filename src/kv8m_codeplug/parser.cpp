@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t ERASED_U32 = 0xFFFFFFFF;
 constexpr uint16_t NO_CONTACT = 0xFFFF;
-constexpr quint32 MAX_CONTACT_ID = 16777215;  // what a contact's ID may be
 
 QString invalid_size_message(qint64 size) {
     return QStringLiteral("Invalid file size: %1 (expected %2 or %3)").arg(size).arg(TOTAL_SIZE).arg(TOTAL_SIZE_LEGACY);
@@ -129,6 +128,7 @@ Codeplug CodeplugParser::parse() {
     }
 
     unreadable_ids.clear();
+    skipped_records.clear();
     const auto note_id = [this](const char* stored, RecordKind kind, const QString& uuid, int number,
                                 const QString& name, const char* field) {
         if (const auto problem = bcd_problem(stored))
@@ -148,7 +148,15 @@ Codeplug CodeplugParser::parse() {
 
     diag_line(QStringLiteral("Parsing channels..."));
     for (int slot = 0; slot < MAX_CHANNELS; ++slot) {
-        std::optional<ParsedChannel> ch = _beta41_layout ? parse_channel(slot) : parse_channel_legacy(data, slot);
+        QString legacy_failure;
+        std::optional<ParsedChannel> ch =
+            _beta41_layout ? parse_channel(slot) : parse_channel_legacy(data, slot, &legacy_failure);
+        if (!legacy_failure.isEmpty())
+            skipped_records.push_back({RecordKind::CHANNEL, slot + 1,
+                                       decode_fixed_text(data.constData() + OFFSET_CHANNELS + slot * CHANNEL_SIZE +
+                                                             legacy_channel_map::NAME,
+                                                         legacy_channel_map::NAME_SIZE),
+                                       legacy_failure});
         if (!ch || ch->channel.is_empty()) continue;
         // The channel's own ID is stored only when it is used.
         if (!ch->channel.use_radio_id)
@@ -171,17 +179,10 @@ Codeplug CodeplugParser::parse() {
             cp.add_contact(std::move(*c));
             continue;
         }
-        // Contacts the reader dropped for their ID alone: ID 0 read from digits A-E,
-        // or an ID the record cannot hold.
-        const uint8_t type = read_u8(rec, contact_map::TYPE);
-        const QString name = decode_fixed_text(rec + contact_map::NAME, contact_map::NAME_SIZE);
-        if (type >= CONTACT_TYPE_ALL_CALL || name.isEmpty()) continue;
-        const std::optional<UnreadableId::Problem> problem = bcd_problem(id);
-        if (c && problem == UnreadableId::NOT_DECIMAL)
-            unreadable_ids.push_back({*problem, RecordKind::CONTACT, QString(), slot + 1, name, "dmr_id",
-                                      QByteArray(id, 4), decode_bcd(id)});
-        else if (!c && decode_bcd(id) > MAX_CONTACT_ID)
-            unreadable_ids.push_back({UnreadableId::TOO_LARGE, RecordKind::CONTACT, QString(), slot + 1, name,
+        // A contact the reader dropped for its ID alone: ID 0 read from digits A-E.
+        if (!c || c->contact_type == ContactType::ALL_CALL || c->name.isEmpty()) continue;
+        if (bcd_problem(id) == UnreadableId::NOT_DECIMAL)
+            unreadable_ids.push_back({UnreadableId::NOT_DECIMAL, RecordKind::CONTACT, QString(), slot + 1, c->name,
                                       "dmr_id", QByteArray(id, 4), decode_bcd(id)});
     }
     diag_line(QStringLiteral("Parsed %1 contacts").arg(cp.contacts.size()));
@@ -323,6 +324,8 @@ std::optional<ParsedChannel> CodeplugParser::parse_channel(int index) const {
         return out;
     } catch (const std::exception& e) {
         warn("channel", index, e);
+        skipped_records.push_back(
+            {RecordKind::CHANNEL, index + 1, decode_fixed_text(rec + m::NAME, m::NAME_SIZE), reason_of(e)});
         return std::nullopt;
     }
 }
@@ -342,6 +345,8 @@ std::optional<Contact> CodeplugParser::parse_contact(int index) const {
         return Contact::make(std::move(fields));
     } catch (const std::exception& e) {
         warn("contact", index, e);
+        skipped_records.push_back(
+            {RecordKind::CONTACT, index + 1, decode_fixed_text(rec + m::NAME, m::NAME_SIZE), reason_of(e)});
         return std::nullopt;
     }
 }
@@ -367,6 +372,8 @@ std::optional<ParsedGroupList> CodeplugParser::parse_group_list(int index, int /
         return out;
     } catch (const std::exception& e) {
         warn("group list", index, e);
+        skipped_records.push_back(
+            {RecordKind::GROUP_LIST, index + 1, decode_fixed_text(rec + m::NAME, m::NAME_SIZE), reason_of(e)});
         return std::nullopt;
     }
 }
@@ -403,6 +410,8 @@ std::optional<ParsedZone> CodeplugParser::parse_zone(int index) const {
         return out;
     } catch (const std::exception& e) {
         warn("zone", index, e);
+        skipped_records.push_back(
+            {RecordKind::ZONE, index + 1, decode_fixed_text(rec + m::NAME, m::NAME_SIZE), reason_of(e)});
         return std::nullopt;
     }
 }
@@ -433,6 +442,8 @@ std::optional<EncryptionKey> CodeplugParser::parse_encryption_key(int index) con
         return EncryptionKey::make(std::move(fields));
     } catch (const std::exception& e) {
         warn("encryption key", index, e);
+        skipped_records.push_back(
+            {RecordKind::ENCRYPTION_KEY, index + 1, decode_fixed_text(rec + m::ALIAS, m::ALIAS_SIZE), reason_of(e)});
         return std::nullopt;
     }
 }

@@ -44,9 +44,9 @@ struct DroppedReference {
 
 // A DMR ID whose stored BCD bytes the reader does not take as they stand, so the
 // next write stores other bytes: a digit A-E makes the whole ID 0 (a contact of ID
-// 0 is dropped), a digit F reads as 0, and an ID above 16,777,215 drops its contact.
+// 0 is dropped), a digit F reads as 0.
 struct UnreadableId {
-    enum Problem { NOT_DECIMAL, DIGIT_F, TOO_LARGE };
+    enum Problem { NOT_DECIMAL, DIGIT_F };
     Problem problem;
     RecordKind kind;     // channel, contact or settings
     QString uuid;        // the record in the parsed codeplug; empty for settings and dropped contacts
@@ -55,6 +55,16 @@ struct UnreadableId {
     const char* field;   // "dmr_id" or "radio_id"
     QByteArray stored;   // the four bytes
     quint32 read_as;     // the ID the reader made of them
+};
+
+// A record the reader skips because it fails its construction checks (a channel
+// frequency above 1,000 MHz, a contact ID above 16,777,215): the next write leaves
+// its slot erased.
+struct SkippedRecord {
+    RecordKind kind;
+    int number;      // channel position, or slot + 1
+    QString name;    // as stored
+    QString reason;  // the construction check's message
 };
 
 // Reads a codeplug image (either size, either record layout) into a Codeplug.
@@ -86,6 +96,8 @@ public:
     bool _beta41_layout = false;  // true for the current layout, set by parse()
     std::vector<DroppedReference> dropped_references;  // set by parse()
     std::vector<UnreadableId> unreadable_ids;          // set by parse()
+    // Set by parse(); the single-record reads add to it.
+    mutable std::vector<SkippedRecord> skipped_records;
 };
 
 }  // namespace kv8m

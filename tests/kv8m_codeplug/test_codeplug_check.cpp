@@ -239,9 +239,9 @@ TEST(CodeplugCheck, ReferencesTheReaderDroppedFromAnImage) {
                            "error: group list 1 \"TG\": contact 5 does not exist"}));
 }
 
-// Values the reader does not take as they stand, so that the next write changes
-// them: IDs with digits A-F (or too large for a contact), zone and group list
-// entries past their area. Each is named with its record and field.
+// What the reader does not take as stored, so that the next write changes it:
+// records it cannot read, IDs with digits A-F, zone and group list entries past
+// their area. Each is named with its record (and field).
 TEST(CodeplugCheck, WhatReadingAnImageDroppedOrChanged) {
     ImageBuilder img;
     const auto own_id = [&](int slot, const QString& name, const QByteArray& id) {
@@ -251,6 +251,7 @@ TEST(CodeplugCheck, WhatReadingAnImageDroppedOrChanged) {
         return ch;
     };
     ImageBuilder::bytes(img.at(OFFSET_CFG + CFG_RADIO_ID), 0, QByteArray::fromHex("1a000000"));
+    img.put_channel(5, "Far", 150000000, 43090000);  // above 1,000 MHz: the record cannot be read
     own_id(0, "Own A", QByteArray::fromHex("563b1200"));     // a digit B: read as 0
     own_id(1, "Own F", QByteArray::fromHex("3412ffff"));     // digits F: read as 0
     own_id(2, "Own Fine", QByteArray::fromHex("56341200"));  // 123456
@@ -271,7 +272,11 @@ TEST(CodeplugCheck, WhatReadingAnImageDroppedOrChanged) {
     ASSERT_EQ(cp.zones.size(), 1u);
     EXPECT_EQ(cp.zones[0]->channels.size(), 3u);
     EXPECT_EQ(describe(check_read(cp, parser)),
-              QStringList({"error: zone 1 \"Home\": channel 2001 is outside 1-1024; saving leaves the entry out",
+              QStringList({"error: channel 6 \"Far\": the record cannot be read (Invalid RX frequency: 150000000): it "
+                           "is dropped, and saving leaves it out",
+                           "error: contact 2 \"Big\": the record cannot be read (Invalid DMR ID: 99999999): it is "
+                           "dropped, and saving leaves it out",
+                           "error: zone 1 \"Home\": channel 2001 is outside 1-1024; saving leaves the entry out",
                            "error: group list 1 \"TG\": contact 2049 is outside 1-2048; saving leaves the entry out",
                            "error: settings: the stored ID 1A 00 00 00 is no decimal number (a digit A-E): it reads "
                            "as 0, and saving stores 0",
@@ -280,20 +285,27 @@ TEST(CodeplugCheck, WhatReadingAnImageDroppedOrChanged) {
                            "warning: channel 2 \"Own F\": the stored ID 34 12 FF FF holds the digit F, which reads as "
                            "0: it is taken as 1234, and saving stores 34 12 00 00",
                            "error: contact 1 \"Local\": the stored DMR ID 0A 00 00 00 is no decimal number (a digit "
-                           "A-E): it reads as 0, so the contact is dropped and saving leaves it out",
-                           "error: contact 2 \"Big\": the stored DMR ID 99999999 is above 16777215: the contact is "
-                           "dropped and saving leaves it out"}));
+                           "A-E): it reads as 0, so the contact is dropped and saving leaves it out"}));
     const std::vector<Finding> found = check_read(cp, parser);
-    EXPECT_EQ(found[0].field, "channels");
-    EXPECT_EQ(found[1].field, "contacts");
-    EXPECT_EQ(found[2].field, "radio_id");
-    EXPECT_EQ(found[3].field, "dmr_id");
+    EXPECT_EQ(found[2].field, "channels");
+    EXPECT_EQ(found[3].field, "contacts");
+    EXPECT_EQ(found[4].field, "radio_id");
+    EXPECT_EQ(found[5].field, "dmr_id");
 
     // Written and read again, nothing is left to report: the write made the changes.
     Codeplug again = cp;
     CodeplugParser reread(CodeplugSerializer::serialize(again));
     const Codeplug cp2 = reread.parse();
     EXPECT_EQ(describe(check_read(cp2, reread)), QStringList());
+
+    // The older layout's channels likewise.
+    ImageBuilder legacy(false);
+    legacy.put_legacy_channel(0, CHANNEL_MODE_ANALOG, "Old", 150000000, 43090000);
+    CodeplugParser legacy_parser(legacy.data);
+    const Codeplug old = legacy_parser.parse();
+    EXPECT_EQ(describe(check_read(old, legacy_parser)),
+              QStringList({"error: channel 1 \"Old\": the record cannot be read (Invalid RX frequency: 150000000): it "
+                           "is dropped, and saving leaves it out"}));
 }
 
 TEST(CodeplugCheck, ImagesThatAreNoCodeplug) {
