@@ -38,6 +38,9 @@ for t in "${unit_tests[@]}"; do
   echo "== $t under AddressSanitizer and UndefinedBehaviorSanitizer"
   QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/tests/$t" --gtest_brief=1
 done
+# run_summary and fork_failures: what a run's log says of it.
+source "$root/scripts/fuzz-logs.sh"
+
 failed=()
 for t in "${targets[@]}"; do
   exe="$build/fuzz/fuzz_$t"
@@ -63,14 +66,20 @@ for t in "${targets[@]}"; do
   if ! "$exe" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$t-" "${dict[@]}" ${FUZZ_ARGS:-} "$work" "$seeds" \
       >"$build/artifacts/$t.log" 2>&1; then
-    echo "$t: the fuzzer found a failure:"; grep -E '^(fuzz:|SUMMARY|==[0-9]+==ERROR)' "$build/artifacts/$t.log" | head -5
-    ls "$build/artifacts" | grep "^$t-" | head -5
+    echo "$t: the fuzzer found a failure:"
+    grep -E '^(fuzz:|SUMMARY|==[0-9]+==ERROR)' "$build/artifacts/$t.log" | head -5 || true
     failed+=("$t")
   fi
-  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|^#[0-9]+ +DONE' "$build/artifacts/$t.log" | tr '\n' ' ' | sed 's/^/   /'
-  echo
-  if grep -q 'Test unit written' "$build/artifacts/$t.log"; then
+  run_summary "$build/artifacts/$t.log"
+  found="$(fork_failures "$build/artifacts/$t.log")"
+  if [ "$found" -gt 0 ] || grep -q 'Test unit written' "$build/artifacts/$t.log"; then
+    [ "$found" -eq 0 ] || echo "$t: $found failing inputs (oom/timeout/crash) in fork mode"
     [[ " ${failed[*]} " == *" $t "* ]] || failed+=("$t")
+  fi
+  if [[ " ${failed[*]} " == *" $t "* ]]; then
+    find "$build/artifacts" -maxdepth 1 -name "$t-*" -printf '   %f\n' | head -n 5 || true
+  else
+    echo "$t: passed"
   fi
 done
 

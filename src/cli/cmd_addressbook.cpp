@@ -132,11 +132,22 @@ int run(const QStringList& args) {
         if (cl.positionals().size() != 1 || (output.isEmpty() && !dry_run)) return usage_error(usage);
         const GlobalContactDatabase book = read_address_book(cl.positionals()[0]);
         const ContactList selected = select_contacts(book.contacts(), filter);
-        const QByteArray image = GlobalContactCSVParser::export_for_radio(selected);
+        QByteArray image = GlobalContactCSVParser::export_for_radio(selected);
         err_line(upload_summary(qsizetype(selected.size()), book.size(), image.size(), std::nullopt));
+        // What an upload sends: whole contacts up to the most it carries.
+        const qsizetype kept = AddressBookWriteThread::fit_image(image, ADDRESSBOOK_MAX_DATA);
         if (dry_run) return EXIT_OK;
         write_file(output, image);
-        err_line(QStringLiteral("Wrote %1 contacts (%2 bytes) to %3").arg(selected.size()).arg(image.size()).arg(output));
+        if (kept < 0)
+            err_line(QStringLiteral("Wrote %1 contacts (%2 bytes) to %3").arg(selected.size()).arg(image.size()).arg(output));
+        else
+            err_line(QStringLiteral("Wrote the first %1 of %2 contacts (%3 bytes) to %4: an upload sends whole contacts "
+                                    "up to %5 bytes, no more")
+                         .arg(kept)
+                         .arg(selected.size())
+                         .arg(image.size())
+                         .arg(output)
+                         .arg(ADDRESSBOOK_MAX_DATA + 4));
         return EXIT_OK;
     }
     return usage_error(QStringLiteral("unknown addressbook subcommand '%1'").arg(sub));

@@ -61,7 +61,7 @@ int run_check(const QStringList& args) {
         if (!plausible.plausible)
             findings.push_back({Severity::ERROR, QStringLiteral("not_a_codeplug"), RecordRef(RecordKind::FILE), QString(),
                                 QStringLiteral("This file does not look like a KV-8M codeplug: %1").arg(plausible.reason)});
-        for (Finding& f : check_dropped_references(cp, parser.dropped_references)) findings.push_back(std::move(f));
+        for (Finding& f : check_read(cp, parser)) findings.push_back(std::move(f));
         for (Finding& f : check(cp)) findings.push_back(std::move(f));
     } catch (const Error& e) {
         err_line(QStringLiteral("error: %1: %2").arg(files[0], e.message()));

@@ -315,10 +315,12 @@ void MainWindow::_collect_tab_data() {
 }
 
 void MainWindow::_load_from_path(const QString& path) {
-    _install(std::make_shared<Codeplug>(CodeplugParser::from_file(path).parse()), path);
+    CodeplugParser parser = CodeplugParser::from_file(path);
+    _install(std::make_shared<Codeplug>(parser.parse()), path, &parser);
 }
 
-void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString>& path) {
+void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString>& path,
+                          const CodeplugParser* read_by) {
     const CodeplugPtr previous = codeplug();
     const std::optional<QString> previous_file = current_file();
     const bool previous_modified = _document->is_modified();
@@ -345,7 +347,7 @@ void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString
         update_title();
         throw;
     }
-    problems_dock->set_codeplug(loaded);
+    problems_dock->set_codeplug(loaded, read_by ? check_read(*loaded, *read_by) : std::vector<Finding>{});
     update_title();
     enable_actions(true);
 }
@@ -358,7 +360,7 @@ bool MainWindow::load_file(const QString& path) {
             status_bar->showMessage(QStringLiteral("%1 was not opened").arg(QFileInfo(path).fileName()));
             return false;
         }
-        _install(std::make_shared<Codeplug>(parser.parse()), path);
+        _install(std::make_shared<Codeplug>(parser.parse()), path, &parser);
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
         status_bar->showMessage("Failed to load file");
@@ -414,6 +416,7 @@ void MainWindow::save_to_file(const QString& path) {
     _collect_tab_data();
     CodeplugSerializer::to_file(*codeplug(), path);
     _document->mark_saved();
+    problems_dock->forget_read_findings();
     update_title();
     _saved_message = QStringLiteral("Saved %1").arg(path);
     status_bar->showMessage(_saved_message);
@@ -562,7 +565,8 @@ void MainWindow::restore_from_backup() {
         if (!regions_held_by_image(image).contains(QLatin1String("main_settings")) && image.size() == TOTAL_SIZE)
             image.replace(BETA41_MAGIC_OFFSET, 4, BETA41_MAGIC);
         // Not tied to the backup file: saving asks for a place, so the backup stays as taken.
-        _install(std::make_shared<Codeplug>(CodeplugParser(image).parse()), std::nullopt);
+        CodeplugParser parser(image);
+        _install(std::make_shared<Codeplug>(parser.parse()), std::nullopt, &parser);
         _restored_regions = held;
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));

@@ -16,6 +16,7 @@ class QTabWidget;
 
 namespace kv8m {
 
+class CodeplugParser;
 class CompareDialog;
 class ProblemsDock;
 class UpdateCheckWorker;
@@ -168,8 +169,10 @@ private:
     // leaves the window as it was.
     void _load_from_path(const QString& path);
     // Makes a parsed codeplug the window's, belonging to `path` (none: no file);
-    // throws, leaving the window as it was, when a tab refuses it.
-    void _install(const CodeplugPtr& loaded, const std::optional<QString>& path);
+    // throws, leaving the window as it was, when a tab refuses it. `read_by`, the
+    // parser that read it, tells the Problems panel what reading dropped or changed.
+    void _install(const CodeplugPtr& loaded, const std::optional<QString>& path,
+                  const CodeplugParser* read_by = nullptr);
     // Gives the codeplug to every codeplug tab, in the contract's order.
     void _load_tabs();
     // Hands the FM block and the channel tab's last edits to the codeplug.

@@ -59,9 +59,16 @@ ProblemsDock::ProblemsDock(QWidget* parent) : QDockWidget(QStringLiteral("Proble
     connect(list, &QTreeWidget::itemActivated, this, &ProblemsDock::_on_item_activated);
 }
 
-void ProblemsDock::set_codeplug(const CodeplugPtr& codeplug) {
+void ProblemsDock::set_codeplug(const CodeplugPtr& codeplug, std::vector<Finding> read_findings) {
     _codeplug = codeplug;
+    _read_findings = codeplug ? std::move(read_findings) : std::vector<Finding>{};
     _errors = 0;
+    check_now();
+}
+
+void ProblemsDock::forget_read_findings() {
+    if (_read_findings.empty()) return;
+    _read_findings.clear();
     check_now();
 }
 
@@ -72,7 +79,11 @@ bool ProblemsDock::check_pending() const { return _timer->isActive(); }
 void ProblemsDock::check_now() {
     _timer->stop();
     const int errors_before = _errors;
-    _findings = _codeplug ? check(*_codeplug) : std::vector<Finding>{};
+    _findings = _read_findings;
+    if (_codeplug)
+        for (Finding& f : check(*_codeplug)) _findings.push_back(std::move(f));
+    std::stable_sort(_findings.begin(), _findings.end(),
+                     [](const Finding& a, const Finding& b) { return int(a.severity) < int(b.severity); });
     const FindingCounts counts = count_findings(_findings);
     _errors = counts.errors;
     summary->setText(_codeplug ? counts_text(counts) : QStringLiteral("No codeplug loaded"));

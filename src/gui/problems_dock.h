@@ -24,8 +24,12 @@ public:
 
     explicit ProblemsDock(QWidget* parent = nullptr);
 
-    // The codeplug to check (none: the list empties); checks at once.
-    void set_codeplug(const CodeplugPtr& codeplug);
+    // The codeplug to check (none: the list empties); checks at once. `read_findings`
+    // are what reading its image dropped or changed (check_read): they are listed
+    // with the check's until another codeplug comes or this one is saved.
+    void set_codeplug(const CodeplugPtr& codeplug, std::vector<Finding> read_findings = {});
+    // After a save: the file no longer holds what reading it had to change.
+    void forget_read_findings();
     // After an edit: checks once the edits pause.
     void schedule_check();
     // Checks now (also what the timer runs). Shows the panel when errors appear.
@@ -48,6 +52,7 @@ private:
     CodeplugPtr _codeplug;
     QTimer* _timer = nullptr;
     std::vector<Finding> _findings;
+    std::vector<Finding> _read_findings;
     QStringList _shown;  // texts of the findings the list shows
     int _errors = 0;
 };

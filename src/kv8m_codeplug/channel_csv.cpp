@@ -253,6 +253,66 @@ QList<QStringList> parse_csv_records(const QString& text) {
     return records;
 }
 
+namespace {
+// UTF-16 units of UTF-8 bytes: one for each character, two for one outside the
+// basic plane (a four-byte sequence).
+qsizetype utf16_units(const char* begin, const char* end) {
+    qsizetype n = 0;
+    for (const char* p = begin; p < end; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+}  // namespace
+
+CsvRecords::CsvRecords(const QString& text) : _text(text) {
+    // The text goes to UTF-8 a window at a time; a record the window cuts is read
+    // again from its start with the next one, and a record longer than the window
+    // makes the window grow, so every byte is read about once.
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    qsizetype window = qsizetype(1) << 16;
+    std::vector<QByteArrayView> cells;
+    _starts.push_back(0);
+    while (start < n) {
+        qsizetype end = std::min(n, start + window);
+        if (end < n && text[end - 1].isHighSurrogate()) --end;
+        const bool complete = end == n;
+        const QByteArray bytes = QStringView(text).mid(start, end - start).toUtf8();
+        const char* p = bytes.constData();
+        CsvReader reader(p, p + bytes.size(), complete, qint64(_starts.size()) - 1);
+        bool read = false;
+        while (reader.next(cells)) {
+            start += utf16_units(p, reader.position());
+            p = reader.position();
+            _starts.push_back(start);
+            read = true;
+        }
+        if (complete) break;
+        if (!read) window *= 2;
+    }
+    _starts.shrink_to_fit();
+}
+
+QStringList CsvRecords::at(qsizetype k) const {
+    const size_t i = size_t(_first + k);
+    const QByteArray bytes = QStringView(_text).mid(_starts.at(i), _starts.at(i + 1) - _starts.at(i)).toUtf8();
+    CsvReader reader(bytes.constData(), bytes.constData() + bytes.size());
+    std::vector<QByteArrayView> cells;
+    QStringList record;
+    if (!reader.next(cells)) return record;
+    record.reserve(qsizetype(cells.size()));
+    for (const QByteArrayView& cell : cells) record.append(QString::fromUtf8(cell));
+    return record;
+}
+
+QStringList CsvRecords::takeFirst() {
+    QStringList record = at(0);
+    ++_first;
+    return record;
+}
+
 QString csv_record_line(const QStringList& cells) {
     QString line;
     for (qsizetype k = 0; k < cells.size(); ++k) {
@@ -390,7 +450,7 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
                                           const ChannelCsvReferences& refs) {
     // The whole text is read before the codeplug changes, so a broken file leaves the
     // channels as they were.
-    QList<QStringList> records = parse_csv_records(text);
+    CsvRecords records(text);
     ChannelCsvImportResult result;
     const QStringList headers = records.isEmpty() ? QStringList() : records.takeFirst();
     const QString problem = header_problem(headers, mode);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 // The channel CSV exchange with the maker's programming software: the column layout,
 // the mapping between a CSV row and a Channel, and the import over a whole codeplug.
@@ -49,6 +50,27 @@ void write_channel_csv_file(const Codeplug& codeplug, const QString& path);
 // CR. A blank line gives a record without cells. Throws Error when a quoted field is
 // still open at the end of the text.
 QList<QStringList> parse_csv_records(const QString& text);
+
+// The same records, read once to find where each one starts (and that the text is
+// readable CSV at all, with the same error), and cut into cells only when one is
+// asked for: a few bytes a record rather than a string a cell, and no copy of the
+// text (it is shared), so that a file of hundreds of thousands of rows takes
+// little more than its text. The calls are QList's, which the import used.
+class CsvRecords {
+public:
+    explicit CsvRecords(const QString& text);
+    qsizetype size() const { return qsizetype(_starts.size()) - 1 - _first; }
+    bool isEmpty() const { return size() == 0; }
+    // The cells of record `k` (0: the first one not taken).
+    QStringList at(qsizetype k) const;
+    // The first record, which later calls then leave out.
+    QStringList takeFirst();
+
+private:
+    QString _text;
+    std::vector<qsizetype> _starts;  // where each record starts in _text, and the end
+    qsizetype _first = 0;            // records taken
+};
 // One record with CR LF at the end; a cell is quoted only when it holds a comma, a
 // double quote or a line break.
 QString csv_record_line(const QStringList& cells);

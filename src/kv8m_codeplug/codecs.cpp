@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -33,6 +34,8 @@ GbkConverters& converters() {
     thread_local GbkConverters c;
     return c;
 }
+
+thread_local qint64 t_encoded_units = 0;
 
 bool is_ascii(const char* data, qsizetype size) {
     for (qsizetype i = 0; i < size; ++i)
@@ -93,6 +96,7 @@ bool gbk_decode_strict(const QByteArray& bytes, QString& out) {
 }
 
 bool gbk_encode(const QString& text, QByteArray& out) {
+    t_encoded_units += text.size();
     if (is_ascii(text)) {
         out = text.toLatin1();
         return true;
@@ -131,18 +135,97 @@ QStringList gbk_missing_characters(const QString& text) {
     return missing;
 }
 
-QString fit_encoded_text(const QString& text, qsizetype width) {
-    if (encoded_text_size(text) <= width) return text;
-    // Whole characters only: drop from the end until the rest fits. A text that
-    // falls back to ISO 8859-1 may turn GBK again as characters go, so measure
-    // each candidate as a whole.
-    qsizetype end = text.size();
-    while (end > 0) {
-        --end;
-        if (end > 0 && text[end].isLowSurrogate() && text[end - 1].isHighSurrogate()) --end;
-        if (encoded_text_size(text.left(end)) <= width) break;
+qint64 encoded_units() { return t_encoded_units; }
+
+namespace {
+
+// One pass of the GBK encoder over a text: where the first character without a
+// GBK form starts (`bad`, the text's size when there is none), and the place of
+// the character whose bytes pass `width` (`cut`, -1 when the bytes before `bad`
+// fit). GBK is stateless, so the bytes of a start of the text are the start of
+// the text's bytes: every start up to `bad` takes the bytes of its characters.
+struct GbkReach {
+    qsizetype bad = 0;
+    qsizetype cut = -1;
+};
+
+GbkReach gbk_reach(const QString& text, qsizetype width) {
+    const qsizetype n = text.size();
+    GbkReach out{n, -1};
+    if (is_ascii(text)) {
+        t_encoded_units += n;
+        if (n > width) out.cut = width;
+        return out;
     }
-    return text.left(end);
+    UConverter* cnv = converters().encoder;
+    ucnv_reset(cnv);
+    const UChar* const begin = reinterpret_cast<const UChar*>(text.utf16());
+    const UChar* const end = begin + n;
+    const UChar* src = begin;
+    constexpr int CHUNK = 4096;
+    char bytes[CHUNK];
+    int32_t offsets[CHUNK];
+    qsizetype done = 0;  // bytes before this chunk
+    qsizetype last = 0;  // character of the last byte with a known place
+    for (;;) {
+        const UChar* const chunk_src = src;
+        char* target = bytes;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_fromUnicode(cnv, &target, bytes + CHUNK, &src, end, offsets, true, &err);
+        const qsizetype produced = target - bytes;
+        for (qsizetype k = 0; k < produced && out.cut < 0; ++k) {
+            // A byte held over from the previous chunk (offset -1) belongs to the character before.
+            if (offsets[k] >= 0) last = (chunk_src - begin) + offsets[k];
+            if (done + k == width) out.cut = last;
+        }
+        done += produced;
+        if (err == U_BUFFER_OVERFLOW_ERROR) continue;
+        if (U_FAILURE(err)) {
+            UChar invalid[8];
+            int8_t length = 8;
+            UErrorCode ignored = U_ZERO_ERROR;
+            ucnv_getInvalidUChars(cnv, invalid, &length, &ignored);
+            out.bad = (src - begin) - (U_SUCCESS(ignored) ? length : 0);
+        }
+        break;
+    }
+    t_encoded_units += src - begin;
+    return out;
+}
+
+}  // namespace
+
+QString fit_encoded_text(const QString& text, qsizetype width) {
+    // The longest start of the text, in whole characters, that fits: starts are
+    // measured as encoded_text_size measures them, as GBK up to the first character
+    // GBK lacks and as ISO 8859-1 from there on (the ISO 8859-1 size counts the
+    // characters it has). Both sizes only grow with the start, so each part is
+    // searched once, the later part first, and the text is walked at most twice.
+    const qsizetype n = text.size();
+    if (width < 0) return text.left(0);
+    // The end of a start at or before `e` that does not split a surrogate pair.
+    const auto whole = [&](qsizetype e) {
+        return (e > 0 && e < n && text[e].isLowSurrogate() && text[e - 1].isHighSurrogate()) ? e - 1 : e;
+    };
+    const GbkReach gbk = gbk_reach(text, width);
+    if (gbk.bad == n) return gbk.cut < 0 ? text : text.left(whole(std::min(gbk.cut, n - 1)));
+
+    // Starts past the first character GBK lacks: ISO 8859-1, whose characters
+    // take a byte each; `latin1_cut` is the place of the one that passes `width`.
+    qsizetype latin1_cut = n, count = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i].unicode() > 0xFF) continue;
+        if (count++ == width) {
+            latin1_cut = i;
+            break;
+        }
+    }
+    t_encoded_units += latin1_cut;
+    if (latin1_cut == n) return text;
+    const qsizetype latin1_end = whole(std::min(latin1_cut, n - 1));
+    if (latin1_end > gbk.bad) return text.left(latin1_end);
+    // None of those fits: the longest start that is still GBK.
+    return text.left(whole(std::min({gbk.cut < 0 ? gbk.bad : gbk.cut, gbk.bad, n - 1})));
 }
 
 QString fixed_text_read_back(const QString& text, qsizetype width) {
@@ -150,6 +233,7 @@ QString fixed_text_read_back(const QString& text, qsizetype width) {
 }
 
 QByteArray latin1_encode(QStringView text, char replacement) {
+    t_encoded_units += text.size();
     QByteArray out;
     out.reserve(text.size());
     for (QChar c : text) {

@@ -36,8 +36,12 @@ qsizetype encoded_text_size(const QString& text);
 QStringList gbk_missing_characters(const QString& text);
 
 // The longest start of a text that fits `width` bytes (encoded_text_size), never
-// ending in half a character.
+// ending in half a character. Takes time in proportion to the text.
 QString fit_encoded_text(const QString& text, qsizetype width);
+
+// How many characters (UTF-16 units) the encoders have looked at on this thread
+// so far: the work of an encoding, counted the same on every machine.
+qint64 encoded_units();
 
 // The ISO 8859-1 half of gbk_or_latin1: characters outside it dropped
 // (`replacement` 0) or replaced by that byte. For callers that settled on

@@ -494,9 +494,69 @@ std::vector<Finding> check_dropped_references(const Codeplug& cp, const std::vec
         } else if (const GroupListPtr g = cp.get_group_list(d.from_uuid)) {
             from = ref_of(cp, *g);
         }
-        out.push_back({Severity::ERROR, QStringLiteral("missing_reference"), from, QString::fromLatin1(d.field),
-                       QStringLiteral("%1 %2 does not exist").arg(kind_text(target)).arg(d.number)});
+        // An entry past the area names no slot at all; the writer leaves it out.
+        const int last = target == RecordKind::CHANNEL ? MAX_CHANNELS : target == RecordKind::CONTACT ? MAX_CONTACTS : 0;
+        if (last > 0 && d.number > last)
+            out.push_back({Severity::ERROR, QStringLiteral("reference_out_of_range"), from, QString::fromLatin1(d.field),
+                           QStringLiteral("%1 %2 is outside 1-%3; saving leaves the entry out")
+                               .arg(kind_text(target))
+                               .arg(d.number)
+                               .arg(last)});
+        else
+            out.push_back({Severity::ERROR, QStringLiteral("missing_reference"), from, QString::fromLatin1(d.field),
+                           QStringLiteral("%1 %2 does not exist").arg(kind_text(target)).arg(d.number)});
     }
+    return out;
+}
+
+std::vector<Finding> check_unreadable_ids(const Codeplug& cp, const std::vector<UnreadableId>& ids) {
+    std::vector<Finding> out;
+    for (const UnreadableId& id : ids) {
+        RecordRef record{id.kind, id.number, id.name, id.uuid};
+        if (id.kind == RecordKind::SETTINGS) record = RecordRef{RecordKind::SETTINGS};
+        else if (id.kind == RecordKind::CHANNEL) {
+            if (const ChannelPtr c = cp.get_channel(id.uuid)) record = ref_of(*c);
+        } else if (const ContactPtr c = cp.get_contact(id.uuid)) {
+            record = ref_of(cp, *c);
+        }
+        const bool contact = id.kind == RecordKind::CONTACT;
+        const QString stored = QString::fromLatin1(id.stored.toHex(' ').toUpper());
+        const QString what = contact ? QStringLiteral("DMR ID") : QStringLiteral("ID");
+        const QString field = QString::fromLatin1(id.field);
+        switch (id.problem) {
+            case UnreadableId::NOT_DECIMAL:
+                out.push_back({Severity::ERROR, QStringLiteral("unreadable_id"), record, field,
+                               QStringLiteral("the stored %1 %2 is no decimal number (a digit A-E): it reads as 0, %3")
+                                   .arg(what, stored,
+                                        contact ? QStringLiteral("so the contact is dropped and saving leaves it out")
+                                                : QStringLiteral("and saving stores 0"))});
+                break;
+            case UnreadableId::DIGIT_F:
+                out.push_back({Severity::WARNING, QStringLiteral("id_digit_f"), record, field,
+                               QStringLiteral("the stored %1 %2 holds the digit F, which reads as 0: it is taken as "
+                                              "%3, and saving stores %4")
+                                   .arg(what, stored)
+                                   .arg(id.read_as)
+                                   .arg(QString::fromLatin1(encode_bcd(id.read_as).toHex(' ').toUpper()))});
+                break;
+        }
+    }
+    return out;
+}
+
+std::vector<Finding> check_skipped_records(const std::vector<SkippedRecord>& skipped) {
+    std::vector<Finding> out;
+    for (const SkippedRecord& r : skipped)
+        out.push_back({Severity::ERROR, QStringLiteral("unreadable_record"), RecordRef{r.kind, r.number, r.name}, QString(),
+                       QStringLiteral("the record cannot be read (%1): it is dropped, and saving leaves it out")
+                           .arg(r.reason)});
+    return out;
+}
+
+std::vector<Finding> check_read(const Codeplug& cp, const CodeplugParser& parser) {
+    std::vector<Finding> out = check_skipped_records(parser.skipped_records);
+    for (Finding& f : check_dropped_references(cp, parser.dropped_references)) out.push_back(std::move(f));
+    for (Finding& f : check_unreadable_ids(cp, parser.unreadable_ids)) out.push_back(std::move(f));
     return out;
 }
 

@@ -39,6 +39,14 @@ std::vector<Finding> check(const Codeplug& codeplug);
 // an empty slot (CodeplugParser::dropped_references), for the codeplug it parsed.
 std::vector<Finding> check_dropped_references(const Codeplug& codeplug,
                                               const std::vector<DroppedReference>& dropped);
+// Findings about DMR IDs whose stored bytes the reader did not take as they stand
+// (CodeplugParser::unreadable_ids).
+std::vector<Finding> check_unreadable_ids(const Codeplug& codeplug, const std::vector<UnreadableId>& ids);
+// Findings about records the reader skipped (CodeplugParser::skipped_records).
+std::vector<Finding> check_skipped_records(const std::vector<SkippedRecord>& skipped);
+// What reading the image dropped or changed, which the next write makes final:
+// the three above for the codeplug `parser` has just parsed.
+std::vector<Finding> check_read(const Codeplug& codeplug, const CodeplugParser& parser);
 
 struct FindingCounts {
     int errors = 0, warnings = 0, infos = 0;

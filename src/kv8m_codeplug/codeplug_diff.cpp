@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -220,9 +221,11 @@ public:
         records<GroupList, QString>(active(_a.group_lists), active(_b.group_lists),
                            [](const Codeplug& cp, const GroupList& g) { return ref_of(cp, g); }, group_list_fields,
                            {[](const GroupList& g) { return g.name; }});
-        records<Zone, QString>(active(_a.zones), active(_b.zones),
-                      [](const Codeplug& cp, const Zone& z) { return ref_of(cp, z); }, zone_fields,
-                      {[](const Zone& z) { return z.name; }});
+        const auto za = active(_a.zones), zb = active(_b.zones);
+        const std::vector<int> zone_pairs =
+            records<Zone, QString>(za, zb, [](const Codeplug& cp, const Zone& z) { return ref_of(cp, z); },
+                                   zone_fields, {[](const Zone& z) { return z.name; }});
+        list_order<Zone>(za, zb, zone_pairs, RecordKind::ZONE, [](const Zone& z) { return z.name; });
         records<EncryptionKey, QString>(active(_a.encryption_keys), active(_b.encryption_keys),
                                [](const Codeplug& cp, const EncryptionKey& k) { return ref_of(cp, k); },
                                [](const Side&, const EncryptionKey& k) { return key_fields(k); },
@@ -274,8 +277,28 @@ private:
         }
     }
 
+    // The order of the records both sides hold, when it differs: the radio lists
+    // zones in the order they are stored. Records only one side has are left out
+    // (their '+' and '-' lines say where they went).
+    template <typename R>
+    void list_order(const std::vector<const R*>& ra, const std::vector<const R*>& rb, const std::vector<int>& a_to_b,
+                    RecordKind kind, QString (*name)(const R&)) {
+        std::vector<std::pair<int, int>> paired;  // (place in b, place in a), in a's order
+        for (int i = 0; i < int(ra.size()); ++i)
+            if (a_to_b[i] >= 0) paired.push_back({a_to_b[i], i});
+        if (std::is_sorted(paired.begin(), paired.end())) return;
+        QStringList order_a, order_b;
+        for (const auto& [b, a] : paired) order_a << quoted(name(*ra[a]));
+        std::sort(paired.begin(), paired.end());
+        for (const auto& [b, a] : paired) order_b << quoted(name(*rb[b]));
+        add('~', RecordRef{kind}, {{QStringLiteral("order"), order_a.join(QStringLiteral(", ")),
+                                    order_b.join(QStringLiteral(", "))}});
+    }
+
+    // Pairs the records of both sides and adds their lines; gives each record of
+    // `ra` its partner's place in `rb` (-1: none).
     template <typename R, typename Key>
-    void records(const std::vector<const R*>& ra, const std::vector<const R*>& rb,
+    std::vector<int> records(const std::vector<const R*>& ra, const std::vector<const R*>& rb,
                  std::function<RecordRef(const Codeplug&, const R&)> ref,
                  std::function<Fields(const Side&, const R&)> fields,
                  std::initializer_list<std::function<Key(const R&)>> keys) {
@@ -294,6 +317,7 @@ private:
         }
         for (int j = 0; j < int(rb.size()); ++j)
             if (!b_taken[j]) add('+', ref(_b, *rb[j]));
+        return a_to_b;
     }
 
     void settings() {

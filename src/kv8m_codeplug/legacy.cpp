@@ -13,7 +13,7 @@ constexpr uint32_t ERASED_U32 = 0xFFFFFFFF;
 constexpr uint16_t NO_CONTACT = 0xFFFF;
 }  // namespace
 
-std::optional<ParsedChannel> parse_channel_legacy(const QByteArray& data, int index) {
+std::optional<ParsedChannel> parse_channel_legacy(const QByteArray& data, int index, QString* failure) {
     namespace m = legacy_channel_map;
     if (index < 0 || index >= MAX_CHANNELS || OFFSET_CHANNELS + qint64(index + 1) * m::SIZE > data.size())
         return std::nullopt;
@@ -91,6 +91,7 @@ std::optional<ParsedChannel> parse_channel_legacy(const QByteArray& data, int in
         const QString reason = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()
                                                               : QString::fromLocal8Bit(e.what());
         diag_line(QStringLiteral("Warning: Error parsing legacy channel %1: %2").arg(index).arg(reason));
+        if (failure) *failure = reason;
         return std::nullopt;
     }
 }

@@ -14,7 +14,7 @@ inline constexpr int LEGACY_MAX_GROUP_LIST_IDS = MAX_GROUP_LIST_IDS_LEGACY;    /
 
 // The channel of `index` (slot 0 to 1,023) from a legacy-layout image, or absent.
 // A record failing the construction checks is absent and writes a warning line.
-std::optional<ParsedChannel> parse_channel_legacy(const QByteArray& data, int index);
+std::optional<ParsedChannel> parse_channel_legacy(const QByteArray& data, int index, QString* failure = nullptr);
 
 // Modulation from the analog options byte (same bits in both layouts); 3 reads as FM.
 AnalogModulation analog_modulation_from_options(uint8_t options);

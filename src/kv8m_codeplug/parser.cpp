@@ -2,6 +2,7 @@
 
 #include "kv8m_codeplug/byte_io.h"
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/config_block.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/legacy.h"
@@ -72,6 +73,22 @@ EncryptionType enc_type_of(uint8_t b) {
     }
 }
 
+// What keeps stored BCD bytes from reading back as they stand: a digit A-E (the
+// whole ID reads as 0) or a digit F (read as 0). Four 0xFF bytes are an unset ID.
+std::optional<UnreadableId::Problem> bcd_problem(const char* p) {
+    if (all_erased(p, 4)) return std::nullopt;
+    bool digit_f = false;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t b = read_u8(p, i);
+        for (const int digit : {b >> 4, b & 0x0F}) {
+            if (digit == 0xF) digit_f = true;
+            else if (digit > 9) return UnreadableId::NOT_DECIMAL;
+        }
+    }
+    if (digit_f) return UnreadableId::DIGIT_F;
+    return std::nullopt;
+}
+
 }  // namespace
 
 // Shared with the legacy reader.
@@ -110,6 +127,15 @@ Codeplug CodeplugParser::parse() {
         cp.settings = RadioSettings{};
     }
 
+    unreadable_ids.clear();
+    skipped_records.clear();
+    const auto note_id = [this](const char* stored, RecordKind kind, const QString& uuid, int number,
+                                const QString& name, const char* field) {
+        if (const auto problem = bcd_problem(stored))
+            unreadable_ids.push_back({*problem, kind, uuid, number, name, field, QByteArray(stored, 4), decode_bcd(stored)});
+    };
+    note_id(cp.cfg_data.constData() + CFG_RADIO_ID, RecordKind::SETTINGS, QString(), 0, QString(), "radio_id");
+
     _beta41_layout = std::memcmp(cp.cfg_data.constData() + BETA41_MAGIC_OFFSET, BETA41_MAGIC, 4) == 0;
     diag_line(QStringLiteral("Detected beta41+ layout: %1").arg(_beta41_layout ? "True" : "False"));
 
@@ -122,15 +148,42 @@ Codeplug CodeplugParser::parse() {
 
     diag_line(QStringLiteral("Parsing channels..."));
     for (int slot = 0; slot < MAX_CHANNELS; ++slot) {
-        std::optional<ParsedChannel> ch = _beta41_layout ? parse_channel(slot) : parse_channel_legacy(data, slot);
-        if (ch && !ch->channel.is_empty()) channels.push_back(std::move(*ch));
+        QString legacy_failure;
+        std::optional<ParsedChannel> ch =
+            _beta41_layout ? parse_channel(slot) : parse_channel_legacy(data, slot, &legacy_failure);
+        if (!legacy_failure.isEmpty())
+            skipped_records.push_back({RecordKind::CHANNEL, slot + 1,
+                                       decode_fixed_text(data.constData() + OFFSET_CHANNELS + slot * CHANNEL_SIZE +
+                                                             legacy_channel_map::NAME,
+                                                         legacy_channel_map::NAME_SIZE),
+                                       legacy_failure});
+        if (!ch || ch->channel.is_empty()) continue;
+        // The channel's own ID is stored only when it is used.
+        if (!ch->channel.use_radio_id)
+            note_id(data.constData() + OFFSET_CHANNELS + slot * CHANNEL_SIZE +
+                        (_beta41_layout ? channel_map::DMR_ID : legacy_channel_map::DMR_ID),
+                    RecordKind::CHANNEL, ch->channel.uuid, ch->channel.position, ch->channel.name, "dmr_id");
+        channels.push_back(std::move(*ch));
     }
     diag_line(QStringLiteral("Parsed %1 channels").arg(channels.size()));
 
     diag_line(QStringLiteral("Parsing contacts..."));
     for (int slot = 0; slot < MAX_CONTACTS; ++slot) {
         std::optional<Contact> c = parse_contact(slot);
-        if (c && !c->is_empty()) cp.add_contact(std::move(*c));
+        const char* rec = data.constData() + OFFSET_CONTACTS + slot * CONTACT_SIZE;
+        const char* id = rec + contact_map::DMR_ID;
+        if (c && !c->is_empty()) {
+            // An all-call contact is stored with its fixed ID, whatever the bytes held.
+            if (c->contact_type != ContactType::ALL_CALL)
+                note_id(id, RecordKind::CONTACT, c->uuid, slot + 1, c->name, "dmr_id");
+            cp.add_contact(std::move(*c));
+            continue;
+        }
+        // A contact the reader dropped for its ID alone: ID 0 read from digits A-E.
+        if (!c || c->contact_type == ContactType::ALL_CALL || c->name.isEmpty()) continue;
+        if (bcd_problem(id) == UnreadableId::NOT_DECIMAL)
+            unreadable_ids.push_back({UnreadableId::NOT_DECIMAL, RecordKind::CONTACT, QString(), slot + 1, c->name,
+                                      "dmr_id", QByteArray(id, 4), decode_bcd(id)});
     }
     diag_line(QStringLiteral("Parsed %1 contacts").arg(cp.contacts.size()));
 
@@ -200,6 +253,7 @@ Codeplug CodeplugParser::parse() {
             z.channels.append(uuid);
             z.scan_list.append(i < pz.scan_flags.size() ? pz.scan_flags[i] : true);
         }
+        for (int slot : pz.outside_slots) dropped_references.push_back({RecordKind::ZONE, z.uuid, "channels", slot + 1});
         z.cur_ch = cur;
         cp.add_zone(std::move(z));
     }
@@ -210,6 +264,7 @@ Codeplug CodeplugParser::parse() {
             const QString uuid = resolve(contact_uuids, number, RecordKind::GROUP_LIST, g.uuid, "contacts");
             if (!uuid.isEmpty()) g.contacts.append(uuid);
         }
+        for (int slot : pg.outside_slots) dropped_references.push_back({RecordKind::GROUP_LIST, g.uuid, "contacts", slot + 1});
         cp.add_group_list(std::move(g));
     }
     return cp;
@@ -269,6 +324,8 @@ std::optional<ParsedChannel> CodeplugParser::parse_channel(int index) const {
         return out;
     } catch (const std::exception& e) {
         warn("channel", index, e);
+        skipped_records.push_back(
+            {RecordKind::CHANNEL, index + 1, decode_fixed_text(rec + m::NAME, m::NAME_SIZE), reason_of(e)});
         return std::nullopt;
     }
 }
@@ -288,6 +345,8 @@ std::optional<Contact> CodeplugParser::parse_contact(int index) const {
         return Contact::make(std::move(fields));
     } catch (const std::exception& e) {
         warn("contact", index, e);
+        skipped_records.push_back(
+            {RecordKind::CONTACT, index + 1, decode_fixed_text(rec + m::NAME, m::NAME_SIZE), reason_of(e)});
         return std::nullopt;
     }
 }
@@ -303,14 +362,18 @@ std::optional<ParsedGroupList> CodeplugParser::parse_group_list(int index, int /
         fields.index = index + 1;
         fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
         if (fields.name.isEmpty()) return std::nullopt;
-        ParsedGroupList out{GroupList::make(std::move(fields)), {}};
+        ParsedGroupList out{GroupList::make(std::move(fields)), {}, {}};
         for (int i = 0; i < listsize; ++i) {
             const uint16_t slot = read_u16(rec, m::CONTACTS + 2 * i);
-            if (slot != m::NO_ENTRY && slot < MAX_CONTACTS) out.contact_numbers.append(slot + 1);
+            if (slot == m::NO_ENTRY) continue;
+            if (slot < MAX_CONTACTS) out.contact_numbers.append(slot + 1);
+            else out.outside_slots.append(slot);
         }
         return out;
     } catch (const std::exception& e) {
         warn("group list", index, e);
+        skipped_records.push_back(
+            {RecordKind::GROUP_LIST, index + 1, decode_fixed_text(rec + m::NAME, m::NAME_SIZE), reason_of(e)});
         return std::nullopt;
     }
 }
@@ -324,12 +387,14 @@ std::optional<ParsedZone> CodeplugParser::parse_zone(int index) const {
         fields.index = index;
         fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
         if (fields.name.isEmpty()) return std::nullopt;
-        ParsedZone out{Zone::make(std::move(fields)), {}, {}};
+        ParsedZone out{Zone::make(std::move(fields)), {}, {}, {}};
 
         const int limit = qMin<int>(read_u16(rec, m::COUNT), m::CHANNEL_SLOTS);
         for (int i = 0; i < m::CHANNEL_SLOTS && out.channel_slots.size() < limit; ++i) {
             const uint16_t slot = read_u16(rec, m::CHANNELS + 2 * i);
-            if (slot != m::NO_ENTRY && slot < MAX_CHANNELS) out.channel_slots.append(slot);
+            if (slot == m::NO_ENTRY) continue;
+            if (slot < MAX_CHANNELS) out.channel_slots.append(slot);
+            else out.outside_slots.append(slot);
         }
 
         const char* bitmap = rec + m::SCAN_BITMAP;
@@ -345,6 +410,8 @@ std::optional<ParsedZone> CodeplugParser::parse_zone(int index) const {
         return out;
     } catch (const std::exception& e) {
         warn("zone", index, e);
+        skipped_records.push_back(
+            {RecordKind::ZONE, index + 1, decode_fixed_text(rec + m::NAME, m::NAME_SIZE), reason_of(e)});
         return std::nullopt;
     }
 }
@@ -375,6 +442,8 @@ std::optional<EncryptionKey> CodeplugParser::parse_encryption_key(int index) con
         return EncryptionKey::make(std::move(fields));
     } catch (const std::exception& e) {
         warn("encryption key", index, e);
+        skipped_records.push_back(
+            {RecordKind::ENCRYPTION_KEY, index + 1, decode_fixed_text(rec + m::ALIAS, m::ALIAS_SIZE), reason_of(e)});
         return std::nullopt;
     }
 }

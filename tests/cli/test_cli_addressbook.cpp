@@ -4,39 +4,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
 
-// Peak resident memory in KiB of one run of kv8m (output discarded), or -1. The
-// figure is never below this process's own peak (the kernel carries it over the
-// exec), so the tests that use it keep their own memory small.
-long peak_kib_of_run(const QStringList& args) {
-    std::vector<QByteArray> bytes{QByteArray(KV8M_CLI_PATH)};
-    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss;
-}
-
 using kv8m::test::CliRun;
+using kv8m::test::peak_kib_of_run;
 using kv8m::test::read_file;
 using kv8m::test::run_cli;
 
@@ -101,6 +72,49 @@ TEST_F(CliAddressBook, RadioImageOfASelection) {
     r = run_cli({"addressbook", "radio-image", csv, "--dry-run"});
     EXPECT_EQ(r.exit_code, 0) << r.err.constData();
     EXPECT_FALSE(QFile::exists(image));
+}
+
+// A book larger than an upload carries: the image holds what an upload sends,
+// whole contacts up to the limit, and the command says so.
+TEST_F(CliAddressBook, RadioImageOfABookLargerThanAnUpload) {
+    const QString big = dir.filePath("big.csv");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Radio ID,CallSign,Name,City,State,Country,Remarks\n");
+        // 91 bytes a line in the image.
+        for (int i = 0; i < 320000; ++i) {
+            const QString n = QString::number(i);
+            f.write(QStringLiteral("%1,%2,%3,%4,%5,%6,\n")
+                        .arg(10000000 + i)
+                        .arg(("C" + n).leftJustified(16, 'x'), ("N" + n).leftJustified(15, 'x'),
+                             ("T" + n).leftJustified(15, 'x'), ("S" + n).leftJustified(16, 'x'),
+                             ("K" + n).leftJustified(16, 'x'))
+                        .toUtf8());
+        }
+    }
+    const QString image = dir.filePath("book.bin");
+    const CliRun r = run_cli({"addressbook", "radio-image", big, "-o", image, "--quiet"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.constData();
+    const qint64 most = 29360124;  // the upload's 29,360,128 bytes less the length in front
+    const qint64 kept = most / 92;  // whole lines of 91 bytes and their line feeds
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Wrote the first %1 of 320000 contacts (%2 bytes) to %3: an upload sends "
+                                              "whole contacts up to 29360128 bytes, no more")
+                                   .arg(kept)
+                                   .arg(kept * 92 - 1)
+                                   .arg(image)
+                                   .toUtf8()))
+        << r.err.constData();
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), kept * 92 - 1);
+    // It ends with the last whole contact that fits.
+    f.seek(f.size() - 92);
+    const QByteArray tail = f.read(100);
+    EXPECT_EQ(tail.left(1), "\n");
+    EXPECT_TRUE(tail.mid(1).startsWith(QStringLiteral("%1,C%2x").arg(10000000 + kept - 1).arg(kept - 1).toUtf8()))
+        << tail.constData();
+    EXPECT_FALSE(tail.mid(1).contains('\n'));
 }
 
 TEST_F(CliAddressBook, Failures) {

@@ -13,6 +13,7 @@ using namespace kv8m;
 
 namespace {
 
+using kv8m::test::peak_kib_of_run;
 using kv8m::test::run_cli_text;
 
 QByteArray read_all(const QString& path) {
@@ -151,3 +152,32 @@ TEST_F(CliChannels, FilesNobodyUnderstoodWriteNothing) {
 }
 
 }  // namespace
+
+// A long channel CSV takes a few times its size in memory while it is imported (the
+// text and the notes on its rows), not a string for every cell of every row.
+TEST_F(CliChannels, ALongFileTakesAFewTimesItsSize) {
+    const auto write_rows = [this](const QString& name, int rows) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(csv_record_line(CHANNEL_CSV_HEADERS()).toUtf8());
+        for (int i = 0; i < rows; ++i) {
+            QStringList cells(CHANNEL_CSV_HEADERS().size());
+            cells[0] = QString::number(i % MAX_CHANNELS + 1);  // later rows fill the same channels again
+            cells[1] = "438.50000";
+            cells[2] = "430.90000";
+            cells[3] = i % 2 ? "Analog" : "Digital";
+            cells[7] = QStringLiteral("Channel %1").arg(i);
+            f.write(csv_record_line(cells).toUtf8());
+        }
+        return f.size();
+    };
+    write_rows("one.csv", 1);
+    const qint64 size = write_rows("long.csv", 80000);
+    const long small = peak_kib_of_run({"channels", "import", path("radio.8kvcp"), path("one.csv"), "-o", path("a.8kvcp")});
+    const long big = peak_kib_of_run({"channels", "import", path("radio.8kvcp"), path("long.csv"), "-o", path("b.8kvcp")});
+    ASSERT_GT(small, 0);
+    ASSERT_GT(big, 0);
+    const double times = double(big - small) * 1024 / double(size);
+    EXPECT_GT(times, 1.0) << "the text alone takes twice the file";
+    EXPECT_LT(times, 6.0) << times << " peak " << big << " KiB for " << size << " bytes, " << small << " KiB for one row";
+}

@@ -67,6 +67,24 @@ TEST(CliCheck, FindingsCountsAndExitStatus) {
     EXPECT_EQ(first["record"].toObject()["name"].toString(), "DMR Local");
 }
 
+// What `convert` would change is what `check` reports: a zone entry past the
+// channel area, a contact whose ID is no decimal number.
+TEST(CliCheck, ReportsWhatTheNextWriteChanges) {
+    QTemporaryDir dir;
+    ImageBuilder img = clean_image();
+    write_u16(img.zone(0), zone_map::CHANNELS, 1500);
+    img.put_contact(5, CONTACT_TYPE_PRIVATE, 1, "Hex");
+    ImageBuilder::bytes(img.contact(5), contact_map::DMR_ID, QByteArray::fromHex("1c000000"));
+    const CliTextRun r = run_cli_text({"check", write_file(dir, "damaged.8kvcp", img.data)});
+    EXPECT_EQ(r.exit_code, 1);
+    const QStringList lines = lines_of(r.out);
+    EXPECT_TRUE(lines.contains("error: zone 1 \"Home\": channel 1501 is outside 1-1024; saving leaves the entry out"))
+        << r.out.toStdString();
+    EXPECT_TRUE(lines.contains("error: contact 6 \"Hex\": the stored DMR ID 1C 00 00 00 is no decimal number (a digit "
+                               "A-E): it reads as 0, so the contact is dropped and saving leaves it out"))
+        << r.out.toStdString();
+}
+
 TEST(CliCheck, UnreadableFilesAndUsage) {
     QTemporaryDir dir;
     QByteArray noise(TOTAL_SIZE, 0);

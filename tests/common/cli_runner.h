@@ -10,6 +10,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
 namespace kv8m::test {
 
 // What one run of the tool left behind. exit_code stays -1 when it crashed or did
@@ -41,6 +49,29 @@ inline CliRun run_cli(const QStringList& args) {
 inline CliTextRun run_cli_text(const QStringList& args) {
     const CliRun r = run_cli(args);
     return {r.exit_code, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
+}
+
+// Peak resident memory in KiB of one run of kv8m (output discarded), or -1. The
+// figure is never below this process's own peak (the kernel carries it over the
+// exec), so the tests that use it keep their own memory small.
+inline long peak_kib_of_run(const QStringList& args) {
+    std::vector<QByteArray> bytes{QByteArray(KV8M_CLI_PATH)};
+    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
 }
 
 // Starts the simulator and learns its terminal from the first line it prints;

@@ -8,8 +8,10 @@
 #include "gui/main_window.h"
 #include "gui/problems_dock.h"
 #include "gui_fixture.h"
+#include "kv8m_codeplug/byte_io.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/serializer.h"
 
 #include <QAction>
@@ -286,10 +288,35 @@ TEST_F(ProblemsAndUsage, CompareCountsItsDifferencesInWords) {
     EXPECT_TRUE(legend_of(a, b).startsWith("2 differences. ")) << legend_of(a, b).toStdString();
 }
 
+// The panel also lists what reading the file dropped or changed, as `kv8m check`
+// does, until a save makes the change final.
+TEST_F(ProblemsAndUsage, ProblemsPanelListsWhatReadingTheFileChanged) {
+    const QString path = write_codeplug("damaged.8kvcp", sample());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray image = f.readAll();
+        write_u16(image.data() + OFFSET_ZONES, zone_map::CHANNELS, 1500);  // zone 1's first entry
+        f.seek(0);
+        f.write(image);
+    }
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(window.load_file(path));
+    EXPECT_EQ(problems_shown(window),
+              QStringList({"Zone 1 \"Analog\": channel 1501 is outside 1-1024; saving leaves the entry out"}));
+    EXPECT_EQ(window.problems_dock->summary->text(), "1 error, 0 warnings, 0 notes");
+    EXPECT_TRUE(window.problems_dock->isVisible());
+
+    ASSERT_TRUE(window.save_file());
+    EXPECT_TRUE(problems_shown(window).isEmpty());
+}
+
 TEST_F(ProblemsAndUsage, CompareWithAFileOrTheLastBackup) {
     Codeplug changed = sample();
     changed.channels[1]->tx_freq = 43090000;
     changed.contacts[0]->name = "Local 2";
+    std::swap(changed.zones[0], changed.zones[1]);  // the radio's zone order
     const QString other = write_codeplug("other.8kvcp", std::move(changed));
     MainWindow window;
     window.load_codeplug(sample(), "Sample");
@@ -306,7 +333,9 @@ TEST_F(ProblemsAndUsage, CompareWithAFileOrTheLastBackup) {
         groups << group->text(0);
         for (int j = 0; j < group->childCount(); ++j) lines << group->child(j)->text(0);
     }
-    EXPECT_EQ(groups, QStringList({"Channels (2)", "Contacts (1)", "Group Lists (1)"}));
+    EXPECT_EQ(groups, QStringList({"Channels (2)", "Contacts (1)", "Group Lists (1)", "Zones (1)"}));
+    EXPECT_TRUE(lines.contains("~ zones: order \"Analog\", \"Club\" -> \"Club\", \"Analog\""))
+        << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("~ channel 2 \"DMR 2\": tx_freq 438.52500 -> 430.90000, contact \"Local\" (9) -> "
                                "\"Local 2\" (9)"))
         << lines.join("\n").toStdString();

@@ -90,6 +90,51 @@ TEST(ChannelCsvText, ReadsRfc4180Records) {
     }
 }
 
+namespace {
+QList<QStringList> all_of(CsvRecords records) {
+    QList<QStringList> out;
+    for (qsizetype k = 0; k < records.size(); ++k) out << records.at(k);
+    return out;
+}
+}  // namespace
+
+// The import keeps where each record starts and cuts a record into cells when it
+// comes to it; the records are those of the whole text, also where a record crosses
+// the stretch of text read at a time, or is longer than it.
+TEST(ChannelCsvText, RecordsCutIntoCellsWhenAskedFor) {
+    QStringList texts{"a,b\r\nc,d\r\n", "\"x,y\",\"say \"\"hi\"\"\"\n", "a,,\n\nb\n", "\"ab\"cd,e\n", "", "x"};
+    // Long texts, so that records cross every boundary the reader may use: a long
+    // quoted cell with line breaks, a character outside the basic plane, a line of
+    // a megabyte, CR LF pairs.
+    QString many;
+    for (int i = 0; i < 30000; ++i)
+        many += QStringLiteral("%1,\"q\r\n%2\"\"\",%3\U0001F600,中文ä\r\n").arg(i).arg(QString(i % 7, 'y')).arg(i * 3);
+    texts << many << QString(1 << 20, 'L') + ",end\n" + many << many + "tail,\"no line end\"";
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        const QList<QStringList> expected = parse_csv_records(text);
+        EXPECT_EQ(all_of(CsvRecords(text)), expected);
+        CsvRecords records(text);
+        if (expected.isEmpty()) continue;
+        EXPECT_EQ(records.takeFirst(), expected.first());
+        EXPECT_EQ(records.size(), expected.size() - 1);
+        if (!records.isEmpty()) {
+            EXPECT_EQ(records.at(records.size() - 1), expected.last());
+        }
+    }
+    // An unclosed quote is refused as a whole text is, naming its row.
+    const std::pair<QString, QString> open[] = {{"a,b\n\"open,\nnever closed\n", "row 2:"},
+                                                {many + "\"open", "row 30001:"}};
+    for (const auto& [text, row] : open) {
+        try {
+            CsvRecords records(text);
+            FAIL() << "an unclosed quote was accepted";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(row)) << e.message().toStdString();
+        }
+    }
+}
+
 TEST(ChannelCsvText, QuotesOnlyWhereNeeded) {
     EXPECT_EQ(csv_record_line({"plain", "a,b", "say \"x\"", "two\nlines", ""}),
               "plain,\"a,b\",\"say \"\"x\"\"\",\"two\nlines\",\r\n");

@@ -3,6 +3,7 @@
 #include "sample_codeplug.h"
 
 #include "kv8m_codeplug/codeplug_check.h"
+#include "kv8m_codeplug/config_block.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/parser.h"
@@ -278,6 +279,75 @@ TEST(CodeplugCheck, ReferencesTheReaderDroppedFromAnImage) {
                            "error: channel 12 \"DMR Local\": group list 3 does not exist",
                            "error: zone 1 \"Home\": channel 21 does not exist",
                            "error: group list 1 \"TG\": contact 5 does not exist"}));
+}
+
+// What the reader does not take as stored, so that the next write changes it:
+// records it cannot read, IDs with digits A-F, zone and group list entries past
+// their area. Each is named with its record (and field).
+TEST(CodeplugCheck, WhatReadingAnImageDroppedOrChanged) {
+    ImageBuilder img;
+    const auto own_id = [&](int slot, const QString& name, const QByteArray& id) {
+        char* ch = img.put_channel(slot, name, 43850000, 43090000);
+        write_u8(ch, channel_map::FLAGS, uint8_t(1u << channel_map::OWN_ID_SHIFT));
+        ImageBuilder::bytes(ch, channel_map::DMR_ID, id);
+        return ch;
+    };
+    ImageBuilder::bytes(img.at(OFFSET_CFG + CFG_RADIO_ID), 0, QByteArray::fromHex("1a000000"));
+    img.put_channel(5, "Far", 150000000, 43090000);  // above 1,000 MHz: the record cannot be read
+    own_id(0, "Own A", QByteArray::fromHex("563b1200"));     // a digit B: read as 0
+    own_id(1, "Own F", QByteArray::fromHex("3412ffff"));     // digits F: read as 0
+    own_id(2, "Own Fine", QByteArray::fromHex("56341200"));  // 123456
+    char* radio = own_id(3, "Radio ID", QByteArray::fromHex("ee000000"));
+    write_u8(radio, channel_map::FLAGS, 0);  // the radio's ID: the channel's own is not stored
+    ImageBuilder::bytes(img.put_contact(0, CONTACT_TYPE_GROUP, 9, "Local"), contact_map::DMR_ID,
+                        QByteArray::fromHex("0a000000"));
+    ImageBuilder::bytes(img.put_contact(1, CONTACT_TYPE_PRIVATE, 9, "Big"), contact_map::DMR_ID,
+                        QByteArray::fromHex("99999999"));
+    ImageBuilder::bytes(img.put_contact(2, CONTACT_TYPE_ALL_CALL, 9, "All"), contact_map::DMR_ID,
+                        QByteArray::fromHex("abcdef00"));  // all call: stored with its own ID anyway
+    img.put_contact(3, CONTACT_TYPE_PRIVATE, 2620001, "Bob");
+    img.put_zone(0, "Home", {0, 2000, 1, 0xFFFF, 2});  // 2000: past the 1,024 channels
+    img.put_group_list(0, "TG", {3, 2048, 0xFFFF});    // 2048: past the 2,048 contacts
+    DiagCapture quiet;
+    CodeplugParser parser(img.data);
+    const Codeplug cp = parser.parse();
+    ASSERT_EQ(cp.zones.size(), 1u);
+    EXPECT_EQ(cp.zones[0]->channels.size(), 3u);
+    EXPECT_EQ(describe(check_read(cp, parser)),
+              QStringList({"error: channel 6 \"Far\": the record cannot be read (Invalid RX frequency: 150000000): it "
+                           "is dropped, and saving leaves it out",
+                           "error: contact 2 \"Big\": the record cannot be read (Invalid DMR ID: 99999999): it is "
+                           "dropped, and saving leaves it out",
+                           "error: zone 1 \"Home\": channel 2001 is outside 1-1024; saving leaves the entry out",
+                           "error: group list 1 \"TG\": contact 2049 is outside 1-2048; saving leaves the entry out",
+                           "error: settings: the stored ID 1A 00 00 00 is no decimal number (a digit A-E): it reads "
+                           "as 0, and saving stores 0",
+                           "error: channel 1 \"Own A\": the stored ID 56 3B 12 00 is no decimal number (a digit A-E): "
+                           "it reads as 0, and saving stores 0",
+                           "warning: channel 2 \"Own F\": the stored ID 34 12 FF FF holds the digit F, which reads as "
+                           "0: it is taken as 1234, and saving stores 34 12 00 00",
+                           "error: contact 1 \"Local\": the stored DMR ID 0A 00 00 00 is no decimal number (a digit "
+                           "A-E): it reads as 0, so the contact is dropped and saving leaves it out"}));
+    const std::vector<Finding> found = check_read(cp, parser);
+    EXPECT_EQ(found[2].field, "channels");
+    EXPECT_EQ(found[3].field, "contacts");
+    EXPECT_EQ(found[4].field, "radio_id");
+    EXPECT_EQ(found[5].field, "dmr_id");
+
+    // Written and read again, nothing is left to report: the write made the changes.
+    Codeplug again = cp;
+    CodeplugParser reread(CodeplugSerializer::serialize(again));
+    const Codeplug cp2 = reread.parse();
+    EXPECT_EQ(describe(check_read(cp2, reread)), QStringList());
+
+    // The older layout's channels likewise.
+    ImageBuilder legacy(false);
+    legacy.put_legacy_channel(0, CHANNEL_MODE_ANALOG, "Old", 150000000, 43090000);
+    CodeplugParser legacy_parser(legacy.data);
+    const Codeplug old = legacy_parser.parse();
+    EXPECT_EQ(describe(check_read(old, legacy_parser)),
+              QStringList({"error: channel 1 \"Old\": the record cannot be read (Invalid RX frequency: 150000000): it "
+                           "is dropped, and saving leaves it out"}));
 }
 
 TEST(CodeplugCheck, ImagesThatAreNoCodeplug) {

@@ -139,6 +139,31 @@ TEST(CodeplugDiff, EachKindOfChange) {
     EXPECT_TRUE(diff_images(a, image_of(base())).equal());
 }
 
+// The radio lists its zones in the order they are stored, so a reorder is a difference.
+TEST(CodeplugDiff, ZonesInAnotherOrder) {
+    const auto with_zones = [](const QStringList& names) {
+        Codeplug cp = base();
+        cp.zones.clear();
+        for (const QString& name : names) {
+            Zone z;
+            z.name = name;
+            z.add_channel(channel_at(cp, 1)->uuid);
+            cp.add_zone(z);
+        }
+        return cp;
+    };
+    DiagCapture quiet;
+    const QByteArray a = image_of(with_zones({"Home", "Work", "Club"}));
+    EXPECT_EQ(lines(diff_images(a, image_of(with_zones({"Work", "Home", "Club"})))),
+              QStringList({"~ zones: order \"Home\", \"Work\", \"Club\" -> \"Work\", \"Home\", \"Club\""}));
+    // A zone only one side has is its own line; the order is that of the zones both have.
+    EXPECT_EQ(lines(diff_images(a, image_of(with_zones({"Club", "Home", "New"})))),
+              QStringList({"- zone 2 \"Work\"", "+ zone 3 \"New\"",
+                           "~ zones: order \"Home\", \"Club\" -> \"Club\", \"Home\""}));
+    EXPECT_EQ(lines(diff_images(a, image_of(with_zones({"Home", "Club"})))), QStringList({"- zone 2 \"Work\""}));
+    EXPECT_TRUE(diff_codeplugs(with_zones({"Home", "Work"}), with_zones({"Home", "Work"})).equal());
+}
+
 TEST(CodeplugDiff, BytesOutsideEveryRecordAreNeverHidden) {
     DiagCapture quiet;
     const QByteArray a = image_of(base());
