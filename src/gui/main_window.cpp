@@ -20,6 +20,8 @@
 #include "kv8m_transfer/radio_backups.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +154,13 @@ void MainWindow::_create_menus() {
     action_undo->setShortcut(QKeySequence::Undo);
     action_redo = _document->undo_stack()->createRedoAction(this, "&Redo");
     action_redo->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
+    // The actions keep their texts and enabled state from the stack, but a step is
+    // taken through undo_edit/redo_edit, which first commit the field being edited.
+    disconnect(action_undo, &QAction::triggered, _document->undo_stack(), &QUndoStack::undo);
+    disconnect(action_redo, &QAction::triggered, _document->undo_stack(), &QUndoStack::redo);
+    connect(action_undo, &QAction::triggered, this, &MainWindow::undo_edit);
+    connect(action_redo, &QAction::triggered, this, &MainWindow::redo_edit);
+    qApp->installEventFilter(this);
 
     action_backup = make("&Read from radio...");
     action_backup->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
@@ -647,6 +656,74 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     _remember_place();
     event->accept();
+}
+
+// ---- undo and redo from the keyboard --------------------------------------------------
+
+EditorTab* MainWindow::_tab_of(const QWidget* widget) const {
+    if (!widget || !tabs || widget->window() != this) return nullptr;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == tabs) return qobject_cast<EditorTab*>(tabs->currentWidget());  // the tab bar
+        for (EditorTab* tab : _tabs)
+            if (tab == w) return tab;
+    }
+    return nullptr;
+}
+
+QWidget* MainWindow::_commit_pending_field() {
+    QWidget* focus = QApplication::focusWidget();
+    EditorTab* tab = _tab_of(focus);
+    if (!tab || tab == message_widget || tab == addressbook_widget) return nullptr;
+    // Leaving a field commits it: a line edit or spin box finishes its edit, a cell
+    // editor hands its text to the table, a searchable list takes the entry typed
+    // (once the completer's list of matches, which would keep the typing, is gone).
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->hide();
+    focus->clearFocus();
+    return focus;
+}
+
+void MainWindow::_step(bool redo) {
+    QPointer<QWidget> field = _commit_pending_field();
+    QUndoStack* stack = _document->undo_stack();
+    if (redo) stack->redo();
+    else stack->undo();
+    // A cell editor is gone by now; any other field gets the focus back.
+    if (field && field->isVisible() && field->isEnabled()) field->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::undo_edit() { _step(false); }
+void MainWindow::redo_edit() { _step(true); }
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType())
+        return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    const bool is_undo = action_undo->shortcuts().contains(pressed);
+    const bool is_redo = action_redo->shortcuts().contains(pressed);
+    if (!is_undo && !is_redo) return QMainWindow::eventFilter(watched, event);
+    EditorTab* tab = _tab_of(static_cast<QWidget*>(watched));
+    if (!tab) return QMainWindow::eventFilter(watched, event);
+    if (tab == message_widget || tab == addressbook_widget) {
+        // Nothing there is a codeplug edit: the keys stay with the tab's own fields
+        // (a text field's own undo) and never reach the Edit menu, which still says
+        // what it would undo when chosen.
+        if (type == QEvent::ShortcutOverride) {
+            key->accept();
+            return true;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (type == QEvent::ShortcutOverride) {
+        // Keep the field from taking the keys for its own undo, and the shortcut
+        // from firing as well: the key press below takes the step.
+        key->accept();
+        return true;
+    }
+    if (is_undo) undo_edit();
+    else redo_edit();
+    return true;
 }
 
 // ---- change signals ------------------------------------------------------------------

@@ -136,12 +136,21 @@ public slots:
     void on_no_update();
     void on_update_check_failed(const QString& error);
 
+    // Edit > Undo and Redo, from the menu and from the keys anywhere in a codeplug
+    // tab: the field being typed in first hands its text to the codeplug, so the
+    // step taken back is the whole edit.
+    void undo_edit();
+    void redo_edit();
+
 public:
     // The worker of the last release check while it exists.
     UpdateCheckWorker* update_worker() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Routes the undo and redo keys (see undo_edit) before the focused field takes
+    // them for its own undo.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -155,6 +164,13 @@ private:
     // A tab said it changed the codeplug: anything it did not record yet becomes a step.
     void _on_tab_modified(EditorTab* tab);
     void _create_problems_dock();
+    // The tab a widget of this window belongs to (the tab bar: the current tab);
+    // null outside the tabs.
+    EditorTab* _tab_of(const QWidget* widget) const;
+    // Where the focus is in a codeplug tab, it leaves the field (which commits what
+    // was typed); gives the field to focus again afterwards.
+    QWidget* _commit_pending_field();
+    void _step(bool redo);
 
     // Parses a file and makes it the window's codeplug; throws on failure and then
     // leaves the window as it was.

@@ -146,6 +146,7 @@ void ChannelTableWidget::_build_ui() {
     move_up_button = new QPushButton("Move Up", left);
     move_down_button = new QPushButton("Move Down", left);
     filter_input = new QLineEdit(left);
+    filter_input->setObjectName("filter_input");
     filter_input->setPlaceholderText("Search by name...");
     filter_input->setMaximumWidth(150);
     filter_input->setClearButtonEnabled(false);
