@@ -1,4 +1,5 @@
 #include "gui/tabs/channel_table.h"
+#include "gui/tabs/channel_bulk_edit.h"
 
 #include "gui/dialogs/options_dialog.h"
 #include "gui/prompts.h"
@@ -235,6 +236,10 @@ void ChannelTableWidget::_add_context_menu() {
     });
     action("Paste", QKeySequence::Paste, [this] { on_paste_channel(table->current_row()); });
     action("Delete", QKeySequence::Delete, [this] { delete_channel(); });
+    auto* bulk = action("Edit Selected...", QKeySequence::UnknownKey, [this] { edit_selected(); });
+    bulk->setShortcut(QKeySequence("Ctrl+E"));
+    bulk->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    bulk->setObjectName("edit_selected_action");
     auto* separator = new QAction(table);
     separator->setSeparator(true);
     table->addAction(separator);
@@ -770,6 +775,52 @@ void ChannelTableWidget::on_detail_changed(QObject* control) {
                 QStringLiteral("channel %1 %2").arg(channel->uuid).arg(quintptr(control)));
 }
 
+
+// ---- many channels at once -------------------------------------------------------------
+
+std::vector<ChannelPtr> ChannelTableWidget::_selected_channels() const {
+    std::vector<ChannelPtr> out;
+    for (int row : table->selected_rows())
+        if (ChannelPtr channel = channel_at_row(row)) out.push_back(channel);
+    return out;
+}
+
+void ChannelTableWidget::edit_selected() {
+    if (!_codeplug) return;
+    const std::vector<ChannelPtr> chosen = _selected_channels();
+    if (chosen.empty()) {
+        prompts().warning(this, "Edit Selected", "Select the channels to edit first.");
+        return;
+    }
+    ChannelBulkEditDialog dialog(this, *_codeplug, chosen);
+    place_on_screen(&dialog, dialog.sizeHint());
+    if (prompts().run(dialog) != QDialog::Accepted) return;
+    const ChannelFieldValues values = dialog.values();
+    if (values.isEmpty()) return;
+    const ChannelBulkEditResult result = apply_channel_values(chosen, values);
+    if (!result.refused.isEmpty()) {
+        QStringList lines = result.refused.mid(0, 10);
+        if (result.refused.size() > 10) lines << QStringLiteral("... and %1 more").arg(result.refused.size() - 10);
+        prompts().warning(this, "Edit Selected",
+                          QStringLiteral("Nothing was changed: these values do not fit the channels named.\n%1")
+                              .arg(lines.join('\n')));
+        return;
+    }
+    refresh_table();
+    reload_current_channel_details();
+    commit_edit(chosen.size() == 1 ? QStringLiteral("Edit Channel \"%1\"").arg(chosen.front()->name)
+                                   : QStringLiteral("Edit %1 Channels").arg(chosen.size()));
+    QString text = QStringLiteral("Edited %1 of %2 channels.").arg(result.channels).arg(chosen.size());
+    if (!result.skipped.isEmpty()) {
+        QStringList lines;
+        for (const auto& [label, count] : result.skipped)
+            lines << QStringLiteral("%1: not applied to %2 channel(s) of the other mode").arg(label).arg(count);
+        prompts().information(this, "Edit Selected",
+                              text + "\nFields that do not apply to a channel's mode were skipped:\n" + lines.join('\n'));
+    } else {
+        _show_status(text, 4000);
+    }
+}
 
 // ---- document ------------------------------------------------------------------------
 

@@ -173,6 +173,9 @@ public slots:
     void on_export_csv_clicked();
     // Lists the zones that hold the current channel.
     void show_where_used();
+    // "Edit Selected...": the selected channels in one form, applied as one step
+    // (channel_bulk_edit.h).
+    void edit_selected();
 
     // Details panel.
     void on_selection_changed();
@@ -194,6 +197,8 @@ private:
     template <typename Key>
     void _sort_by(const QString& text, Key key);
     void _show_status(const QString& text, int timeout_ms);
+    // The selected rows' channels, in table order.
+    std::vector<ChannelPtr> _selected_channels() const;
 
     // The view is named "table" (tests reach it for keys, drag and drop and the
     // cell editors).

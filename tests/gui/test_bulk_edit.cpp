@@ -1,0 +1,166 @@
+// Editing many channels at once: Edit Selected on a mixed selection applies only the
+// fields changed, skips the fields a channel's mode does not use, refuses a value
+// that does not fit without changing anything, and is one undo step.
+#include "gui/main_window.h"
+#include "gui/tabs/channel_bulk_edit.h"
+#include "gui/tabs/channel_table.h"
+#include "gui_fixture.h"
+#include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_codeplug/serializer.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+using namespace kv8m;
+using F = ChannelField;
+
+namespace {
+
+class BulkEditTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        window = std::make_unique<MainWindow>();
+        file = dir.filePath("demo.8kvcp");
+        Codeplug demo = make_demo_codeplug();
+        CodeplugSerializer::to_file(demo, file);
+        ASSERT_TRUE(window->load_file(file));
+    }
+
+    QByteArray image() const {
+        Codeplug copy = CodeplugState::capture(*window->codeplug())->to_codeplug();
+        return CodeplugSerializer::serialize(copy);
+    }
+    QUndoStack* stack() const { return window->document()->undo_stack(); }
+    ChannelTableWidget* channels() const { return qobject_cast<ChannelTableWidget*>(window->channel_widget); }
+    // Rows 5 to 10 of the demo: three analog channels, then three digital ones.
+    QList<int> mixed_rows() const { return {5, 6, 7, 8, 9, 10}; }
+    std::vector<ChannelPtr> channels_of(const QList<int>& rows) const {
+        std::vector<ChannelPtr> out;
+        for (int row : rows) out.push_back(channels()->channel_at_row(row));
+        return out;
+    }
+    // Opens Edit Selected on the rows and works the form with `fill` before Apply.
+    void edit_rows(const QList<int>& rows, const std::function<void(ChannelBulkEditDialog&)>& fill) {
+        channels()->set_current_row(rows.front());
+        channels()->select_rows(rows);
+        prompter.answer_dialog([fill](QDialog& dialog) {
+            auto& form = dynamic_cast<ChannelBulkEditDialog&>(dialog);
+            fill(form);
+            form.accept();
+            return form.result();
+        });
+        channels()->edit_selected();
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+TEST_F(BulkEditTest, FormStartsUnchangedShowingSharedAndMixedValues) {
+    channels()->set_current_row(5);
+    channels()->select_rows(mixed_rows());
+    bool shown = false;
+    prompter.answer_dialog([&](QDialog& dialog) {
+        auto& form = dynamic_cast<ChannelBulkEditDialog&>(dialog);
+        shown = true;
+        EXPECT_EQ(form.windowTitle(), "Edit 6 Channels");
+        EXPECT_TRUE(form.is_mixed(F::NAME));
+        EXPECT_EQ(form.field_text(F::NAME), "");
+        EXPECT_TRUE(form.is_mixed(F::MODE));
+        EXPECT_EQ(form.field_text(F::MODE), ChannelBulkEditDialog::MIXED_TEXT);
+        EXPECT_TRUE(form.is_mixed(F::POWER));
+        // All six share their scan setting.
+        EXPECT_FALSE(form.is_mixed(F::SCAN));
+        EXPECT_EQ(form.field_text(F::SCAN), "Add");
+        EXPECT_TRUE(form.values().isEmpty());
+        return int(QDialog::Rejected);
+    });
+    // Ctrl+E in the table opens the form.
+    channels()->findChild<QAction*>("edit_selected_action")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(stack()->count(), 0);
+}
+
+TEST_F(BulkEditTest, OnlyChangedFieldsApplyAndFieldsOfTheOtherModeAreSkippedAndCounted) {
+    const QByteArray before = image();
+    const std::vector<ChannelPtr> chosen = channels_of(mixed_rows());
+    std::vector<Channel> old;
+    for (const ChannelPtr& c : chosen) old.push_back(*c);
+    const Channel outside = *channels()->channel_at_row(0);
+
+    edit_rows(mixed_rows(), [](ChannelBulkEditDialog& form) {
+        form.set_field_text(F::POWER, "Low");
+        form.set_field_text(F::COLOR_CODE, "5");      // DMR: the three digital channels
+        form.set_field_text(F::RX_CTCSS, "67.0");     // analog: the three analog ones
+        EXPECT_TRUE(form.is_changed(F::POWER));
+        EXPECT_FALSE(form.is_changed(F::NAME));
+    });
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const Channel& c = *chosen[i];
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(c.power, PowerLevel::LOW);
+        EXPECT_EQ(c.name, old[i].name);
+        EXPECT_EQ(c.rx_freq, old[i].rx_freq);
+        EXPECT_EQ(c.mode, old[i].mode);
+        EXPECT_EQ(c.dmr_color_code, c.is_digital() ? 5 : old[i].dmr_color_code);
+        EXPECT_EQ(c.rx_ctcss, c.is_digital() ? old[i].rx_ctcss : std::optional<QString>("67.0"));
+    }
+    EXPECT_EQ(*channels()->channel_at_row(0), outside);
+    ASSERT_EQ(stack()->count(), 1);
+    EXPECT_EQ(window->action_undo->text(), "&Undo Edit 6 Channels");
+    EXPECT_EQ(prompter.last().title, "Edit Selected");
+    EXPECT_EQ(prompter.last().text,
+              "Edited 6 of 6 channels.\nFields that do not apply to a channel's mode were skipped:\n"
+              "Color Code: not applied to 3 channel(s) of the other mode\n"
+              "RX CTCSS/DCS: not applied to 3 channel(s) of the other mode");
+
+    const QByteArray after = image();
+    window->action_undo->trigger();
+    EXPECT_EQ(image(), before);
+    window->action_redo->trigger();
+    EXPECT_EQ(image(), after);
+}
+
+TEST_F(BulkEditTest, AModeSetInTheSameEditDecidesWhichFieldsApply) {
+    edit_rows(mixed_rows(), [](ChannelBulkEditDialog& form) {
+        form.set_field_text(F::MODE, "Digital");
+        form.set_field_text(F::TIME_SLOT, "Slot 2");
+    });
+    for (const ChannelPtr& c : channels_of(mixed_rows())) {
+        EXPECT_TRUE(c->is_digital());
+        EXPECT_EQ(c->dmr_time_slot, 1);
+    }
+    EXPECT_EQ(stack()->count(), 1);
+}
+
+TEST_F(BulkEditTest, AValueThatDoesNotFitSomeChannelsRefusesTheEditNamingThemAndChangesNothing) {
+    const QByteArray before = image();
+    edit_rows(mixed_rows(), [](ChannelBulkEditDialog& form) {
+        form.set_field_text(F::POWER, "Low");
+        form.set_field_text(F::COLOR_CODE, "99");
+    });
+    EXPECT_EQ(image(), before);
+    EXPECT_EQ(stack()->count(), 0);
+    EXPECT_EQ(prompter.last().title, "Edit Selected");
+    const QString text = prompter.last().text;
+    EXPECT_TRUE(text.startsWith("Nothing was changed: these values do not fit the channels named.\n"));
+    // Only the digital channels take a color code, so only they are named.
+    for (const ChannelPtr& c : channels_of(mixed_rows())) {
+        const QString line = QStringLiteral("Channel %1 \"%2\": Color Code: Color Code must be 0-15")
+                                 .arg(c->position)
+                                 .arg(c->name);
+        EXPECT_EQ(text.contains(line), c->is_digital()) << line.toStdString();
+    }
+
+    // An RX frequency of 0 would delete every channel: refused too.
+    edit_rows({0, 1}, [](ChannelBulkEditDialog& form) { form.set_field_text(F::RX_FREQ, "0"); });
+    EXPECT_EQ(image(), before);
+    EXPECT_TRUE(prompter.last().text.contains("an RX frequency of 0 would delete the channel"));
+}
