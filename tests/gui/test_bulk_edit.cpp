@@ -164,3 +164,65 @@ TEST_F(BulkEditTest, AValueThatDoesNotFitSomeChannelsRefusesTheEditNamingThemAnd
     EXPECT_EQ(image(), before);
     EXPECT_TRUE(prompter.last().text.contains("an RX frequency of 0 would delete the channel"));
 }
+
+TEST_F(BulkEditTest, ShiftMovesBothFrequenciesOrRefusesNamingTheChannelsItWouldTakeOutOfRange) {
+    const QList<int> rows = {0, 1};
+    const std::vector<ChannelPtr> chosen = channels_of(rows);
+    const qint64 rx0 = chosen[0]->rx_freq, tx1 = chosen[1]->tx_freq;
+    channels()->set_current_row(0);
+    channels()->select_rows(rows);
+    prompter.answer_text("-0.6");
+    channels()->shift_selected();
+    EXPECT_EQ(chosen[0]->rx_freq, rx0 - 60000);
+    EXPECT_EQ(chosen[1]->tx_freq, tx1 - 60000);
+    EXPECT_EQ(window->action_undo->text(), "&Undo Shift 2 Channels");
+
+    const QByteArray before = image();
+    prompter.answer_text("-145");  // row 1 (144.9 MHz) would reach zero; row 0 stays positive
+    channels()->shift_selected();
+    EXPECT_EQ(image(), before);
+    EXPECT_EQ(prompter.last().title, "Shift Frequencies");
+    EXPECT_TRUE(prompter.last().text.startsWith("Nothing was changed: the shift would take these channels out of range."));
+    EXPECT_TRUE(prompter.last().text.contains(QStringLiteral("Channel %1 \"%2\"").arg(chosen[1]->position).arg(chosen[1]->name)))
+        << prompter.last().text.toStdString();
+}
+
+TEST_F(BulkEditTest, RenumberTakesOnlyAFreeRange) {
+    const QList<int> rows = {1, 2, 3};
+    const std::vector<ChannelPtr> chosen = channels_of(rows);
+    channels()->set_current_row(1);
+    channels()->select_rows(rows);
+    const QByteArray before = image();
+    prompter.answer_int(14);  // 14-16: 14 and 15 hold other channels
+    channels()->renumber_selected();
+    EXPECT_EQ(image(), before);
+    EXPECT_TRUE(prompter.last().text.startsWith("Nothing was changed: positions 14-16 are not free."));
+    EXPECT_TRUE(prompter.last().text.contains("holds position 15"));
+
+    prompter.answer_int(100);
+    channels()->renumber_selected();
+    EXPECT_EQ(chosen[0]->position, 100);
+    EXPECT_EQ(chosen[1]->position, 101);
+    EXPECT_EQ(chosen[2]->position, 102);
+    EXPECT_EQ(window->action_undo->text(), "&Undo Renumber 3 Channels");
+    window->action_undo->trigger();
+    EXPECT_EQ(image(), before);
+}
+
+TEST_F(BulkEditTest, AddToZoneAddsTheChannelsNotYetInIt) {
+    const ZonePtr zone = window->codeplug()->get_active_zones().front();
+    const QList<int> rows = {0, 13, 14};
+    const std::vector<ChannelPtr> chosen = channels_of(rows);
+    int missing = 0;
+    for (const ChannelPtr& c : chosen) missing += zone->channels.contains(c->uuid) ? 0 : 1;
+    ASSERT_GT(missing, 0);
+    const int members = int(zone->channels.size());
+    channels()->set_current_row(0);
+    channels()->select_rows(rows);
+    prompter.answer_text(QStringLiteral("1: %1").arg(zone->name));
+    channels()->add_selected_to_zone();
+    EXPECT_EQ(zone->channels.size(), members + missing);
+    for (const ChannelPtr& c : chosen) EXPECT_TRUE(zone->channels.contains(c->uuid));
+    EXPECT_EQ(zone->scan_list.size(), zone->channels.size());
+    EXPECT_EQ(stack()->count(), 1);
+}

@@ -6,6 +6,7 @@
 #include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
 
 #include <QAction>
@@ -240,6 +241,9 @@ void ChannelTableWidget::_add_context_menu() {
     bulk->setShortcut(QKeySequence("Ctrl+E"));
     bulk->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     bulk->setObjectName("edit_selected_action");
+    action("Shift Frequencies...", QKeySequence::UnknownKey, [this] { shift_selected(); });
+    action("Renumber...", QKeySequence::UnknownKey, [this] { renumber_selected(); });
+    action("Add to Zone...", QKeySequence::UnknownKey, [this] { add_selected_to_zone(); });
     auto* separator = new QAction(table);
     separator->setSeparator(true);
     table->addAction(separator);
@@ -778,6 +782,13 @@ void ChannelTableWidget::on_detail_changed(QObject* control) {
 
 // ---- many channels at once -------------------------------------------------------------
 
+void ChannelTableWidget::_reselect(const std::vector<ChannelPtr>& chosen) {
+    QList<int> rows;
+    for (const ChannelPtr& c : chosen)
+        if (const int row = row_of(c->uuid); row >= 0) rows << row;
+    select_rows(rows);
+}
+
 std::vector<ChannelPtr> ChannelTableWidget::_selected_channels() const {
     std::vector<ChannelPtr> out;
     for (int row : table->selected_rows())
@@ -807,6 +818,8 @@ void ChannelTableWidget::edit_selected() {
         return;
     }
     refresh_table();
+    // The same channels stay selected, for the next edit of them.
+    _reselect(chosen);
     reload_current_channel_details();
     commit_edit(chosen.size() == 1 ? QStringLiteral("Edit Channel \"%1\"").arg(chosen.front()->name)
                                    : QStringLiteral("Edit %1 Channels").arg(chosen.size()));
@@ -820,6 +833,158 @@ void ChannelTableWidget::edit_selected() {
     } else {
         _show_status(text, 4000);
     }
+}
+
+namespace {
+
+// A refusal that names what did not fit: the first ten lines and how many more.
+QString listed(const QString& first_line, const QStringList& lines) {
+    QStringList shown = lines.mid(0, 10);
+    if (lines.size() > 10) shown << QStringLiteral("... and %1 more").arg(lines.size() - 10);
+    return first_line + "\n" + shown.join('\n');
+}
+
+QString channel_label(const Channel& c) {
+    return QStringLiteral("Channel %1 \"%2\"").arg(QString::number(c.position), c.name);
+}
+
+QString many_channels(const QString& verb, const std::vector<ChannelPtr>& chosen) {
+    return chosen.size() == 1 ? QStringLiteral("%1 Channel \"%2\"").arg(verb, chosen.front()->name)
+                              : QStringLiteral("%1 %2 Channels").arg(verb).arg(chosen.size());
+}
+
+}  // namespace
+
+void ChannelTableWidget::shift_selected() {
+    if (!_codeplug) return;
+    const std::vector<ChannelPtr> chosen = _selected_channels();
+    if (chosen.empty()) return;
+    const std::optional<QString> typed = prompts().get_text(
+        this, "Shift Frequencies",
+        QStringLiteral("Move the RX and TX frequencies of %1 channel(s) by (MHz, negative to go down):").arg(chosen.size()),
+        "0.0");
+    if (!typed) return;
+    bool ok = false;
+    const double mhz = typed->trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(mhz) || std::abs(mhz) > 1000.0) {
+        prompts().warning(this, "Shift Frequencies", QStringLiteral("'%1' is not an offset in MHz.").arg(*typed));
+        return;
+    }
+    const qint64 offset = _mhz_to_freq(mhz);
+    if (offset == 0) return;
+    QStringList refused;
+    for (const ChannelPtr& c : chosen) {
+        const qint64 rx = c->rx_freq + offset;
+        // A channel without TX frequency keeps none.
+        const qint64 tx = c->tx_freq == 0 ? 0 : c->tx_freq + offset;
+        if (rx <= 0 || rx > MAX_FREQ || tx < 0 || tx > MAX_FREQ)
+            refused << QStringLiteral("%1: %2 / %3 MHz is outside 0-1000 MHz")
+                           .arg(channel_label(*c), format_mhz(rx), format_mhz(tx));
+    }
+    if (!refused.isEmpty()) {
+        prompts().warning(this, "Shift Frequencies",
+                          listed("Nothing was changed: the shift would take these channels out of range.", refused));
+        return;
+    }
+    for (const ChannelPtr& c : chosen) {
+        c->rx_freq += offset;
+        if (c->tx_freq != 0) c->tx_freq += offset;
+    }
+    refresh_table();
+    // The same channels stay selected, for the next edit of them.
+    _reselect(chosen);
+    reload_current_channel_details();
+    commit_edit(many_channels("Shift", chosen));
+}
+
+void ChannelTableWidget::renumber_selected() {
+    if (!_codeplug) return;
+    const std::vector<ChannelPtr> chosen = _selected_channels();
+    if (chosen.empty()) return;
+    const int count = int(chosen.size());
+    const std::optional<int> start =
+        prompts().get_int(this, "Renumber Channels",
+                          QStringLiteral("Number the %1 selected channel(s) from position:").arg(count),
+                          chosen.front()->position, 1, MAX_CHANNELS - count + 1);
+    if (!start) return;
+    const int last = *start + count - 1;
+    if (*start < 1 || last > MAX_CHANNELS) {
+        prompts().warning(this, "Renumber Channels",
+                          QStringLiteral("Positions %1-%2 do not fit: channels are numbered 1-%3.")
+                              .arg(*start)
+                              .arg(last)
+                              .arg(MAX_CHANNELS));
+        return;
+    }
+    QSet<QString> moving;
+    for (const ChannelPtr& c : chosen) moving.insert(c->uuid);
+    QStringList taken;
+    for (const ChannelPtr& other : _codeplug->channels)
+        if (!other->is_empty() && !moving.contains(other->uuid) && other->position >= *start && other->position <= last)
+            taken << QStringLiteral("%1 holds position %2").arg(channel_label(*other)).arg(other->position);
+    if (!taken.isEmpty()) {
+        prompts().warning(this, "Renumber Channels",
+                          listed(QStringLiteral("Nothing was changed: positions %1-%2 are not free.").arg(*start).arg(last),
+                                 taken));
+        return;
+    }
+    for (int i = 0; i < count; ++i) chosen[size_t(i)]->position = *start + i;
+    refresh_table();
+    // The same channels stay selected, for the next edit of them.
+    _reselect(chosen);
+    reload_current_channel_details();
+    commit_edit(many_channels("Renumber", chosen));
+}
+
+void ChannelTableWidget::add_selected_to_zone() {
+    if (!_codeplug) return;
+    const std::vector<ChannelPtr> chosen = _selected_channels();
+    if (chosen.empty()) return;
+    const std::vector<ZonePtr> zones = _codeplug->get_active_zones();
+    if (zones.empty()) {
+        prompts().warning(this, "Add to Zone", "There is no zone yet: add one in the Zones tab first.");
+        return;
+    }
+    QStringList names;
+    for (size_t i = 0; i < zones.size(); ++i)
+        names << QStringLiteral("%1: %2").arg(QString::number(i + 1), zones[i]->name);
+    const std::optional<QString> picked = prompts().get_item(
+        this, "Add to Zone", QStringLiteral("Add %1 channel(s) to the zone:").arg(chosen.size()), names);
+    if (!picked) return;
+    const int at = int(names.indexOf(*picked));
+    if (at < 0) return;
+    const ZonePtr zone = zones[size_t(at)];
+    QStringList adding;
+    for (const ChannelPtr& c : chosen)
+        if (!zone->channels.contains(c->uuid)) adding << c->uuid;
+    const int already = int(chosen.size()) - int(adding.size());
+    if (adding.isEmpty()) {
+        prompts().information(this, "Add to Zone",
+                              QStringLiteral("Zone \"%1\" holds these channels already.").arg(zone->name));
+        return;
+    }
+    if (zone->channels.size() + adding.size() > MAX_ZONE_CHANNELS) {
+        prompts().warning(this, "Add to Zone",
+                          QStringLiteral("Nothing was changed: zone \"%1\" holds %2 channels, and %3 more would pass "
+                                         "the %4 a zone can hold.")
+                              .arg(zone->name)
+                              .arg(zone->channels.size())
+                              .arg(adding.size())
+                              .arg(MAX_ZONE_CHANNELS));
+        return;
+    }
+    // A missing scan flag counts as set: fill them up so the new members' flags land
+    // beside their channels.
+    while (zone->scan_list.size() < zone->channels.size()) zone->scan_list.append(true);
+    for (const QString& uuid : adding) zone->add_channel(uuid);
+    reload_current_channel_details();
+    commit_edit(QStringLiteral("Add %1 Channel(s) to Zone \"%2\"").arg(adding.size()).arg(zone->name));
+    _show_status(already == 0 ? QStringLiteral("Added %1 channel(s) to zone %2").arg(adding.size()).arg(zone->name)
+                              : QStringLiteral("Added %1 channel(s) to zone %2 (%3 were in it already)")
+                                    .arg(adding.size())
+                                    .arg(zone->name)
+                                    .arg(already),
+                 4000);
 }
 
 // ---- document ------------------------------------------------------------------------

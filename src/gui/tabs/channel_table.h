@@ -176,6 +176,12 @@ public slots:
     // "Edit Selected...": the selected channels in one form, applied as one step
     // (channel_bulk_edit.h).
     void edit_selected();
+    // The selected channels' RX and TX frequencies moved by an offset asked for.
+    void shift_selected();
+    // The selected channels (in table order) numbered from a position asked for.
+    void renumber_selected();
+    // The selected channels added to a zone chosen from a list.
+    void add_selected_to_zone();
 
     // Details panel.
     void on_selection_changed();
@@ -199,6 +205,8 @@ private:
     void _show_status(const QString& text, int timeout_ms);
     // The selected rows' channels, in table order.
     std::vector<ChannelPtr> _selected_channels() const;
+    // Selects the rows of these channels again after a rebuild.
+    void _reselect(const std::vector<ChannelPtr>& chosen);
 
     // The view is named "table" (tests reach it for keys, drag and drop and the
     // cell editors).
