@@ -5,10 +5,14 @@
 #include "gui/tabs/channel_bulk_edit.h"
 #include "gui/tabs/channel_table.h"
 #include "gui_fixture.h"
+#include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/serializer.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -225,4 +229,53 @@ TEST_F(BulkEditTest, AddToZoneAddsTheChannelsNotYetInIt) {
     for (const ChannelPtr& c : chosen) EXPECT_TRUE(zone->channels.contains(c->uuid));
     EXPECT_EQ(zone->scan_list.size(), zone->channels.size());
     EXPECT_EQ(stack()->count(), 1);
+}
+
+// Rows go to a spreadsheet as tab-separated text with the CSV header, and such text
+// (without the editor's own format, as a spreadsheet puts it) comes back as an
+// append import with its report, one undo step.
+TEST_F(BulkEditTest, ClipboardRoundTripThroughTabSeparatedText) {
+    const QList<int> rows = {1, 8, 13};
+    const std::vector<ChannelPtr> chosen = channels_of(rows);
+    channels()->set_current_row(1);
+    channels()->select_rows(rows);
+    channels()->on_copy_channel(1);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->hasFormat(ChannelTableWidget::CHANNELS_MIME_TYPE));
+    const QString tsv = copied->text();
+    const QStringList lines = tsv.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], CHANNEL_CSV_HEADERS().join('\t'));
+    EXPECT_TRUE(lines[2].contains("\t" + chosen[1]->name + "\t"));
+
+    // A spreadsheet gives back the text alone, with Windows line ends.
+    auto* from_sheet = new QMimeData;
+    from_sheet->setText(QString(tsv).replace("\n", "\r\n"));
+    QGuiApplication::clipboard()->setMimeData(from_sheet);
+    const QByteArray before = image();
+    const int count = channels()->row_count();
+    channels()->on_paste_channel(0);
+    ASSERT_EQ(channels()->row_count(), count + 3);
+    EXPECT_EQ(prompter.last().title, "Success");
+    EXPECT_TRUE(prompter.last().text.contains("3")) << prompter.last().text.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        Channel pasted = *channels()->channel_at_row(count + i);
+        Channel original = *chosen[size_t(i)];
+        pasted.uuid = original.uuid;
+        pasted.position = original.position;
+        EXPECT_EQ(pasted, original) << original.name.toStdString();
+    }
+    EXPECT_EQ(stack()->count(), 1);
+    EXPECT_EQ(window->action_undo->text(), "&Undo Paste 3 Channels");
+    window->action_undo->trigger();
+    EXPECT_EQ(image(), before);
+
+    // Text without the header is no channel rows: Paste does what it did before.
+    auto* plain = new QMimeData;
+    plain->setText("hello\tworld\n");
+    QGuiApplication::clipboard()->setMimeData(plain);
+    channels()->on_paste_channel(0);
+    EXPECT_EQ(channels()->row_count(), count + 1);
+    EXPECT_EQ(window->action_undo->text(), "&Undo Paste Channel");
 }

@@ -10,6 +10,9 @@
 #include "kv8m_codeplug/errors.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
@@ -97,6 +100,72 @@ void DraggableTableView::dropEvent(QDropEvent* event) {
     if (source_row < 0 || target_row == source_row) return;
     emit rows_reordered(source_row, target_row);
 }
+
+namespace {
+
+// One line of tab-separated text: a cell holding a tab, a line break or a double
+// quote is quoted as spreadsheets quote it.
+QString tsv_line(const QStringList& cells) {
+    QStringList out;
+    for (const QString& cell : cells) {
+        if (cell.contains('\t') || cell.contains('\n') || cell.contains('\r') || cell.contains('"'))
+            out << '"' + QString(cell).replace("\"", "\"\"") + '"';
+        else
+            out << cell;
+    }
+    return out.join('\t');
+}
+
+// Records of tab-separated text as spreadsheets put it on the clipboard (quoted cells
+// may hold tabs, line breaks and doubled quotes); blank lines are dropped.
+QList<QStringList> parse_tsv_records(const QString& text) {
+    QList<QStringList> records;
+    QStringList record;
+    QString cell;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (quoted) {
+            if (ch == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                cell += '"';
+                ++i;
+            } else if (ch == '"') {
+                quoted = false;
+            } else {
+                cell += ch;
+            }
+        } else if (ch == '"' && cell.isEmpty()) {
+            quoted = true;
+            any = true;
+        } else if (ch == '\t') {
+            record << cell;
+            cell.clear();
+            any = true;
+        } else if (ch == '\n' || ch == '\r') {
+            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (any || !cell.isEmpty()) records << (record << cell);
+            record.clear();
+            cell.clear();
+            any = false;
+        } else {
+            cell += ch;
+            any = true;
+        }
+    }
+    if (any || !cell.isEmpty()) records << (record << cell);
+    return records;
+}
+
+// Whether text is tab-separated channel rows: its first line holds the CSV export's
+// "Channel Number" and "Channel Name" headers.
+bool is_channel_tsv(const QString& text) {
+    const QString first = text.section('\n', 0, 0).trimmed();
+    if (!first.contains('\t')) return false;
+    const QStringList headers = first.split('\t');
+    return headers.contains(CHANNEL_CSV_HEADERS().value(0)) && headers.contains(CHANNEL_CSV_HEADERS().value(1));
+}
+
+}  // namespace
 
 void DraggableTableView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) && current_row() >= 0) {
@@ -457,10 +526,45 @@ void ChannelTableWidget::on_copy_channel(int row) {
     const ChannelPtr channel = channel_at_row(row);
     if (!channel) return;
     _copied_channel = *channel;
-    _show_status(QStringLiteral("Copied channel: %1").arg(channel->name), 2000);
+    // The selection when the row is part of it, else the row alone.
+    std::vector<ChannelPtr> rows = _selected_channels();
+    if (std::find(rows.begin(), rows.end(), channel) == rows.end()) rows = {channel};
+    const ChannelCsvReferences refs = channel_csv_references(*_codeplug);
+    QStringList lines{tsv_line(CHANNEL_CSV_HEADERS())};
+    for (const ChannelPtr& c : rows) lines << tsv_line(channel_to_csv_row(*c, refs));
+    auto* data = new QMimeData;
+    data->setText(lines.join('\n') + '\n');
+    data->setData(CHANNELS_MIME_TYPE, channels_to_csv(rows, refs));
+    QGuiApplication::clipboard()->setMimeData(data);
+    _show_status(rows.size() == 1 ? QStringLiteral("Copied channel: %1").arg(channel->name)
+                                  : QStringLiteral("Copied %1 channels").arg(rows.size()),
+                 2000);
+}
+
+ChannelCsvImportResult ChannelTableWidget::paste_channel_text(const QString& text) {
+    if (!_codeplug) throw Error("No codeplug loaded");
+    QString csv;
+    for (const QStringList& record : parse_tsv_records(text)) csv += csv_record_line(record);
+    const ChannelCsvImportResult result =
+        import_channel_csv(*_codeplug, csv, ChannelCsvMode::APPEND, channel_csv_references(*_codeplug));
+    refresh_table();
+    commit_edit(result.imported == 1 ? QStringLiteral("Paste Channel")
+                                     : QStringLiteral("Paste %1 Channels").arg(result.imported));
+    return result;
 }
 
 void ChannelTableWidget::on_paste_channel(int row) {
+    // Rows copied from a spreadsheet (tab-separated, with the CSV header) rather than
+    // from this editor: appended as a CSV import, with its report.
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    if (_codeplug && clip && !clip->hasFormat(CHANNELS_MIME_TYPE) && is_channel_tsv(clip->text())) {
+        try {
+            report_channel_csv_import(this, paste_channel_text(clip->text()));
+        } catch (const Error& e) {
+            prompts().critical(this, "Error", "Failed to paste channels:\n" + e.message());
+        }
+        return;
+    }
     if (!_copied_channel) {
         prompts().information(this, "Paste", "No channel copied. Use Ctrl+C to copy a channel first.");
         return;

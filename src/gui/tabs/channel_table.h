@@ -152,12 +152,23 @@ public:
     // The panel's own behaviour: its fields by Field (texts, entries, enabled).
     ChannelDetailsPanel& details_panel() const { return *details; }
 
+    // The MIME type of the editor's own clipboard format (the CSV export's text).
+    static constexpr const char* CHANNELS_MIME_TYPE = "application/x-kv8m-channels";
+    // Tab-separated text of channels pasted as an append import: one undo step.
+    // Throws Error when it is no channel text.
+    ChannelCsvImportResult paste_channel_text(const QString& text);
+
 public slots:
     // Table actions.
     void add_channel();
     void delete_channel();
     void on_delete_channel(const QList<int>& rows);
+    // Copies the channel for Paste, and puts the selected rows (or this one) on the
+    // clipboard: as tab-separated text with the CSV export's header, for a
+    // spreadsheet, and in the editor's own format.
     void on_copy_channel(int row);
+    // Pastes the copied channel after the row; tab-separated text with the CSV
+    // header from elsewhere (a spreadsheet) is appended as a CSV import is.
     void on_paste_channel(int row);
     void on_rows_reordered(int source_row, int target_row);
     void move_channel_up();
