@@ -350,7 +350,7 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
         result.notes << QStringLiteral("Row %1: skipped: %2").arg(row_number).arg(reason);
     };
 
-    // Replace mode: channels made by this import, by position (a later row with the
+    // Replace and update modes: channels made or updated by this import, by position (a later row with the
     // same number fills the same channel), and the row that made each.
     QHash<int, ChannelPtr> made;
     QHash<int, int> made_by_row;
@@ -379,22 +379,26 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
                 }
                 position = int(value);
             }
-            const ChannelPtr existing = made.value(position);
+            ChannelPtr existing = made.value(position);
             if (existing)
                 changes << QStringLiteral("Channel Number %1 repeats row %2: this row's values replace that row's")
                                .arg(position)
                                .arg(made_by_row.value(position));
+            // Update mode: the channel at that number is changed in place, keeping its uuid.
+            if (!existing && mode == ChannelCsvMode::UPDATE)
+                for (const ChannelPtr& c : codeplug.channels)
+                    if (c && c->position == position) existing = c;
             Channel channel = existing ? *existing : Channel{};
             channel.position = position;
             apply_csv_row(channel, row, refs, &changes);
             if (existing) {
                 *existing = std::move(channel);
             } else {
-                ChannelPtr added = codeplug.add_channel(std::move(channel));
-                if (mode == ChannelCsvMode::REPLACE) {
-                    made.insert(position, added);
-                    made_by_row.insert(position, row_number);
-                }
+                existing = codeplug.add_channel(std::move(channel));
+            }
+            if (mode != ChannelCsvMode::APPEND && !made.contains(position)) {
+                made.insert(position, existing);
+                made_by_row.insert(position, row_number);
             }
             ++result.imported;
             if (!changes.isEmpty()) {

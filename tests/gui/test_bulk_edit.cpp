@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -278,4 +279,48 @@ TEST_F(BulkEditTest, ClipboardRoundTripThroughTabSeparatedText) {
     channels()->on_paste_channel(0);
     EXPECT_EQ(channels()->row_count(), count + 1);
     EXPECT_EQ(window->action_undo->text(), "&Undo Paste Channel");
+}
+
+// "Update existing" changes the channels the file numbers in place: zones keep their
+// members, channels the file does not name stay, other rows are added.
+TEST_F(BulkEditTest, UpdateImportKeepsWhatRefersToTheChannels) {
+    Codeplug& cp = *window->codeplug();
+    const ZonePtr zone = cp.get_active_zones().front();
+    const QStringList members = zone->channels;
+    ASSERT_FALSE(members.isEmpty());
+    const ChannelPtr member = cp.get_channel(members.front());
+    const int total = channels()->row_count();
+
+    // A file with the member renamed and its power changed, and a new channel 100;
+    // only some columns, as a trimmed spreadsheet has them.
+    const QString path = dir.filePath("update.csv");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("Channel Number,Rx Frequency,Channel Name,Power\n"
+                             "%1,%2,Renamed,Low\n"
+                             "100,145.3,Brand New,High\n")
+                  .arg(member->position)
+                  .arg(QString::number(double(member->rx_freq) / 100000, 'f', 5))
+                  .toUtf8());
+    out.close();
+    const Channel old = *member;
+    const QByteArray before = image();
+
+    prompter.answer_file(path);
+    prompter.answer_choice(3);  // "Update existing"
+    window->import_csv();
+    const PromptRecord question = prompter.of_kind(PromptKind::CHOICE).last();
+    EXPECT_TRUE(question.text.contains("\"Update existing\" changes in place the channels whose Channel Number"));
+
+    EXPECT_EQ(cp.get_channel(old.uuid), member);
+    EXPECT_EQ(member->name, "Renamed");
+    EXPECT_EQ(member->power, PowerLevel::LOW);
+    EXPECT_EQ(member->mode, old.mode);  // a column the file lacks keeps its value
+    EXPECT_EQ(member->contact_uuid, old.contact_uuid);
+    EXPECT_EQ(zone->channels, members);
+    EXPECT_EQ(channels()->row_count(), total + 1);
+    EXPECT_EQ(channels()->channel_at_row(channels()->row_count() - 1)->name, "Brand New");
+    EXPECT_EQ(window->action_undo->text(), "&Undo Import CSV (Update)");
+    window->action_undo->trigger();
+    EXPECT_EQ(image(), before);
 }

@@ -11,7 +11,9 @@ namespace kv8m {
 
 ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString& path, const QString& mode,
                                                QWidget* parent) {
-    const ChannelCsvMode csv_mode = mode == "append" ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE;
+    const ChannelCsvMode csv_mode = mode == "append"   ? ChannelCsvMode::APPEND
+                                    : mode == "update" ? ChannelCsvMode::UPDATE
+                                                       : ChannelCsvMode::REPLACE;
     const QString text = read_channel_csv_file(path);
     const ChannelCsvImportResult result = import_channel_csv(codeplug, text, csv_mode, channel_csv_references(codeplug));
     channel_log(QStringLiteral("CSV import from %1 (%2): %3 row(s) imported, %4 skipped, %5 changed")
@@ -26,7 +28,9 @@ ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString
 }
 
 QString channel_csv_import_text(const QString& mode) {
-    return mode == "append" ? QStringLiteral("Import CSV (Append)") : QStringLiteral("Import CSV (Replace)");
+    if (mode == "append") return QStringLiteral("Import CSV (Append)");
+    if (mode == "update") return QStringLiteral("Import CSV (Update)");
+    return QStringLiteral("Import CSV (Replace)");
 }
 
 void run_channel_csv_import(QWidget* parent, const std::function<bool()>& confirm_replace,

@@ -85,7 +85,7 @@ public:
     void reload_current_channel_details();
     // Clears a filter that hides the channel.
     bool select_record(const QString& uuid) override;
-    // mode is "replace" or "append"; both throw kv8m::Error on failure. The import
+    // mode is "replace", "append" or "update"; all throw kv8m::Error on failure. The import
     // gives what it did to the file's rows and is one undo step.
     ChannelCsvImportResult import_csv(const QString& path, const QString& mode);
     void export_csv(const QString& path);
