@@ -2,6 +2,7 @@
 
 #include "gui/tabs/channel_table.h"
 #include "gui/dialogs/compare_dialog.h"
+#include "gui/dialogs/find_replace_dialog.h"
 #include "gui/dialogs/options_dialog.h"
 #include "gui/preferences.h"
 #include "gui/problems_dock.h"
@@ -162,6 +163,11 @@ void MainWindow::_create_menus() {
     connect(action_redo, &QAction::triggered, this, &MainWindow::redo_edit);
     qApp->installEventFilter(this);
 
+    action_find_replace = make("Find and &Replace in Names...");
+    action_find_replace->setShortcut(QKeySequence("Ctrl+H"));
+    action_find_replace->setStatusTip("Replace a text in the names of channels, contacts, group lists and zones");
+    connect(action_find_replace, &QAction::triggered, this, &MainWindow::find_replace_names);
+
     action_backup = make("&Read from radio...");
     action_backup->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
     action_backup->setToolTip("Read codeplug from radio");
@@ -210,6 +216,8 @@ void MainWindow::_create_menus() {
     QMenu* edit_menu = menuBar()->addMenu("&Edit");
     edit_menu->addAction(action_undo);
     edit_menu->addAction(action_redo);
+    edit_menu->addSeparator();
+    edit_menu->addAction(action_find_replace);
 
     QMenu* radio_menu = menuBar()->addMenu("&Radio");
     radio_menu->addAction(action_backup);
@@ -301,7 +309,8 @@ void MainWindow::update_title() {
 
 void MainWindow::enable_actions(bool enabled) {
     for (QAction* action :
-         {action_save, action_save_as, action_compare, action_import_csv, action_export_csv, action_flash})
+         {action_save, action_save_as, action_compare, action_import_csv, action_export_csv, action_flash,
+          action_find_replace})
         action->setEnabled(enabled);
 }
 
@@ -692,6 +701,32 @@ void MainWindow::_step(bool redo) {
 }
 
 void MainWindow::undo_edit() { _step(false); }
+
+void MainWindow::find_replace_names() {
+    if (!codeplug()) return;
+    _commit_pending_field();
+    FindReplaceDialog dialog(this, *codeplug());
+    if (prompts().run(dialog) != QDialog::Accepted) return;
+    const std::vector<NameReplacement> changes =
+        find_name_replacements(*codeplug(), dialog.find_text(), dialog.replace_text(), dialog.case_sensitivity());
+    if (changes.empty()) return;
+    const std::vector<NameReplacement> refused = apply_name_replacements(*codeplug(), changes);
+    if (!refused.empty()) {
+        QStringList lines;
+        for (const NameReplacement& r : refused)
+            lines << QStringLiteral("%1: \"%2\": %3").arg(r.record.describe(), r.after, r.problem);
+        if (lines.size() > 10) lines = lines.mid(0, 10) << QStringLiteral("... and %1 more").arg(refused.size() - 10);
+        prompts().warning(this, "Find and Replace",
+                          "Nothing was replaced: these names would not fit their field.\n" + lines.join('\n'));
+        return;
+    }
+    // Every tab shows the new names: the step is recorded for no tab in particular.
+    _document->commit(QStringLiteral("Replace \"%1\" in %2 Name(s)").arg(dialog.find_text()).arg(changes.size()));
+    status_bar->showMessage(QStringLiteral("Replaced \"%1\" with \"%2\" in %3 name(s)")
+                                .arg(dialog.find_text(), dialog.replace_text())
+                                .arg(changes.size()),
+                            4000);
+}
 void MainWindow::redo_edit() { _step(true); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

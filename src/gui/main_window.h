@@ -76,6 +76,7 @@ public:
     QAction* action_exit = nullptr;
     QAction* action_undo = nullptr;
     QAction* action_redo = nullptr;
+    QAction* action_find_replace = nullptr;
     QAction* action_backup = nullptr;
     QAction* action_flash = nullptr;
     QAction* action_restore_backup = nullptr;
@@ -141,6 +142,9 @@ public slots:
     // step taken back is the whole edit.
     void undo_edit();
     void redo_edit();
+    // Find and replace in the names of channels, contacts, group lists and zones, as
+    // one step; refused while a new name would not fit its field.
+    void find_replace_names();
 
 public:
     // The worker of the last release check while it exists.

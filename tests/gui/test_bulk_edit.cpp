@@ -1,6 +1,7 @@
 // Editing many channels at once: Edit Selected on a mixed selection applies only the
 // fields changed, skips the fields a channel's mode does not use, refuses a value
 // that does not fit without changing anything, and is one undo step.
+#include "gui/dialogs/find_replace_dialog.h"
 #include "gui/main_window.h"
 #include "gui/tabs/channel_bulk_edit.h"
 #include "gui/tabs/channel_table.h"
@@ -321,6 +322,53 @@ TEST_F(BulkEditTest, UpdateImportKeepsWhatRefersToTheChannels) {
     EXPECT_EQ(channels()->row_count(), total + 1);
     EXPECT_EQ(channels()->channel_at_row(channels()->row_count() - 1)->name, "Brand New");
     EXPECT_EQ(window->action_undo->text(), "&Undo Import CSV (Update)");
+    window->action_undo->trigger();
+    EXPECT_EQ(image(), before);
+}
+
+// Find and replace in names: a preview of what changes, refused while a new name
+// would not fit its field, one undo step otherwise.
+TEST_F(BulkEditTest, FindAndReplaceInNamesPreviewsAndRefusesOverflow) {
+    const QByteArray before = image();
+    EXPECT_EQ(window->action_find_replace->shortcut(), QKeySequence("Ctrl+H"));
+    bool could = true;
+    QString summary;
+    prompter.answer_dialog([&](QDialog& dialog) {
+        auto& d = dynamic_cast<FindReplaceDialog&>(dialog);
+        d.set_find("DMR");
+        d.set_replace("Digital Radio");  // "DMR Worldwide" -> 23 bytes: too long
+        could = d.can_replace();
+        summary = d.summary();
+        EXPECT_FALSE(d.preview().empty());
+        d.accept();  // as if forced: the window refuses as well
+        return int(QDialog::Accepted);
+    });
+    window->action_find_replace->trigger();
+    EXPECT_FALSE(could);
+    EXPECT_TRUE(summary.contains("would not fit their field")) << summary.toStdString();
+    EXPECT_EQ(image(), before);
+    EXPECT_EQ(stack()->count(), 0);
+    EXPECT_EQ(prompter.last().title, "Find and Replace");
+    EXPECT_TRUE(prompter.last().text.contains("channel 9 \"DMR Worldwide\": \"Digital Radio Worldwide\""))
+        << prompter.last().text.toStdString();
+
+    // In any case by default; channels and the other lists alike.
+    std::vector<NameReplacement> preview;
+    prompter.answer_dialog([&](QDialog& dialog) {
+        auto& d = dynamic_cast<FindReplaceDialog&>(dialog);
+        d.set_find("club");
+        d.set_replace("Team");
+        preview = d.preview();
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    window->action_find_replace->trigger();
+    QSet<int> kinds;
+    for (const NameReplacement& r : preview) kinds.insert(int(r.record.kind));
+    EXPECT_TRUE(kinds.contains(int(RecordKind::CHANNEL)));
+    EXPECT_TRUE(kinds.contains(int(RecordKind::ZONE)));
+    EXPECT_EQ(window->codeplug()->get_channel(preview.front().record.uuid)->name, preview.front().after);
+    ASSERT_EQ(stack()->count(), 1);
     window->action_undo->trigger();
     EXPECT_EQ(image(), before);
 }
