@@ -5,6 +5,8 @@
 #include "gui/main_window.h"
 #include "gui/tabs/channel_bulk_edit.h"
 #include "gui/tabs/channel_table.h"
+#include "gui/tabs/contact_widget.h"
+#include "gui/tabs/encryption_widget.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/demo_codeplug.h"
@@ -369,6 +371,39 @@ TEST_F(BulkEditTest, FindAndReplaceInNamesPreviewsAndRefusesOverflow) {
     EXPECT_TRUE(kinds.contains(int(RecordKind::ZONE)));
     EXPECT_EQ(window->codeplug()->get_channel(preview.front().record.uuid)->name, preview.front().after);
     ASSERT_EQ(stack()->count(), 1);
+    window->action_undo->trigger();
+    EXPECT_EQ(image(), before);
+}
+
+TEST_F(BulkEditTest, ContactsAndKeysTakeOneTypeForTheSelection) {
+    auto* contacts = qobject_cast<ContactWidget*>(window->contact_widget);
+    const QByteArray before = image();
+    // Rows 0 (All call, protected) to 3.
+    contacts->set_current_row(1);
+    contacts->select_rows({0, 1, 2, 3});
+    prompter.answer_text("Private Call");
+    contacts->findChild<QAction*>("edit_selected_action")->trigger();
+    EXPECT_EQ(contacts->contact_at_row(0)->contact_type, ContactType::ALL_CALL);
+    for (int row : {1, 2, 3}) EXPECT_EQ(contacts->contact_at_row(row)->contact_type, ContactType::PRIVATE);
+    EXPECT_EQ(window->action_undo->text(), "&Undo Edit 3 Contacts");
+    EXPECT_EQ(prompter.last().text, "Changed 3 contact(s); the first contact (All call) keeps its type.");
+    window->action_undo->trigger();
+    EXPECT_EQ(image(), before);
+
+    // Keys: a type whose value is shorter than a key's would cut it: refused, named.
+    auto* keys = qobject_cast<EncryptionWidget*>(window->encryption_widget);
+    ASSERT_GE(keys->row_count(), 2);
+    keys->set_current_row(0);
+    keys->select_rows({0, 1});
+    prompter.answer_text("ARC");
+    keys->edit_selected();
+    EXPECT_EQ(image(), before);
+    EXPECT_TRUE(prompter.last().text.startsWith("Nothing was changed: these keys' values would be cut."));
+    EXPECT_TRUE(prompter.last().text.contains("Key 2 \"Team AES\""));
+    prompter.answer_text("AES-256");
+    keys->edit_selected();
+    for (int row : {0, 1}) EXPECT_EQ(keys->cell_text(row, EncryptionWidget::COL_TYPE), "AES-256");
+    EXPECT_EQ(window->action_undo->text(), "&Undo Edit 2 Keys");
     window->action_undo->trigger();
     EXPECT_EQ(image(), before);
 }
