@@ -13,6 +13,7 @@
 #include "gui/tabs/channel_table.h"
 #include "gui/tabs/channel_bulk_edit.h"
 #include "gui/dialogs/compare_dialog.h"
+#include "gui/dialogs/find_replace_dialog.h"
 #include "gui/tabs/contact_widget.h"
 #include "gui/tabs/encryption_widget.h"
 #include "gui/tabs/grouplist_widget.h"
@@ -262,6 +263,13 @@ void render_all(MainWindow& window, Shooter& shoot) {
         });
         channels->set_current_row(0);
     }
+    // A replacement that makes one name too long: the preview marks it.
+    shoot.shoot_modal("find-replace-names", [&] { window.find_replace_names(); }, [](QWidget* modal) {
+        if (auto* dialog = qobject_cast<FindReplaceDialog*>(modal)) {
+            dialog->set_find("DMR");
+            dialog->set_replace("Digital Radio");
+        }
+    });
     if (auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget)) {
         show_tab(window.zone_widget);
         shoot.shoot_modal("rename-zone-input", [&] { zones->on_cell_double_clicked(0, ZoneWidget::ZONE_COL_NAME); });

@@ -98,7 +98,8 @@ FindReplaceDialog::FindReplaceDialog(QWidget* parent, const Codeplug& codeplug) 
     layout->addWidget(note);
     _table = new QTableWidget(this);
     _table->setObjectName("preview_table");
-    setup_list_table(_table, {"Record", "Name", "New Name", "Problem"}, 2);
+    // Names fit their columns; the problem takes what is left.
+    setup_list_table(_table, {"Record", "Name", "New Name", "Problem"}, 3);
     layout->addWidget(_table, 1);
     _summary = new QLabel(this);
     _summary->setObjectName("summary_label");
@@ -114,6 +115,7 @@ FindReplaceDialog::FindReplaceDialog(QWidget* parent, const Codeplug& codeplug) 
     connect(_replace, &QLineEdit::textChanged, this, &FindReplaceDialog::_update);
     connect(_case, &QCheckBox::toggled, this, &FindReplaceDialog::_update);
     _update();
+    place_on_screen(this, QSize(760, 520));
 }
 
 void FindReplaceDialog::set_find(const QString& text) { _find->setText(text); }
