@@ -275,6 +275,14 @@ TEST_F(BulkEditTest, ClipboardRoundTripThroughTabSeparatedText) {
     window->action_undo->trigger();
     EXPECT_EQ(image(), before);
 
+    // The editor's own format with several rows: all of them are pasted.
+    channels()->select_rows(rows);
+    channels()->on_copy_channel(1);
+    channels()->on_paste_channel(0);
+    EXPECT_EQ(channels()->row_count(), count + 3);
+    EXPECT_EQ(window->action_undo->text(), "&Undo Paste 3 Channels");
+    window->action_undo->trigger();
+
     // Text without the header is no channel rows: Paste does what it did before.
     auto* plain = new QMimeData;
     plain->setText("hello\tworld\n");

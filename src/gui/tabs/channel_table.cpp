@@ -542,9 +542,13 @@ void ChannelTableWidget::on_copy_channel(int row) {
 }
 
 ChannelCsvImportResult ChannelTableWidget::paste_channel_text(const QString& text) {
-    if (!_codeplug) throw Error("No codeplug loaded");
     QString csv;
     for (const QStringList& record : parse_tsv_records(text)) csv += csv_record_line(record);
+    return _paste_csv(csv);
+}
+
+ChannelCsvImportResult ChannelTableWidget::_paste_csv(const QString& csv) {
+    if (!_codeplug) throw Error("No codeplug loaded");
     const ChannelCsvImportResult result =
         import_channel_csv(*_codeplug, csv, ChannelCsvMode::APPEND, channel_csv_references(*_codeplug));
     refresh_table();
@@ -556,10 +560,15 @@ ChannelCsvImportResult ChannelTableWidget::paste_channel_text(const QString& tex
 void ChannelTableWidget::on_paste_channel(int row) {
     // Rows copied from a spreadsheet (tab-separated, with the CSV header) rather than
     // from this editor: appended as a CSV import, with its report.
+    // Several rows copied here (or rows copied in another window of the editor) are
+    // appended the same way; one row copied here is pasted after the current row.
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    if (_codeplug && clip && !clip->hasFormat(CHANNELS_MIME_TYPE) && is_channel_tsv(clip->text())) {
+    const bool own = clip && clip->hasFormat(CHANNELS_MIME_TYPE);
+    const QString own_csv = own ? QString::fromUtf8(clip->data(CHANNELS_MIME_TYPE)) : QString();
+    const bool many_own = own && (!_copied_channel || parse_csv_records(own_csv).size() > 2);
+    if (_codeplug && clip && (many_own || (!own && is_channel_tsv(clip->text())))) {
         try {
-            report_channel_csv_import(this, paste_channel_text(clip->text()));
+            report_channel_csv_import(this, many_own ? _paste_csv(own_csv) : paste_channel_text(clip->text()));
         } catch (const Error& e) {
             prompts().critical(this, "Error", "Failed to paste channels:\n" + e.message());
         }

@@ -216,6 +216,8 @@ private:
     void _show_status(const QString& text, int timeout_ms);
     // The selected rows' channels, in table order.
     std::vector<ChannelPtr> _selected_channels() const;
+    // Channel CSV text appended as an import: one undo step.
+    ChannelCsvImportResult _paste_csv(const QString& csv);
     // Selects the rows of these channels again after a rebuild.
     void _reselect(const std::vector<ChannelPtr>& chosen);
 
