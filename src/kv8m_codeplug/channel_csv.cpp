@@ -390,7 +390,31 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
                     if (c && c->position == position) existing = c;
             Channel channel = existing ? *existing : Channel{};
             channel.position = position;
-            apply_csv_row(channel, row, refs, &changes);
+            if (existing && mode == ChannelCsvMode::UPDATE) {
+                // A column the file lacks (or a cell a short row lacks) keeps the
+                // channel's value: the row is read over the channel's own exported row.
+                const QStringList own = channel_to_csv_row(*existing, refs);
+                auto own_value = [&](const QString& header) {
+                    const qsizetype at = CHANNEL_CSV_HEADERS().indexOf(header);
+                    return at >= 0 ? own.value(at) : QString();
+                };
+                QStringList full_headers = headers, full_cells;
+                for (qsizetype i = 0; i < headers.size(); ++i)
+                    full_cells << (i < cells.size() ? cells.at(i) : own_value(headers.at(i)));
+                for (const QString& header : CHANNEL_CSV_HEADERS())
+                    if (!headers.contains(header)) {
+                        full_headers << header;
+                        full_cells << own_value(header);
+                    }
+                apply_csv_row(channel, ChannelCsvRow(full_headers, full_cells), refs, &changes);
+                // References go by name in a file; two records of one name must not
+                // swap a reference the file did not mention.
+                if (!headers.contains("Contact")) channel.contact_uuid = existing->contact_uuid;
+                if (!headers.contains("TG List")) channel.group_list_uuid = existing->group_list_uuid;
+                if (!headers.contains("DMR Enrcypt")) channel.encrypt_uuid = existing->encrypt_uuid;
+            } else {
+                apply_csv_row(channel, row, refs, &changes);
+            }
             if (existing) {
                 *existing = std::move(channel);
             } else {
