@@ -11,7 +11,9 @@
 //   kv8m-screens --compare DIR_A DIR_B   (lists the images of the same name that differ)
 #include "gui/tabs/addressbook_widget.h"
 #include "gui/tabs/channel_table.h"
+#include "gui/tabs/channel_bulk_edit.h"
 #include "gui/dialogs/compare_dialog.h"
+#include "gui/dialogs/find_replace_dialog.h"
 #include "gui/tabs/contact_widget.h"
 #include "gui/tabs/encryption_widget.h"
 #include "gui/tabs/grouplist_widget.h"
@@ -249,6 +251,25 @@ void render_all(MainWindow& window, Shooter& shoot) {
     }
     show_tab(window.channel_widget);
     shoot.shoot_modal("import-csv-question", [&] { ask_channel_csv_mode(&window); });
+    if (auto* channels = qobject_cast<ChannelTableWidget*>(window.channel_widget)) {
+        // Analog and digital channels together, with a field or two changed.
+        channels->set_current_row(5);
+        channels->select_rows({5, 6, 7, 8, 9, 10});
+        shoot.shoot_modal("edit-selected-channels", [&] { channels->edit_selected(); }, [](QWidget* modal) {
+            if (auto* form = qobject_cast<ChannelBulkEditDialog*>(modal)) {
+                form->set_field_text(ChannelField::POWER, "Low");
+                form->set_field_text(ChannelField::COLOR_CODE, "5");
+            }
+        });
+        channels->set_current_row(0);
+    }
+    // A replacement that makes one name too long: the preview marks it.
+    shoot.shoot_modal("find-replace-names", [&] { window.find_replace_names(); }, [](QWidget* modal) {
+        if (auto* dialog = qobject_cast<FindReplaceDialog*>(modal)) {
+            dialog->set_find("DMR");
+            dialog->set_replace("Digital Radio");
+        }
+    });
     if (auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget)) {
         show_tab(window.zone_widget);
         shoot.shoot_modal("rename-zone-input", [&] { zones->on_cell_double_clicked(0, ZoneWidget::ZONE_COL_NAME); });

@@ -2,6 +2,7 @@
 
 #include "gui/tabs/channel_table.h"
 #include "gui/dialogs/compare_dialog.h"
+#include "gui/dialogs/find_replace_dialog.h"
 #include "gui/dialogs/options_dialog.h"
 #include "gui/preferences.h"
 #include "gui/problems_dock.h"
@@ -21,6 +22,8 @@
 #include "kv8m_transfer/radio_backups.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -153,6 +156,18 @@ void MainWindow::_create_menus() {
     action_undo->setShortcut(QKeySequence::Undo);
     action_redo = _document->undo_stack()->createRedoAction(this, "&Redo");
     action_redo->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
+    // The actions keep their texts and enabled state from the stack, but a step is
+    // taken through undo_edit/redo_edit, which first commit the field being edited.
+    disconnect(action_undo, &QAction::triggered, _document->undo_stack(), &QUndoStack::undo);
+    disconnect(action_redo, &QAction::triggered, _document->undo_stack(), &QUndoStack::redo);
+    connect(action_undo, &QAction::triggered, this, &MainWindow::undo_edit);
+    connect(action_redo, &QAction::triggered, this, &MainWindow::redo_edit);
+    qApp->installEventFilter(this);
+
+    action_find_replace = make("Find and &Replace in Names...");
+    action_find_replace->setShortcut(QKeySequence("Ctrl+H"));
+    action_find_replace->setStatusTip("Replace a text in the names of channels, contacts, group lists and zones");
+    connect(action_find_replace, &QAction::triggered, this, &MainWindow::find_replace_names);
 
     action_replace_characters = make("Replace Characters the Radio &Lacks");
     action_replace_characters->setStatusTip(
@@ -208,6 +223,7 @@ void MainWindow::_create_menus() {
     edit_menu->addAction(action_undo);
     edit_menu->addAction(action_redo);
     edit_menu->addSeparator();
+    edit_menu->addAction(action_find_replace);
     edit_menu->addAction(action_replace_characters);
 
     QMenu* radio_menu = menuBar()->addMenu("&Radio");
@@ -301,7 +317,7 @@ void MainWindow::update_title() {
 void MainWindow::enable_actions(bool enabled) {
     for (QAction* action :
          {action_save, action_save_as, action_compare, action_import_csv, action_export_csv, action_flash,
-          action_replace_characters})
+          action_replace_characters, action_find_replace})
         action->setEnabled(enabled);
 }
 
@@ -722,6 +738,100 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     _remember_place();
     event->accept();
+}
+
+// ---- undo and redo from the keyboard --------------------------------------------------
+
+EditorTab* MainWindow::_tab_of(const QWidget* widget) const {
+    if (!widget || !tabs || widget->window() != this) return nullptr;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == tabs) return qobject_cast<EditorTab*>(tabs->currentWidget());  // the tab bar
+        for (EditorTab* tab : _tabs)
+            if (tab == w) return tab;
+    }
+    return nullptr;
+}
+
+QWidget* MainWindow::_commit_pending_field() {
+    QWidget* focus = QApplication::focusWidget();
+    EditorTab* tab = _tab_of(focus);
+    if (!tab || tab == message_widget || tab == addressbook_widget) return nullptr;
+    // Leaving a field commits it: a line edit or spin box finishes its edit, a cell
+    // editor hands its text to the table, a searchable list takes the entry typed
+    // (once the completer's list of matches, which would keep the typing, is gone).
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->hide();
+    focus->clearFocus();
+    return focus;
+}
+
+void MainWindow::_step(bool redo) {
+    QPointer<QWidget> field = _commit_pending_field();
+    QUndoStack* stack = _document->undo_stack();
+    if (redo) stack->redo();
+    else stack->undo();
+    // A cell editor is gone by now; any other field gets the focus back.
+    if (field && field->isVisible() && field->isEnabled()) field->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::undo_edit() { _step(false); }
+
+void MainWindow::find_replace_names() {
+    if (!codeplug()) return;
+    _commit_pending_field();
+    FindReplaceDialog dialog(this, *codeplug());
+    if (prompts().run(dialog) != QDialog::Accepted) return;
+    const std::vector<NameReplacement> changes =
+        find_name_replacements(*codeplug(), dialog.find_text(), dialog.replace_text(), dialog.case_sensitivity());
+    if (changes.empty()) return;
+    const std::vector<NameReplacement> refused = apply_name_replacements(*codeplug(), changes);
+    if (!refused.empty()) {
+        QStringList lines;
+        for (const NameReplacement& r : refused)
+            lines << QStringLiteral("%1: \"%2\": %3").arg(r.record.describe(), r.after, r.problem);
+        if (lines.size() > 10) lines = lines.mid(0, 10) << QStringLiteral("... and %1 more").arg(refused.size() - 10);
+        prompts().warning(this, "Find and Replace",
+                          "Nothing was replaced: these names would not fit their field.\n" + lines.join('\n'));
+        return;
+    }
+    // Every tab shows the new names: the step is recorded for no tab in particular.
+    _document->commit(QStringLiteral("Replace \"%1\" in %2 Name(s)").arg(dialog.find_text()).arg(changes.size()));
+    status_bar->showMessage(QStringLiteral("Replaced \"%1\" with \"%2\" in %3 name(s)")
+                                .arg(dialog.find_text(), dialog.replace_text())
+                                .arg(changes.size()),
+                            4000);
+}
+void MainWindow::redo_edit() { _step(true); }
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType())
+        return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    const bool is_undo = action_undo->shortcuts().contains(pressed);
+    const bool is_redo = action_redo->shortcuts().contains(pressed);
+    if (!is_undo && !is_redo) return QMainWindow::eventFilter(watched, event);
+    EditorTab* tab = _tab_of(static_cast<QWidget*>(watched));
+    if (!tab) return QMainWindow::eventFilter(watched, event);
+    if (tab == message_widget || tab == addressbook_widget) {
+        // Nothing there is a codeplug edit: the keys stay with the tab's own fields
+        // (a text field's own undo) and never reach the Edit menu, which still says
+        // what it would undo when chosen.
+        if (type == QEvent::ShortcutOverride) {
+            key->accept();
+            return true;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (type == QEvent::ShortcutOverride) {
+        // Keep the field from taking the keys for its own undo, and the shortcut
+        // from firing as well: the key press below takes the step.
+        key->accept();
+        return true;
+    }
+    if (is_undo) undo_edit();
+    else redo_edit();
+    return true;
 }
 
 // ---- change signals ------------------------------------------------------------------

@@ -84,6 +84,7 @@ public:
     QAction* action_undo = nullptr;
     QAction* action_redo = nullptr;
     QAction* action_replace_characters = nullptr;
+    QAction* action_find_replace = nullptr;
     QAction* action_backup = nullptr;
     QAction* action_flash = nullptr;
     QAction* action_restore_backup = nullptr;
@@ -145,12 +146,24 @@ public slots:
     void on_no_update();
     void on_update_check_failed(const QString& error);
 
+    // Edit > Undo and Redo, from the menu and from the keys anywhere in a codeplug
+    // tab: the field being typed in first hands its text to the codeplug, so the
+    // step taken back is the whole edit.
+    void undo_edit();
+    void redo_edit();
+    // Find and replace in the names of channels, contacts, group lists and zones, as
+    // one step; refused while a new name would not fit its field.
+    void find_replace_names();
+
 public:
     // The worker of the last release check while it exists.
     UpdateCheckWorker* update_worker() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Routes the undo and redo keys (see undo_edit) before the focused field takes
+    // them for its own undo.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -164,6 +177,13 @@ private:
     // A tab said it changed the codeplug: anything it did not record yet becomes a step.
     void _on_tab_modified(EditorTab* tab);
     void _create_problems_dock();
+    // The tab a widget of this window belongs to (the tab bar: the current tab);
+    // null outside the tabs.
+    EditorTab* _tab_of(const QWidget* widget) const;
+    // Where the focus is in a codeplug tab, it leaves the field (which commits what
+    // was typed); gives the field to focus again afterwards.
+    QWidget* _commit_pending_field();
+    void _step(bool redo);
 
     // Parses a file and makes it the window's codeplug; throws on failure and then
     // leaves the window as it was.

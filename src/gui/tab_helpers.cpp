@@ -444,15 +444,24 @@ void place_on_screen(QWidget* window, QSize wanted) {
 // ---- channel CSV import ----------------------------------------------------------
 
 QString ask_channel_csv_mode(QWidget* parent) {
+    // "Update existing" comes last in the list so that the answers' numbers of the
+    // other choices stay as they were; the box places the buttons by their roles.
     const int answer = prompts().choice(parent, "Import CSV",
                                         "How would you like to import channels?\n\n"
                                         "\"Replace existing\" removes every channel first: zones lose their "
-                                        "channel members.",
+                                        "channel members.\n"
+                                        "\"Append to end\" keeps every channel and adds the file's rows after "
+                                        "the last one.\n"
+                                        "\"Update existing\" changes in place the channels whose Channel Number "
+                                        "the file holds, so zones, scan lists and settings keep them; the other "
+                                        "rows are added at their numbers, and channels the file does not name stay.",
                                         {{"Replace existing", QMessageBox::AcceptRole},
                                          {"Append to end", QMessageBox::ActionRole},
-                                         {"Cancel", QMessageBox::RejectRole}});
+                                         {"Cancel", QMessageBox::RejectRole},
+                                         {"Update existing", QMessageBox::ActionRole}});
     if (answer == 0) return QStringLiteral("replace");
     if (answer == 1) return QStringLiteral("append");
+    if (answer == 3) return QStringLiteral("update");
     return QString();
 }
 

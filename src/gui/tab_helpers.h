@@ -171,7 +171,7 @@ void place_on_screen(QWidget* window, QSize wanted);
 
 // ---- channel CSV import ----
 
-// Asks how to import channels; "replace", "append", or "" when the user cancelled.
+// Asks how to import channels; "replace", "append", "update", or "" when the user cancelled.
 QString ask_channel_csv_mode(QWidget* parent);
 // The closing box of an import: information when every row was taken as written,
 // a warning listing the first problems otherwise.

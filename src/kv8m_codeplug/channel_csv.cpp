@@ -472,7 +472,7 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
         result.notes << QStringLiteral("Row %1: skipped: %2").arg(row_number).arg(reason);
     };
 
-    // Replace mode: channels made by this import, by position (a later row with the
+    // Replace and update modes: channels made or updated by this import, by position (a later row with the
     // same number fills the same channel), and the row that made each.
     QHash<int, ChannelPtr> made;
     QHash<int, int> made_by_row;
@@ -508,22 +508,50 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
                 position = int(value);
             }
             if (!row.has(RX_FREQUENCY)) throw Error(QStringLiteral("the row ends before the Rx Frequency column"));
-            const ChannelPtr existing = made.value(position);
+            ChannelPtr existing = made.value(position);
             if (existing)
                 changes << QStringLiteral("Channel Number %1 repeats row %2: this row's values replace that row's")
                                .arg(position)
                                .arg(made_by_row.value(position));
+            // Update mode: the channel at that number is changed in place, keeping its uuid.
+            if (!existing && mode == ChannelCsvMode::UPDATE)
+                for (const ChannelPtr& c : codeplug.channels)
+                    if (c && c->position == position) existing = c;
             Channel channel = existing ? *existing : Channel{};
             channel.position = position;
-            apply_csv_row(channel, row, refs, &changes);
+            if (existing && mode == ChannelCsvMode::UPDATE) {
+                // A column the file lacks (or a cell a short row lacks) keeps the
+                // channel's value: the row is read over the channel's own exported row.
+                const QStringList own = channel_to_csv_row(*existing, refs);
+                auto own_value = [&](const QString& header) {
+                    const qsizetype at = CHANNEL_CSV_HEADERS().indexOf(header);
+                    return at >= 0 ? own.value(at) : QString();
+                };
+                QStringList full_headers = headers, full_cells;
+                for (qsizetype i = 0; i < headers.size(); ++i)
+                    full_cells << (i < cells.size() ? cells.at(i) : own_value(headers.at(i)));
+                for (const QString& header : CHANNEL_CSV_HEADERS())
+                    if (!headers.contains(header)) {
+                        full_headers << header;
+                        full_cells << own_value(header);
+                    }
+                apply_csv_row(channel, ChannelCsvRow(full_headers, full_cells), refs, &changes);
+                // References go by name in a file; two records of one name must not
+                // swap a reference the file did not mention.
+                if (!headers.contains("Contact")) channel.contact_uuid = existing->contact_uuid;
+                if (!headers.contains("TG List")) channel.group_list_uuid = existing->group_list_uuid;
+                if (!headers.contains("DMR Enrcypt")) channel.encrypt_uuid = existing->encrypt_uuid;
+            } else {
+                apply_csv_row(channel, row, refs, &changes);
+            }
             if (existing) {
                 *existing = std::move(channel);
             } else {
-                ChannelPtr added = codeplug.add_channel(std::move(channel));
-                if (mode == ChannelCsvMode::REPLACE) {
-                    made.insert(position, added);
-                    made_by_row.insert(position, row_number);
-                }
+                existing = codeplug.add_channel(std::move(channel));
+            }
+            if (mode != ChannelCsvMode::APPEND && !made.contains(position)) {
+                made.insert(position, existing);
+                made_by_row.insert(position, row_number);
             }
             ++result.imported;
             if (!changes.isEmpty()) {
@@ -537,7 +565,13 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
     }
     const auto first_new = codeplug.channels.begin() +
                            (mode == ChannelCsvMode::APPEND ? qsizetype(channels_before.size()) : 0);
-    if (std::none_of(first_new, codeplug.channels.end(), [](const ChannelPtr& c) { return c && !c->is_empty(); })) {
+    // An update changes channels in place, which the list of channels does not show:
+    // there it is the rows imported that count.
+    const bool none = mode == ChannelCsvMode::UPDATE
+                          ? result.imported == 0
+                          : std::none_of(first_new, codeplug.channels.end(),
+                                         [](const ChannelPtr& c) { return c && !c->is_empty(); });
+    if (none) {
         codeplug.channels = channels_before;
         QString message = QStringLiteral("No row of the file became a channel (%1 row(s) skipped, %2 with Rx Frequency "
                                          "0): nothing was imported. %3.")

@@ -83,7 +83,12 @@ QStringList channel_to_csv_row(const Channel& channel, const ChannelCsvReference
 QByteArray channels_to_csv(const std::vector<ChannelPtr>& channels, const ChannelCsvReferences& refs);
 
 // ---- import ----
-enum class ChannelCsvMode { REPLACE, APPEND };
+// REPLACE removes every channel first; APPEND adds the rows after the last channel;
+// UPDATE changes in place the channel a row's Channel Number holds (its uuid, and so
+// every zone, scan list and setting that refers to it, stays; columns the file lacks
+// keep their values) and adds the other rows at their numbers; channels the file
+// does not name stay as they are.
+enum class ChannelCsvMode { REPLACE, APPEND, UPDATE };
 
 // One data row by header text. A header missing from the file, or a cell the row
 // lacks (a short row), reads as the column's default.

@@ -437,7 +437,7 @@ TEST_F(MainWindowTest, ImportCsvAsksModeAndReportsOutcome) {
     EXPECT_FALSE(window->is_modified());
     EXPECT_EQ(prompter.last().title, "Import CSV");
     EXPECT_TRUE(prompter.last().text.startsWith("How would you like to import channels?"));
-    EXPECT_EQ(prompter.last().detail, "Replace existing|Append to end|Cancel");
+    EXPECT_EQ(prompter.last().detail, "Replace existing|Append to end|Cancel|Update existing");
 
     // An import is one undo step.
     prompter.answer_file(path("ch.csv"));

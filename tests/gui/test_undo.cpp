@@ -14,6 +14,11 @@
 #include "kv8m_codeplug/serializer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -439,4 +444,220 @@ TEST_F(UndoTest, SettingsTabKeepsTheBandsZonesAfterAnUndoOfAZoneChange) {
     QTest::keyClicks(ui<QLineEdit>(settings(), "startup_message_edit"), "y");
     EXPECT_EQ(s.zone_a, 1);
     while (stack()->canUndo()) stack()->undo();
+}
+
+namespace {
+
+void press(QWidget* field, Qt::KeyboardModifiers modifiers) { QTest::keyClick(field, Qt::Key_Z, modifiers); }
+void press_undo(QWidget* field) { press(field, Qt::ControlModifier); }
+void press_redo(QWidget* field) { press(field, Qt::ControlModifier | Qt::ShiftModifier); }
+
+// Gives a field the keyboard focus as a click does.
+void focus(QWidget* field) {
+    QApplication::setActiveWindow(field->window());
+    field->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+}
+
+struct KeyCase {
+    const char* name;
+    // Makes the edit (and puts the focus where the keys are pressed); gives the field.
+    std::function<QWidget*(UndoTest&)> edit;
+};
+
+}  // namespace
+
+// The undo keys reach the document's stack from every kind of field of every
+// codeplug tab, and take back the whole edit, text still being typed included.
+TEST_F(UndoTest, UndoKeysInAnyFieldTakeBackTheWholeEdit) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    auto type_into = [](QWidget* field, const QString& text) {
+        focus(field);
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) spin->selectAll();
+        QTest::keyClicks(field, text);
+        return field;
+    };
+    const std::vector<KeyCase> cases = {
+        {"channel name (line edit)",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.channels());
+             t.channels()->set_current_row(0);
+             return type_into(t.channels()->details_panel().field_control<QLineEdit>(F::NAME), "Pier");
+         }},
+        {"channel name, then power, keys in the name",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.channels());
+             t.channels()->set_current_row(0);
+             QWidget* name = type_into(t.channels()->details_panel().field_control<QLineEdit>(F::NAME), "Pier");
+             t.channels()->details_panel().set_field_text(F::POWER, "Low");
+             focus(name);
+             return name;
+         }},
+        {"channel color code (spin box)",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.channels());
+             t.channels()->set_current_row(1);
+             return type_into(t.channels()->details_panel().field_control<QSpinBox>(F::COLOR_CODE), "9");
+         }},
+        {"channel RX frequency (spin box)",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.channels());
+             t.channels()->set_current_row(0);
+             return type_into(t.channels()->details_panel().field_control<QDoubleSpinBox>(F::RX_FREQ), "146.52");
+         }},
+        {"channel TOT (list taking typed text, still typed)",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.channels());
+             t.channels()->set_current_row(1);
+             const bool digital = t.channels()->details_panel().section_shown(ChannelDetailsPanel::Section::DMR);
+             auto* tot = t.channels()->details_panel().field_control<QComboBox>(digital ? F::TOT : F::TOT_ANALOG);
+             focus(tot);
+             tot->lineEdit()->selectAll();
+             QTest::keyClicks(tot->lineEdit(), tot->itemText(tot->currentIndex() == 3 ? 4 : 3));
+             EXPECT_TRUE(tot->lineEdit()->hasFocus());
+             return tot->lineEdit();
+         }},
+        {"channel filter",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.channels());
+             t.channels()->set_current_row(0);
+             t.channels()->details_panel().set_field_text(F::POWER, "Low");
+             return type_into(ui<QLineEdit>(t.channels(), "filter_input"), "x");
+         }},
+        {"contact name",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.contacts());
+             t.contacts()->set_current_row(1);
+             return type_into(ui<QLineEdit>(t.contacts(), "name_edit"), "XY");
+         }},
+        {"contact DMR ID (spin box)",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.contacts());
+             t.contacts()->set_current_row(1);
+             return type_into(ui<QSpinBox>(t.contacts(), "dmr_id_spin"), "4242");
+         }},
+        {"group list name (cell editor, still typed)",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.group_lists());
+             auto* table = ui<QTableWidget>(t.group_lists(), "table");
+             t.group_lists()->set_current_row(0);
+             focus(table);
+             table->editItem(table->item(0, GroupListWidget::COL_NAME));
+             QApplication::processEvents();
+             auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+             EXPECT_TRUE(editor);
+             if (!editor) return static_cast<QWidget*>(table);
+             editor->selectAll();
+             QTest::keyClicks(editor, "Ridge");
+             return static_cast<QWidget*>(editor);
+         }},
+        {"zone channel filter",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.zones());
+             t.prompter.answer_text("Hills");
+             t.zones()->add_zone();
+             return type_into(ui<QLineEdit>(t.zones(), "available_filter"), "a");
+         }},
+        {"key alias",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.keys());
+             t.keys()->set_current_row(0);
+             return type_into(ui<QLineEdit>(t.keys(), "alias_edit"), "Z");
+         }},
+        {"DTMF gain (spin box)",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.dtmf());
+             auto* gain = ui<QSpinBox>(t.dtmf(), "gain_spin");
+             return type_into(gain, gain->value() == 3 ? "4" : "3");
+         }},
+        {"radio name",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.settings());
+             return type_into(ui<QLineEdit>(t.settings(), "radio_name_edit"), "ab");
+         }},
+        {"radio ID (spin box)",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.settings());
+             return type_into(ui<QSpinBox>(t.settings(), "radio_id_spin"), "77");
+         }},
+        {"FM preset cell (table)",
+         [&](UndoTest& t) {
+             t.window->tabs->setCurrentWidget(t.fm());
+             auto* table = ui<QTableWidget>(t.fm(), "preset_table");
+             table->item(2, FMWidget::COL_FIRST_FREQ)->setText("99.1");
+             focus(table);
+             return static_cast<QWidget*>(table);
+         }},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(window->load_file(file));
+        const QByteArray before = image();
+        QWidget* field = c.edit(*this);
+        ASSERT_TRUE(field);
+        // Undo as often as the edit took steps; the field's own undo must not run.
+        press_undo(field);
+        for (int i = 0; i < 2 && stack()->canUndo(); ++i) press_undo(QApplication::focusWidget() ? QApplication::focusWidget() : field);
+        EXPECT_EQ(image(), before);
+        EXPECT_FALSE(window->is_modified());
+        EXPECT_TRUE(stack()->canRedo());
+        const QByteArray undone = image();
+        while (stack()->canRedo()) press_redo(QApplication::focusWidget() ? QApplication::focusWidget() : field);
+        EXPECT_NE(image(), undone);
+        // Back to the loaded state for the next case.
+        while (stack()->canUndo()) window->action_undo->trigger();
+        EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+    }
+}
+
+// In the tabs that hold no codeplug data the keys stay with the tab's own fields:
+// an earlier channel edit is never taken back from there.
+TEST_F(UndoTest, UndoKeysInMessagesAndAddressBookNeverTouchTheCodeplug) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    channels()->set_current_row(0);
+    auto* name = channels()->details_panel().field_control<QLineEdit>(F::NAME);
+    name->selectAll();
+    QTest::keyClicks(name, "Marine 16");
+    const QByteArray edited = image();
+    const int index = stack()->index();
+    const QString undo_text = window->action_undo->text();
+    ASSERT_EQ(undo_text, "&Undo Edit Channel \"Marine 16\"");
+
+    QList<QWidget*> fields;
+    for (EditorTab* tab : {window->message_widget, window->addressbook_widget}) {
+        window->tabs->setCurrentWidget(tab);
+        for (QWidget* w : tab->findChildren<QWidget*>())
+            if (w->isVisible() && w->focusPolicy() != Qt::NoFocus) fields << w;
+    }
+    ASSERT_GE(fields.size(), 3);
+    for (QWidget* field : fields) {
+        SCOPED_TRACE(field->metaObject()->className() + (" " + field->objectName()).toStdString());
+        for (EditorTab* tab : {window->message_widget, window->addressbook_widget})
+            if (tab->isAncestorOf(field)) window->tabs->setCurrentWidget(tab);
+        focus(field);
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+            QTest::keyClicks(edit, "abc");
+            press_undo(edit);
+            EXPECT_EQ(edit->text(), "");  // the field's own undo
+            press_redo(edit);
+            EXPECT_EQ(edit->text(), "abc");
+            edit->clear();
+        } else {
+            press_undo(field);
+            press_redo(field);
+        }
+        EXPECT_EQ(stack()->index(), index);
+        EXPECT_EQ(image(), edited);
+    }
+    // The tab bar while either tab is shown.
+    window->tabs->setCurrentWidget(window->message_widget);
+    press_undo(window->tabs->tabBar());
+    EXPECT_EQ(stack()->index(), index);
+    // The Edit menu still says what it would undo, and does it when chosen.
+    EXPECT_EQ(window->action_undo->text(), undo_text);
+    window->action_undo->trigger();
+    EXPECT_EQ(stack()->index(), index - 1);
 }

@@ -489,6 +489,34 @@ TEST(ChannelCsvImport, AppendGoesAfterTheHighestListedPosition) {
     EXPECT_EQ(positions_and_names(empty), QStringList({"1:a"}));
 }
 
+// Update: the channel a row numbers is changed in place (same record, same uuid,
+// columns the file lacks kept), other rows are added at their numbers, channels the
+// file does not name stay, and a repeated number changes the same channel again.
+TEST(ChannelCsvImport, UpdateChangesNumberedChannelsInPlace) {
+    Codeplug cp;
+    const ChannelPtr one = cp.add_channel(analog(1, "one"));
+    Channel fifty_fields = analog(50, "fifty");
+    fifty_fields.power = PowerLevel::LOW;
+    const ChannelPtr fifty = cp.add_channel(fifty_fields);
+    const ChannelPtr unlisted = cp.add_channel(analog(300, "unlisted", 0));
+    const QString uuid = fifty->uuid;
+    const QString text = HEADER + "\n"
+                         "50,146.0,FIFTY,Analog\n"
+                         "7,145.1,seven,Analog\n"
+                         "300,145.2,revived,Analog\n"
+                         "50,146.1,again,Analog\n";
+    const auto result = import_channel_csv(cp, text, ChannelCsvMode::UPDATE, refs_of(cp));
+    EXPECT_EQ(positions_and_names(cp), QStringList({"1:one", "50:again", "300:revived", "7:seven"}));
+    EXPECT_EQ(cp.get_channel(uuid), fifty);
+    EXPECT_EQ(fifty->rx_freq, 14610000);
+    EXPECT_EQ(fifty->power, PowerLevel::LOW);  // no Power column: kept
+    EXPECT_EQ(unlisted->rx_freq, 14520000);
+    EXPECT_EQ(one->name, "one");
+    EXPECT_EQ(result.imported, 4);
+    EXPECT_EQ(result.changed, 1);
+    EXPECT_TRUE(result.notes.value(0).startsWith("Row 5: Channel Number 50 repeats row 2"));
+}
+
 TEST(ChannelCsvImport, AppendStopsAtTheLastPosition) {
     Codeplug cp;
     cp.add_channel(analog(1020, "last"));

@@ -14,7 +14,9 @@ namespace kv8m {
 
 ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString& path, const QString& mode,
                                                QWidget* parent) {
-    const ChannelCsvMode csv_mode = mode == "append" ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE;
+    const ChannelCsvMode csv_mode = mode == "append"   ? ChannelCsvMode::APPEND
+                                    : mode == "update" ? ChannelCsvMode::UPDATE
+                                                       : ChannelCsvMode::REPLACE;
     const QString text = read_channel_csv_file(path);
     QHash<QString, QString> names_before;
     for (const ChannelPtr& c : codeplug.channels) names_before.insert(c->uuid, c->name);
@@ -43,7 +45,9 @@ ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString
 }
 
 QString channel_csv_import_text(const QString& mode) {
-    return mode == "append" ? QStringLiteral("Import CSV (Append)") : QStringLiteral("Import CSV (Replace)");
+    if (mode == "append") return QStringLiteral("Import CSV (Append)");
+    if (mode == "update") return QStringLiteral("Import CSV (Update)");
+    return QStringLiteral("Import CSV (Replace)");
 }
 
 void run_channel_csv_import(QWidget* parent, const std::function<bool()>& confirm_replace,

@@ -1,13 +1,18 @@
 #include "gui/tabs/channel_table.h"
+#include "gui/tabs/channel_bulk_edit.h"
 
 #include "gui/dialogs/options_dialog.h"
 #include "gui/prompts.h"
 #include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
@@ -96,6 +101,72 @@ void DraggableTableView::dropEvent(QDropEvent* event) {
     emit rows_reordered(source_row, target_row);
 }
 
+namespace {
+
+// One line of tab-separated text: a cell holding a tab, a line break or a double
+// quote is quoted as spreadsheets quote it.
+QString tsv_line(const QStringList& cells) {
+    QStringList out;
+    for (const QString& cell : cells) {
+        if (cell.contains('\t') || cell.contains('\n') || cell.contains('\r') || cell.contains('"'))
+            out << '"' + QString(cell).replace("\"", "\"\"") + '"';
+        else
+            out << cell;
+    }
+    return out.join('\t');
+}
+
+// Records of tab-separated text as spreadsheets put it on the clipboard (quoted cells
+// may hold tabs, line breaks and doubled quotes); blank lines are dropped.
+QList<QStringList> parse_tsv_records(const QString& text) {
+    QList<QStringList> records;
+    QStringList record;
+    QString cell;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (quoted) {
+            if (ch == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                cell += '"';
+                ++i;
+            } else if (ch == '"') {
+                quoted = false;
+            } else {
+                cell += ch;
+            }
+        } else if (ch == '"' && cell.isEmpty()) {
+            quoted = true;
+            any = true;
+        } else if (ch == '\t') {
+            record << cell;
+            cell.clear();
+            any = true;
+        } else if (ch == '\n' || ch == '\r') {
+            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (any || !cell.isEmpty()) records << (record << cell);
+            record.clear();
+            cell.clear();
+            any = false;
+        } else {
+            cell += ch;
+            any = true;
+        }
+    }
+    if (any || !cell.isEmpty()) records << (record << cell);
+    return records;
+}
+
+// Whether text is tab-separated channel rows: its first line holds the CSV export's
+// "Channel Number" and "Channel Name" headers.
+bool is_channel_tsv(const QString& text) {
+    const QString first = text.section('\n', 0, 0).trimmed();
+    if (!first.contains('\t')) return false;
+    const QStringList headers = first.split('\t');
+    return headers.contains(CHANNEL_CSV_HEADERS().value(0)) && headers.contains(CHANNEL_CSV_HEADERS().value(1));
+}
+
+}  // namespace
+
 void DraggableTableView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) && current_row() >= 0) {
         emit copy_requested(current_row());
@@ -146,6 +217,7 @@ void ChannelTableWidget::_build_ui() {
     move_up_button = new QPushButton("Move Up", left);
     move_down_button = new QPushButton("Move Down", left);
     filter_input = new QLineEdit(left);
+    filter_input->setObjectName("filter_input");
     filter_input->setPlaceholderText("Search by name...");
     filter_input->setMaximumWidth(150);
     filter_input->setClearButtonEnabled(false);
@@ -234,6 +306,13 @@ void ChannelTableWidget::_add_context_menu() {
     });
     action("Paste", QKeySequence::Paste, [this] { on_paste_channel(table->current_row()); });
     action("Delete", QKeySequence::Delete, [this] { delete_channel(); });
+    auto* bulk = action("Edit Selected...", QKeySequence::UnknownKey, [this] { edit_selected(); });
+    bulk->setShortcut(QKeySequence("Ctrl+E"));
+    bulk->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    bulk->setObjectName("edit_selected_action");
+    action("Shift Frequencies...", QKeySequence::UnknownKey, [this] { shift_selected(); });
+    action("Renumber...", QKeySequence::UnknownKey, [this] { renumber_selected(); });
+    action("Add to Zone...", QKeySequence::UnknownKey, [this] { add_selected_to_zone(); });
     auto* separator = new QAction(table);
     separator->setSeparator(true);
     table->addAction(separator);
@@ -447,10 +526,54 @@ void ChannelTableWidget::on_copy_channel(int row) {
     const ChannelPtr channel = channel_at_row(row);
     if (!channel) return;
     _copied_channel = *channel;
-    _show_status(QStringLiteral("Copied channel: %1").arg(channel->name), 2000);
+    // The selection when the row is part of it, else the row alone.
+    std::vector<ChannelPtr> rows = _selected_channels();
+    if (std::find(rows.begin(), rows.end(), channel) == rows.end()) rows = {channel};
+    const ChannelCsvReferences refs = channel_csv_references(*_codeplug);
+    QStringList lines{tsv_line(CHANNEL_CSV_HEADERS())};
+    for (const ChannelPtr& c : rows) lines << tsv_line(channel_to_csv_row(*c, refs));
+    auto* data = new QMimeData;
+    data->setText(lines.join('\n') + '\n');
+    data->setData(CHANNELS_MIME_TYPE, channels_to_csv(rows, refs));
+    QGuiApplication::clipboard()->setMimeData(data);
+    _show_status(rows.size() == 1 ? QStringLiteral("Copied channel: %1").arg(channel->name)
+                                  : QStringLiteral("Copied %1 channels").arg(rows.size()),
+                 2000);
+}
+
+ChannelCsvImportResult ChannelTableWidget::paste_channel_text(const QString& text) {
+    QString csv;
+    for (const QStringList& record : parse_tsv_records(text)) csv += csv_record_line(record);
+    return _paste_csv(csv);
+}
+
+ChannelCsvImportResult ChannelTableWidget::_paste_csv(const QString& csv) {
+    if (!_codeplug) throw Error("No codeplug loaded");
+    const ChannelCsvImportResult result =
+        import_channel_csv(*_codeplug, csv, ChannelCsvMode::APPEND, channel_csv_references(*_codeplug));
+    refresh_table();
+    commit_edit(result.imported == 1 ? QStringLiteral("Paste Channel")
+                                     : QStringLiteral("Paste %1 Channels").arg(result.imported));
+    return result;
 }
 
 void ChannelTableWidget::on_paste_channel(int row) {
+    // Rows copied from a spreadsheet (tab-separated, with the CSV header) rather than
+    // from this editor: appended as a CSV import, with its report.
+    // Several rows copied here (or rows copied in another window of the editor) are
+    // appended the same way; one row copied here is pasted after the current row.
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    const bool own = clip && clip->hasFormat(CHANNELS_MIME_TYPE);
+    const QString own_csv = own ? QString::fromUtf8(clip->data(CHANNELS_MIME_TYPE)) : QString();
+    const bool many_own = own && (!_copied_channel || parse_csv_records(own_csv).size() > 2);
+    if (_codeplug && clip && (many_own || (!own && is_channel_tsv(clip->text())))) {
+        try {
+            report_channel_csv_import(this, many_own ? _paste_csv(own_csv) : paste_channel_text(clip->text()));
+        } catch (const Error& e) {
+            prompts().critical(this, "Error", "Failed to paste channels:\n" + e.message());
+        }
+        return;
+    }
     if (!_copied_channel) {
         prompts().information(this, "Paste", "No channel copied. Use Ctrl+C to copy a channel first.");
         return;
@@ -769,6 +892,213 @@ void ChannelTableWidget::on_detail_changed(QObject* control) {
                 QStringLiteral("channel %1 %2").arg(channel->uuid).arg(quintptr(control)));
 }
 
+
+// ---- many channels at once -------------------------------------------------------------
+
+void ChannelTableWidget::_reselect(const std::vector<ChannelPtr>& chosen) {
+    QList<int> rows;
+    for (const ChannelPtr& c : chosen)
+        if (const int row = row_of(c->uuid); row >= 0) rows << row;
+    select_rows(rows);
+}
+
+std::vector<ChannelPtr> ChannelTableWidget::_selected_channels() const {
+    std::vector<ChannelPtr> out;
+    for (int row : table->selected_rows())
+        if (ChannelPtr channel = channel_at_row(row)) out.push_back(channel);
+    return out;
+}
+
+void ChannelTableWidget::edit_selected() {
+    if (!_codeplug) return;
+    const std::vector<ChannelPtr> chosen = _selected_channels();
+    if (chosen.empty()) {
+        prompts().warning(this, "Edit Selected", "Select the channels to edit first.");
+        return;
+    }
+    ChannelBulkEditDialog dialog(this, *_codeplug, chosen);
+    place_on_screen(&dialog, dialog.sizeHint());
+    if (prompts().run(dialog) != QDialog::Accepted) return;
+    const ChannelFieldValues values = dialog.values();
+    if (values.isEmpty()) return;
+    const ChannelBulkEditResult result = apply_channel_values(chosen, values);
+    if (!result.refused.isEmpty()) {
+        QStringList lines = result.refused.mid(0, 10);
+        if (result.refused.size() > 10) lines << QStringLiteral("... and %1 more").arg(result.refused.size() - 10);
+        prompts().warning(this, "Edit Selected",
+                          QStringLiteral("Nothing was changed: these values do not fit the channels named.\n%1")
+                              .arg(lines.join('\n')));
+        return;
+    }
+    refresh_table();
+    // The same channels stay selected, for the next edit of them.
+    _reselect(chosen);
+    reload_current_channel_details();
+    commit_edit(chosen.size() == 1 ? QStringLiteral("Edit Channel \"%1\"").arg(chosen.front()->name)
+                                   : QStringLiteral("Edit %1 Channels").arg(chosen.size()));
+    QString text = QStringLiteral("Edited %1 of %2 channels.").arg(result.channels).arg(chosen.size());
+    if (!result.skipped.isEmpty()) {
+        QStringList lines;
+        for (const auto& [label, count] : result.skipped)
+            lines << QStringLiteral("%1: not applied to %2 channel(s) of the other mode").arg(label).arg(count);
+        prompts().information(this, "Edit Selected",
+                              text + "\nFields that do not apply to a channel's mode were skipped:\n" + lines.join('\n'));
+    } else {
+        _show_status(text, 4000);
+    }
+}
+
+namespace {
+
+// A refusal that names what did not fit: the first ten lines and how many more.
+QString listed(const QString& first_line, const QStringList& lines) {
+    QStringList shown = lines.mid(0, 10);
+    if (lines.size() > 10) shown << QStringLiteral("... and %1 more").arg(lines.size() - 10);
+    return first_line + "\n" + shown.join('\n');
+}
+
+QString channel_label(const Channel& c) {
+    return QStringLiteral("Channel %1 \"%2\"").arg(QString::number(c.position), c.name);
+}
+
+QString many_channels(const QString& verb, const std::vector<ChannelPtr>& chosen) {
+    return chosen.size() == 1 ? QStringLiteral("%1 Channel \"%2\"").arg(verb, chosen.front()->name)
+                              : QStringLiteral("%1 %2 Channels").arg(verb).arg(chosen.size());
+}
+
+}  // namespace
+
+void ChannelTableWidget::shift_selected() {
+    if (!_codeplug) return;
+    const std::vector<ChannelPtr> chosen = _selected_channels();
+    if (chosen.empty()) return;
+    const std::optional<QString> typed = prompts().get_text(
+        this, "Shift Frequencies",
+        QStringLiteral("Move the RX and TX frequencies of %1 channel(s) by (MHz, negative to go down):").arg(chosen.size()),
+        "0.0");
+    if (!typed) return;
+    bool ok = false;
+    const double mhz = typed->trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(mhz) || std::abs(mhz) > 1000.0) {
+        prompts().warning(this, "Shift Frequencies", QStringLiteral("'%1' is not an offset in MHz.").arg(*typed));
+        return;
+    }
+    const qint64 offset = _mhz_to_freq(mhz);
+    if (offset == 0) return;
+    QStringList refused;
+    for (const ChannelPtr& c : chosen) {
+        const qint64 rx = c->rx_freq + offset;
+        // A channel without TX frequency keeps none.
+        const qint64 tx = c->tx_freq == 0 ? 0 : c->tx_freq + offset;
+        if (rx <= 0 || rx > MAX_FREQ || tx < 0 || tx > MAX_FREQ)
+            refused << QStringLiteral("%1: %2 / %3 MHz is outside 0-1000 MHz")
+                           .arg(channel_label(*c), format_mhz(rx), format_mhz(tx));
+    }
+    if (!refused.isEmpty()) {
+        prompts().warning(this, "Shift Frequencies",
+                          listed("Nothing was changed: the shift would take these channels out of range.", refused));
+        return;
+    }
+    for (const ChannelPtr& c : chosen) {
+        c->rx_freq += offset;
+        if (c->tx_freq != 0) c->tx_freq += offset;
+    }
+    refresh_table();
+    // The same channels stay selected, for the next edit of them.
+    _reselect(chosen);
+    reload_current_channel_details();
+    commit_edit(many_channels("Shift", chosen));
+}
+
+void ChannelTableWidget::renumber_selected() {
+    if (!_codeplug) return;
+    const std::vector<ChannelPtr> chosen = _selected_channels();
+    if (chosen.empty()) return;
+    const int count = int(chosen.size());
+    const std::optional<int> start =
+        prompts().get_int(this, "Renumber Channels",
+                          QStringLiteral("Number the %1 selected channel(s) from position:").arg(count),
+                          chosen.front()->position, 1, MAX_CHANNELS - count + 1);
+    if (!start) return;
+    const int last = *start + count - 1;
+    if (*start < 1 || last > MAX_CHANNELS) {
+        prompts().warning(this, "Renumber Channels",
+                          QStringLiteral("Positions %1-%2 do not fit: channels are numbered 1-%3.")
+                              .arg(*start)
+                              .arg(last)
+                              .arg(MAX_CHANNELS));
+        return;
+    }
+    QSet<QString> moving;
+    for (const ChannelPtr& c : chosen) moving.insert(c->uuid);
+    QStringList taken;
+    for (const ChannelPtr& other : _codeplug->channels)
+        if (!other->is_empty() && !moving.contains(other->uuid) && other->position >= *start && other->position <= last)
+            taken << QStringLiteral("%1 holds position %2").arg(channel_label(*other)).arg(other->position);
+    if (!taken.isEmpty()) {
+        prompts().warning(this, "Renumber Channels",
+                          listed(QStringLiteral("Nothing was changed: positions %1-%2 are not free.").arg(*start).arg(last),
+                                 taken));
+        return;
+    }
+    for (int i = 0; i < count; ++i) chosen[size_t(i)]->position = *start + i;
+    refresh_table();
+    // The same channels stay selected, for the next edit of them.
+    _reselect(chosen);
+    reload_current_channel_details();
+    commit_edit(many_channels("Renumber", chosen));
+}
+
+void ChannelTableWidget::add_selected_to_zone() {
+    if (!_codeplug) return;
+    const std::vector<ChannelPtr> chosen = _selected_channels();
+    if (chosen.empty()) return;
+    const std::vector<ZonePtr> zones = _codeplug->get_active_zones();
+    if (zones.empty()) {
+        prompts().warning(this, "Add to Zone", "There is no zone yet: add one in the Zones tab first.");
+        return;
+    }
+    QStringList names;
+    for (size_t i = 0; i < zones.size(); ++i)
+        names << QStringLiteral("%1: %2").arg(QString::number(i + 1), zones[i]->name);
+    const std::optional<QString> picked = prompts().get_item(
+        this, "Add to Zone", QStringLiteral("Add %1 channel(s) to the zone:").arg(chosen.size()), names);
+    if (!picked) return;
+    const int at = int(names.indexOf(*picked));
+    if (at < 0) return;
+    const ZonePtr zone = zones[size_t(at)];
+    QStringList adding;
+    for (const ChannelPtr& c : chosen)
+        if (!zone->channels.contains(c->uuid)) adding << c->uuid;
+    const int already = int(chosen.size()) - int(adding.size());
+    if (adding.isEmpty()) {
+        prompts().information(this, "Add to Zone",
+                              QStringLiteral("Zone \"%1\" holds these channels already.").arg(zone->name));
+        return;
+    }
+    if (zone->channels.size() + adding.size() > MAX_ZONE_CHANNELS) {
+        prompts().warning(this, "Add to Zone",
+                          QStringLiteral("Nothing was changed: zone \"%1\" holds %2 channels, and %3 more would pass "
+                                         "the %4 a zone can hold.")
+                              .arg(zone->name)
+                              .arg(zone->channels.size())
+                              .arg(adding.size())
+                              .arg(MAX_ZONE_CHANNELS));
+        return;
+    }
+    // A missing scan flag counts as set: fill them up so the new members' flags land
+    // beside their channels.
+    while (zone->scan_list.size() < zone->channels.size()) zone->scan_list.append(true);
+    for (const QString& uuid : adding) zone->add_channel(uuid);
+    reload_current_channel_details();
+    commit_edit(QStringLiteral("Add %1 Channel(s) to Zone \"%2\"").arg(adding.size()).arg(zone->name));
+    _show_status(already == 0 ? QStringLiteral("Added %1 channel(s) to zone %2").arg(adding.size()).arg(zone->name)
+                              : QStringLiteral("Added %1 channel(s) to zone %2 (%3 were in it already)")
+                                    .arg(adding.size())
+                                    .arg(zone->name)
+                                    .arg(already),
+                 4000);
+}
 
 // ---- document ------------------------------------------------------------------------
 

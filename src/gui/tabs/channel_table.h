@@ -85,7 +85,7 @@ public:
     void reload_current_channel_details();
     // Clears a filter that hides the channel.
     bool select_record(const QString& uuid) override;
-    // mode is "replace" or "append"; both throw kv8m::Error on failure. The import
+    // mode is "replace", "append" or "update"; all throw kv8m::Error on failure. The import
     // gives what it did to the file's rows and is one undo step.
     ChannelCsvImportResult import_csv(const QString& path, const QString& mode);
     void export_csv(const QString& path);
@@ -152,12 +152,23 @@ public:
     // The panel's own behaviour: its fields by Field (texts, entries, enabled).
     ChannelDetailsPanel& details_panel() const { return *details; }
 
+    // The MIME type of the editor's own clipboard format (the CSV export's text).
+    static constexpr const char* CHANNELS_MIME_TYPE = "application/x-kv8m-channels";
+    // Tab-separated text of channels pasted as an append import: one undo step.
+    // Throws Error when it is no channel text.
+    ChannelCsvImportResult paste_channel_text(const QString& text);
+
 public slots:
     // Table actions.
     void add_channel();
     void delete_channel();
     void on_delete_channel(const QList<int>& rows);
+    // Copies the channel for Paste, and puts the selected rows (or this one) on the
+    // clipboard: as tab-separated text with the CSV export's header, for a
+    // spreadsheet, and in the editor's own format.
     void on_copy_channel(int row);
+    // Pastes the copied channel after the row; tab-separated text with the CSV
+    // header from elsewhere (a spreadsheet) is appended as a CSV import is.
     void on_paste_channel(int row);
     void on_rows_reordered(int source_row, int target_row);
     void move_channel_up();
@@ -173,6 +184,15 @@ public slots:
     void on_export_csv_clicked();
     // Lists the zones that hold the current channel.
     void show_where_used();
+    // "Edit Selected...": the selected channels in one form, applied as one step
+    // (channel_bulk_edit.h).
+    void edit_selected();
+    // The selected channels' RX and TX frequencies moved by an offset asked for.
+    void shift_selected();
+    // The selected channels (in table order) numbered from a position asked for.
+    void renumber_selected();
+    // The selected channels added to a zone chosen from a list.
+    void add_selected_to_zone();
 
     // Details panel.
     void on_selection_changed();
@@ -194,6 +214,12 @@ private:
     template <typename Key>
     void _sort_by(const QString& text, Key key);
     void _show_status(const QString& text, int timeout_ms);
+    // The selected rows' channels, in table order.
+    std::vector<ChannelPtr> _selected_channels() const;
+    // Channel CSV text appended as an import: one undo step.
+    ChannelCsvImportResult _paste_csv(const QString& csv);
+    // Selects the rows of these channels again after a rebuild.
+    void _reselect(const std::vector<ChannelPtr>& chosen);
 
     // The view is named "table" (tests reach it for keys, drag and drop and the
     // cell editors).

@@ -4,6 +4,7 @@
 #include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -38,7 +39,8 @@ void ContactWidget::_build_ui() {
     left_layout->setContentsMargins(0, 0, 0, 0);
     table = new QTableWidget(left);
     table->setObjectName("table");
-    setup_list_table(table, {"#", "Name", "Type", "DMR ID"}, COL_NAME);
+    // Many rows may be selected for Edit Selected; the form follows the current row.
+    setup_list_table(table, {"#", "Name", "Type", "DMR ID"}, COL_NAME, QAbstractItemView::ExtendedSelection);
     set_fitted_columns(table, COL_NAME);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     left_layout->addWidget(table);
@@ -89,6 +91,12 @@ void ContactWidget::_build_ui() {
     _set_form_enabled(false);
 
     add_where_used_action(table, [this] { show_where_used(); });
+    auto* bulk = new QAction("Edit Selected...", table);
+    bulk->setObjectName("edit_selected_action");
+    bulk->setShortcut(QKeySequence("Ctrl+E"));
+    bulk->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(bulk, &QAction::triggered, this, &ContactWidget::edit_selected);
+    table->addAction(bulk);
 
     connect(table, &QTableWidget::itemSelectionChanged, this, &ContactWidget::on_selection_changed);
     connect(add_button, &QPushButton::clicked, this, &ContactWidget::add_contact);
@@ -238,6 +246,50 @@ void ContactWidget::on_detail_changed() {
     title_label->setText(bold(contact->name));
     commit_edit(QStringLiteral("Edit Contact \"%1\"").arg(contact->name),
                 QStringLiteral("contact %1 %2").arg(contact->uuid).arg(quintptr(sender())));
+}
+
+void ContactWidget::select_rows(const QList<int>& rows) {
+    table->clearSelection();
+    for (int row : rows)
+        table->selectionModel()->select(table->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void ContactWidget::edit_selected() {
+    if (!_codeplug) return;
+    QList<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    std::vector<ContactPtr> chosen;
+    int protected_rows = 0;
+    for (int row : rows) {
+        if (row == 0) {
+            ++protected_rows;
+            continue;
+        }
+        if (const ContactPtr contact = contact_at_row(row)) chosen.push_back(contact);
+    }
+    if (chosen.empty()) {
+        prompts().warning(this, "Edit Selected", "Select the contacts to edit first (the first contact is protected).");
+        return;
+    }
+    // "All Call" is left out: it would give every contact the all-call ID.
+    const QStringList types{"Private Call", "Group Call"};
+    const int shared = chosen.front()->contact_type == ContactType::PRIVATE ? 0 : 1;
+    const std::optional<QString> picked = prompts().get_item(
+        this, "Edit Selected", QStringLiteral("Call type for %1 contact(s):").arg(chosen.size()), types, shared);
+    if (!picked) return;
+    const ContactType type = *picked == types[0] ? ContactType::PRIVATE : ContactType::GROUP;
+    for (const ContactPtr& contact : chosen) contact->contact_type = type;
+    const QString current = _current_contact ? _current_contact->uuid : QString();
+    refresh_table();
+    if (!current.isEmpty()) select_record(current);
+    commit_edit(chosen.size() == 1 ? QStringLiteral("Edit Contact \"%1\"").arg(chosen.front()->name)
+                                   : QStringLiteral("Edit %1 Contacts").arg(chosen.size()));
+    if (protected_rows > 0)
+        prompts().information(this, "Edit Selected",
+                              QStringLiteral("Changed %1 contact(s); the first contact (All call) keeps its type.")
+                                  .arg(chosen.size()));
 }
 
 // ---- actions -----------------------------------------------------------------------

@@ -48,6 +48,8 @@ public:
     int current_row() const;
     // Makes the row current and the only selected one, as a click does (-1: none).
     void set_current_row(int row);
+    // Selects exactly these rows, as Ctrl+clicks do (the current row stays).
+    void select_rows(const QList<int>& rows);
     QString cell_text(int row, int column) const;
     // The name as typed into the form's name field: the current contact takes it
     // (a blank name is refused there).
@@ -64,6 +66,9 @@ public slots:
     void delete_contact();
     // Lists the channels and group lists that use the selected contact.
     void show_where_used();
+    // "Edit Selected...": one call type for the selected contacts, one step. The
+    // first contact (All call) keeps its own and is counted.
+    void edit_selected();
 
 private:
     void _build_ui();

@@ -7,6 +7,7 @@
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/serializer.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -79,7 +80,9 @@ void EncryptionWidget::_build_ui() {
 
     key_table = new QTableWidget(left);
     key_table->setObjectName("key_table");
-    setup_list_table(key_table, {"No.", "Key Alias", "Type", "Key Value"}, COL_ALIAS);
+    // Many rows may be selected for Edit Selected; the form follows the current row.
+    setup_list_table(key_table, {"No.", "Key Alias", "Type", "Key Value"}, COL_ALIAS,
+                     QAbstractItemView::ExtendedSelection);
     key_table->horizontalHeader()->setSectionResizeMode(COL_VALUE, QHeaderView::Stretch);
     key_table->setAlternatingRowColors(false);  // banded by hand (key_cell): Qt would shade rows 2, 4, 6 ...
     left_layout->addWidget(key_table);
@@ -148,6 +151,12 @@ void EncryptionWidget::_build_ui() {
     follow_theme(this, [this] { _update_length_label(_length_problem); });
 
     add_where_used_action(key_table, [this] { show_where_used(); });
+    auto* bulk = new QAction("Edit Selected...", key_table);
+    bulk->setObjectName("edit_selected_action");
+    bulk->setShortcut(QKeySequence("Ctrl+E"));
+    bulk->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(bulk, &QAction::triggered, this, &EncryptionWidget::edit_selected);
+    key_table->addAction(bulk);
 
     connect(key_table, &QTableWidget::itemSelectionChanged, this, &EncryptionWidget::on_selection_changed);
     connect(alias_edit, &QLineEdit::textChanged, this, &EncryptionWidget::on_detail_changed);
@@ -230,7 +239,11 @@ QString EncryptionWidget::cell_text(int row, int column) const { return table_ce
 
 void EncryptionWidget::on_selection_changed() {
     const QList<QModelIndex> rows = key_table->selectionModel()->selectedRows();
-    const QTableWidgetItem* item = rows.isEmpty() ? nullptr : key_table->item(rows.first().row(), COL_NUMBER);
+    // The current row when it is selected, else the first selected one.
+    int shown = rows.isEmpty() ? -1 : rows.first().row();
+    for (const QModelIndex& index : rows)
+        if (index.row() == key_table->currentRow()) shown = index.row();
+    const QTableWidgetItem* item = shown < 0 ? nullptr : key_table->item(shown, COL_NUMBER);
     _current_key = item && _codeplug ? _codeplug->get_encryption_key(item->data(Qt::UserRole).toString()) : nullptr;
     if (!_current_key) {
         key_label->setText("<b>Select a key</b>");
@@ -322,6 +335,71 @@ void EncryptionWidget::on_type_changed() {
     }
     _update_length_label();
     on_detail_changed();
+}
+
+void EncryptionWidget::select_rows(const QList<int>& rows) {
+    key_table->clearSelection();
+    for (int row : rows)
+        key_table->selectionModel()->select(key_table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void EncryptionWidget::edit_selected() {
+    if (!_codeplug) return;
+    QList<int> rows;
+    for (const QModelIndex& index : key_table->selectionModel()->selectedRows()) rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    std::vector<EncryptionKeyPtr> chosen;
+    for (int row : rows)
+        if (const QTableWidgetItem* item = key_table->item(row, COL_NUMBER))
+            if (const EncryptionKeyPtr key = _codeplug->get_encryption_key(item->data(Qt::UserRole).toString()))
+                chosen.push_back(key);
+    if (chosen.empty()) {
+        prompts().warning(this, "Edit Selected", "Select the keys to edit first.");
+        return;
+    }
+    const QStringList types{get_type_name(EncryptionType::ARC), get_type_name(EncryptionType::AES_128),
+                            get_type_name(EncryptionType::AES_256)};
+    const std::optional<QString> picked =
+        prompts().get_item(this, "Edit Selected", QStringLiteral("Type for %1 key(s):").arg(chosen.size()), types,
+                           int(types.indexOf(get_type_name(chosen.front()->enc_type))));
+    if (!picked) return;
+    const EncryptionType type = EncryptionType(std::max<qsizetype>(types.indexOf(*picked), 0));
+    EncryptionKey probe;
+    probe.enc_type = type;
+    const int expected = probe.get_expected_length();
+    // A value longer than the type holds would lose its end: refused, naming the keys.
+    QStringList refused;
+    int short_values = 0;
+    for (const EncryptionKeyPtr& key : chosen) {
+        if (key->value.size() > expected)
+            refused << QStringLiteral("Key %1 \"%2\": %3 hex digits, %4 holds %5")
+                           .arg(_row_of(key->uuid) + 1)
+                           .arg(key->alias)
+                           .arg(key->value.size())
+                           .arg(*picked)
+                           .arg(expected);
+        else if (key->value.size() < expected)
+            ++short_values;
+    }
+    if (!refused.isEmpty()) {
+        prompts().warning(this, "Edit Selected",
+                          "Nothing was changed: these keys' values would be cut.\n" + refused.join('\n'));
+        return;
+    }
+    for (const EncryptionKeyPtr& key : chosen) key->enc_type = type;
+    const QString current = _current_key ? _current_key->uuid : QString();
+    refresh_table();
+    if (!current.isEmpty()) select_record(current);
+    commit_edit(chosen.size() == 1 ? QStringLiteral("Edit Key \"%1\"").arg(chosen.front()->alias)
+                                   : QStringLiteral("Edit %1 Keys").arg(chosen.size()));
+    if (short_values > 0)
+        prompts().information(this, "Edit Selected",
+                              QStringLiteral("%1 key(s) now hold fewer hex digits than %2 needs (%3): fill in their "
+                                             "values.")
+                                  .arg(short_values)
+                                  .arg(*picked)
+                                  .arg(expected));
 }
 
 // ---- actions -------------------------------------------------------------------------

@@ -74,6 +74,8 @@ public:
     int current_row() const;
     // Makes the row current and the only selected one, as a click does (-1: none).
     void set_current_row(int row);
+    // Selects exactly these rows, as Ctrl+clicks do (the current row stays).
+    void select_rows(const QList<int>& rows);
     QString cell_text(int row, int column) const;
 
 public slots:
@@ -84,6 +86,9 @@ public slots:
     void delete_key();
     // Lists the channels that use the selected key.
     void show_where_used();
+    // "Edit Selected...": one type for the selected keys, one step; refused, naming
+    // the keys, where a value is longer than the new type holds.
+    void edit_selected();
 
 private:
     void _build_ui();
