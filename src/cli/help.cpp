@@ -47,15 +47,23 @@ QList<CommandHelp> make_helps() {
     h.append({"channels", "SUB-COMMAND ...",
               "The channel list as CSV, in the layout of the editor's Import CSV and Export CSV.", {},
               {"kv8m channels export radio.8kvcp -o channels.csv"}});
-    h.append({"channels export", "FILE -o CHANNELS.csv", "Write the codeplug's channels as a CSV file.",
-              {output("the CSV file to write")},
-              {"kv8m channels export radio.8kvcp -o channels.csv"}});
-    h.append({"channels import", "FILE CHANNELS.csv [--append] -o OUT",
+    h.append({"channels export", "FILE -o CHANNELS.csv [--format kv8m|chirp]",
+              "Write the codeplug's channels as a CSV file; with --format chirp the analog channels as a CHIRP "
+              "list (digital ones are left out and counted).",
+              {output("the CSV file to write"),
+               option({"format"}, "FORMAT", "kv8m (the editor's layout, default) or chirp", true)},
+              {"kv8m channels export radio.8kvcp -o channels.csv",
+               "kv8m channels export radio.8kvcp --format chirp -o chirp.csv"}});
+    h.append({"channels import", "FILE CHANNELS.csv [--append] [--format kv8m|chirp] -o OUT",
               "Read channels from a CSV file into the codeplug and write the result to OUT; the rows imported, "
-              "skipped and changed are reported on standard error.",
+              "skipped and changed are reported on standard error. A CHIRP list is recognised by its header.",
               {flag("append", "add the rows after the last channel (default: replace every channel)"),
+               option({"format"}, "FORMAT", "kv8m or chirp: refuse a file of the other layout", true),
+               option({"low-power-max"}, "WATTS", "CHIRP: power at or below this is Low (default 2)", true),
+               flag("new-zone", "CHIRP with --append: a new zone named after the file holds the channels"),
                output("the codeplug file to write")},
-              {"kv8m channels import radio.8kvcp channels.csv -o new.8kvcp"}});
+              {"kv8m channels import radio.8kvcp channels.csv -o new.8kvcp",
+               "kv8m channels import radio.8kvcp chirp.csv --append --new-zone -o new.8kvcp"}});
     h.append({"addressbook", "SUB-COMMAND ...", "The DMR user address book (a CSV file).", {},
               {"kv8m addressbook search users.csv DL1ABC", "kv8m addressbook upload users.csv --port /dev/ttyUSB0"}});
     h.append({"addressbook search", "CSV QUERY", "Entries matching QUERY (callsign, name or ID) as JSON lines.", {},

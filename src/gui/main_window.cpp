@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include "gui/tabs/channel_table.h"
+#include "gui/tabs/chirp_csv_import.h"
 #include "gui/dialogs/compare_dialog.h"
 #include "gui/dialogs/options_dialog.h"
 #include "gui/preferences.h"
@@ -143,6 +144,12 @@ void MainWindow::_create_menus() {
     action_export_csv = make("&Export CSV...");
     connect(action_export_csv, &QAction::triggered, this, &MainWindow::export_csv);
 
+    action_export_chirp_csv = make("Export C&HIRP CSV...");
+    action_export_chirp_csv->setStatusTip("Write the analog channels as a CHIRP channel list");
+    connect(action_export_chirp_csv, &QAction::triggered, this, [this] {
+        if (codeplug()) run_chirp_csv_export(this, *codeplug());
+    });
+
     action_exit = make("E&xit");
     action_exit->setShortcut(QKeySequence("Ctrl+Q"));
     connect(action_exit, &QAction::triggered, this, &QWidget::close);
@@ -195,6 +202,7 @@ void MainWindow::_create_menus() {
     file_menu->addSeparator();
     file_menu->addAction(action_import_csv);
     file_menu->addAction(action_export_csv);
+    file_menu->addAction(action_export_chirp_csv);
     file_menu->addSeparator();
     file_menu->addAction(action_exit);
 
@@ -292,7 +300,8 @@ void MainWindow::update_title() {
 
 void MainWindow::enable_actions(bool enabled) {
     for (QAction* action :
-         {action_save, action_save_as, action_compare, action_import_csv, action_export_csv, action_flash})
+         {action_save, action_save_as, action_compare, action_import_csv, action_export_csv, action_export_chirp_csv,
+          action_flash})
         action->setEnabled(enabled);
 }
 

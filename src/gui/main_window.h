@@ -73,6 +73,7 @@ public:
     QAction* action_compare = nullptr;
     QAction* action_import_csv = nullptr;
     QAction* action_export_csv = nullptr;
+    QAction* action_export_chirp_csv = nullptr;
     QAction* action_exit = nullptr;
     QAction* action_undo = nullptr;
     QAction* action_redo = nullptr;

@@ -1,9 +1,11 @@
 // Channel CSV exchange of the Channels tab and the window's File menu. The files, the
 // layout and the row mapping live in the format library, shared with `kv8m channels`.
 #include "gui/tabs/channel_table.h"
+#include "gui/tabs/chirp_csv_import.h"
 #include "gui/prompts.h"
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/channel_csv.h"
+#include "kv8m_codeplug/chirp_csv.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
 
@@ -13,6 +15,7 @@ ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString
                                                QWidget* parent) {
     const ChannelCsvMode csv_mode = mode == "append" ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE;
     const QString text = read_channel_csv_file(path);
+    if (is_chirp_csv(text)) return import_chirp_csv_file(codeplug, path, text, csv_mode, parent);
     const ChannelCsvImportResult result = import_channel_csv(codeplug, text, csv_mode, channel_csv_references(codeplug));
     channel_log(QStringLiteral("CSV import from %1 (%2): %3 row(s) imported, %4 skipped, %5 changed")
                     .arg(path, mode, QString::number(result.imported), QString::number(result.skipped),
@@ -38,6 +41,7 @@ void run_channel_csv_import(QWidget* parent, const std::function<bool()>& confir
     if (mode == "replace" && confirm_replace && !confirm_replace()) return;
     try {
         report_channel_csv_import(parent, import(path, mode));
+    } catch (const CsvImportCancelled&) {
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const Error*>(&e);
         prompts().critical(parent, "Error",
