@@ -41,6 +41,17 @@ QList<CommandHelp> make_helps() {
     h.append({"diff", "A B [--json]", "Differences between two codeplug files; exit status 1 when they differ.",
               {flag("json", "the differences as JSON")},
               {"kv8m diff old.8kvcp new.8kvcp"}});
+    h.append({"import", "CODEPLUG SOURCE -o OUT [--only KINDS] [--on-conflict keep|replace|rename] [--dry-run]",
+              "Bring records of another codeplug (a .8kvcp file or a qdmr YAML file) into CODEPLUG with everything "
+              "they refer to, and write the result to OUT. The report says what came in, what was referred to "
+              "instead, what was renamed, and what was left out and why. Nothing is written when the codeplug "
+              "lacks room (exit status 1).",
+              {option({"only"}, "KINDS", "only these records: channels, contacts, group_lists, zones, keys", true),
+               option({"on-conflict"}, "RULE",
+                      "a record whose name exists: keep (refer to the existing one, default), replace, rename", true),
+               flag("dry-run", "print the report, write nothing"), output("the codeplug file to write")},
+              {"kv8m import radio.8kvcp travel.8kvcp -o merged.8kvcp",
+               "kv8m import radio.8kvcp qdmr.yaml --only channels,zones --on-conflict rename --dry-run"}});
     h.append({"tables", "", "Every option value table (labels and stored numbers) as JSON.", {}, {"kv8m tables"}});
     h.append({"ports", "", "List the serial ports, USB ports first on Linux.", {}, {"kv8m ports"}});
 

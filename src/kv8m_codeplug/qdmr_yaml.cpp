@@ -176,6 +176,7 @@ private:
             const qint64 number = text(at(body, "number")).toLongLong(&ok);
             if (!ok) continue;
             _radio_ids.insert(id, number);
+            _radio_id_names << QStringLiteral("%1 (%2)").arg(text(at(body, "name"))).arg(number);
             // The default ID is the radio's own; channels that name it use the radio's ID.
             if ((default_id.isEmpty() && first) || id == default_id) _default_radio_id = id;
             first = false;
@@ -183,7 +184,7 @@ private:
         if (!_radio_ids.isEmpty())
             _notes.add(QStringLiteral("Radio IDs are not imported (the radio's own ID is a setting); channels that "
                                       "use another ID keep its number"),
-                       QStringList(_radio_ids.keys()).join(QStringLiteral(", ")));
+                       _radio_id_names.join(QStringLiteral(", ")));
     }
 
     void read_contacts() {
@@ -379,6 +380,7 @@ private:
     Notes _notes;
     QHash<QString, QString> _contacts, _group_lists, _channels;  // qdmr id -> uuid
     QHash<QString, qint64> _radio_ids;
+    QStringList _radio_id_names;
     QString _default_radio_id;
 };
 
