@@ -178,7 +178,7 @@ void apply_slots(std::vector<std::shared_ptr<R>>& list, const std::vector<Step<R
 }
 
 QString counts_line(const char* kind, const MergeCounts& c) {
-    return QStringLiteral("%1: %2 added (%3 of them renamed), %4 replaced, %5 existing referred to")
+    return QStringLiteral("%1: %2 added (%3 renamed), %4 replaced, %5 existing referred to")
         .arg(QLatin1String(kind))
         .arg(c.added)
         .arg(c.renamed)

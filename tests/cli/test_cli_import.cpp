@@ -58,8 +58,8 @@ TEST_F(CliImport, QdmrFileUnderEachRule) {
     const auto kept = run_cli_text({"import", path("radio.8kvcp"), path("qdmr.yaml"), "-o", path("keep.8kvcp")});
     ASSERT_EQ(kept.exit_code, 0) << kept.err.toStdString();
     EXPECT_TRUE(kept.out.contains("Import from " + path("qdmr.yaml") + " (qdmr YAML):\n"
-                                  "Channels: 1 added (0 of them renamed), 0 replaced, 1 existing referred to\n"
-                                  "Contacts: 1 added (0 of them renamed), 0 replaced, 1 existing referred to\n"))
+                                  "Channels: 1 added (0 renamed), 0 replaced, 1 existing referred to\n"
+                                  "Contacts: 1 added (0 renamed), 0 replaced, 1 existing referred to\n"))
         << kept.out.toStdString();
     EXPECT_TRUE(kept.out.contains("Power levels Min, Mid and Max, which became Low or High (Min Low, Mid and Max "
                                   "High): DMR Local (Max)"));
@@ -94,7 +94,7 @@ TEST_F(CliImport, QdmrFileUnderEachRule) {
 TEST_F(CliImport, DryRunAndErrorsWriteNothing) {
     const auto dry = run_cli_text({"import", path("radio.8kvcp"), path("radio.8kvcp"), "--dry-run", "-o", path("o")});
     ASSERT_EQ(dry.exit_code, 0) << dry.err.toStdString();
-    EXPECT_TRUE(dry.out.contains("(KV-8M codeplug), dry run:\nChannels: 0 added (0 of them renamed), 0 replaced, 2 "
+    EXPECT_TRUE(dry.out.contains("(KV-8M codeplug), dry run:\nChannels: 0 added (0 renamed), 0 replaced, 2 "
                                  "existing referred to"))
         << dry.out.toStdString();
     EXPECT_FALSE(QFile::exists(path("o")));

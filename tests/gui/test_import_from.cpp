@@ -77,6 +77,9 @@ TEST_F(ImportFromTest, AZoneTickedComesWithItsReferencesAsOneUndoStep) {
         EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
         d->set_kind_checked(MergeKind::ZONES, true);
         EXPECT_TRUE(ok->isEnabled());
+        // The zone's channels are marked as coming along.
+        EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(1), "439.10000 MHz, DMR  (comes along)");
+        EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(1), "Group 2627  (comes along)");
         const QString preview = ui<QPlainTextEdit>(dialog, "preview_text")->toPlainText();
         EXPECT_TRUE(preview.startsWith("Channels: 2 added")) << preview.toStdString();
         EXPECT_TRUE(preview.contains("Zone lists B, appended to A (the radio's zones have one list): Trip"));
@@ -86,7 +89,7 @@ TEST_F(ImportFromTest, AZoneTickedComesWithItsReferencesAsOneUndoStep) {
     window->import_from();
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
     EXPECT_EQ(prompter.last().title, "Import From");
-    EXPECT_TRUE(prompter.last().text.startsWith("Imported from trip.yaml\n\nChannels: 2 added (0 of them renamed)"))
+    EXPECT_TRUE(prompter.last().text.startsWith("Imported from trip.yaml\n\nChannels: 2 added (0 renamed)"))
         << prompter.last().text.toStdString();
 
     const ChannelPtr dmr = by_name("Trip DMR");

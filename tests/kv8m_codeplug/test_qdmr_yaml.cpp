@@ -182,8 +182,8 @@ TEST(QdmrYamlTest, MergesWithItsReferencesAndReportsWhatItLost) {
     EXPECT_EQ(target.zones[0]->channels.size(), 3);
     EXPECT_EQ(r.left_out, doc.notes);
     const QString text = merge_report_text(r);
-    EXPECT_TRUE(text.startsWith("Channels: 3 added (0 of them renamed), 0 replaced, 0 existing referred to\n"
-                                "Contacts: 2 added (0 of them renamed), 0 replaced, 0 existing referred to\n"))
+    EXPECT_TRUE(text.startsWith("Channels: 3 added (0 renamed), 0 replaced, 0 existing referred to\n"
+                                "Contacts: 2 added (0 renamed), 0 replaced, 0 existing referred to\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Left out or changed:\nParts of the file the radio cannot hold, not read: settings, "
                               "scanLists"));

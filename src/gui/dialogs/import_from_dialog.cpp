@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int UUID_ROLE = Qt::UserRole;
 constexpr int KIND_ROLE = Qt::UserRole + 1;
+constexpr int DETAILS_ROLE = Qt::UserRole + 2;  // the details column without the "comes along" note
 
 QString mhz(qint64 units) { return QString::number(double(units) / 100000.0, 'f', 5); }
 
@@ -98,6 +100,7 @@ void ImportFromDialog::_fill_tree() {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
         item->setData(0, UUID_ROLE, uuid);
+        item->setData(1, DETAILS_ROLE, details);
     };
     const Codeplug& cp = _source.codeplug;
     QTreeWidgetItem* channels = group(MergeKind::CHANNELS, "Channels");
@@ -146,6 +149,24 @@ void ImportFromDialog::set_kind_checked(MergeKind kind, bool checked) {
 
 void ImportFromDialog::_update_preview() {
     const QSet<QString> ticked = selected();
+    // What a ticked record brings along is marked, so the tree shows all that comes in.
+    const QSet<QString> along = merge_closure(_source.codeplug, ticked);
+    {
+        const QSignalBlocker block(_tree);
+        for (int k = 0; k < _tree->topLevelItemCount(); ++k) {
+            QTreeWidgetItem* top = _tree->topLevelItem(k);
+            for (int j = 0; j < top->childCount(); ++j) {
+                QTreeWidgetItem* item = top->child(j);
+                const bool comes = item->checkState(0) != Qt::Checked && along.contains(item->data(0, UUID_ROLE).toString());
+                const QString details = item->data(1, DETAILS_ROLE).toString();
+                item->setText(1, comes ? details + QStringLiteral("  (comes along)") : details);
+                QFont font = item->font(0);
+                font.setItalic(comes);
+                item->setFont(0, font);
+                item->setFont(1, font);
+            }
+        }
+    }
     _preview = merge_codeplug(_target, _source.codeplug, ticked, conflict_rule(), false, _source.notes);
     _preview_text->setPlainText(ticked.isEmpty() ? QStringLiteral("Nothing is ticked.") : merge_report_text(_preview));
     QPushButton* ok = _buttons->button(QDialogButtonBox::Ok);
