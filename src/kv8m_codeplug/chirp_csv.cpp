@@ -300,13 +300,23 @@ bool is_chirp_csv_header(const QStringList& cells) {
 }
 
 bool is_chirp_csv(const QString& text) {
-    try {
-        const QList<QStringList> records = records_of(text);
-        const qsizetype k = header_index(records);
-        return k >= 0 && is_chirp_csv_header(records.at(k));
-    } catch (const Error&) {
-        return false;
+    // Only the header line is read: this runs before every channel CSV import, and a
+    // header holds no line breaks.
+    qsizetype start = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        const QStringView line = QStringView(text).mid(start, end - start);
+        start = end + 1;
+        if (line.trimmed().isEmpty() || line.trimmed().startsWith('#')) continue;
+        try {
+            const QList<QStringList> records = parse_csv_records(line.toString());
+            return !records.isEmpty() && is_chirp_csv_header(records.first());
+        } catch (const Error&) {
+            return false;
+        }
     }
+    return false;
 }
 
 ChannelCsvImportResult import_chirp_csv(Codeplug& codeplug, const QString& text, const ChirpCsvOptions& options) {
