@@ -13,7 +13,7 @@ namespace kv8m {
 ChannelCsvImportResult import_chirp_csv_file(Codeplug& codeplug, const QString& path, const QString& text,
                                              ChannelCsvMode mode, QWidget* parent) {
     ChirpImportDialog dialog(parent, path, mode == ChannelCsvMode::APPEND);
-    if (prompts().run(dialog) != QDialog::Accepted) throw CsvImportCancelled{};
+    if (prompts().run(dialog) != QDialog::Accepted) throw CsvImportCancelled();
     ChirpCsvOptions options;
     options.mode = mode;
     options.low_power_max_watts = dialog.low_power_max_watts();

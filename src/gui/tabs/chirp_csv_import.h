@@ -1,13 +1,16 @@
 #pragma once
 #include "kv8m_codeplug/channel_csv.h"
+#include "kv8m_codeplug/errors.h"
 
 class QWidget;
 
 namespace kv8m {
 
 // Thrown by an import the user called off in one of its questions: nothing changed,
-// and nothing is to be reported.
-struct CsvImportCancelled {};
+// and the import flow reports nothing (a caller that only knows Error shows its text).
+struct CsvImportCancelled : Error {
+    CsvImportCancelled() : Error(QStringLiteral("The import was cancelled: nothing was changed")) {}
+};
 
 // The Import CSV of a CHIRP list (the text already read from `path`): asks for the
 // power threshold and, when appending, a new zone, then imports. Throws
