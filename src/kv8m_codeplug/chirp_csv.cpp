@@ -528,11 +528,14 @@ ChirpCsvExport chirp_csv_export(const Codeplug& codeplug) {
             continue;
         }
         QString duplex, offset = "0.000000";
-        if (c.rx_tx == RX_ONLY) {
+        if (c.tx_freq == 0) {
+            duplex = "off";
+            if (c.rx_tx != RX_ONLY) out.notes << label + QStringLiteral(": no TX frequency: written as receive only");
+        } else if (c.rx_tx == RX_ONLY) {
             duplex = "off";
             if (c.tx_freq != c.rx_freq) out.notes << label + QStringLiteral(": receive only, its TX frequency is not written");
         } else if (c.tx_freq == c.rx_freq) {
-        } else if (std::llabs(c.tx_freq - c.rx_freq) > SPLIT_ABOVE_UNITS || c.tx_freq == 0) {
+        } else if (std::llabs(c.tx_freq - c.rx_freq) > SPLIT_ABOVE_UNITS) {
             duplex = "split";
             offset = format_mhz6(c.tx_freq);
         } else {

@@ -336,6 +336,20 @@ TEST(ChirpCsvTest, ExportReadBackGivesTheSameChannels) {
         expected.uuid = b->uuid;
         EXPECT_EQ(*b, expected) << c->position;
     }
+    // What CHIRP's list cannot say is noted, and still reads back.
+    Codeplug odd;
+    Channel no_tx;
+    no_tx.position = 2;
+    no_tx.name = "NoTx";
+    no_tx.rx_freq = 14652000;
+    odd.add_channel(no_tx);
+    const ChirpCsvExport odd_out = chirp_csv_export(odd);
+    EXPECT_EQ(odd_out.notes, QStringList{"Channel 2 'NoTx': no TX frequency: written as receive only"});
+    Codeplug odd_back;
+    import_chirp_csv(odd_back, QString::fromUtf8(odd_out.bytes), ChirpCsvOptions{});
+    ASSERT_EQ(odd_back.channels.size(), 1u);
+    EXPECT_EQ(odd_back.channels[0]->rx_tx, 1);
+
     EXPECT_EQ(chirp_csv_export_summary(out, "x.csv"),
               "Exported 18 channel(s) to x.csv\n1 digital channel(s) left out: CHIRP's CSV holds analog channels only.");
 }
