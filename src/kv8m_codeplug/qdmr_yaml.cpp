@@ -85,8 +85,9 @@ qint64 frequency(const YAML::Node& n) {
     if (unit == "ghz") value *= 1000;
     else if (unit == "khz") value /= 1000;
     else if (unit == "hz") value /= 1e6;
-    const qint64 units = qint64(std::nearbyint(value * UNITS_PER_MHZ));
-    return units > MAX_FREQ_UNITS ? -1 : units;
+    // Checked before the conversion: a double beyond qint64 has no defined value there.
+    if (!std::isfinite(value) || value * UNITS_PER_MHZ > MAX_FREQ_UNITS) return -1;
+    return qint64(std::nearbyint(value * UNITS_PER_MHZ));
 }
 
 // `{ctcss: 67}`, `{ctcss: 67.0 Hz}`, `{dcs: 23}` (negative: inverted); nullopt for none.
@@ -104,6 +105,7 @@ std::optional<QString> tone(const YAML::Node& n, bool& bad) {
     } else if (has(n, "dcs")) {
         bool ok = false;
         const int code = text(at(n, "dcs")).toInt(&ok);
+        ok = ok && code > -1000 && code < 1000;
         const QString tone_text = QStringLiteral("D%1%2").arg(std::abs(code), 3, 10, QChar('0')).arg(code < 0 ? 'I' : 'N');
         if (ok && decode_subaudio(encode_subaudio(tone_text)) == tone_text) return tone_text;
     }

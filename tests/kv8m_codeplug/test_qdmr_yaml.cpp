@@ -161,6 +161,15 @@ TEST(QdmrYamlTest, RefusesWhatIsNoQdmrCodeplug) {
     EXPECT_THROW(read_qdmr_yaml("just text"), Error);
     EXPECT_THROW(read_qdmr_yaml("name: x\nitems: [1, 2]\n"), Error);
     EXPECT_NO_THROW(read_qdmr_yaml("channels: []\n"));
+    // Numbers beyond what the fields hold are left out and named, not converted.
+    const QdmrDocument odd = read_qdmr_yaml(
+        "channels:\n"
+        "  - fm: {id: a, name: Far, rxFrequency: 99999999999999999999999 MHz}\n"
+        "  - fm: {id: b, name: Odd, rxFrequency: 145.5, rxTone: {dcs: -2147483648}}\n");
+    ASSERT_EQ(odd.codeplug.channels.size(), 1u);
+    EXPECT_FALSE(odd.codeplug.channels[0]->rx_ctcss);
+    EXPECT_EQ(odd.notes, (QStringList{"Channels without a frequency of 0-1000 MHz, left out: Far",
+                                      "Receive tones the radio cannot hold, left off: Odd"}));
 }
 
 TEST(QdmrYamlTest, MergesWithItsReferencesAndReportsWhatItLost) {
