@@ -268,11 +268,13 @@ QString free_zone_name(const Codeplug& codeplug, const QString& wanted) {
             if (z && !z->is_empty() && z->name == name) return true;
         return false;
     };
-    const QString base = fit_encoded_text(wanted, ZONE_NAME_SIZE);
+    // A file name the field cannot store at all gives the zone a name of its own.
+    QString base = fixed_text_read_back(wanted, ZONE_NAME_SIZE);
+    if (base.isEmpty()) base = QStringLiteral("CHIRP import");
     if (!used(base)) return base;
     for (int n = 2;; ++n) {
         const QString suffix = QStringLiteral(" %1").arg(n);
-        const QString name = fit_encoded_text(wanted, ZONE_NAME_SIZE - suffix.size()) + suffix;
+        const QString name = fixed_text_read_back(base, ZONE_NAME_SIZE - suffix.size()) + suffix;
         if (!used(name)) return name;
     }
 }

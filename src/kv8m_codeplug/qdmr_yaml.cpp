@@ -122,10 +122,15 @@ std::pair<QString, YAML::Node> entry(const YAML::Node& item) {
     return {QString(), YAML::Node()};
 }
 
+// The name as its field gives it back. One that comes back empty (characters the
+// field cannot store) leaves a contact, group list or zone empty, so it is left out.
 QString fitted(const QString& name, int width, const QString& what, Notes& notes) {
-    const QString cut = fit_encoded_text(name, width);
-    if (cut != name) notes.add(QStringLiteral("%1 names cut to %2 bytes").arg(what).arg(width), name);
-    return cut;
+    const QString stored = fixed_text_read_back(name, width);
+    if (stored.isEmpty() && !name.trimmed().isEmpty())
+        notes.add(QStringLiteral("%1 names the radio cannot store, left out or left blank").arg(what), name);
+    else if (stored != name)
+        notes.add(QStringLiteral("%1 names cut to %2 bytes").arg(what).arg(width), name);
+    return stored;
 }
 
 // Timer index of a time-out in seconds: the next shorter one the radio has.

@@ -268,6 +268,13 @@ TEST(ChirpCsvTest, AppendPlacesAfterTheLastChannelAndCanMakeAZone) {
     EXPECT_EQ(zone.channels, (QStringList{cp.get_channel_by_position(51)->uuid, cp.get_channel_by_position(52)->uuid}));
     EXPECT_EQ(r.notes.value(0), "Zone 'calls 2' made with 2 channel(s)");
 
+    // A file name the zone's field cannot store gives a name of its own.
+    Codeplug emoji;
+    options.zone_name = QString::fromUtf8("\xF0\x9F\x98\x80");
+    import_chirp_csv(emoji, file21({{}}), options);
+    ASSERT_EQ(emoji.zones.size(), 1u);
+    EXPECT_EQ(emoji.zones[0]->name, "CHIRP import");
+
     // Beyond the last position rows are counted and reported.
     Codeplug full;
     Channel last;

@@ -165,11 +165,21 @@ TEST(QdmrYamlTest, RefusesWhatIsNoQdmrCodeplug) {
     const QdmrDocument odd = read_qdmr_yaml(
         "channels:\n"
         "  - fm: {id: a, name: Far, rxFrequency: 99999999999999999999999 MHz}\n"
-        "  - fm: {id: b, name: Odd, rxFrequency: 145.5, rxTone: {dcs: -2147483648}}\n");
+        "  - fm: {id: b, name: Odd, rxFrequency: 145.5, rxTone: {dcs: -2147483648}}\n"
+        "zones:\n"
+        "  - {id: z, name: \"\U0001F600\U0001F600\", A: [b]}\n");
     ASSERT_EQ(odd.codeplug.channels.size(), 1u);
     EXPECT_FALSE(odd.codeplug.channels[0]->rx_ctcss);
+    // A name the field gives back empty leaves the zone empty: it is not merged.
+    ASSERT_EQ(odd.codeplug.zones.size(), 1u);
+    EXPECT_TRUE(odd.codeplug.zones[0]->is_empty());
     EXPECT_EQ(odd.notes, (QStringList{"Channels without a frequency of 0-1000 MHz, left out: Far",
-                                      "Receive tones the radio cannot hold, left off: Odd"}));
+                                      "Receive tones the radio cannot hold, left off: Odd",
+                                      QString::fromUtf8("Zone names the radio cannot store, left out or left "
+                                                        "blank: \xF0\x9F\x98\x80\xF0\x9F\x98\x80")}));
+    Codeplug target;
+    merge_codeplug(target, odd.codeplug, merge_select_all(odd.codeplug, {MergeKind::ZONES}), MergeConflict::KEEP, true);
+    EXPECT_TRUE(target.zones.empty());
 }
 
 TEST(QdmrYamlTest, MergesWithItsReferencesAndReportsWhatItLost) {
