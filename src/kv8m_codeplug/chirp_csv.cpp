@@ -346,7 +346,9 @@ ChannelCsvImportResult import_chirp_csv(Codeplug& codeplug, const QString& text,
         ++result.skipped;
         result.notes << QStringLiteral("Row %1: skipped: %2").arg(row_number).arg(reason);
     };
-    QStringList row_notes;
+    // Columns the radio has no field for: named once for the file when they hold text.
+    static const QStringList UNHELD{"Comment", "URCALL", "RPT1CALL", "RPT2CALL", "DVCODE"};
+    QMap<int, int> unheld_rows;  // place in UNHELD -> rows with text there
     int rows = 0;
     int unreadable = 0;
     for (qsizetype k = head + 1; k < records.size(); ++k) {
@@ -362,6 +364,8 @@ ChannelCsvImportResult import_chirp_csv(Codeplug& codeplug, const QString& text,
             continue;
         }
         const Row row(columns, cells);
+        for (int u = 0; u < UNHELD.size(); ++u)
+            if (!row.value(UNHELD[u]).isEmpty()) ++unheld_rows[u];
         QStringList changes;
         try {
             Channel channel = channel_of(row, options, changes);
@@ -393,6 +397,12 @@ ChannelCsvImportResult import_chirp_csv(Codeplug& codeplug, const QString& text,
         }
     }
     if (rows == 0) throw Error(QStringLiteral("the file holds no channel rows"));
+    if (!unheld_rows.isEmpty()) {
+        QStringList parts;
+        for (auto it = unheld_rows.begin(); it != unheld_rows.end(); ++it)
+            parts << QStringLiteral("%1 (%2 row(s))").arg(UNHELD[it.key()]).arg(it.value());
+        result.notes.prepend(QStringLiteral("Columns the radio has no field for, not imported: %1").arg(parts.join(", ")));
+    }
     if (unreadable == rows) {
         QString reasons = result.notes.mid(0, 3).join('\n');
         throw Error(QStringLiteral("not one row of the file could be read as a channel:\n%1").arg(reasons));

@@ -165,7 +165,8 @@ TEST(ChirpCsvTest, OlderHeaderBomCommentsAndAnyColumnOrder) {
     Codeplug cp;
     const ChannelCsvImportResult r = import_chirp_csv(cp, text, ChirpCsvOptions{});
     EXPECT_EQ(r.imported, 2);
-    EXPECT_TRUE(r.notes.isEmpty()) << r.notes.join('\n').toStdString();
+    EXPECT_EQ(r.notes, QStringList{"Columns the radio has no field for, not imported: Comment (1 row(s))"});
+    EXPECT_EQ(r.changed, 0);
     const Channel& rep = *cp.get_channel_by_position(1);
     EXPECT_EQ(rep.name, "Rep");
     EXPECT_EQ(rep.tx_freq, 14500000);
