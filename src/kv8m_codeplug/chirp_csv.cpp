@@ -322,6 +322,9 @@ bool is_chirp_csv(const QString& text) {
 }
 
 ChannelCsvImportResult import_chirp_csv(Codeplug& codeplug, const QString& text, const ChirpCsvOptions& options) {
+    // A CHIRP list has no identities to match channels by: only these two modes apply.
+    if (options.mode != ChannelCsvMode::REPLACE && options.mode != ChannelCsvMode::APPEND)
+        throw Error(QStringLiteral("a CHIRP list is imported by replacing the channels or appending to them"));
     const QList<QStringList> records = records_of(text);
     const qsizetype head = header_index(records);
     if (head < 0) throw Error(QStringLiteral("the file holds no CSV header line"));
