@@ -17,7 +17,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
-targets=(${FUZZ_TARGETS:-codeplug_image fm_block message_entries channel_csv addressbook_csv build_json messages_json serial_link})
+targets=(${FUZZ_TARGETS:-codeplug_image fm_block message_entries channel_csv addressbook_csv build_json messages_json serial_link chirp_csv qdmr_yaml})
 
 bash "$root/scripts/install-deps.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -53,6 +53,7 @@ for t in "${targets[@]}"; do
     serial_link) max_len=32768 ;;
     build_json|messages_json) dict=(-dict="$root/fuzz/dict/json.dict") ;;
     channel_csv) dict=(-dict="$root/fuzz/dict/channel_csv.dict") ;;
+    chirp_csv) dict=(-dict="$root/fuzz/dict/chirp_csv.dict") ;;
     addressbook_csv) dict=(-dict="$root/fuzz/dict/addressbook_csv.dict") ;;
     codeplug_image) dict=(-dict="$root/fuzz/dict/codeplug_image.dict") ;;
   esac

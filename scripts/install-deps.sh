@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl1-mesa-dev
   qt6-qpa-plugins
-  libicu-dev libcsv-dev
+  libicu-dev libcsv-dev libyaml-cpp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
   clang libclang-rt-14-dev llvm

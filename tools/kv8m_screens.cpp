@@ -12,8 +12,10 @@
 #include "gui/tabs/addressbook_widget.h"
 #include "gui/tabs/channel_table.h"
 #include "gui/tabs/channel_bulk_edit.h"
+#include "gui/dialogs/chirp_import_dialog.h"
 #include "gui/dialogs/compare_dialog.h"
 #include "gui/dialogs/find_replace_dialog.h"
+#include "gui/dialogs/import_from_dialog.h"
 #include "gui/tabs/contact_widget.h"
 #include "gui/tabs/encryption_widget.h"
 #include "gui/tabs/grouplist_widget.h"
@@ -26,7 +28,10 @@
 #include "gui/theme.h"
 #include "gui/update_checker.h"
 #include "gui/tabs/zone_widget.h"
+#include "kv8m_codeplug/chirp_csv.h"
 #include "kv8m_codeplug/codeplug_diff.h"
+#include "kv8m_codeplug/codeplug_merge.h"
+#include "kv8m_codeplug/qdmr_yaml.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/global_contacts.h"
 #include "kv8m_codeplug/messages.h"
@@ -40,6 +45,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -291,6 +297,71 @@ void render_all(MainWindow& window, Shooter& shoot) {
         CompareDialog compare(&window, diff_codeplugs(*window.codeplug(), other), "club-2024.8kvcp");
         compare.show();
         shoot.shoot("compare-dialog", &compare);
+    }
+    {
+        // Import From... over a qdmr file: the tree with the zones ticked (a name that
+        // exists is added under a new one), then the closing report.
+        MergeSource source;
+        source.kind = "qdmr YAML";
+        QdmrDocument doc = read_qdmr_yaml(R"(version: 0.12.0
+settings: {defaultID: id1}
+radioIDs: [{dmr: {id: id1, name: DL1ABC, number: 2621234}}]
+contacts:
+  - dmr: {id: c1, name: Local, type: GroupCall, number: 9}
+  - dmr: {id: c2, name: Worldwide, type: GroupCall, number: 91, ring: true}
+  - dtmf: {id: c3, name: Gate, number: "123"}
+groupLists: [{id: g1, name: Hotspot RX, contacts: [c1, c2]}]
+channels:
+  - dmr: {id: ch1, name: Hotspot TS2, rxFrequency: 433.6125 MHz, txFrequency: 433.6125 MHz, power: Min,
+          colorCode: 1, timeSlot: TS2, groupList: g1, contact: c2, extended: {talkaround: true}}
+  - fm: {id: ch2, name: 2m Calling FM, rxFrequency: 145.5, txFrequency: 145.5, power: Mid, bandwidth: Wide,
+         rxTone: ~, txTone: {ctcss: 88.5}}
+  - fm: {id: ch3, name: Club repeater, rxFrequency: 145.6, txFrequency: 145.0, power: High, bandwidth: Narrow,
+         rxTone: {dcs: -23}, txTone: {dcs: 23}, squelch: 3}
+zones: [{id: z1, name: Travel, A: [ch1, ch2], B: [ch3]}]
+scanLists: [{id: s1, name: All, channels: [ch1]}]
+)");
+        source.codeplug = std::move(doc.codeplug);
+        source.notes = doc.notes;
+        shoot.shoot_modal(
+            "import-from-preview",
+            [&] {
+                ImportFromDialog dialog(&window, *window.codeplug(), source, "travel.yaml");
+                dialog.exec();
+            },
+            [](QWidget* modal) {
+                auto* dialog = qobject_cast<ImportFromDialog*>(modal);
+                dialog->set_kind_checked(MergeKind::ZONES, true);
+                if (auto* combo = dialog->findChild<QComboBox*>("conflict_combo")) combo->setCurrentIndex(2);
+            });
+        shoot.shoot_modal("import-from-report", [&] {
+            Codeplug copy = *window.codeplug();
+            const MergeReport report = merge_codeplug(copy, source.codeplug, merge_select_all(source.codeplug, {MergeKind::ZONES}),
+                                                      MergeConflict::RENAME, true, source.notes);
+            QMessageBox::information(&window, "Import From",
+                                     "Imported from travel.yaml\n\n" + merge_report_text(report, 30));
+        });
+        // A CHIRP list through Import CSV: the question, then the report.
+        shoot.shoot_modal("chirp-import-question", [&] {
+            ChirpImportDialog dialog(&window, "/home/user/Field Day.csv", true);
+            dialog.exec();
+        });
+        shoot.shoot_modal("chirp-import-report", [&] {
+            Codeplug copy = *window.codeplug();
+            ChirpCsvOptions options;
+            options.mode = ChannelCsvMode::APPEND;
+            options.zone_name = "Field Day";
+            const ChannelCsvImportResult result = import_chirp_csv(copy,
+                "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,Mode,TStep,Skip,"
+                "Comment,URCALL,RPT1CALL,RPT2CALL\n"
+                "0,CALL,146.520000,,0.000000,,88.5,88.5,023,NN,FM,5.00,,,,,\n"
+                "1,W1AW REPEATER NORTH,146.940000,-,0.600000,Tone,100.0,88.5,023,NN,FM,5.00,,,,,\n"
+                "2,NOAA,162.550000,,0.000000,,88.5,88.5,023,NN,WFM,5.00,,,,,\n"
+                "3,DSTAR,145.670000,,0.000000,,88.5,88.5,023,NN,DV,5.00,,,CQCQCQ\n"
+                "4,HOTSPOT,438.800000,,0.000000,,88.5,88.5,023,NN,DMR,12.50,,,,,\n",
+                options);
+            QMessageBox::warning(&window, "CSV Import", channel_csv_import_summary(result));
+        });
     }
     const bool was_modified = window.is_modified();
     window.document()->mark_unsaved();

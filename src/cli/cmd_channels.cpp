@@ -5,10 +5,14 @@
 #include "cli/commands.h"
 
 #include "kv8m_codeplug/channel_csv.h"
+#include "kv8m_codeplug/chirp_csv.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/diag.h"
+#include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
+
+#include <QFileInfo>
 
 namespace kv8m::cli {
 namespace {
@@ -24,7 +28,14 @@ int channels_export(const QStringList& rest) {
     const QString output = cl.value(QStringLiteral("output"));
     if (cl.positionals().size() != 1 || output.isEmpty())
         return usage_error(QStringLiteral("channels export takes FILE -o CHANNELS.csv"));
+    const QString format = cl.value(QStringLiteral("format"));
+    if (!format.isEmpty() && format != QLatin1String("kv8m") && format != QLatin1String("chirp"))
+        return usage_error(QStringLiteral("--format takes kv8m or chirp, not '%1'").arg(format));
     const Codeplug cp = load(cl.positionals()[0]);
+    if (format == QLatin1String("chirp")) {
+        out_line(chirp_csv_export_summary(write_chirp_csv_file(cp, output), output));
+        return EXIT_OK;
+    }
     write_channel_csv_file(cp, output);
     out_line(QStringLiteral("Exported %1 channels to %2").arg(cp.get_active_channels().size()).arg(output));
     return EXIT_OK;
@@ -37,10 +48,35 @@ int channels_import(const QStringList& rest) {
     const bool append = cl.is_set(QStringLiteral("append"));
     if (cl.positionals().size() != 2 || output.isEmpty())
         return usage_error(QStringLiteral("channels import takes FILE CHANNELS.csv [--append] -o OUT"));
+    const QString format = cl.value(QStringLiteral("format"));
+    if (!format.isEmpty() && format != QLatin1String("kv8m") && format != QLatin1String("chirp"))
+        return usage_error(QStringLiteral("--format takes kv8m or chirp, not '%1'").arg(format));
+    ChirpCsvOptions chirp;
+    chirp.mode = append ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE;
+    if (cl.is_set(QStringLiteral("low-power-max"))) {
+        bool ok = false;
+        chirp.low_power_max_watts = cl.value(QStringLiteral("low-power-max")).toDouble(&ok);
+        if (!ok || chirp.low_power_max_watts < 0)
+            return usage_error(QStringLiteral("--low-power-max takes watts, not '%1'")
+                                   .arg(cl.value(QStringLiteral("low-power-max"))));
+    }
+    if (cl.is_set(QStringLiteral("new-zone"))) {
+        if (!append) return usage_error(QStringLiteral("--new-zone needs --append"));
+        chirp.zone_name = QFileInfo(cl.positionals()[1]).completeBaseName();
+    }
     Codeplug cp = load(cl.positionals()[0]);
     const QString text = read_channel_csv_file(cl.positionals()[1]);
-    const ChannelCsvImportResult result = import_channel_csv(
-        cp, text, append ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE, channel_csv_references(cp));
+    const bool is_chirp = is_chirp_csv(text);
+    if (format == QLatin1String("chirp") && !is_chirp)
+        throw Error(QStringLiteral("%1: the header is not CHIRP's").arg(cl.positionals()[1]));
+    if (format == QLatin1String("kv8m") && is_chirp)
+        throw Error(QStringLiteral("%1: the file is a CHIRP list, not the editor's layout").arg(cl.positionals()[1]));
+    if (!is_chirp && (cl.is_set(QStringLiteral("new-zone")) || cl.is_set(QStringLiteral("low-power-max"))))
+        return usage_error(QStringLiteral("--new-zone and --low-power-max are for CHIRP lists"));
+    const ChannelCsvImportResult result =
+        is_chirp ? import_chirp_csv(cp, text, chirp)
+                 : import_channel_csv(cp, text, append ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE,
+                                      channel_csv_references(cp));
     err_line(channel_csv_import_summary(result));
     if (append && result.skipped_over_limit > 0)
         err_line(QStringLiteral("%1 channel(s) were skipped because the maximum of %2 channels was reached.")
@@ -60,8 +96,8 @@ int run_channels(const QStringList& args) {
     return usage_error(QStringLiteral("unknown channels sub-command '%1'").arg(args[0]));
 }
 
-const Registrar channels_cmd("channels", "channels export FILE -o CHANNELS.csv | channels import FILE CHANNELS.csv "
-                                         "[--append] -o OUT",
+const Registrar channels_cmd("channels", "channels export FILE -o CHANNELS.csv [--format F] | channels import FILE "
+                                         "CHANNELS.csv [--append] [--format F] -o OUT",
                              run_channels);
 
 }  // namespace

@@ -42,21 +42,40 @@ QList<CommandHelp> make_helps() {
     h.append({"diff", "A B [--json]", "Differences between two codeplug files; exit status 1 when they differ.",
               {flag("json", "the differences as JSON")},
               {"kv8m diff old.8kvcp new.8kvcp"}});
+    h.append({"import", "CODEPLUG SOURCE -o OUT [--only KINDS] [--on-conflict keep|replace|rename] [--dry-run]",
+              "Bring records of another codeplug (a .8kvcp file or a qdmr YAML file) into CODEPLUG with everything "
+              "they refer to, and write the result to OUT. The report says what came in, what was referred to "
+              "instead, what was renamed, and what was left out and why. Nothing is written when the codeplug "
+              "lacks room (exit status 1).",
+              {option({"only"}, "KINDS", "only these records: channels, contacts, group_lists, zones, keys", true),
+               option({"on-conflict"}, "RULE",
+                      "a record whose name exists: keep (refer to the existing one, default), replace, rename", true),
+               flag("dry-run", "print the report, write nothing"), output("the codeplug file to write")},
+              {"kv8m import radio.8kvcp travel.8kvcp -o merged.8kvcp",
+               "kv8m import radio.8kvcp qdmr.yaml --only channels,zones --on-conflict rename --dry-run"}});
     h.append({"tables", "", "Every option value table (labels and stored numbers) as JSON.", {}, {"kv8m tables"}});
     h.append({"ports", "", "List the serial ports, USB ports first on Linux.", {}, {"kv8m ports"}});
 
     h.append({"channels", "SUB-COMMAND ...",
               "The channel list as CSV, in the layout of the editor's Import CSV and Export CSV.", {},
               {"kv8m channels export radio.8kvcp -o channels.csv"}});
-    h.append({"channels export", "FILE -o CHANNELS.csv", "Write the codeplug's channels as a CSV file.",
-              {output("the CSV file to write")},
-              {"kv8m channels export radio.8kvcp -o channels.csv"}});
-    h.append({"channels import", "FILE CHANNELS.csv [--append] -o OUT",
+    h.append({"channels export", "FILE -o CHANNELS.csv [--format kv8m|chirp]",
+              "Write the codeplug's channels as a CSV file; with --format chirp the analog channels as a CHIRP "
+              "list (digital ones are left out and counted).",
+              {output("the CSV file to write"),
+               option({"format"}, "FORMAT", "kv8m (the editor's layout, default) or chirp", true)},
+              {"kv8m channels export radio.8kvcp -o channels.csv",
+               "kv8m channels export radio.8kvcp --format chirp -o chirp.csv"}});
+    h.append({"channels import", "FILE CHANNELS.csv [--append] [--format kv8m|chirp] -o OUT",
               "Read channels from a CSV file into the codeplug and write the result to OUT; the rows imported, "
-              "skipped and changed are reported on standard error.",
+              "skipped and changed are reported on standard error. A CHIRP list is recognised by its header.",
               {flag("append", "add the rows after the last channel (default: replace every channel)"),
+               option({"format"}, "FORMAT", "kv8m or chirp: refuse a file of the other layout", true),
+               option({"low-power-max"}, "WATTS", "CHIRP: power at or below this is Low (default 2)", true),
+               flag("new-zone", "CHIRP with --append: a new zone named after the file holds the channels"),
                output("the codeplug file to write")},
-              {"kv8m channels import radio.8kvcp channels.csv -o new.8kvcp"}});
+              {"kv8m channels import radio.8kvcp channels.csv -o new.8kvcp",
+               "kv8m channels import radio.8kvcp chirp.csv --append --new-zone -o new.8kvcp"}});
     h.append({"addressbook", "SUB-COMMAND ...", "The DMR user address book (a CSV file).", {},
               {"kv8m addressbook search users.csv DL1ABC", "kv8m addressbook upload users.csv --port /dev/ttyUSB0"}});
     h.append({"addressbook search", "CSV QUERY", "Entries matching QUERY (callsign, name or ID) as JSON lines.", {},

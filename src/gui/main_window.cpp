@@ -1,8 +1,10 @@
 #include "gui/main_window.h"
 
 #include "gui/tabs/channel_table.h"
+#include "gui/tabs/chirp_csv_import.h"
 #include "gui/dialogs/compare_dialog.h"
 #include "gui/dialogs/find_replace_dialog.h"
+#include "gui/dialogs/import_from_dialog.h"
 #include "gui/dialogs/options_dialog.h"
 #include "gui/preferences.h"
 #include "gui/problems_dock.h"
@@ -147,6 +149,17 @@ void MainWindow::_create_menus() {
     action_export_csv = make("&Export CSV...");
     connect(action_export_csv, &QAction::triggered, this, &MainWindow::export_csv);
 
+    action_import_from = make("Import &From...");
+    action_import_from->setStatusTip("Bring channels, contacts, group lists, zones and keys in from another "
+                                     "codeplug or a qdmr YAML file");
+    connect(action_import_from, &QAction::triggered, this, &MainWindow::import_from);
+
+    action_export_chirp_csv = make("Export C&HIRP CSV...");
+    action_export_chirp_csv->setStatusTip("Write the analog channels as a CHIRP channel list");
+    connect(action_export_chirp_csv, &QAction::triggered, this, [this] {
+        if (codeplug()) run_chirp_csv_export(this, *codeplug());
+    });
+
     action_exit = make("E&xit");
     action_exit->setShortcut(QKeySequence("Ctrl+Q"));
     connect(action_exit, &QAction::triggered, this, &QWidget::close);
@@ -213,9 +226,11 @@ void MainWindow::_create_menus() {
     file_menu->addAction(action_save);
     file_menu->addAction(action_save_as);
     file_menu->addAction(action_compare);
+    file_menu->addAction(action_import_from);
     file_menu->addSeparator();
     file_menu->addAction(action_import_csv);
     file_menu->addAction(action_export_csv);
+    file_menu->addAction(action_export_chirp_csv);
     file_menu->addSeparator();
     file_menu->addAction(action_exit);
 
@@ -316,8 +331,8 @@ void MainWindow::update_title() {
 
 void MainWindow::enable_actions(bool enabled) {
     for (QAction* action :
-         {action_save, action_save_as, action_compare, action_import_csv, action_export_csv, action_flash,
-          action_replace_characters, action_find_replace})
+         {action_save, action_save_as, action_compare, action_import_csv, action_export_csv, action_export_chirp_csv,
+          action_import_from, action_flash, action_replace_characters, action_find_replace})
         action->setEnabled(enabled);
 }
 
@@ -475,6 +490,34 @@ void MainWindow::import_csv() {
             _document->commit(channel_csv_import_text(mode));
             return result;
         });
+}
+
+void MainWindow::import_from() {
+    if (!codeplug()) return;
+    const QString path = prompts().open_file_name(
+        this, "Import From", QString(),
+        "Codeplugs (*.8kvcp *.yaml *.yml);;KV-8M Codeplug Files (*.8kvcp);;qdmr YAML Files (*.yaml *.yml);;All Files (*)");
+    if (path.isEmpty()) return;
+    MergeSource source;
+    try {
+        source = read_merge_source(path);
+    } catch (const std::exception& e) {
+        prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
+        return;
+    }
+    _collect_tab_data();
+    const QString name = QFileInfo(path).fileName();
+    ImportFromDialog dialog(this, *codeplug(), source, name);
+    if (prompts().run(dialog) != QDialog::Accepted) return;
+    const MergeReport report =
+        merge_codeplug(*codeplug(), source.codeplug, dialog.selected(), dialog.conflict_rule(), true, source.notes);
+    if (!report.applied) {
+        prompts().warning(this, "Import From", merge_report_text(report, 30));
+        return;
+    }
+    _document->commit(QStringLiteral("Import From %1").arg(name));
+    prompts().information(this, "Import From",
+                          QStringLiteral("Imported from %1\n\n%2").arg(name, merge_report_text(report, 30)));
 }
 
 void MainWindow::compare_with() {

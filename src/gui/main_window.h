@@ -80,6 +80,8 @@ public:
     QAction* action_compare = nullptr;
     QAction* action_import_csv = nullptr;
     QAction* action_export_csv = nullptr;
+    QAction* action_export_chirp_csv = nullptr;
+    QAction* action_import_from = nullptr;
     QAction* action_exit = nullptr;
     QAction* action_undo = nullptr;
     QAction* action_redo = nullptr;
@@ -118,6 +120,9 @@ public slots:
     bool save_file_as();
     // Shows the differences between the codeplug and a file or the newest radio backup.
     void compare_with();
+    // File > Import From...: records of another codeplug or a qdmr YAML file, chosen
+    // in a tree, merged in with their references as one undo step.
+    void import_from();
     // Shows a record in its tab (kind is a RecordKind): the Problems panel and the
     // tabs' where-used lists go through here.
     void go_to_record(int kind, const QString& uuid);

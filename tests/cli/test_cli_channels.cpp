@@ -2,6 +2,7 @@
 #include "cli_runner.h"
 #include "sample_codeplug.h"
 #include "kv8m_codeplug/channel_csv.h"
+#include "kv8m_codeplug/chirp_csv.h"
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
 
@@ -149,6 +150,37 @@ TEST_F(CliChannels, FilesNobodyUnderstoodWriteNothing) {
             EXPECT_EQ(read_all(path("radio.8kvcp")), before);
         }
     }
+}
+
+// --format chirp writes the analog channels as a CHIRP list, digital ones counted;
+// import recognises the list by its header, and --format refuses the other layout.
+TEST_F(CliChannels, ChirpListsBothWays) {
+    const auto exported =
+        run_cli_text({"channels", "export", path("radio.8kvcp"), "--format", "chirp", "-o", path("chirp.csv")});
+    ASSERT_EQ(exported.exit_code, 0) << exported.err.toStdString();
+    EXPECT_EQ(exported.out.trimmed(), "Exported 1 channel(s) to " + path("chirp.csv") +
+                                          "\n1 digital channel(s) left out: CHIRP's CSV holds analog channels only.");
+    EXPECT_EQ(read_all(path("chirp.csv")), chirp_csv_export(load("radio.8kvcp")).bytes);
+
+    const auto appended = run_cli_text({"channels", "import", path("radio.8kvcp"), path("chirp.csv"), "--append",
+                                        "--new-zone", "--low-power-max", "6", "-o", path("out.8kvcp")});
+    ASSERT_EQ(appended.exit_code, 0) << appended.err.toStdString();
+    EXPECT_TRUE(appended.err.contains("Zone 'chirp' made with 1 channel(s)")) << appended.err.toStdString();
+    const Codeplug out = load("out.8kvcp");
+    EXPECT_EQ(names(out), (QStringList{"1 DMR Local", "5 PMR446 Ch1", "6 PMR446 Ch1"}));
+    EXPECT_EQ(out.get_channel_by_position(6)->power, PowerLevel::LOW);  // 5 W at or below 6 W
+    EXPECT_EQ(out.get_channel_by_position(6)->rx_ctcss, "67.0");
+    ASSERT_EQ(out.get_active_zones().size(), 2u);
+
+    const auto wrong = run_cli_text(
+        {"channels", "import", path("radio.8kvcp"), path("chirp.csv"), "--format", "kv8m", "-o", path("x.8kvcp")});
+    EXPECT_EQ(wrong.exit_code, 1);
+    EXPECT_TRUE(wrong.err.contains("the file is a CHIRP list, not the editor's layout")) << wrong.err.toStdString();
+    EXPECT_EQ(run_cli_text({"channels", "import", path("radio.8kvcp"), path("chirp.csv"), "--new-zone", "-o",
+                            path("x.8kvcp")})
+                  .exit_code,
+              2);
+    EXPECT_FALSE(QFile::exists(path("x.8kvcp")));
 }
 
 }  // namespace

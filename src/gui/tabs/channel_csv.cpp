@@ -1,10 +1,12 @@
 // Channel CSV exchange of the Channels tab and the window's File menu. The files, the
 // layout and the row mapping live in the format library, shared with `kv8m channels`.
 #include "gui/tabs/channel_table.h"
+#include "gui/tabs/chirp_csv_import.h"
 #include "gui/prompts.h"
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/chirp_csv.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
 
@@ -18,6 +20,7 @@ ChannelCsvImportResult import_channel_csv_file(Codeplug& codeplug, const QString
                                     : mode == "update" ? ChannelCsvMode::UPDATE
                                                        : ChannelCsvMode::REPLACE;
     const QString text = read_channel_csv_file(path);
+    if (is_chirp_csv(text)) return import_chirp_csv_file(codeplug, path, text, csv_mode, parent);
     QHash<QString, QString> names_before;
     for (const ChannelPtr& c : codeplug.channels) names_before.insert(c->uuid, c->name);
     ChannelCsvImportResult result = import_channel_csv(codeplug, text, csv_mode, channel_csv_references(codeplug));
@@ -59,6 +62,7 @@ void run_channel_csv_import(QWidget* parent, const std::function<bool()>& confir
     if (mode == "replace" && confirm_replace && !confirm_replace()) return;
     try {
         report_channel_csv_import(parent, import(path, mode));
+    } catch (const CsvImportCancelled&) {
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const Error*>(&e);
         prompts().critical(parent, "Error",
