@@ -10,4 +10,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithD
   -DKV8M_WERROR="${KV8M_WERROR:-ON}" ${KV8M_DEBUG_INFO:+-DKV8M_DEBUG_INFO="$KV8M_DEBUG_INFO"} >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$build" -j "${JOBS:-2}" "${targets[@]}"
+cmake --build "$build" -j "${JOBS:-$(bash "$root/scripts/jobs.sh")}" "${targets[@]}"

@@ -29,7 +29,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DKV8M_BUILD_BENCH=OFF >/dev/null
 fi
 unit_tests=(${FUZZ_UNIT_TESTS:-})
-cmake --build "$build" -j "${JOBS:-2}" --target "${targets[@]/#/fuzz_}" "${unit_tests[@]}"
+cmake --build "$build" -j "${JOBS:-$(bash "$root/scripts/jobs.sh")}" --target "${targets[@]/#/fuzz_}" "${unit_tests[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16:max_malloc_fill_size=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -24,7 +24,7 @@ sizes=("$@")
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" --target kv8m-screens -j "${JOBS:-2}"
+cmake --build "$build" --target kv8m-screens -j "${JOBS:-$(bash "$root/scripts/jobs.sh")}"
 tool="$build/tools/kv8m-screens"
 
 for size in "${sizes[@]}"; do

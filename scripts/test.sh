@@ -15,7 +15,7 @@ if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
   FUZZ_ARGS="${FUZZ_ARGS:--seed=1}" FUZZ_UNIT_TESTS="test_codeplug test_uart test_transfer" \
     bash "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"
 fi
-(cd "$build" && ctest --output-on-failure -j "${JOBS:-2}" --timeout 300)
+(cd "$build" && ctest --output-on-failure -j "${JOBS:-$(bash "$root/scripts/jobs.sh")}" --timeout 300)
 # What gets installed and packaged: staged install, validators, lintian, the .deb's files.
 bash "$root/scripts/check-install.sh"
 # Without the simulator (systems without pseudo-terminals): the libraries and the CLI
@@ -27,4 +27,4 @@ launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S "$root" -B "$nosim" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 "${launcher[@]}" \
   -DKV8M_BUILD_SIMULATOR=OFF -DKV8M_BUILD_TESTS=OFF -DKV8M_BUILD_BENCH=OFF -DKV8M_WERROR=ON >/dev/null
-cmake --build "$nosim" -j "${JOBS:-2}" --target kv8m
+cmake --build "$nosim" -j "${JOBS:-$(bash "$root/scripts/jobs.sh")}" --target kv8m
