@@ -96,7 +96,8 @@ QString ctcss_text(const QString& header, const QString& cell) {
     bool ok = false;
     const double hz = cell.toDouble(&ok);
     const QString text = ok ? QString::number(hz, 'f', 1) : QString();
-    if (!ok || hz <= 0 || decode_subaudio(encode_subaudio(text)) != text)
+    // The tone as the radio stores it, to a tenth: "0.01" is no tone, though above 0.
+    if (!ok || !(text.toDouble() > 0) || decode_subaudio(encode_subaudio(text)) != text)
         throw Error(QStringLiteral("%1 '%2' is no CTCSS tone").arg(header, cell));
     return text;
 }

@@ -196,12 +196,13 @@ TEST(ChirpCsvTest, BadRowsAreReportedAndTheOthersImported) {
         {{"Location", "5000"}},
         {{"Location", "7"}, {"Duplex", "-"}, {"Offset", "200.000000"}},
         {{"Location", "8"}, {"DtcsPolarity", "NX"}},
+        {{"Location", "9"}, {"Tone", "Tone"}, {"rToneFreq", "0.010"}},  // a tenth of 0: no tone
     });
     text += "9,Short,146.000000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,DV\r\n";
     const ChannelCsvImportResult r = import_chirp_csv(cp, text, ChirpCsvOptions{});
     EXPECT_EQ(cp.channels.size(), 1u);
     EXPECT_EQ(r.imported, 1);
-    EXPECT_EQ(r.skipped, 9);
+    EXPECT_EQ(r.skipped, 10);
     EXPECT_EQ(r.notes, (QStringList{
                            "Row 3: skipped: Frequency 'abc' is no frequency of 0-1000 MHz",
                            "Row 4: skipped: Duplex 'sideways' is unknown",
@@ -211,7 +212,8 @@ TEST(ChirpCsvTest, BadRowsAreReportedAndTheOthersImported) {
                            "Row 8: skipped: Location '5000' is outside 0-1023",
                            "Row 9: skipped: Frequency 146.520000 - Offset 200.000000 is no frequency of 0-1000 MHz",
                            "Row 10: skipped: DtcsPolarity 'NX' is not two of the letters N and R",
-                           "Row 11: skipped: the row has 13 of the header's 21 cells",
+                           "Row 11: skipped: rToneFreq '0.010' is no CTCSS tone",
+                           "Row 12: skipped: the row has 13 of the header's 21 cells",
                        }));
 }
 
