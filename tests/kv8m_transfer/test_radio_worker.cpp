@@ -605,6 +605,19 @@ TEST(RadioWorkerRun, LostConnectionSaysWhereAndWhatTheFileHolds) {
         } else {
             EXPECT_FALSE(QFile::exists(path + ".partial"));
         }
+
+        // The next read of the same file that succeeds takes the stale .partial away,
+        // and only that one: a user finds the good file alone.
+        const QString others[] = {dir.filePath("y.8kvcp.partial"), path + ".partial.keep"};
+        for (const QString& other : others) {
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("mine");
+        }
+        RadioWorker again("backup", "sim", path, c.regions);
+        ASSERT_TRUE(run(again, used_radio()).success());
+        EXPECT_FALSE(QFile::exists(path + ".partial"));
+        for (const QString& other : others) EXPECT_EQ(read_file(other), "mine") << other.toStdString();
     }
 }
 
