@@ -360,6 +360,7 @@ void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString
     if (!loaded->settings) loaded->settings = RadioSettings{};
     _document->reset(loaded, path);
     const std::optional<QStringList> previous_restored = std::exchange(_restored_regions, std::nullopt);
+    std::optional<RestoredBackup> previous_backup = std::exchange(_restored_backup, std::nullopt);
     try {
         _load_tabs();
     } catch (...) {
@@ -369,6 +370,7 @@ void MainWindow::_install(const CodeplugPtr& loaded, const std::optional<QString
         _document->reset(previous, previous_file);
         if (previous_modified) _document->mark_unsaved();
         _restored_regions = previous_restored;
+        _restored_backup = std::move(previous_backup);
         if (previous) {
             try {
                 _load_tabs();
@@ -605,6 +607,7 @@ void MainWindow::flash_to_radio() {
     if (!_confirm_characters(_accepted_write_characters)) return;
     RadioFlashDialog dialog(this, codeplug().get());
     if (_restored_regions) dialog.tick_only(*_restored_regions);
+    if (_restored_backup) dialog.set_restore(*_restored_backup);
     prompts().run(dialog);
     // The writer renumbered the records it wrote; that is no edit.
     _document->resync();
@@ -617,7 +620,8 @@ void MainWindow::restore_from_backup() {
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) throw Error(file.errorString());
-        QByteArray image = file.readAll();
+        const QByteArray bytes = file.readAll();
+        QByteArray image = bytes;
         const QStringList held = backup_regions(path, image);
         // A backup taken before a write of other regions holds no configuration block,
         // and so no layout marker: its records are in the layout this program writes.
@@ -627,6 +631,19 @@ void MainWindow::restore_from_backup() {
         CodeplugParser parser(image);
         _install(std::make_shared<Codeplug>(parser.parse()), std::nullopt, &parser);
         _restored_regions = held;
+        // How the editor encodes the backup as opened (the tabs' blocks included):
+        // a region still encoded so at the write was not edited, and goes with the
+        // backup's own bytes.
+        RestoredBackup restored{path, bytes, held, QByteArray()};
+        _collect_tab_data();
+        try {
+            restored.as_opened = CodeplugSerializer::serialize(*codeplug());
+        } catch (const std::exception&) {
+            // Not writable as records: every region counts as edited, and the
+            // write reports why.
+        }
+        _document->resync();  // the writer renumbered the records: no edit
+        _restored_backup = std::move(restored);
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
         return;

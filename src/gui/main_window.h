@@ -1,5 +1,6 @@
 #pragma once
 #include "gui/tabs/editor_tabs.h"
+#include "kv8m_transfer/radio_backups.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -216,6 +217,9 @@ private:
     // Set while the codeplug holds only some regions of a radio (a partial read, a
     // restored backup): those regions.
     std::optional<QStringList> _restored_regions;
+    // Set while the codeplug is a backup opened by Restore from Backup: its bytes,
+    // written back as they are.
+    std::optional<RestoredBackup> _restored_backup;
     bool _first_show = true;
     // Problems the user chose to save or write with; not asked about again.
     QStringList _accepted_save_problems, _accepted_write_problems;

@@ -103,7 +103,13 @@ void AddressBookWriteThread::_upload(KV8MUART& uart) {
     const KV8MUART::FallbackResult connection =
         uart.open_with_fallback(_port_name, _baudrate, [this](const QString& step) { emit log_message(step); });
     if (!connection.success) {
-        emit write_finished(false, QStringLiteral("Connection failed: %1").arg(connection.message));
+        // Silence is not a refusal: the radio is off, or not on this port.
+        const QString advice =
+            uart.notify_answered()
+                ? QString()
+                : QStringLiteral("\n\nNo answer from the radio: check the cable, the port and that the radio is "
+                                 "switched on.");
+        emit write_finished(false, QStringLiteral("Connection failed: %1").arg(connection.message) + advice);
         return;
     }
     const int actual = connection.baudrate;

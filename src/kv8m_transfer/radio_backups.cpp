@@ -192,4 +192,25 @@ QStringList backup_regions(const QString& backup_path, const QByteArray& image) 
     return out;
 }
 
+QByteArray restore_write_image(const RestoredBackup& backup, const QByteArray& now, const QStringList& regions,
+                               QStringList* from_backup, QStringList* from_editor) {
+    QByteArray image = now;
+    for (const QString& name : regions) {
+        const std::optional<ImageArea> area = region_image_area(name);
+        if (!area || area->offset + area->length > image.size()) continue;
+        const auto slice = [&](const QByteArray& bytes) {
+            return area->offset + area->length <= bytes.size() ? QByteArrayView(bytes).sliced(area->offset, area->length)
+                                                               : QByteArrayView();
+        };
+        const bool untouched = !slice(backup.as_opened).isEmpty() && slice(backup.as_opened) == slice(now);
+        if (backup.held.contains(name) && untouched && !slice(backup.bytes).isEmpty()) {
+            image.replace(area->offset, area->length, slice(backup.bytes).toByteArray());
+            if (from_backup) from_backup->append(name);
+        } else if (from_editor) {
+            from_editor->append(name);
+        }
+    }
+    return image;
+}
+
 }  // namespace kv8m

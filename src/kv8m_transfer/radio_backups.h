@@ -51,4 +51,22 @@ void record_backup_regions(const QString& backup_path, const QStringList& region
 // one), regions_held_by_image.
 QStringList backup_regions(const QString& backup_path, const QByteArray& image);
 
+// A backup opened to be written back. Its own bytes are what the radio held; opened
+// in the editor they become records, and written as records again they would lose
+// what refers into regions the backup does not hold (a channel's group list).
+struct RestoredBackup {
+    QString path;
+    QByteArray bytes;      // the file as it is
+    QStringList held;      // backup_regions() of it
+    QByteArray as_opened;  // the editor's encoding of it right after opening (empty: none)
+};
+
+// What a write of `regions` after a restore sends: the backup's own bytes for each
+// region it holds that the editor has left as opened (its encoding `now` equals
+// `as_opened` there), and the editor's encoding `now` for the others (edited since,
+// or not held by the backup). The names of each kind go to `from_backup` and
+// `from_editor`.
+QByteArray restore_write_image(const RestoredBackup& backup, const QByteArray& now, const QStringList& regions,
+                               QStringList* from_backup = nullptr, QStringList* from_editor = nullptr);
+
 }  // namespace kv8m

@@ -6,6 +6,7 @@
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/utils.h"
 
+#include <QFile>
 #include <QHash>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -98,6 +99,10 @@ QString save_partial_and_say(const QString& path, const std::optional<QByteArray
     return text +
            QStringLiteral(" %1 could not be saved to %2: %3.").arg(partial_what, partial_path, file.errorString());
 }
+
+// After a read of `path` succeeded: the blocks an earlier failed read of the same
+// file left in "{path}.partial" are older than the file now, and only confuse.
+void remove_stale_partial(const QString& path) { QFile::remove(path + QStringLiteral(".partial")); }
 
 const char* const CHECK_AND_AGAIN = "Check the cable and that the radio is switched on, then try again.";
 
@@ -226,6 +231,7 @@ void RadioWorker::_backup_full(KV8MUART& uart) {
         emit finished(false, text);
         return;
     }
+    remove_stale_partial(path);
     emit progress(100, QStringLiteral("Complete"));
     emit finished(true, QStringLiteral("Backup saved to %1").arg(path));
 }
@@ -335,6 +341,7 @@ void RadioWorker::_backup_regions(KV8MUART& uart) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
         throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    remove_stale_partial(path);
     emit finished(true, QStringLiteral("Backup saved to %1").arg(path));
 }
 

@@ -158,8 +158,9 @@ std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
         if (chunk.isEmpty()) {
             diag_line(QStringLiteral("Timeout reading SPI block at offset 0x%1").arg(hex(offset, 4)));
             // Part of a data answer and then silence: the radio said something else.
-            _last_read = !answer.isEmpty() && std::uint8_t(answer[0]) != READ_REFUSED ? ReadOutcome::NOT_UNDERSTOOD
-                                                                                     : ReadOutcome::NO_DATA;
+            _last_read = answer.isEmpty()                            ? ReadOutcome::NO_ANSWER
+                         : std::uint8_t(answer[0]) != READ_REFUSED ? ReadOutcome::NOT_UNDERSTOOD
+                                                                   : ReadOutcome::NO_DATA;
             _read_problem = answer.isEmpty() ? QStringLiteral("no answer came")
                                              : QStringLiteral("the answer stopped after %1 of its %2 bytes")
                                                    .arg(answer.size())
@@ -241,9 +242,12 @@ bool KV8MUART::command_write_spi(const QByteArray& data, std::uint8_t region, qs
 
 bool KV8MUART::is_bootloader_mode() {
     if (command_read_spi(0)) return false;
-    // A bootloader refuses or stays silent; an answer that is there but wrong is
-    // another matter, and taking it for the bootloader would send the user off to
-    // the wrong fix.
+    // A bootloader answers the request with refusal bytes. Silence is another
+    // matter, and so is an answer that is there but wrong: taking either for the
+    // bootloader would send the user off to the wrong fix.
+    if (_last_read == ReadOutcome::NO_ANSWER)
+        throw LinkError(
+            QStringLiteral("No answer from the radio: check the cable, the port and that the radio is switched on."));
     if (_last_read == ReadOutcome::NOT_UNDERSTOOD)
         throw LinkError(QStringLiteral("The radio's answers were not understood (reading block 0 gave a damaged or "
                                        "wrong answer). Check the cable, the port and the baud rate."));

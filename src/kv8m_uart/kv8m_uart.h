@@ -101,15 +101,18 @@ public:
     void close();
 
     bool command_notify();
+    // Whether the last connect test got any answer at all (accepted or refused).
+    bool notify_answered() const { return _notify_answered; }
     bool command_close();
     std::optional<QByteArray> command_read_spi(int offset);
     // Why the last command_read_spi gave nothing ("the radio refused it"), or an
     // empty text when it gave a block.
     const QString& last_read_problem() const { return _read_problem; }
     bool command_write_spi(const QByteArray& data, std::uint8_t region, qsizetype start, qsizetype size);
-    // True when block 0 is refused or not answered. Throws LinkError when an answer
-    // came but was not understood (damaged, cut short, or about another block on a
-    // radio that echoes block numbers).
+    // True when block 0 is refused (the bootloader answers the request, but with no
+    // data). Throws LinkError when no byte at all came back (the radio is off, or not
+    // on this port), and when an answer came but was not understood (damaged, cut
+    // short, or about another block on a radio that echoes block numbers).
     bool is_bootloader_mode();
     bool read_spi_dump(const QString& output_file, const ProgressCallback& progress_callback = {});
     std::optional<QByteArray> read_spi_region(qint64 address, qint64 size);
@@ -130,9 +133,10 @@ public:
     bool command_write_firmware(int offset, const QByteArray& data, int max_retries = WRITE_MAX_RETRIES);
 
 private:
-    // How the last block read ended: a refusal or silence (as from a bootloader)
-    // differs from an answer that arrived but was damaged or about something else.
-    enum class ReadOutcome { OK, NO_DATA, NOT_UNDERSTOOD };
+    // How the last block read ended: a refusal (as from a bootloader) differs from
+    // an answer that arrived but was damaged or about something else, and both from
+    // no byte at all (a radio that is off or not connected).
+    enum class ReadOutcome { OK, NO_DATA, NOT_UNDERSTOOD, NO_ANSWER };
 
     SerialPort& _open_port();
     void _send(const QByteArray& frame);

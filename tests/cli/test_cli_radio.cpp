@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -648,5 +649,38 @@ TEST(CliRadio, TransfersShowBytesBlockByBlock) {
             else
                 EXPECT_EQ(totals[i], c.phase_totals[i]) << "phase " << i;
         }
+    }
+}
+
+// A radio that answers nothing is said to be silent, with what to check; only one
+// that answers as the bootloader does is said to be in bootloader mode.
+TEST(CliRadio, SilentRadioIsToldFromTheBootloader) {
+    QTemporaryDir dir;
+    const QString users = kv8m::test::write_file(dir, "users.csv", "DMR ID,Callsign,Name\n1234567,AB1CD,Test\n");
+    const QString no_answer =
+        "No answer from the radio: check the cable, the port and that the radio is switched on.";
+    struct Case {
+        QStringList args;  // the port follows them
+        QString bootloader;  // the last line against the bootloader (empty: not asked)
+    };
+    const Case cases[] = {
+        {{"radio", "read", "-o", dir.filePath("r.8kvcp")}, "error: Radio is in bootloader mode, not normal mode!"},
+        {{"messages", "read", "-o", dir.filePath("m.json")}, "error: Radio is in bootloader mode!"},
+        {{"addressbook", "upload", users}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        SimProcess silent({"--silent"});
+        ASSERT_FALSE(silent.path.isEmpty());
+        const CliTextRun r = run_cli_text(c.args + QStringList{"--port", silent.path});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_TRUE(r.err.contains(no_answer)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("bootloader")) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("r.8kvcp")));
+        if (c.bootloader.isEmpty()) continue;
+        SimProcess boot({"--bootloader"});
+        const CliTextRun b = run_cli_text(c.args + QStringList{"--port", boot.path});
+        EXPECT_EQ(b.exit_code, 1);
+        EXPECT_EQ(last_line(b.err), c.bootloader);
     }
 }

@@ -142,14 +142,15 @@ TEST_F(UploadDialog, FailureStaysOpenAndARetryStartsAFreshLog) {
     finish(d);
     EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
     EXPECT_EQ(prompter.last().title, "Error");
-    EXPECT_EQ(prompter.last().text, "Connection failed: Connection test failed at 115200 baud");
+    const QString failed = "Connection failed: Connection test failed at 115200 baud\n\nNo answer from the radio: "
+                           "check the cable, the port and that the radio is switched on.";
+    EXPECT_EQ(prompter.last().text, failed);
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_TRUE(d.write_button->isEnabled());
     EXPECT_TRUE(d.close_button->isEnabled());
     EXPECT_TRUE(d.port_combo->isEnabled());
     EXPECT_TRUE(d.baud_combo->isEnabled());
-    EXPECT_EQ(log_lines(d), QStringList({"Opening /dev/ttyUSB0 at 115200 baud...",
-                                         "Connection failed: Connection test failed at 115200 baud"}));
+    EXPECT_EQ(log_lines(d).join('\n'), "Opening /dev/ttyUSB0 at 115200 baud...\n" + failed);
 
     radio->faults().silent = false;
     prompter.answer_button(QMessageBox::Yes);

@@ -13,7 +13,10 @@
 #include "kv8m_transfer/firmware_worker.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/global_contacts.h"
+#include "kv8m_codeplug/flash_map.h"
 #include "kv8m_codeplug/models.h"
+#include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/utils.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_uart/serial_ports.h"
 #include "sim/sim_port.h"
@@ -919,5 +922,110 @@ TEST_F(RadioDialogs, RestoredBackupWritesBackEveryRegionItHoldsErasedOrNot) {
     });
     window.flash_to_radio();
     EXPECT_EQ(ticked, (QStringList{"channels", "dtmf_names"}));
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+// A backup of the channels alone holds references into regions it lacks (a
+// channel's group list and key). Parsed and written again they would be gone; a
+// restore writes the backup's own bytes, so the radio gets them back unchanged.
+TEST_F(RadioDialogs, RestoreWritesTheBackupsOwnBytesAndKeepsItsReferences) {
+    Codeplug copy = make_demo_codeplug();
+    const QByteArray original = CodeplugSerializer::serialize(copy);
+    radio->load_codeplug_image(original);
+    const ImageArea area = *region_image_area("channels");
+    const SpiRegion& channels = *find_spi_region("channels");
+    const QString home = temp("home.8kvcp");
+    CodeplugSerializer::to_file(copy, home);
+    MainWindow window;
+    ASSERT_TRUE(window.load_file(home));
+    // A write of the channels takes the backup of them.
+    prompter.answer_dialog([&](QDialog& dialog) {
+        auto& d = static_cast<RadioFlashDialog&>(dialog);
+        for (QCheckBox* box : d.region_checks) box->setChecked(box->property("region").toString() == "channels");
+        d.write_all_check->setChecked(true);
+        prompter.answer_button(QMessageBox::Yes);
+        return ScriptedPrompter::until_closed(d, [&] { d.start_flash(); });
+    });
+    window.flash_to_radio();
+    const QStringList backups = list_radio_backups(default_backup_dir());
+    ASSERT_EQ(backups.size(), 1);
+    const QByteArray backup = read_file(backups.first());
+    ASSERT_EQ(backup.mid(area.offset, area.length), original.mid(area.offset, area.length));
+    // Re-encoded, the channels lose their group lists and keys: the test shows something.
+    {
+        QByteArray patched = backup;
+        patched.replace(BETA41_MAGIC_OFFSET, 4, BETA41_MAGIC);
+        Codeplug parsed = CodeplugParser(patched).parse();
+        ASSERT_NE(CodeplugSerializer::serialize(parsed).mid(area.offset, area.length), backup.mid(area.offset, area.length));
+    }
+    // The radio's channels change afterwards.
+    radio->flash().replace(channels.address, 16, QByteArray(16, 'x'));
+
+    prompter.answer_file(backups.first());
+    window.restore_from_backup();
+    QStringList ticked;
+    QString note;
+    radio->clear_frames();
+    radio->set_record_frames(true);
+    prompter.answer_dialog([&](QDialog& dialog) {
+        auto& d = static_cast<RadioFlashDialog&>(dialog);
+        ticked = ticked_regions(d);
+        note = d.restore_label->isVisibleTo(&d) ? d.restore_label->text() : QString();
+        prompter.answer_button(QMessageBox::Yes);
+        return ScriptedPrompter::until_closed(d, [&] { d.start_flash(); });
+    });
+    window.flash_to_radio();
+    EXPECT_EQ(ticked, QStringList{"channels"});
+    EXPECT_TRUE(note.contains(QFileInfo(backups.first()).fileName())) << note.toStdString();
+    EXPECT_TRUE(prompter.last().text.startsWith("Flashing complete!")) << prompter.last().text.toStdString();
+    EXPECT_EQ(written_regions(*radio), QSet<int>{0x91});
+    EXPECT_EQ(radio->flash().mid(channels.address, channels.size), backup.mid(area.offset, area.length));
+    // The references survive: the radio's codeplug is the one the backup was taken of.
+    QByteArray on_radio = original;
+    on_radio.replace(area.offset, area.length, radio->flash().mid(channels.address, channels.size));
+    EXPECT_EQ(on_radio, original);
+    // The window still shows the backup as restored: no file of its own, nothing to save.
+    EXPECT_FALSE(window.current_file());
+    EXPECT_FALSE(window.is_modified());
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+// An edit after the restore is written as the editor shows it, in the region it
+// touched; the untouched regions still go as the backup holds them.
+TEST_F(RadioDialogs, RestoreComposesTheBackupWithWhatWasEditedSince) {
+    Codeplug copy = make_demo_codeplug();
+    const QByteArray original = CodeplugSerializer::serialize(copy);
+    QByteArray backup(TOTAL_SIZE, char(0xFF));
+    for (const QString name : {"channels", "contacts"}) {
+        const ImageArea a = *region_image_area(name);
+        backup.replace(a.offset, a.length, original.mid(a.offset, a.length));
+    }
+    const QString path = save_radio_backup(backup, default_backup_dir(), 0);
+    record_backup_regions(path, {"channels", "contacts"});
+    MainWindow window;
+    prompter.answer_file(path);
+    window.restore_from_backup();
+    ASSERT_NE(window.codeplug(), nullptr);
+    window.codeplug()->get_active_contacts().front()->name = "Renamed";
+    window.document()->commit("Rename");
+    radio->set_record_frames(true);
+    QString note;
+    prompter.answer_dialog([&](QDialog& dialog) {
+        auto& d = static_cast<RadioFlashDialog&>(dialog);
+        note = d.restore_label->text();
+        prompter.answer_button(QMessageBox::Yes);
+        return ScriptedPrompter::until_closed(d, [&] { d.start_flash(); });
+    });
+    window.flash_to_radio();
+    EXPECT_EQ(note, "Restoring the backup " + QFileInfo(path).fileName() +
+                        ": Channels go to the radio with the backup's own bytes, as the radio held them. Edited since "
+                        "it was opened, and written as the editor shows them: Contacts.");
+    EXPECT_TRUE(prompter.last().text.startsWith("Flashing complete!")) << prompter.last().text.toStdString();
+    const ImageArea ch = *region_image_area("channels");
+    EXPECT_EQ(radio->flash().mid(find_spi_region("channels")->address, ch.length), original.mid(ch.offset, ch.length));
+    Codeplug edited = *window.codeplug();
+    const ImageArea co = *region_image_area("contacts");
+    EXPECT_EQ(radio->flash().mid(find_spi_region("contacts")->address, co.length),
+              CodeplugSerializer::serialize(edited).mid(co.offset, co.length));
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }

@@ -242,6 +242,15 @@ TEST(MessageWorker, RefusedFrameAndBrokenLinks) {
         EXPECT_EQ(o.message(), "Radio is in bootloader mode!");
     }
     {
+        SCOPED_TRACE("silent");  // no answer at all is no bootloader
+        auto radio = std::make_shared<VirtualRadio>();
+        radio->faults().silent = true;
+        MessageWorker worker("read", "sim");
+        const Outcome o = run(worker, radio);
+        EXPECT_FALSE(o.success());
+        EXPECT_EQ(o.message(), "No answer from the radio: check the cable, the port and that the radio is switched on.");
+    }
+    {
         SCOPED_TRACE("port fails mid-read");
         auto radio = std::make_shared<VirtualRadio>();
         FlakyPort* port = nullptr;

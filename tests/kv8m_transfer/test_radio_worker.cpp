@@ -446,6 +446,30 @@ TEST(RadioFlash, SerializerRefusalComesAfterConnectingAndBeforeAnyFrame) {
     EXPECT_EQ(radio->frames()[1], notify_frame());
 }
 
+// Block 0 unread is the bootloader only when something answered the request; a
+// radio that answers nothing at all is said to be silent, with what to check.
+TEST(RadioWorkerRun, SilentRadioIsNotCalledABootloader) {
+    const QString no_answer =
+        "No answer from the radio: check the cable, the port and that the radio is switched on.";
+    for (const QString operation : {"backup", "flash"}) {
+        SCOPED_TRACE(operation.toStdString());
+        QTemporaryDir dir;
+        Codeplug cp;
+        auto silent = std::make_shared<VirtualRadio>();
+        silent->faults().silent = true;
+        RadioWorker quiet(operation, "sim", dir.filePath("r.8kvcp"), QStringList{"channels"}, &cp);
+        const Outcome o = run(quiet, silent);
+        EXPECT_FALSE(o.success());
+        EXPECT_EQ(o.message(), no_answer);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("r.8kvcp")));
+
+        auto boot = std::make_shared<VirtualRadio>();
+        boot->set_mode(VirtualRadio::Mode::Bootloader);
+        RadioWorker booted(operation, "sim", dir.filePath("r.8kvcp"), QStringList{"channels"}, &cp);
+        EXPECT_EQ(run(booted, boot).message(), "Radio is in bootloader mode, not normal mode!");
+    }
+}
+
 TEST(RadioWorkerRun, BootloaderRadioIsRefusedWithoutCloseCommand) {
     auto radio = std::make_shared<VirtualRadio>();
     radio->set_mode(VirtualRadio::Mode::Bootloader);
@@ -581,6 +605,19 @@ TEST(RadioWorkerRun, LostConnectionSaysWhereAndWhatTheFileHolds) {
         } else {
             EXPECT_FALSE(QFile::exists(path + ".partial"));
         }
+
+        // The next read of the same file that succeeds takes the stale .partial away,
+        // and only that one: a user finds the good file alone.
+        const QString others[] = {dir.filePath("y.8kvcp.partial"), path + ".partial.keep"};
+        for (const QString& other : others) {
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("mine");
+        }
+        RadioWorker again("backup", "sim", path, c.regions);
+        ASSERT_TRUE(run(again, used_radio()).success());
+        EXPECT_FALSE(QFile::exists(path + ".partial"));
+        for (const QString& other : others) EXPECT_EQ(read_file(other), "mine") << other.toStdString();
     }
 }
 

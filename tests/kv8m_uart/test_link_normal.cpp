@@ -114,11 +114,18 @@ TEST(LinkBootloaderTest, TellsNormalModeFromBootloaderAndSilence) {
     EXPECT_TRUE(boot.uart.is_bootloader_mode());
     EXPECT_EQ(port.bytes_waiting(), 0);  // its stray answer bytes are gone
 
+    // A bootloader answers the read request (with refusal bytes); a radio that is
+    // off or not connected answers nothing at all, and is not called a bootloader.
     Link silent;
     silent.radio->faults().silent = true;
     silent.open();
     DiagCapture diag;
-    EXPECT_TRUE(silent.uart.is_bootloader_mode());
+    try {
+        silent.uart.is_bootloader_mode();
+        ADD_FAILURE() << "a silent radio was taken for one mode or the other";
+    } catch (const LinkError& e) {
+        EXPECT_EQ(e.message(), "No answer from the radio: check the cable, the port and that the radio is switched on.");
+    }
     EXPECT_EQ(diag.lines(), QStringList{"Timeout reading SPI block at offset 0x0000"});
 }
 

@@ -76,8 +76,16 @@ TEST(RealPort, SilentRadioTimesOut) {
     uart.open(sim.path);
     DiagCapture diag;
     EXPECT_FALSE(uart.command_notify());
-    EXPECT_TRUE(uart.is_bootloader_mode());
+    // Not a bootloader: that answers the read request.
+    EXPECT_THROW(uart.is_bootloader_mode(), LinkError);
     EXPECT_EQ(diag.lines(), (QStringList{"Timeout waiting for notify response", "Timeout reading SPI block at offset 0x0000"}));
+    uart.close();
+
+    SimProcess boot({QStringLiteral("--bootloader")});
+    KV8MUART booted;
+    booted.read_timeout = 0.3;
+    booted.open(boot.path);
+    EXPECT_TRUE(booted.is_bootloader_mode());
 }
 
 TEST(RealPort, HighSpeedOnlyWhenTheRadioWasStartedForIt) {

@@ -4,6 +4,7 @@
 #include "gui/preferences.h"
 #include "gui/prompts.h"
 #include "gui/theme.h"
+#include "kv8m_codeplug/serializer.h"
 #include "kv8m_transfer/firmware_worker.h"
 #include "kv8m_transfer/radio_worker.h"
 #include "kv8m_uart/serial_ports.h"
@@ -336,6 +337,11 @@ RadioFlashDialog::RadioFlashDialog(QWidget* parent, Codeplug* codeplug_)
     warning_label = new QLabel(QStringLiteral("⚠️ Warning: This will overwrite data on your radio!"), this);
     set_themed_style(warning_label, [] { return colour_style(error_color(), true); });
     layout->addWidget(warning_label);
+    restore_label = new QLabel(this);
+    restore_label->setObjectName(QStringLiteral("restore_label"));
+    restore_label->setWordWrap(true);
+    restore_label->setVisible(false);
+    layout->addWidget(restore_label);
     layout->addLayout(_port_row());
     layout->addWidget(_region_group("Regions to Flash"));
     write_all_check = new QCheckBox("Write every ticked region, also those the radio already holds", this);
@@ -352,6 +358,48 @@ RadioFlashDialog::RadioFlashDialog(QWidget* parent, Codeplug* codeplug_)
 void RadioFlashDialog::tick_only(const QStringList& regions) {
     _held_regions = regions;
     for (QCheckBox* box : region_checks) box->setChecked(regions.contains(box->property("region").toString()));
+}
+
+namespace {
+
+// The check box texts of the regions, in dialog order ("Channels, Contacts").
+QString box_texts(const QStringList& regions) {
+    QStringList out;
+    for (const auto& [name, text] : codeplug_region_boxes())
+        if (regions.contains(name)) out << text;
+    return out.join(QStringLiteral(", "));
+}
+
+// The codeplug as it would be written now, or nothing when the writer refuses it
+// (the worker then reports why).
+std::optional<QByteArray> encoded(Codeplug* codeplug) {
+    if (!codeplug) return std::nullopt;
+    try {
+        return CodeplugSerializer::serialize(*codeplug);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void RadioFlashDialog::set_restore(const RestoredBackup& backup) {
+    _restore = backup;
+    QStringList as_held, edited;
+    if (const std::optional<QByteArray> now = encoded(codeplug))
+        restore_write_image(backup, *now, backup.held, &as_held, &edited);
+    else
+        edited = backup.held;
+    QString text = QStringLiteral("Restoring the backup %1: ").arg(QFileInfo(backup.path).fileName());
+    if (!as_held.isEmpty())
+        text += QStringLiteral("%1 go to the radio with the backup's own bytes, as the radio held them.")
+                    .arg(box_texts(as_held));
+    if (!edited.isEmpty())
+        text += (as_held.isEmpty() ? QString() : QStringLiteral(" ")) +
+                QStringLiteral("Edited since it was opened, and written as the editor shows them: %1.")
+                    .arg(box_texts(edited));
+    restore_label->setText(text);
+    restore_label->setVisible(true);
 }
 
 void RadioFlashDialog::start_flash() {
@@ -389,7 +437,16 @@ void RadioFlashDialog::start_flash() {
     }
     // The worker gets the finished image: the codeplug is serialized here, while
     // this modal dialog keeps the user from editing it.
-    auto* worker = new RadioWorker("flash", port, std::nullopt, regions, codeplug);
+    RadioWorker* worker = nullptr;
+    if (_restore) {
+        // A restored backup goes as it is, region by region: what was opened and not
+        // edited with its own bytes, never re-encoded.
+        if (const std::optional<QByteArray> now = encoded(codeplug)) {
+            worker = new RadioWorker("flash", port, std::nullopt, regions);
+            worker->set_image(restore_write_image(*_restore, *now, regions));
+        }
+    }
+    if (!worker) worker = new RadioWorker("flash", port, std::nullopt, regions, codeplug);
     worker->set_write_safety(OptionsDialog::get_write_safety());
     worker->set_write_unchanged(write_all_check->isChecked());
     worker->set_restore_advice([](const QString& backup, const QStringList&) {

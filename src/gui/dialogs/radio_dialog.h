@@ -144,12 +144,18 @@ public:
     // The codeplug holds only these regions of the radio (a partial read, a restored
     // backup): ticks exactly them, and asks before a region outside them is written.
     void tick_only(const QStringList& regions);
+    // The codeplug is this backup, opened to be written back: the regions it holds
+    // go with the backup's own bytes (those edited since, as the editor shows them),
+    // and the dialog says so.
+    void set_restore(const RestoredBackup& backup);
+    QLabel* restore_label = nullptr;  // hidden unless a backup is restored
 
 public slots:
     void start_flash();
 
 private:
     std::optional<QStringList> _held_regions;  // set by tick_only
+    std::optional<RestoredBackup> _restore;    // set by set_restore
 };
 
 class FirmwareFlashDialog : public QDialog {
