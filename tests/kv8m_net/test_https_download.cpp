@@ -1,6 +1,7 @@
 // The download client against a server of our own on 127.0.0.1.
 #include "kv8m_net/https_download.h"
 #include "local_http_server.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 
