@@ -703,6 +703,9 @@ void AddressBookWidget::write_to_radio() {
         if (answer != QMessageBox::Yes) return;
     }
     RadioAddressBookDialog dialog(this, database);
+    // The codeplug's own ID, for "closest to my DMR ID first".
+    if (document() && document()->codeplug() && document()->codeplug()->settings)
+        dialog.set_radio_id(document()->codeplug()->settings->radio_id);
     prompts().run(dialog);
 }
 
