@@ -84,6 +84,8 @@ DownloadResult https_download(const DownloadRequest& req) {
         if (req.max_bytes > 0 && total > req.max_bytes)
             stop(QStringLiteral("The file is %1 bytes, more than the %2 bytes allowed")
                      .arg(thousands(total), thousands(req.max_bytes)));
+        else if (total > 0 && !req.sink && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 300)
+            result.body.reserve(qsizetype(total));
     });
 
     QTimer idle;
@@ -103,12 +105,23 @@ DownloadResult https_download(const DownloadRequest& req) {
             reply->readAll();  // an error page: not kept
             return;
         }
-        result.body += reply->readAll();
-        if (req.max_bytes > 0 && result.body.size() > req.max_bytes) {
+        const QByteArray chunk = reply->readAll();
+        result.body_size += chunk.size();
+        if (req.max_bytes > 0 && result.body_size > req.max_bytes) {
             stop(QStringLiteral("The file grew past the %1 bytes allowed").arg(thousands(req.max_bytes)));
             return;
         }
-        if (req.progress) req.progress(result.body.size(), total);
+        if (req.sink) {
+            if (result.body.size() < DownloadRequest::HEAD_BYTES)
+                result.body += chunk.left(DownloadRequest::HEAD_BYTES - result.body.size());
+            if (req.sink->write(chunk) != chunk.size()) {
+                stop(QStringLiteral("Could not store the download: %1").arg(req.sink->errorString()));
+                return;
+            }
+        } else {
+            result.body += chunk;
+        }
+        if (req.progress) req.progress(result.body_size, total);
     });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -153,9 +166,9 @@ DownloadResult https_download(const DownloadRequest& req) {
     if (result.http_status >= 400) return failed(answered);
     if (reply->error() != QNetworkReply::NoError) return failed(reply->errorString());
     if (result.http_status < 200 || result.http_status >= 300) return failed(answered);
-    if (total >= 0 && result.body.size() != total)
+    if (total >= 0 && result.body_size != total)
         return failed(QStringLiteral("The download ended early: %1 of %2 bytes")
-                          .arg(thousands(result.body.size()), thousands(total)));
+                          .arg(thousands(result.body_size), thousands(total)));
     result.status = DownloadResult::Status::OK;
     return result;
 }

@@ -45,12 +45,18 @@ struct DownloadRequest {
     std::function<void(qint64 received, qint64 total)> progress;
     // Polled while waiting; true cancels. The thread's interruption request also does.
     std::function<bool()> cancelled;
+    // Where the body goes as it arrives (a large list need not sit in memory twice);
+    // the result's body then holds only its first HEAD_BYTES. A write that fails ends
+    // the download. Null: the body is kept in memory.
+    QIODevice* sink = nullptr;
+    static constexpr qsizetype HEAD_BYTES = 64 * 1024;
 };
 
 struct DownloadResult {
     enum class Status { OK, NOT_MODIFIED, FAILED, CANCELLED };
     Status status = Status::FAILED;
-    QByteArray body;
+    QByteArray body;       // the whole body, or its head when it went to a sink
+    qint64 body_size = 0;  // bytes of the whole body
     QString error;  // FAILED and CANCELLED: a sentence without the address
     int http_status = 0;
     QByteArray etag;           // the server's validators of the body

@@ -62,19 +62,38 @@ UserListOutcome download_user_list(const UserListRequest& req) {
         return out;
     };
 
+    const std::optional<CachedListInfo> cached = cache.info();
+    QString staged;
+    try {
+        staged = cache.staging_path();
+    } catch (const Error& e) {
+        return refuse(e.message());
+    }
+    // The body goes straight to a file beside the cached one: checked there, it
+    // replaces the cached file by a rename; refused, it is removed.
+    struct RemoveStaged {
+        QString path;
+        ~RemoveStaged() { QFile::remove(path); }
+    } remove_staged{staged};
+    QFile file(staged);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return refuse(QStringLiteral("Could not write %1: %2").arg(staged, file.errorString()));
+
     DownloadRequest d;
     d.url = req.url;
     d.max_bytes = req.max_bytes;
     d.idle_timeout_ms = req.idle_timeout_ms;
     d.progress = req.progress;
     d.cancelled = req.cancelled;
-    const std::optional<CachedListInfo> cached = cache.info();
+    d.sink = &file;
     // The validators belong to the address they came from.
     if (cached && cached->url == url_text) {
         d.etag = cached->etag;
         d.last_modified = cached->last_modified;
     }
     const DownloadResult got = https_download(d);
+    const bool flushed = file.flush();
+    file.close();
     if (got.status == DownloadResult::Status::CANCELLED) {
         out.kind = UserListOutcome::Kind::CANCELLED;
         out.message = QStringLiteral("Download cancelled") + kept_text(cache);
@@ -97,24 +116,18 @@ UserListOutcome download_user_list(const UserListRequest& req) {
         out.message = QStringLiteral("The user list has not changed since %1").arg(since);
         return out;
     }
+    if (!flushed) return refuse(QStringLiteral("Could not write %1: %2").arg(staged, file.errorString()));
     if (!has_user_list_header(got.body))
         return refuse(QStringLiteral("%1 did not send a user list (no CSV header with DMR IDs and call signs; it starts "
                                      "with \"%2\")")
                           .arg(url_text, body_start(got.body)));
 
     try {
-        const QString staged = cache.staging_path();
-        {
-            QFile file(staged);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                file.write(got.body) != got.body.size() || !file.flush())
-                return refuse(QStringLiteral("Could not write %1: %2").arg(staged, file.errorString()));
-        }
-        struct RemoveStaged {
-            QString path;
-            ~RemoveStaged() { QFile::remove(path); }
-        } remove_staged{staged};
-        const qint64 estimate = std::max<qint64>(1, got.body.count('\n') - 1);
+        // Rows estimated from the head, as the command line's import does.
+        const qint64 head_lines = got.body.count('\n');
+        const qint64 estimate = head_lines > 1 && !got.body.isEmpty()
+                                    ? std::max<qint64>(1, got.body_size * head_lines / got.body.size() - 1)
+                                    : 0;
         auto book = std::make_shared<GlobalContactDatabase>(GlobalContactCSVParser::parse_csv(
             staged, req.max_contacts, req.import_progress, estimate, req.import_status, &out.report));
         const qint64 entries = book->size() + out.report.not_loaded;
