@@ -101,6 +101,7 @@ RadioAddressBookDialog::RadioAddressBookDialog(QWidget* parent, std::shared_ptr<
     near_spin = new QSpinBox(choice);
     near_spin->setObjectName("near_spin");
     near_spin->setRange(0, 16777215);
+    near_spin->setSpecialValueText(QStringLiteral("Not set (lowest IDs first)"));
     near_spin->setValue(prefs.value(QLatin1String(PREF_NEAR_ID), 0).toInt());
     form->addRow(QStringLiteral("My DMR ID:"), near_spin);
     layout->addWidget(choice);
@@ -167,7 +168,7 @@ AddressBookFilter RadioAddressBookDialog::filter() const {
     f.callsign_prefixes = AddressBookFilter::values(callsign_edit->text());
     f.id_prefixes = AddressBookFilter::values(id_edit->text());
     f.max_entries = max_spin->value();
-    if (order_combo->currentData().toString() == QLatin1String("closest")) {
+    if (order_combo->currentData().toString() == QLatin1String("closest") && near_spin->value() > 0) {
         f.order = AddressBookFilter::Order::CLOSEST;
         f.near_id = near_spin->value();
     }

@@ -519,26 +519,40 @@ void AddressBookWidget::download_user_list() {
     auto* worker = new UserListDownloadWorker(request);
     download_worker = worker;
     connect(dialog, &QProgressDialog::canceled, worker, [worker] { worker->cancel(); }, Qt::DirectConnection);
-    // Redrawn at most every 50 ms (the worker reports every block it gets), and
-    // always when the count is complete.
-    auto clock = std::make_shared<TransferClock>();
-    auto shown = std::make_shared<QElapsedTimer>();
+    // Redrawn at most every 50 ms (the worker reports every block it gets): a count
+    // that comes within the pause is drawn when it ends, so the dialog never stays
+    // behind the last count (a server that stalls shows where it stalled).
+    struct Shown {
+        TransferClock clock;
+        QElapsedTimer drawn;
+        qint64 received = 0, total = 0;
+        bool pending = false;
+    };
+    auto shown = std::make_shared<Shown>();
     const QString from = url.host();
-    connect(worker, &UserListDownloadWorker::download_progress, this,
-            [this, clock, shown, from](qint64 received, qint64 total) {
-                if (!download_progress) return;
-                clock->update(received, std::max<qint64>(total, 0));
-                if (received != total && shown->isValid() && shown->elapsed() < 50) return;
-                shown->start();
-                const QString counted = total > 0 ? transfer_bytes_text(*clock)
-                                                  : QStringLiteral("%1 bytes").arg(thousands(received));
-                download_progress->setLabelText(QStringLiteral("Downloading the user list from %1\n%2").arg(from, counted));
-                if (total > 0) download_progress->setValue(int(received * 100 / total));
-            });
-    connect(worker, &UserListDownloadWorker::import_progress, this, [this, shown](qint64 count, qint64 estimate) {
+    auto draw = [this, shown, from] {
+        shown->pending = false;
+        if (!download_progress || !_downloading) return;
+        shown->drawn.start();
+        const QString counted = shown->total > 0 ? transfer_bytes_text(shown->clock)
+                                                 : QStringLiteral("%1 bytes").arg(thousands(shown->received));
+        download_progress->setLabelText(QStringLiteral("Downloading the user list from %1\n%2").arg(from, counted));
+        if (shown->total > 0) download_progress->setValue(int(shown->received * 100 / shown->total));
+    };
+    connect(worker, &UserListDownloadWorker::download_progress, this, [this, shown, draw](qint64 received, qint64 total) {
+        shown->received = received;
+        shown->total = std::max<qint64>(total, 0);
+        shown->clock.update(received, shown->total);
+        if (shown->pending) return;
+        shown->pending = true;
+        const qint64 since = shown->drawn.isValid() ? shown->drawn.elapsed() : 50;
+        QTimer::singleShot(int(std::max<qint64>(0, 50 - since)), this, draw);
+    });
+    auto imported = std::make_shared<QElapsedTimer>();
+    connect(worker, &UserListDownloadWorker::import_progress, this, [this, imported](qint64 count, qint64 estimate) {
         if (!download_progress) return;
-        if (shown->isValid() && shown->elapsed() < 50) return;
-        shown->start();
+        if (imported->isValid() && imported->elapsed() < 50) return;
+        imported->start();
         // The import cannot be stopped halfway: the cached list is already checked.
         download_progress->setCancelButton(nullptr);
         download_progress->setLabelText(
