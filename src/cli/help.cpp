@@ -60,6 +60,20 @@ QList<CommandHelp> make_helps() {
               {flag("append", "add the rows after the last channel (default: replace every channel)"),
                output("the codeplug file to write")},
               {"kv8m channels import radio.8kvcp channels.csv -o new.8kvcp"}});
+    h.append({"contacts", "SUB-COMMAND ...", "The codeplug's contacts.", {},
+              {"kv8m contacts add-talkgroups radio.8kvcp --ids 91,262 --download -o new.8kvcp"}});
+    h.append({"contacts add-talkgroups", "CODEPLUG --ids 91,262 [--group-list NAME] -o OUT [--download] [--from FILE]",
+              "Add talk groups of the DMR network as group call contacts, named as the network lists them (cut to "
+              "the name field, reported); numbers the codeplug already has as group contacts are skipped.",
+              {option({"ids"}, "N,N", "the talk group numbers"),
+               option({"group-list"}, "NAME", "also make a group list of them"),
+               output("the codeplug file to write"),
+               flag("download", "refresh the cached talk group list first"),
+               option({"url"}, "URL", "with --download: where (https; default the BrandMeister API)"),
+               option({"min-entries"}, "N", "with --download: the fewest talk groups a list must have (default 100)"),
+               option({"from"}, "FILE", "read the talk groups from a saved JSON file"),
+               QUIET},
+              {"kv8m contacts add-talkgroups radio.8kvcp --ids 91,262,2621 --group-list Germany -o new.8kvcp"}});
     h.append({"addressbook", "SUB-COMMAND ...", "The DMR user address book (a CSV file).", {},
               {"kv8m addressbook search users.csv DL1ABC", "kv8m addressbook upload users.csv --port /dev/ttyUSB0"}});
     h.append({"addressbook download", "[-o FILE] [--url URL] [--min-entries N]",
