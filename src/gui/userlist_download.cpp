@@ -10,7 +10,27 @@ namespace kv8m {
 namespace {
 QMutex folder_mutex;
 QString folder_override;
+QString talk_group_folder_override;
 }  // namespace
+
+QString talk_groups_url() {
+    return Preferences().value(KEY_TALKGROUPS_URL, QString::fromLatin1(DEFAULT_TALK_GROUPS_URL)).toString();
+}
+
+qint64 talk_groups_min_entries() {
+    return std::max<qint64>(1, Preferences().value(KEY_TALKGROUPS_MIN_ENTRIES, DEFAULT_TALK_GROUPS_MIN_ENTRIES).toLongLong());
+}
+
+QString talk_group_folder() {
+    QMutexLocker lock(&folder_mutex);
+    return talk_group_folder_override.isEmpty() ? default_list_cache_folder(QStringLiteral("talkgroups"))
+                                                : talk_group_folder_override;
+}
+
+void set_talk_group_folder(const QString& folder) {
+    QMutexLocker lock(&folder_mutex);
+    talk_group_folder_override = folder;
+}
 
 QString user_list_url() {
     return Preferences().value(KEY_USERLIST_URL, QString::fromLatin1(DEFAULT_USER_LIST_URL)).toString();

@@ -1,6 +1,7 @@
 #pragma once
 // The DMR user list download of the Address Book tab: the preferences it uses and
 // the worker that fetches, checks and reads the list on its own thread.
+#include "kv8m_net/talk_group_list.h"
 #include "kv8m_net/user_list.h"
 
 #include <QMetaType>
@@ -21,6 +22,14 @@ qint64 user_list_min_entries();
 // The cache folder: the one the command line shares unless a test chose another.
 QString user_list_folder();
 void set_user_list_folder(const QString& folder);  // empty: the default again
+
+// The network's talk group list, for the Contacts tab's "Add Talk Groups...".
+inline constexpr const char* KEY_TALKGROUPS_URL = "talkgroups_url";
+inline constexpr const char* KEY_TALKGROUPS_MIN_ENTRIES = "talkgroups_min_entries";  // not in the Options
+QString talk_groups_url();
+qint64 talk_groups_min_entries();
+QString talk_group_folder();
+void set_talk_group_folder(const QString& folder);  // empty: the default again
 
 class UserListDownloadWorker : public QThread {
     Q_OBJECT

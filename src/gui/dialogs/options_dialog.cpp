@@ -118,13 +118,17 @@ void OptionsDialog::_build() {
     writes_layout->addWidget(folder);
     layout->addWidget(writes);
 
-    auto* userlist = new QGroupBox("DMR User List");
+    auto* userlist = new QGroupBox("Downloads");
     auto* userlist_layout = new QVBoxLayout(userlist);
     auto* userlist_form = new QFormLayout;
     _userlist_url_edit = new QLineEdit;
     _userlist_url_edit->setObjectName("userlist_url_edit");
     _userlist_url_edit->setPlaceholderText(QString::fromLatin1(DEFAULT_USER_LIST_URL));
-    userlist_form->addRow("Download from:", _userlist_url_edit);
+    userlist_form->addRow("DMR user list from:", _userlist_url_edit);
+    _talkgroups_url_edit = new QLineEdit;
+    _talkgroups_url_edit->setObjectName("talkgroups_url_edit");
+    _talkgroups_url_edit->setPlaceholderText(QString::fromLatin1(DEFAULT_TALK_GROUPS_URL));
+    userlist_form->addRow("Talk groups from:", _talkgroups_url_edit);
     userlist_layout->addLayout(userlist_form);
     _userlist_startup_check = new QCheckBox("Load the cached user list at start-up");
     _userlist_startup_check->setObjectName("userlist_startup_check");
@@ -160,6 +164,7 @@ void OptionsDialog::_load() {
     _verify_check->setChecked(safety.verify);
     _keep_spin->setValue(safety.keep_backups);
     _userlist_url_edit->setText(user_list_url());
+    _talkgroups_url_edit->setText(talk_groups_url());
     _userlist_startup_check->setChecked(load_user_list_at_start());
     _theme_combo->setCurrentText(theme_labels().value(get_saved_theme(), "System"));
 }
@@ -182,6 +187,8 @@ void OptionsDialog::accept() {
     const QString url = _userlist_url_edit->text().trimmed();
     prefs.setValue(KEY_USERLIST_URL, url.isEmpty() ? QString::fromLatin1(DEFAULT_USER_LIST_URL) : url);
     prefs.setValue(KEY_USERLIST_LOAD_AT_START, _userlist_startup_check->isChecked());
+    const QString tg_url = _talkgroups_url_edit->text().trimmed();
+    prefs.setValue(KEY_TALKGROUPS_URL, tg_url.isEmpty() ? QString::fromLatin1(DEFAULT_TALK_GROUPS_URL) : tg_url);
     QDialog::accept();
 }
 

@@ -63,6 +63,7 @@ public:
     QSpinBox* keep_spin() const { return _keep_spin; }
     QLineEdit* userlist_url_edit() const { return _userlist_url_edit; }
     QCheckBox* userlist_startup_check() const { return _userlist_startup_check; }
+    QLineEdit* talkgroups_url_edit() const { return _talkgroups_url_edit; }
 
 private slots:
     void _on_theme_changed(const QString& label);
@@ -81,6 +82,7 @@ private:
     QSpinBox* _keep_spin = nullptr;
     QLineEdit* _userlist_url_edit = nullptr;
     QCheckBox* _userlist_startup_check = nullptr;
+    QLineEdit* _talkgroups_url_edit = nullptr;
 };
 
 }  // namespace kv8m

@@ -64,6 +64,9 @@ public slots:
     void delete_contact();
     // Lists the channels and group lists that use the selected contact.
     void show_where_used();
+    // Fetches the network's talk groups (a cached list that is current costs nothing),
+    // lets the user tick some, and adds them as group call contacts in one undo step.
+    void add_talk_groups();
 
 private:
     void _build_ui();
@@ -74,6 +77,7 @@ private:
     QTableWidget* table = nullptr;
     QPushButton* add_button = nullptr;
     QPushButton* delete_button = nullptr;
+    QPushButton* talkgroups_button = nullptr;
     QLabel* title_label = nullptr;
     QGroupBox* details_group = nullptr;
     QLineEdit* name_edit = nullptr;
