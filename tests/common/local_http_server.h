@@ -9,11 +9,14 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kv8m::test {
 
@@ -40,7 +43,9 @@ class LocalHttpServer : public QThread {
 public:
     using Route = std::function<HttpResponse(const HttpRequest&)>;
 
-    LocalHttpServer() {
+    // With a TLS configuration it serves https (a certificate the client does not
+    // trust, for the TLS failures).
+    explicit LocalHttpServer(std::optional<QSslConfiguration> tls = std::nullopt) : _tls(std::move(tls)) {
         start();
         _ready.acquire();
     }
@@ -50,7 +55,9 @@ public:
     }
 
     quint16 port() const { return _port; }
-    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(_port).arg(path); }
+    QString url(const QString& path) const {
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(_tls ? "https" : "http").arg(_port).arg(path);
+    }
 
     void route(const QByteArray& path, Route r) {
         QMutexLocker lock(&_mutex);
@@ -69,10 +76,18 @@ public:
 
 protected:
     void run() override {
-        QTcpServer server;
+        std::unique_ptr<QTcpServer> owned;
+        if (_tls) {
+            auto ssl = std::make_unique<QSslServer>();
+            ssl->setSslConfiguration(*_tls);
+            owned = std::move(ssl);
+        } else {
+            owned = std::make_unique<QTcpServer>();
+        }
+        QTcpServer& server = *owned;
         server.listen(QHostAddress::LocalHost, 0);
         _port = server.serverPort();
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&] {
             while (QTcpSocket* socket = server.nextPendingConnection()) accept(socket);
         });
         _ready.release();
@@ -134,6 +149,7 @@ private:
     QSemaphore _ready;
     QSemaphore _held_closed;
     quint16 _port = 0;
+    std::optional<QSslConfiguration> _tls;
 };
 
 }  // namespace kv8m::test
