@@ -48,7 +48,12 @@ int add_talkgroups(const QStringList& rest) {
     } else if (cl.is_set(QStringLiteral("download"))) {
         TalkGroupRequest request;
         if (cl.is_set(QStringLiteral("url"))) request.url = QUrl(cl.value(QStringLiteral("url")));
-        if (cl.is_set(QStringLiteral("min-entries"))) request.min_entries = cl.value(QStringLiteral("min-entries")).toLongLong();
+        if (cl.is_set(QStringLiteral("min-entries"))) {
+            bool ok = false;
+            request.min_entries = cl.value(QStringLiteral("min-entries")).toLongLong(&ok);
+            if (!ok || request.min_entries < 1)
+                return usage_error(QStringLiteral("--min-entries takes a whole number of at least 1"));
+        }
         const TalkGroupOutcome got = download_talk_groups(request);
         if (!got.ok) return fail(got.message);
         if (!quiet()) err_line(got.message);

@@ -62,6 +62,9 @@ UserListOutcome download_user_list(const UserListRequest& req) {
         return out;
     };
 
+    // An address that is refused anyway makes no folder and no file.
+    if (const QString problem = download_url_problem(req.url); !problem.isEmpty())
+        return refuse(QStringLiteral("Could not reach %1: %2").arg(url_text, problem));
     const std::optional<CachedListInfo> cached = cache.info();
     QString staged;
     try {
