@@ -151,7 +151,7 @@ FetchResult fetch_over_network(const QString& url_text) {
     DownloadRequest request;
     request.url = url;
     request.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/vnd.github+json")));
-    request.idle_timeout_ms = UPDATE_CHECK_TIMEOUT_MS;
+    request.idle_timeout_ms = 0;  // the deadline below covers the whole request
     request.deadline_ms = UPDATE_CHECK_TIMEOUT_MS;
     request.max_bytes = RELEASE_DOCUMENT_CAP;
     const DownloadResult fetched = https_download(request);
