@@ -4,6 +4,7 @@ set(rules
   "kv8m_codeplug|kv8m_uart/ kv8m_transfer/ sim/ gui/ app/ cli/"
   "kv8m_uart|kv8m_transfer/ sim/ gui/ app/ cli/"
   "kv8m_transfer|sim/ gui/ app/ cli/"
+  "kv8m_net|kv8m_uart/ kv8m_transfer/ sim/ gui/ app/ cli/"
   "sim|kv8m_transfer/ gui/ app/ cli/"
   "cli|gui/ app/ sim/"
   "gui/dialogs|gui/tabs/ gui/main_window.h app/"

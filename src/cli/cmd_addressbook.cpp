@@ -17,6 +17,9 @@ namespace kv8m::cli {
 
 int run_addressbook_upload(const QStringList& args);  // cmd_addressbook_upload.cpp
 QString take_selection(const CommandLine& cl, AddressBookFilter& filter);  // cmd_addressbook_upload.cpp
+QString book_path(const CommandLine& cl, QString& error, bool& is_usage);                 // cmd_addressbook_upload.cpp
+QString selection_summary(qint64 matched, const ContactList& selected, qsizetype total, const QByteArray& image);
+int run_addressbook_download(const QStringList& args);  // cmd_addressbook_download.cpp
 
 // Reads a user CSV with its progress on the progress line (a large book takes a
 // while). The row count is estimated from the first 64 KiB so that the file is read
@@ -53,9 +56,10 @@ GlobalContactDatabase read_address_book(const QString& path) {
 namespace {
 
 const char* const USAGE =
-    "addressbook search CSV QUERY | convert CSV -o OUT.csv | radio-image CSV -o FILE [SELECTION] [--dry-run] | "
-    "upload CSV --port P [--fast] [SELECTION] [--dry-run] [--allow-empty]; SELECTION: [--country A,B] [--state S] "
-    "[--callsign-prefix P] [--id-prefix N] [--max N]";
+    "addressbook download [-o FILE] [--url URL] | search CSV QUERY | convert CSV -o OUT.csv | "
+    "radio-image CSV|--cached -o FILE [SELECTION] [--dry-run] | "
+    "upload CSV|--cached --port P [--fast] [SELECTION] [--dry-run] [--allow-empty]; SELECTION: [--country A,B] "
+    "[--state S] [--callsign-prefix P] [--id-prefix N] [--max N] [--order id|closest --near ID]";
 
 QString json_string(const QString& text) {
     QString out = QStringLiteral("\"");
@@ -92,12 +96,14 @@ void write_file(const QString& path, const QByteArray& bytes) {
 
 int run(const QStringList& args) {
     if (args.isEmpty())
-        return usage_error(QStringLiteral("addressbook needs a subcommand: search, convert, radio-image or upload"));
+        return usage_error(
+            QStringLiteral("addressbook needs a subcommand: download, search, convert, radio-image or upload"));
     // Data goes to standard output; the importer's warnings must not mix with it.
     set_diag_stream(stderr);
     const QString sub = args.first();
     const QStringList rest = args.mid(1);
     if (sub == QLatin1String("upload")) return run_addressbook_upload(rest);
+    if (sub == QLatin1String("download")) return run_addressbook_download(rest);
     if (sub == QLatin1String("search")) {
         CommandLine cl;
         if (!cl.parse(QStringLiteral("addressbook search"), rest)) return EXIT_USAGE;
@@ -120,8 +126,8 @@ int run(const QStringList& args) {
     }
     if (sub == QLatin1String("radio-image")) {
         const QString usage = QStringLiteral(
-            "usage: kv8m addressbook radio-image CSV -o FILE [--country A,B] [--state S] [--callsign-prefix P] "
-            "[--id-prefix N] [--max N] [--dry-run]");
+            "usage: kv8m addressbook radio-image CSV|--cached -o FILE [--country A,B] [--state S] [--callsign-prefix P] "
+            "[--id-prefix N] [--max N] [--order id|closest --near ID] [--dry-run]");
         CommandLine cl;
         if (!cl.parse(QStringLiteral("addressbook radio-image"), rest)) return EXIT_USAGE;
         AddressBookFilter filter;
@@ -129,11 +135,16 @@ int run(const QStringList& args) {
         if (!error.isEmpty()) return usage_error(error);
         const bool dry_run = cl.is_set(QStringLiteral("dry-run"));
         const QString output = cl.value(QStringLiteral("output"));
-        if (cl.positionals().size() != 1 || (output.isEmpty() && !dry_run)) return usage_error(usage);
-        const GlobalContactDatabase book = read_address_book(cl.positionals()[0]);
-        const ContactList selected = select_contacts(book.contacts(), filter);
+        if (output.isEmpty() && !dry_run) return usage_error(usage);
+        QString path_error;
+        bool is_usage = false;
+        const QString csv = book_path(cl, path_error, is_usage);
+        if (csv.isEmpty()) return is_usage ? usage_error(path_error.isEmpty() ? usage : path_error) : fail(path_error);
+        const GlobalContactDatabase book = read_address_book(csv);
+        qint64 matched = 0;
+        const ContactList selected = select_contacts(book.contacts(), filter, &matched);
         QByteArray image = GlobalContactCSVParser::export_for_radio(selected);
-        err_line(upload_summary(qsizetype(selected.size()), book.size(), image.size(), std::nullopt));
+        err_line(selection_summary(matched, selected, book.size(), image));
         // What an upload sends: whole contacts up to the most it carries.
         const qsizetype kept = AddressBookWriteThread::fit_image(image, ADDRESSBOOK_MAX_DATA);
         if (dry_run) return EXIT_OK;

@@ -22,7 +22,11 @@ const QList<OptionSpec> SELECTION{
     option({"callsign-prefix"}, "P", "only callsigns starting with these prefixes"),
     option({"id-prefix"}, "N", "only DMR IDs starting with these digits"),
     option({"max"}, "N", "at most N entries"),
+    option({"order"}, "id|closest", "which entries --max (or the radio's room) keeps: the lowest IDs (default) or "
+                                    "those closest to --near first, the own region before the rest of the world"),
+    option({"near"}, "ID", "the radio's own DMR ID, for --order closest"),
 };
+const OptionSpec CACHED = flag("cached", "use the user list `kv8m addressbook download` keeps, in place of CSV");
 
 QList<CommandHelp> make_helps() {
     QList<CommandHelp> h;
@@ -76,26 +80,51 @@ QList<CommandHelp> make_helps() {
                output("the codeplug file to write")},
               {"kv8m channels import radio.8kvcp channels.csv -o new.8kvcp",
                "kv8m channels import radio.8kvcp chirp.csv --append --new-zone -o new.8kvcp"}});
+    h.append({"contacts", "SUB-COMMAND ...", "The codeplug's contacts.", {},
+              {"kv8m contacts add-talkgroups radio.8kvcp --ids 91,262 --download -o new.8kvcp"}});
+    h.append({"contacts add-talkgroups", "CODEPLUG --ids 91,262 [--group-list NAME] -o OUT [--download] [--from FILE]",
+              "Add talk groups of the DMR network as group call contacts, named as the network lists them (cut to "
+              "the name field, reported); numbers the codeplug already has as group contacts are skipped.",
+              {option({"ids"}, "N,N", "the talk group numbers"),
+               option({"group-list"}, "NAME", "also make a group list of them"),
+               output("the codeplug file to write"),
+               flag("download", "refresh the cached talk group list first"),
+               option({"url"}, "URL", "with --download: where (https; default the BrandMeister API)"),
+               option({"min-entries"}, "N", "with --download: the fewest talk groups a list must have (default 100)"),
+               option({"from"}, "FILE", "read the talk groups from a saved JSON file"),
+               QUIET},
+              {"kv8m contacts add-talkgroups radio.8kvcp --ids 91,262,2621 --group-list Germany -o new.8kvcp"}});
     h.append({"addressbook", "SUB-COMMAND ...", "The DMR user address book (a CSV file).", {},
               {"kv8m addressbook search users.csv DL1ABC", "kv8m addressbook upload users.csv --port /dev/ttyUSB0"}});
+    h.append({"addressbook download", "[-o FILE] [--url URL] [--min-entries N]",
+              "Download the DMR user list into the cache the editor shares (asking the server whether it changed); "
+              "a body that is no user list, too short, over 200 MB or not whole is refused and the cached list kept.",
+              {output("also write a copy of the list to this file"),
+               option({"url"}, "URL", "where to fetch it (https; default https://radioid.net/static/user.csv)"),
+               option({"min-entries"}, "N", "the fewest entries a list must have (default 10000)"),
+               QUIET},
+              {"kv8m addressbook download", "kv8m addressbook upload --cached --port /dev/ttyUSB0 --country Germany"}});
     h.append({"addressbook search", "CSV QUERY", "Entries matching QUERY (callsign, name or ID) as JSON lines.", {},
               {"kv8m addressbook search users.csv DL1ABC"}});
     h.append({"addressbook convert", "CSV -o OUT.csv", "Read a user CSV and export it in the seven-column form.",
               {output("the CSV file to write")},
               {"kv8m addressbook convert users.csv -o clean.csv"}});
     {
-        CommandHelp image{"addressbook radio-image", "CSV -o FILE [SELECTION] [--dry-run]",
+        CommandHelp image{"addressbook radio-image", "CSV|--cached -o FILE [SELECTION] [--dry-run]",
                           "The bytes the upload puts into the radio, for the chosen entries.",
                           {output("the image file to write")},
                           {"kv8m addressbook radio-image users.csv --country Germany -o book.bin"}};
         image.options += SELECTION;
+        image.options.append(CACHED);
         image.options.append(flag("dry-run", "say what would be written, write nothing"));
         h.append(image);
-        CommandHelp upload{"addressbook upload", "CSV --port PORT [--fast] [SELECTION] [--dry-run] [--allow-empty]",
+        CommandHelp upload{"addressbook upload",
+                           "CSV|--cached --port PORT [--fast] [SELECTION] [--dry-run] [--allow-empty]",
                            "Upload the address book (or the chosen entries) into the radio.",
                            {PORT, flag("fast", "256000 baud (the radio in high-speed mode), else 115200")},
                            {"kv8m addressbook upload users.csv --port /dev/ttyUSB0 --country Germany,Austria"}};
         upload.options += SELECTION;
+        upload.options.append(CACHED);
         upload.options.append(flag("dry-run", "say what would be uploaded, send nothing"));
         upload.options.append(flag("allow-empty", "upload even when no entry is chosen (clears the radio's book)"));
         upload.options.append(QUIET);

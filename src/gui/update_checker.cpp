@@ -3,9 +3,9 @@
 #include "gui/preferences.h"
 #include "gui/prompts.h"
 #include "kv8m_codeplug/version.h"
+#include "kv8m_net/https_download.h"
 
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,9 +13,6 @@
 #include <QLabel>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBrowser>
@@ -137,6 +134,11 @@ UrlOpener installed_opener;
 
 }  // namespace
 
+namespace {
+// A release document is a few kilobytes of JSON; anything near this is not one.
+constexpr qint64 RELEASE_DOCUMENT_CAP = 8LL * 1024 * 1024;
+}  // namespace
+
 bool is_secure_web_url(const QUrl& url) {
     return url.isValid() && url.scheme() == "https" && !url.host().isEmpty();
 }
@@ -146,40 +148,18 @@ FetchResult fetch_over_network(const QString& url_text) {
     if (url_text.isEmpty()) return {std::nullopt, QStringLiteral("No release address is configured for this build")};
     if (!is_secure_web_url(url)) return {std::nullopt, QStringLiteral("Not an https address: %1").arg(url_text)};
 
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "application/vnd.github+json");
-    request.setRawHeader("User-Agent", QByteArray("KV-8M-Editor/") + VERSION);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(UPDATE_CHECK_TIMEOUT_MS);
-    QNetworkReply* reply = manager.get(request);
-
-    QEventLoop loop;
-    bool timed_out = false;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timed_out = true;
-        reply->abort();
-    });
-    deadline.start(UPDATE_CHECK_TIMEOUT_MS);
-    // A window that closes asks the thread to stop: give up the request then.
-    QTimer interruption;
-    QObject::connect(&interruption, &QTimer::timeout, &loop, [&] {
-        if (QThread::currentThread()->isInterruptionRequested()) reply->abort();
-    });
-    interruption.start(100);
-    if (!reply->isFinished()) loop.exec();
-
+    DownloadRequest request;
+    request.url = url;
+    request.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/vnd.github+json")));
+    request.idle_timeout_ms = 0;  // the deadline below covers the whole request
+    request.deadline_ms = UPDATE_CHECK_TIMEOUT_MS;
+    request.max_bytes = RELEASE_DOCUMENT_CAP;
+    const DownloadResult fetched = https_download(request);
     FetchResult result;
-    if (timed_out || reply->error() == QNetworkReply::TimeoutError)
-        result.error = QStringLiteral("The request timed out after %1 seconds").arg(UPDATE_CHECK_TIMEOUT_MS / 1000);
-    else if (reply->error() != QNetworkReply::NoError)
-        result.error = reply->errorString();
+    if (fetched.ok())
+        result.body = fetched.body;
     else
-        result.body = reply->readAll();
-    delete reply;
+        result.error = fetched.error;
     return result;
 }
 

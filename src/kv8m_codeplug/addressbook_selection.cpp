@@ -2,6 +2,8 @@
 
 #include "kv8m_codeplug/addressbook_text.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,11 +40,21 @@ QStringList AddressBookFilter::values(const QString& text) {
 }
 
 bool AddressBookFilter::selects_all() const {
-    return countries.isEmpty() && states.isEmpty() && callsign_prefixes.isEmpty() && id_prefixes.isEmpty() &&
+    return order == Order::ID && countries.isEmpty() && states.isEmpty() && callsign_prefixes.isEmpty() && id_prefixes.isEmpty() &&
            max_entries <= 0;
 }
 
-ContactList select_contacts(const ContactList& book, const AddressBookFilter& filter) {
+namespace {
+
+int shared_digits(const QByteArray& a, const QByteArray& b) {
+    int n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+
+}  // namespace
+
+ContactList select_contacts(const ContactList& book, const AddressBookFilter& filter, qint64* matched) {
     using F = GlobalContact;
     const std::vector<std::string> countries = lowered(filter.countries, F::MAX_LENGTH[F::COUNTRY]);
     const std::vector<std::string> states = lowered(filter.states, F::MAX_LENGTH[F::STATE]);
@@ -62,8 +74,12 @@ ContactList select_contacts(const ContactList& book, const AddressBookFilter& fi
             if (text.compare(0, w.size(), w) == 0) return true;
         return false;
     };
+    const bool closest = filter.order == AddressBookFilter::Order::CLOSEST && filter.near_id >= 0;
+    // The maximum cuts in book order unless it is closest first (then after the sort)
+    // or the matches are to be counted.
+    const bool cut_early = !closest && !matched;
     for (const GlobalContact* c : book) {
-        if (filter.max_entries > 0 && qint64(out.size()) >= filter.max_entries) break;
+        if (cut_early && filter.max_entries > 0 && qint64(out.size()) >= filter.max_entries) break;
         if (!countries.empty()) {
             lower_field(*c, F::COUNTRY, text);
             if (!any_equal(countries)) continue;
@@ -85,6 +101,23 @@ ContactList select_contacts(const ContactList& book, const AddressBookFilter& fi
         }
         out.push_back(c);
     }
+    if (matched) *matched = qint64(out.size());
+    if (closest) {
+        // Closeness keys once per entry: the sort compares each many times.
+        const QByteArray near = QByteArray::number(filter.near_id);
+        std::vector<std::pair<std::pair<int, qint64>, const GlobalContact*>> keyed;
+        keyed.reserve(out.size());
+        for (const GlobalContact* c : out) {
+            const qint64 id = c->dmr_id();
+            keyed.push_back({{-shared_digits(near, QByteArray::number(id)), std::abs(id - filter.near_id)}, c});
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) {
+            if (x.first != y.first) return x.first < y.first;
+            return x.second->dmr_id() < y.second->dmr_id();
+        });
+        for (size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
+    }
+    if (filter.max_entries > 0 && qint64(out.size()) > filter.max_entries) out.resize(size_t(filter.max_entries));
     return out;
 }
 

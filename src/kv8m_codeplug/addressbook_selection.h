@@ -22,13 +22,24 @@ struct AddressBookFilter {
     QStringList callsign_prefixes;
     QStringList id_prefixes;
     qint64 max_entries = 0;  // 0: no maximum
+    // Which entries the maximum keeps: the first in the book's order (ascending DMR
+    // ID after an import), or those closest to `near_id` (the radio's own ID), so
+    // that the user's own region comes before the rest of the world.
+    enum class Order { ID, CLOSEST };
+    Order order = Order::ID;
+    qint64 near_id = -1;
 
     // "A, B,,C " -> {"A", "B", "C"}: the values of a comma-separated text.
     static QStringList values(const QString& text);
     bool selects_all() const;
 };
 
-// The entries of `book` (a book's list) that the filter keeps, in their order.
-ContactList select_contacts(const ContactList& book, const AddressBookFilter& filter);
+// The entries of `book` (a book's list) that the filter keeps, in their order (or
+// closest first: IDs are handed out by region, their leading digits naming the
+// country, so the entries sharing the longest decimal prefix with `near_id` come
+// first, then by the difference of the IDs). `matched`, when given, receives how many passed the filters before
+// the maximum cut them.
+ContactList select_contacts(const ContactList& book, const AddressBookFilter& filter, qint64* matched = nullptr);
+
 
 }  // namespace kv8m

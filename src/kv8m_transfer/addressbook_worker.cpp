@@ -30,6 +30,22 @@ QString upload_summary(qsizetype selected, qsizetype total, qsizetype image_byte
                       .arg(thousands(most));
 }
 
+QString left_out_text(qint64 matched, qint64 selected, qint64 fitting) {
+    QStringList parts;
+    if (matched > selected) parts << QStringLiteral("%1 past the maximum").arg(thousands(matched - selected));
+    if (selected > fitting) parts << QStringLiteral("%1 that do not fit").arg(thousands(selected - fitting));
+    if (parts.isEmpty()) return QString();
+    return QStringLiteral("; left out: ") + parts.join(QStringLiteral(", "));
+}
+
+qsizetype contacts_within(const QByteArray& image, qint64 limit) {
+    if (image.isEmpty()) return 0;
+    const qsizetype lines = image.count('\n') + 1;
+    if (image.size() <= limit) return lines;
+    const qsizetype end = image.lastIndexOf('\n', qsizetype(limit));
+    return end < 0 ? 0 : QByteArrayView(image.constData(), end).count('\n') + 1;
+}
+
 AddressBookWriteThread::AddressBookWriteThread(const QString& port_name, int baudrate,
                                                const GlobalContactDatabase& database, QObject* parent)
     : AddressBookWriteThread(port_name, baudrate, database.contacts(), parent) {}

@@ -28,6 +28,15 @@ class GlobalContactDatabase;
 // can carry.
 QString upload_summary(qsizetype selected, qsizetype total, qsizetype image_bytes, std::optional<qint64> capacity);
 
+// What a selection leaves out, to follow the summary: "; left out: 1,234 past the
+// maximum, 5,678 that do not fit" (only the parts that are not zero; empty when
+// nothing is left out). `matched` passed the filters, `selected` the maximum too,
+// and the first `fitting` of those fit `limit` bytes of image (the capacity the
+// radio reported, else the most an upload carries).
+QString left_out_text(qint64 matched, qint64 selected, qint64 fitting);
+// Entries of an image (one per line) that fit in its first `limit` bytes.
+qsizetype contacts_within(const QByteArray& image, qint64 limit);
+
 class AddressBookWriteThread : public QThread {
     Q_OBJECT
 public:

@@ -13,7 +13,8 @@ using kv8m::test::run_cli_text;
 const char* const COMMANDS[] = {
     "info", "dump", "build", "convert", "check", "diff", "tables", "ports",
     "channels", "channels export", "channels import",
-    "addressbook", "addressbook search", "addressbook convert", "addressbook radio-image", "addressbook upload",
+    "contacts", "contacts add-talkgroups",
+    "addressbook", "addressbook download", "addressbook search", "addressbook convert", "addressbook radio-image", "addressbook upload",
     "radio", "radio read", "radio write",
     "messages", "messages read", "messages write",
     "firmware", "firmware flash",

@@ -332,6 +332,7 @@ TEST_F(UploadDialog, TheLogSaysWhyAnUploadFailed) {
     }
     // The capacity limit was reported: the line now measures against it.
     RadioAddressBookDialog d(nullptr, book);
-    EXPECT_TRUE(d.selection_label->text().endsWith("does not fit the radio (2,048 bytes reported); it will refuse the rest"))
+    EXPECT_TRUE(d.selection_label->text().endsWith(
+        "does not fit the radio (2,048 bytes reported); it will refuse the rest; left out: 4 that do not fit"))
         << d.selection_label->text().toStdString();
 }

@@ -64,3 +64,26 @@ TEST(AddressBookSelection, FiltersKeepTheEntriesThatPassAllOfThem) {
     EXPECT_TRUE(AddressBookFilter{}.selects_all());
     EXPECT_FALSE(filter({}, {}, {}, {}, 5).selects_all());
 }
+
+TEST(AddressBookSelection, ClosestToTheRadiosIdFirst) {
+    GlobalContactDatabase book;
+    for (quint32 id : {1023001u, 2321001u, 2620999u, 2621001u, 2621500u, 2629000u, 2641000u, 3106001u, 262100u})
+        book.add_contact(GlobalContact::make(id, "X", {}, {}, {}, "Somewhere"), false);
+    AddressBookFilter f;
+    f.order = AddressBookFilter::Order::CLOSEST;
+    f.near_id = 2621234;
+    EXPECT_FALSE(f.selects_all());
+    qint64 matched = 0;
+    // The own region (most shared leading digits) first, nearest ID among equals.
+    EXPECT_EQ(ids_of(select_contacts(book.contacts(), f, &matched)),
+              (std::vector<quint32>{2621001, 2621500, 262100, 2620999, 2629000, 2641000, 2321001, 3106001, 1023001}));
+    EXPECT_EQ(matched, 9);
+    f.max_entries = 3;
+    f.id_prefixes = {"26"};
+    EXPECT_EQ(ids_of(select_contacts(book.contacts(), f, &matched)), (std::vector<quint32>{2621001, 2621500, 262100}));
+    EXPECT_EQ(matched, 6);
+    // The ID order keeps the book's first ones, and counts the matches the same way.
+    f.order = AddressBookFilter::Order::ID;
+    EXPECT_EQ(ids_of(select_contacts(book.contacts(), f, &matched)), (std::vector<quint32>{2620999, 2621001, 2621500}));
+    EXPECT_EQ(matched, 6);
+}

@@ -4,6 +4,7 @@
 #include "gui/tab_helpers.h"
 #include "gui/theme.h"
 #include "gui/update_checker.h"
+#include "gui/userlist_download.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -122,6 +124,23 @@ void OptionsDialog::_build() {
     writes_layout->addWidget(folder);
     layout->addWidget(writes);
 
+    auto* userlist = new QGroupBox("Downloads");
+    auto* userlist_layout = new QVBoxLayout(userlist);
+    auto* userlist_form = new QFormLayout;
+    _userlist_url_edit = new QLineEdit;
+    _userlist_url_edit->setObjectName("userlist_url_edit");
+    _userlist_url_edit->setPlaceholderText(QString::fromLatin1(DEFAULT_USER_LIST_URL));
+    userlist_form->addRow("DMR user list from:", _userlist_url_edit);
+    _talkgroups_url_edit = new QLineEdit;
+    _talkgroups_url_edit->setObjectName("talkgroups_url_edit");
+    _talkgroups_url_edit->setPlaceholderText(QString::fromLatin1(DEFAULT_TALK_GROUPS_URL));
+    userlist_form->addRow("Talk groups from:", _talkgroups_url_edit);
+    userlist_layout->addLayout(userlist_form);
+    _userlist_startup_check = new QCheckBox("Load the cached user list at start-up");
+    _userlist_startup_check->setObjectName("userlist_startup_check");
+    userlist_layout->addWidget(_userlist_startup_check);
+    layout->addWidget(userlist);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* ok = new QPushButton("OK");
@@ -150,6 +169,9 @@ void OptionsDialog::_load() {
     _backup_check->setChecked(safety.backup);
     _verify_check->setChecked(safety.verify);
     _keep_spin->setValue(safety.keep_backups);
+    _userlist_url_edit->setText(user_list_url());
+    _talkgroups_url_edit->setText(talk_groups_url());
+    _userlist_startup_check->setChecked(load_user_list_at_start());
     _theme_combo->setCurrentText(theme_labels().value(get_saved_theme(), "System"));
 }
 
@@ -168,6 +190,11 @@ void OptionsDialog::accept() {
     prefs.setValue(KEY_BACKUP_BEFORE_WRITE, _backup_check->isChecked());
     prefs.setValue(KEY_VERIFY_AFTER_WRITE, _verify_check->isChecked());
     prefs.setValue(KEY_BACKUPS_TO_KEEP, _keep_spin->value());
+    const QString url = _userlist_url_edit->text().trimmed();
+    prefs.setValue(KEY_USERLIST_URL, url.isEmpty() ? QString::fromLatin1(DEFAULT_USER_LIST_URL) : url);
+    prefs.setValue(KEY_USERLIST_LOAD_AT_START, _userlist_startup_check->isChecked());
+    const QString tg_url = _talkgroups_url_edit->text().trimmed();
+    prefs.setValue(KEY_TALKGROUPS_URL, tg_url.isEmpty() ? QString::fromLatin1(DEFAULT_TALK_GROUPS_URL) : tg_url);
     QDialog::accept();
 }
 

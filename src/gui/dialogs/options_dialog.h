@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLineEdit;
 class QSpinBox;
 
 namespace kv8m {
@@ -60,6 +61,9 @@ public:
     QCheckBox* backup_check() const { return _backup_check; }
     QCheckBox* verify_check() const { return _verify_check; }
     QSpinBox* keep_spin() const { return _keep_spin; }
+    QLineEdit* userlist_url_edit() const { return _userlist_url_edit; }
+    QCheckBox* userlist_startup_check() const { return _userlist_startup_check; }
+    QLineEdit* talkgroups_url_edit() const { return _talkgroups_url_edit; }
 
 private slots:
     void _on_theme_changed(const QString& label);
@@ -76,6 +80,9 @@ private:
     QCheckBox* _backup_check = nullptr;
     QCheckBox* _verify_check = nullptr;
     QSpinBox* _keep_spin = nullptr;
+    QLineEdit* _userlist_url_edit = nullptr;
+    QCheckBox* _userlist_startup_check = nullptr;
+    QLineEdit* _talkgroups_url_edit = nullptr;
 };
 
 }  // namespace kv8m

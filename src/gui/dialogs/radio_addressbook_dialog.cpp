@@ -90,6 +90,20 @@ RadioAddressBookDialog::RadioAddressBookDialog(QWidget* parent, std::shared_ptr<
     max_spin->setGroupSeparatorShown(true);
     max_spin->setValue(prefs.value(QLatin1String(PREF_MAX), 0).toInt());
     form->addRow(QStringLiteral("Maximum entries:"), max_spin);
+    order_combo = new QComboBox(choice);
+    order_combo->setObjectName("order_combo");
+    order_combo->addItem(QStringLiteral("Lowest DMR IDs first"), QStringLiteral("id"));
+    order_combo->addItem(QStringLiteral("Closest to my DMR ID first"), QStringLiteral("closest"));
+    order_combo->setCurrentIndex(std::max(0, order_combo->findData(prefs.value(QLatin1String(PREF_ORDER), "id"))));
+    order_combo->setToolTip(QStringLiteral("Which entries are kept when more are chosen than the maximum or than fit "
+                                           "the radio: closest first keeps your own region before the rest of the world"));
+    form->addRow(QStringLiteral("Keep:"), order_combo);
+    near_spin = new QSpinBox(choice);
+    near_spin->setObjectName("near_spin");
+    near_spin->setRange(0, 16777215);
+    near_spin->setSpecialValueText(QStringLiteral("Not set (lowest IDs first)"));
+    near_spin->setValue(prefs.value(QLatin1String(PREF_NEAR_ID), 0).toInt());
+    form->addRow(QStringLiteral("My DMR ID:"), near_spin);
     layout->addWidget(choice);
     // A choice left from an earlier time says so, or a user who forgot it would
     // wonder why far fewer contacts go out than the book holds.
@@ -110,6 +124,12 @@ RadioAddressBookDialog::RadioAddressBookDialog(QWidget* parent, std::shared_ptr<
     for (QLineEdit* edit : {country_edit, state_edit, callsign_edit, id_edit})
         connect(edit, &QLineEdit::textChanged, _selection_timer, qOverload<>(&QTimer::start));
     connect(max_spin, &QSpinBox::valueChanged, _selection_timer, qOverload<>(&QTimer::start));
+    connect(near_spin, &QSpinBox::valueChanged, _selection_timer, qOverload<>(&QTimer::start));
+    connect(order_combo, &QComboBox::currentIndexChanged, this, [this] {
+        near_spin->setEnabled(order_combo->currentData().toString() == QLatin1String("closest"));
+        _selection_timer->start();
+    });
+    near_spin->setEnabled(order_combo->currentData().toString() == QLatin1String("closest"));
 
     progress_bar = new QProgressBar(this);
     progress_bar->setRange(0, 100);
@@ -148,7 +168,17 @@ AddressBookFilter RadioAddressBookDialog::filter() const {
     f.callsign_prefixes = AddressBookFilter::values(callsign_edit->text());
     f.id_prefixes = AddressBookFilter::values(id_edit->text());
     f.max_entries = max_spin->value();
+    if (order_combo->currentData().toString() == QLatin1String("closest") && near_spin->value() > 0) {
+        f.order = AddressBookFilter::Order::CLOSEST;
+        f.near_id = near_spin->value();
+    }
     return f;
+}
+
+void RadioAddressBookDialog::set_radio_id(qint64 id) {
+    if (id <= 0 || id > near_spin->maximum()) return;
+    near_spin->setValue(int(id));
+    update_selection();
 }
 
 void RadioAddressBookDialog::_save_filter() const {
@@ -158,6 +188,8 @@ void RadioAddressBookDialog::_save_filter() const {
     prefs.setValue(QLatin1String(PREF_CALLSIGNS), callsign_edit->text());
     prefs.setValue(QLatin1String(PREF_IDS), id_edit->text());
     prefs.setValue(QLatin1String(PREF_MAX), max_spin->value());
+    prefs.setValue(QLatin1String(PREF_ORDER), order_combo->currentData().toString());
+    prefs.setValue(QLatin1String(PREF_NEAR_ID), near_spin->value());
 }
 
 QString RadioAddressBookDialog::_choice_text() const {
@@ -168,14 +200,17 @@ QString RadioAddressBookDialog::_choice_text() const {
 
 void RadioAddressBookDialog::update_selection() {
     _selection_timer->stop();
-    _selection = select_contacts(database->contacts(), filter());
+    qint64 matched = 0;
+    _selection = select_contacts(database->contacts(), filter(), &matched);
     _save_filter();
     std::optional<qint64> capacity;
     const QVariant stored = Preferences().value(QLatin1String(PREF_CAPACITY));
     if (stored.isValid()) capacity = stored.toLongLong();
     QByteArray image = GlobalContactCSVParser::export_for_radio(_selection);
     const qsizetype bytes = image.size();
-    selection_label->setText(upload_summary(qsizetype(_selection.size()), database->size(), bytes, capacity));
+    const qint64 room = capacity ? *capacity - 4 : qint64(ADDRESSBOOK_MAX_DATA);
+    selection_label->setText(upload_summary(qsizetype(_selection.size()), database->size(), bytes, capacity) +
+                             left_out_text(matched, qint64(_selection.size()), contacts_within(image, room)));
     // The heading counts what goes out: the selection, cut to whole contacts where an
     // upload cannot carry it all.
     qsizetype sent = qsizetype(_selection.size());

@@ -51,6 +51,9 @@ public:
     QLineEdit* callsign_edit = nullptr;
     QLineEdit* id_edit = nullptr;
     QSpinBox* max_spin = nullptr;  // 0: no maximum
+    // Which entries the maximum (or the radio's room) keeps, and the ID "closest" is to.
+    QComboBox* order_combo = nullptr;
+    QSpinBox* near_spin = nullptr;
     // Titled as remembered while it holds the choice stored from an earlier time.
     QGroupBox* choice_group = nullptr;
     QLabel* selection_label = nullptr;
@@ -72,6 +75,11 @@ public:
     static constexpr const char* PREF_IDS = "addressbook_filter_id_prefixes";
     static constexpr const char* PREF_MAX = "addressbook_filter_max_entries";
     static constexpr const char* PREF_CAPACITY = "addressbook_capacity";
+    static constexpr const char* PREF_ORDER = "addressbook_filter_order";  // "id" or "closest"
+    static constexpr const char* PREF_NEAR_ID = "addressbook_filter_near_id";
+
+    // The radio's own DMR ID (the codeplug's), for the closest-first order.
+    void set_radio_id(qint64 id);
 
 public slots:
     void refresh_ports();

@@ -1,4 +1,6 @@
 #include "gui/tabs/addressbook_widget.h"
+#include "gui/userlist_download.h"
+#include "kv8m_transfer/transfer_clock.h"
 
 #include "gui/prompts.h"
 #include "gui/tab_helpers.h"
@@ -227,6 +229,11 @@ AddressBookWidget::AddressBookWidget(QWidget* parent)
     search_row->addWidget(search_edit, 1);
     layout->addLayout(search_row);
 
+    age_label = new QLabel(this);
+    age_label->setObjectName("userlist_age_label");
+    age_label->setWordWrap(true);
+    layout->addWidget(age_label);
+
     stats_label = new QLabel("Contacts: 0", this);
     stats_label->setObjectName("stats_label");
     layout->addWidget(stats_label);
@@ -252,6 +259,9 @@ AddressBookWidget::AddressBookWidget(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     import_button = new QPushButton("Import CSV...", this);
     import_button->setObjectName("import_button");
+    download_button = new QPushButton("Download...", this);
+    download_button->setObjectName("download_button");
+    download_button->setToolTip("Download the current DMR user list from the address set in the Options");
     export_button = new QPushButton("Export CSV...", this);
     export_button->setObjectName("export_button");
     export_button->setEnabled(false);
@@ -266,6 +276,7 @@ AddressBookWidget::AddressBookWidget(QWidget* parent)
     write_button->setObjectName("write_button");
     set_bold(write_button);
     buttons->addWidget(import_button);
+    buttons->addWidget(download_button);
     buttons->addWidget(export_button);
     buttons->addWidget(clear_button);
     buttons->addWidget(load_more_button);
@@ -274,6 +285,7 @@ AddressBookWidget::AddressBookWidget(QWidget* parent)
     layout->addLayout(buttons);
 
     connect(import_button, &QPushButton::clicked, this, &AddressBookWidget::import_csv);
+    connect(download_button, &QPushButton::clicked, this, &AddressBookWidget::download_user_list);
     connect(export_button, &QPushButton::clicked, this, &AddressBookWidget::export_csv);
     connect(clear_button, &QPushButton::clicked, this, &AddressBookWidget::clear_all);
     connect(load_more_button, &QPushButton::clicked, this, &AddressBookWidget::load_more);
@@ -287,9 +299,16 @@ AddressBookWidget::AddressBookWidget(QWidget* parent)
     connect(search_edit, &QLineEdit::textChanged, this, &AddressBookWidget::_on_search_text_changed);
 
     refresh_table();
+    _update_age_line();
+    if (load_user_list_at_start()) QTimer::singleShot(0, this, &AddressBookWidget::load_cached_user_list);
 }
 
 AddressBookWidget::~AddressBookWidget() {
+    if (download_worker) {
+        download_worker->cancel();
+        disconnect(download_worker, nullptr, this, nullptr);
+        download_worker->wait();
+    }
     // Neither thread may outlive what it reports to unwaited; the search may also
     // be building the book's index.
     _wait_for_search(true);
@@ -358,8 +377,22 @@ void AddressBookWidget::_prepare_search() {
 void AddressBookWidget::import_csv() {
     const QString path = prompts().open_file_name(this, "Import DMR User Database", QString(), CSV_FILTER);
     if (path.isEmpty()) return;
+    _start_import(path);
+}
 
+void AddressBookWidget::_start_import(const QString& path, const QString& note, bool quiet) {
     import_button->setEnabled(false);
+    download_button->setEnabled(false);
+    _import_note = note;
+    _import_quiet = quiet;
+    auto* worker = new ImportWorker(path, MAX_IMPORT_CONTACTS);
+    import_worker = worker;
+    connect(worker, &ImportWorker::import_complete, this, &AddressBookWidget::_on_import_complete);
+    delete_when_done(worker);
+    if (quiet) {
+        worker->start();
+        return;
+    }
     auto* dialog = new QProgressDialog("Starting import...", QString(), 0, 100, this);
     dialog->setObjectName("import_progress");
     dialog->setWindowTitle("Importing Contacts");
@@ -372,9 +405,6 @@ void AddressBookWidget::import_csv() {
     dialog->show();
     import_progress = dialog;
     QCoreApplication::processEvents();
-
-    auto* worker = new ImportWorker(path, MAX_IMPORT_CONTACTS);
-    import_worker = worker;
     // The worker reports every 100 entries; the dialog is only redrawn when what
     // it shows changes, and the running count at most every 50 ms, so that the
     // window keeps up with a fast import instead of falling behind it.
@@ -391,8 +421,6 @@ void AddressBookWidget::import_csv() {
         const int percent = std::min(100, int(double(current) / total * 100));
         if (percent != import_progress->value()) import_progress->setValue(percent);
     });
-    connect(worker, &ImportWorker::import_complete, this, &AddressBookWidget::_on_import_complete);
-    delete_when_done(worker);
     worker->start();
 }
 
@@ -408,6 +436,20 @@ void AddressBookWidget::_on_import_complete(DatabasePtr book, const QString& mes
 
 void AddressBookWidget::_finish_import(const DatabasePtr& book, const QString& message) {
     import_button->setEnabled(true);
+    download_button->setEnabled(true);
+    const bool quiet = std::exchange(_import_quiet, false);
+    const QString note = std::exchange(_import_note, QString());
+    if (quiet) {
+        // The start-up load: no box; a list that cannot be read says so in the age line.
+        if (!book) {
+            age_label->setText(QStringLiteral("The cached user list could not be loaded: %1").arg(message));
+            return;
+        }
+        _replace_book(book);
+        _show_sort_indicator(0, Qt::AscendingOrder);
+        _prepare_search();
+        return;
+    }
     if (!book) {
         prompts().warning(this, "Import Failed", message);
         return;
@@ -424,8 +466,140 @@ void AddressBookWidget::_finish_import(const DatabasePtr& book, const QString& m
     _replace_book(book);
     _show_sort_indicator(0, Qt::AscendingOrder);
     _prepare_search();
-    prompts().information(this, "Import Successful", message);
+    prompts().information(this, "Import Successful", message + note);
     emit modified();
+}
+
+// ---- the user list download -----------------------------------------------------------
+
+bool AddressBookWidget::download_running() const { return _downloading; }
+
+void AddressBookWidget::wait_for_download() {
+    if (download_worker) download_worker->wait();
+}
+
+QString AddressBookWidget::age_text() const { return age_label->text(); }
+
+void AddressBookWidget::_update_age_line() {
+    const QString text = user_list_age_text(user_list_cache(user_list_folder()));
+    age_label->setText(text.isEmpty() ? QStringLiteral("No user list downloaded yet") : text);
+}
+
+void AddressBookWidget::load_cached_user_list() {
+    const ListCache cache = user_list_cache(user_list_folder());
+    if (!cache.has_data() || import_running() || _downloading) return;
+    _start_import(cache.data_path(), QString(), true);
+}
+
+void AddressBookWidget::download_user_list() {
+    if (import_running() || _downloading) return;
+    const QUrl url(user_list_url());
+    _downloading = true;
+    import_button->setEnabled(false);
+    download_button->setEnabled(false);
+
+    auto* dialog = new QProgressDialog(QStringLiteral("Connecting to %1...").arg(url.toDisplayString()), "Cancel", 0,
+                                       100, this);
+    dialog->setObjectName("download_progress");
+    dialog->setWindowTitle("Downloading User List");
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    dialog->setMinimumWidth(420);
+    dialog->setValue(0);
+    dialog->show();
+    download_progress = dialog;
+
+    UserListRequest request;
+    request.url = url;
+    request.cache_folder = user_list_folder();
+    request.min_entries = user_list_min_entries();
+    request.max_contacts = MAX_IMPORT_CONTACTS;
+    auto* worker = new UserListDownloadWorker(request);
+    download_worker = worker;
+    connect(dialog, &QProgressDialog::canceled, worker, [worker] { worker->cancel(); }, Qt::DirectConnection);
+    // Redrawn at most every 50 ms (the worker reports every block it gets): a count
+    // that comes within the pause is drawn when it ends, so the dialog never stays
+    // behind the last count (a server that stalls shows where it stalled).
+    struct Shown {
+        TransferClock clock;
+        QElapsedTimer drawn;
+        qint64 received = 0, total = 0;
+        bool pending = false;
+    };
+    auto shown = std::make_shared<Shown>();
+    const QString from = url.host();
+    auto draw = [this, shown, from] {
+        shown->pending = false;
+        if (!download_progress || !_downloading) return;
+        shown->drawn.start();
+        const QString counted = shown->total > 0 ? transfer_bytes_text(shown->clock)
+                                                 : QStringLiteral("%1 bytes").arg(thousands(shown->received));
+        download_progress->setLabelText(QStringLiteral("Downloading the user list from %1\n%2").arg(from, counted));
+        if (shown->total > 0) download_progress->setValue(int(shown->received * 100 / shown->total));
+    };
+    connect(worker, &UserListDownloadWorker::download_progress, this, [this, shown, draw](qint64 received, qint64 total) {
+        shown->received = received;
+        shown->total = std::max<qint64>(total, 0);
+        shown->clock.update(received, shown->total);
+        if (shown->pending) return;
+        shown->pending = true;
+        const qint64 since = shown->drawn.isValid() ? shown->drawn.elapsed() : 50;
+        QTimer::singleShot(int(std::max<qint64>(0, 50 - since)), this, draw);
+    });
+    auto imported = std::make_shared<QElapsedTimer>();
+    connect(worker, &UserListDownloadWorker::import_progress, this, [this, imported](qint64 count, qint64 estimate) {
+        if (!download_progress) return;
+        if (imported->isValid() && imported->elapsed() < 50) return;
+        imported->start();
+        // The import cannot be stopped halfway: the cached list is already checked.
+        download_progress->setCancelButton(nullptr);
+        download_progress->setLabelText(
+            QStringLiteral("Importing contacts... (%1 / ~%2)").arg(thousands(count), thousands(estimate)));
+        if (estimate > 0) download_progress->setValue(std::min<int>(100, int(count * 100 / estimate)));
+    });
+    connect(worker, &UserListDownloadWorker::download_finished, this,
+            [this](int kind, std::shared_ptr<GlobalContactDatabase> book, const QString& message, const QString& path) {
+                _on_download_finished(kind, book, message, path);
+            });
+    delete_when_done(worker);
+    worker->start();
+}
+
+void AddressBookWidget::_on_download_finished(int kind, const DatabasePtr& book, const QString& message,
+                                              const QString& path) {
+    if (download_worker) download_worker->wait(2000);
+    if (download_progress) {
+        download_progress->close();
+        download_progress->deleteLater();
+        download_progress = nullptr;
+    }
+    _downloading = false;
+    _update_age_line();
+    using Kind = UserListOutcome::Kind;
+    switch (Kind(kind)) {
+    case Kind::DOWNLOADED:
+        QTimer::singleShot(import_finish_delay_ms, this, [this, book, message] {
+            _finish_import(book, QStringLiteral("Successfully imported %1 contacts!").arg(thousands(book->size())) +
+                                     QStringLiteral("\n\n") + message + QLatin1Char('.'));
+        });
+        return;
+    case Kind::UNCHANGED:
+        // The cached file is the list: it is read as a file is.
+        _start_import(path, QStringLiteral("\n\n") + message + QLatin1Char('.'));
+        return;
+    case Kind::CANCELLED:
+        import_button->setEnabled(true);
+        download_button->setEnabled(true);
+        age_label->setText(message);
+        return;
+    case Kind::REFUSED:
+        import_button->setEnabled(true);
+        download_button->setEnabled(true);
+        prompts().warning(this, "Download Failed", message);
+        return;
+    }
 }
 
 // ---- search ---------------------------------------------------------------------------
@@ -543,6 +717,9 @@ void AddressBookWidget::write_to_radio() {
         if (answer != QMessageBox::Yes) return;
     }
     RadioAddressBookDialog dialog(this, database);
+    // The codeplug's own ID, for "closest to my DMR ID first".
+    if (document() && document()->codeplug() && document()->codeplug()->settings)
+        dialog.set_radio_id(document()->codeplug()->settings->radio_id);
     prompts().run(dialog);
 }
 

@@ -40,6 +40,7 @@ class QTimer;
 namespace kv8m {
 
 class GlobalContactDatabase;
+class UserListDownloadWorker;
 using DatabasePtr = std::shared_ptr<GlobalContactDatabase>;
 
 // The table over a list of entries; the list is not copied and must outlive its use.
@@ -158,11 +159,24 @@ public:
     // The search the tab tracks (running, or ended and not yet deleted), or null.
     const SearchWorker* search_thread() const { return search_worker.data(); }
 
+    // From "Download..." until the downloaded list is in the table (or refused).
+    bool download_running() const;
+    // Waits until a running download (without the import that may follow it) has
+    // ended on its thread; its result still comes through the event loop.
+    void wait_for_download();
+    // The line about the cached user list: "User list from 2027-01-03, 302,114 entries".
+    QString age_text() const;
+
     // Pause between the end of an import and its boxes, so the worker is gone first.
     int import_finish_delay_ms = 100;
 
 public slots:
     void import_csv();
+    // Fetches the user list from the address in the Options, then imports it as
+    // import_csv does; a refused download keeps the book and the cached list.
+    void download_user_list();
+    // Imports the cached user list without asking (the start-up option).
+    void load_cached_user_list();
     void export_csv();
     void clear_all();
     void write_to_radio();
@@ -176,6 +190,11 @@ private slots:
     void _on_search_complete(const kv8m::ContactList& results);
 
 private:
+    // The import of a CSV file: `note` follows the success text; a quiet import
+    // (the start-up load) shows no progress, question or box.
+    void _start_import(const QString& path, const QString& note = QString(), bool quiet = false);
+    void _on_download_finished(int kind, const DatabasePtr& book, const QString& message, const QString& path);
+    void _update_age_line();
     void _finish_import(const DatabasePtr& book, const QString& message);
     // Waits for a running search to end, first cancelling it when asked.
     void _wait_for_search(bool cancel);
@@ -195,6 +214,11 @@ private:
     QPointer<QProgressDialog> import_progress;
     QPointer<ImportWorker> import_worker;
     int _searches_started = 0;
+    QPointer<UserListDownloadWorker> download_worker;
+    QPointer<QProgressDialog> download_progress;
+    bool _downloading = false;
+    QString _import_note;
+    bool _import_quiet = false;
 
     QLabel* title_label = nullptr;
     QLabel* info_label = nullptr;
@@ -202,6 +226,8 @@ private:
     QLabel* stats_label = nullptr;
     QTableView* table_view = nullptr;
     QPushButton* import_button = nullptr;
+    QPushButton* download_button = nullptr;
+    QLabel* age_label = nullptr;
     QPushButton* export_button = nullptr;
     QPushButton* clear_button = nullptr;
     QPushButton* load_more_button = nullptr;

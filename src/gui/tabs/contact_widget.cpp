@@ -3,6 +3,14 @@
 #include "gui/prompts.h"
 #include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
+#include "gui/userlist_download.h"
+#include "gui/dialogs/talkgroup_dialog.h"
+#include "kv8m_codeplug/errors.h"
+
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+#include <atomic>
 
 #include <QAction>
 #include <QComboBox>
@@ -52,6 +60,10 @@ void ContactWidget::_build_ui() {
     delete_button->setObjectName("delete_button");
     buttons->addWidget(add_button);
     buttons->addWidget(delete_button);
+    talkgroups_button = new QPushButton("Add Talk Groups...", left);
+    talkgroups_button->setObjectName("talkgroups_button");
+    talkgroups_button->setToolTip("Add talk groups of the DMR network as group call contacts");
+    buttons->addWidget(talkgroups_button);
     buttons->addStretch();
     left_layout->addLayout(buttons);
 
@@ -101,6 +113,7 @@ void ContactWidget::_build_ui() {
     connect(table, &QTableWidget::itemSelectionChanged, this, &ContactWidget::on_selection_changed);
     connect(add_button, &QPushButton::clicked, this, &ContactWidget::add_contact);
     connect(delete_button, &QPushButton::clicked, this, &ContactWidget::delete_contact);
+    connect(talkgroups_button, &QPushButton::clicked, this, &ContactWidget::add_talk_groups);
     connect(name_edit, &QLineEdit::textChanged, this, &ContactWidget::on_detail_changed);
     connect(type_combo, &QComboBox::currentIndexChanged, this, &ContactWidget::on_detail_changed);
     connect(dmr_id_spin, &QSpinBox::valueChanged, this, &ContactWidget::on_detail_changed);
@@ -363,6 +376,73 @@ void ContactWidget::refresh(CodeplugParts parts) {
     refresh_table();
     if (shown.isEmpty() || !select_record(shown)) table->clearSelection();
     on_selection_changed();
+}
+
+// ---- talk groups -------------------------------------------------------------------
+
+void ContactWidget::add_talk_groups() {
+    if (!_codeplug) {
+        prompts().warning(this, "Warning", "No codeplug loaded");
+        return;
+    }
+    // Asked afresh each time: the cached copy's validators make an unchanged list cost
+    // nothing. The download runs on a thread while a dialog that can cancel it shows.
+    TalkGroupRequest request;
+    request.url = QUrl(talk_groups_url());
+    request.cache_folder = talk_group_folder();
+    request.min_entries = talk_groups_min_entries();
+    std::atomic<bool> cancel{false};
+    request.cancelled = [&cancel] { return cancel.load(); };
+    TalkGroupOutcome got;
+    {
+        QProgressDialog wait(QStringLiteral("Fetching the talk groups from %1...").arg(request.url.host()), "Cancel", 0,
+                             0, this);
+        wait.setObjectName("talkgroups_progress");
+        wait.setWindowTitle("Add Talk Groups");
+        wait.setWindowModality(Qt::WindowModal);
+        wait.setMinimumDuration(0);
+        connect(&wait, &QProgressDialog::canceled, this, [&cancel] { cancel = true; });
+        std::unique_ptr<QThread> thread(QThread::create([&] { got = download_talk_groups(request); }));
+        QEventLoop loop;
+        connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        wait.show();
+        thread->start();
+        loop.exec();
+        thread->wait();
+    }
+    const ListCache cache = talk_group_cache(request.cache_folder);
+    std::vector<TalkGroup> groups;
+    QString source = got.message;
+    if (got.ok) {
+        groups = std::move(got.groups);
+    } else {
+        const bool cancelled = got.message.startsWith(QLatin1String("Download cancelled"));
+        if (!cache.has_data()) {
+            if (!cancelled) prompts().warning(this, "Download Failed", got.message);
+            return;
+        }
+        if (!cancelled) prompts().warning(this, "Download Failed", got.message);
+        try {
+            groups = read_talk_groups(cache.data_path());
+        } catch (const Error& e) {
+            prompts().warning(this, "Download Failed", e.message());
+            return;
+        }
+        source = QStringLiteral("Talk group list from %1 (kept from before)").arg(cache.info()->date_text());
+    }
+    QSet<qint64> present;
+    for (const ContactPtr& c : _codeplug->get_active_contacts())
+        if (c->contact_type == ContactType::GROUP) present.insert(c->dmr_id);
+    TalkGroupDialog dialog(this, std::move(groups), present, source);
+    if (prompts().run(dialog) != QDialog::Accepted) return;
+    const std::vector<TalkGroup> chosen = dialog.chosen();
+    if (chosen.empty()) return;
+    const TalkGroupAddReport report = kv8m::add_talk_groups(*_codeplug, chosen, dialog.group_list_name());
+    if (report.added > 0 || !report.group_list.isEmpty()) {
+        refresh_table();
+        commit_edit("Add Talk Groups");
+    }
+    prompts().information(this, "Talk Groups Added", report.lines().join(u'\n'));
 }
 
 }  // namespace kv8m

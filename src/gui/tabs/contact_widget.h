@@ -69,6 +69,9 @@ public slots:
     // "Edit Selected...": one call type for the selected contacts, one step. The
     // first contact (All call) keeps its own and is counted.
     void edit_selected();
+    // Fetches the network's talk groups (a cached list that is current costs nothing),
+    // lets the user tick some, and adds them as group call contacts in one undo step.
+    void add_talk_groups();
 
 private:
     void _build_ui();
@@ -79,6 +82,7 @@ private:
     QTableWidget* table = nullptr;
     QPushButton* add_button = nullptr;
     QPushButton* delete_button = nullptr;
+    QPushButton* talkgroups_button = nullptr;
     QLabel* title_label = nullptr;
     QGroupBox* details_group = nullptr;
     QLineEdit* name_edit = nullptr;
