@@ -63,6 +63,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUndoStack>
 #include <QWindow>
 #include <cstdio>
@@ -478,6 +479,10 @@ scanLists: [{id: s1, name: All, channels: [ch1]}]
             [](QWidget* modal) {
                 auto* dialog = qobject_cast<ImportFromDialog*>(modal);
                 dialog->set_kind_checked(MergeKind::ZONES, true);
+                // One channel of three: its kind shows partly ticked.
+                if (auto* tree = dialog->findChild<QTreeWidget*>(); tree && tree->topLevelItemCount() > 0 &&
+                                                                    tree->topLevelItem(0)->childCount() > 0)
+                    tree->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
                 if (auto* combo = dialog->findChild<QComboBox*>("conflict_combo")) combo->setCurrentIndex(2);
             });
         shoot.shoot_modal("import-from-report", [&] {

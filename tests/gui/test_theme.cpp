@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 using namespace kv8m;
 
@@ -82,11 +83,11 @@ namespace {
 
 // The strongest lightness difference between the background and any pixel of a check
 // box indicator drawn as an item view draws it, on a row of the given colour.
-int indicator_contrast(QPalette::ColorRole row, bool checked) {
+int indicator_contrast(QPalette::ColorRole row, QStyle::StateFlag check) {
     QStyleOptionViewItem option;
     option.palette = QApplication::palette();
     option.rect = QRect(2, 2, 16, 16);
-    option.state = QStyle::State_Enabled | QStyle::State_Active | (checked ? QStyle::State_On : QStyle::State_Off);
+    option.state = QStyle::State_Enabled | QStyle::State_Active | check;
     const QColor background = option.palette.color(row);
     QImage image(20, 20, QImage::Format_RGB32);
     image.fill(background);
@@ -105,13 +106,15 @@ int indicator_contrast(QPalette::ColorRole row, bool checked) {
 
 TEST_F(ThemeTest, ItemViewCheckBoxesShowInBothStatesInBothThemes) {
     // The Import From tree and the Zones tab's Scan column draw their check boxes
-    // on the rows' own colours: an unticked box must show there as well.
+    // on the rows' own colours: an unticked box must show there as well, and so must
+    // a kind of records partly ticked.
     for (const char* theme : {THEME_LIGHT, THEME_DARK}) {
         apply_theme(app(), theme);
         for (QPalette::ColorRole row : {QPalette::Base, QPalette::AlternateBase})
-            for (bool checked : {false, true})
-                EXPECT_GE(indicator_contrast(row, checked), 32)
-                    << theme << (row == QPalette::Base ? " row" : " alternate row")
-                    << (checked ? ", ticked" : ", not ticked");
+            for (auto [check, name] : {std::pair{QStyle::State_Off, "not ticked"},
+                                       std::pair{QStyle::State_NoChange, "partly ticked"},
+                                       std::pair{QStyle::State_On, "ticked"}})
+                EXPECT_GE(indicator_contrast(row, check), 32)
+                    << theme << (row == QPalette::Base ? " row, " : " alternate row, ") << name;
     }
 }
