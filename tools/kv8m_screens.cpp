@@ -225,7 +225,7 @@ void render_transfers(MainWindow& window, Shooter& shoot) {
         if (!dialog) return;
         dialog->start_button->setEnabled(false);
         show_running(dialog->progress_bar, dialog->bytes_label, 37, "Writing... %p%");
-        dialog->status_label->setText("Flashing channels...");
+        dialog->on_progress(37, "Flashing channels...");
     });
     const QString backup = QDir::homePath() + "/Documents/KV-8M backups/KV-8M 2027-01-02 0112 before write.8kvcp";
     const QString write_failed =
@@ -256,8 +256,8 @@ void render_transfers(MainWindow& window, Shooter& shoot) {
         auto* dialog = qobject_cast<FirmwareFlashDialog*>(modal);
         if (!dialog) return;
         dialog->progress_bar->setVisible(true);
-        dialog->progress_bar->setValue(15);
-        dialog->status_label->setText(probe_progress_text(3, 20, 51));
+        dialog->status_label->setVisible(true);
+        dialog->on_progress(15, probe_progress_text(3, 20, 51));
     });
 }
 
