@@ -22,6 +22,10 @@
 #include "gui/main_window.h"
 #include "gui/tabs/message_widget.h"
 #include "gui/dialogs/options_dialog.h"
+#include "gui/dialogs/radio_dialog.h"
+#include "gui/dialogs/transfer_bytes_label.h"
+#include "kv8m_transfer/firmware_worker.h"
+#include "kv8m_transfer/radio_worker.h"
 #include "gui/problems_dock.h"
 #include "gui/tabs/settings_widget.h"
 #include "gui/tab_helpers.h"
@@ -49,6 +53,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStyleFactory>
@@ -57,6 +63,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUndoStack>
 #include <QWindow>
 #include <cstdio>
@@ -140,6 +147,27 @@ public:
         settle(50);
     }
 
+    // Runs `open`, which shows a modal box over the modal `under` (the dialog a
+    // transfer ended in, say); the box is photographed and dismissed.
+    void shoot_over(const QString& name, QWidget* under, const std::function<void()>& open) {
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == under || !modal->isVisible()) return;
+            poll.stop();
+            shoot(name, modal);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        poll.start();
+        open();
+        poll.stop();
+        settle(50);
+    }
+
 private:
     MainWindow& _window;
     QString _folder;
@@ -175,6 +203,125 @@ void fill_outside_data(MainWindow& window) {
         store.inbox.append(in);
         messages->load_message_store(store);
     }
+}
+
+// A transfer as it runs: the phase on the bar and the bytes line under it, with the
+// time left once a few frames have gone.
+void show_running(QProgressBar* bar, TransferBytesLabel* bytes, int percent, const QString& format) {
+    bar->setVisible(true);
+    bar->setValue(percent);
+    bar->setFormat(format);
+    const qint64 total = 81920;
+    for (qint64 done = 0; done <= 30720; done += 2048) {
+        bytes->show_bytes(done, total);
+        settle(15);
+    }
+}
+
+// The transfer dialogs mid-transfer and after a transfer that failed partway.
+void render_transfers(MainWindow& window, Shooter& shoot) {
+    shoot.shoot_modal("write-dialog-running", [&] { window.flash_to_radio(); }, [](QWidget* modal) {
+        auto* dialog = qobject_cast<RadioFlashDialog*>(modal);
+        if (!dialog) return;
+        dialog->start_button->setEnabled(false);
+        show_running(dialog->progress_bar, dialog->bytes_label, 37, "Writing... %p%");
+        dialog->on_progress(37, "Flashing channels...");
+    });
+    const QString backup = QDir::homePath() + "/Documents/KV-8M backups/KV-8M 2027-01-02 0112 before write.8kvcp";
+    const QString write_failed =
+        "Failed to flash channels: the connection to the radio was lost (the device was unplugged) after 41 of its "
+        "128 blocks were written.\n\n" +
+        mixed_codeplug_lines({"main_settings", "contacts"}, "channels", 41, 128, {"zones", "scan_lists", "groups"}) +
+        "\n\nTo put the radio back as it was, write the backup " + backup +
+        " to it (regions main_settings,contacts,channels).\n\nCheck the cable and that the radio is switched on, then "
+        "try again.";
+    shoot.shoot_modal("write-dialog-failed-partway", [&] { window.flash_to_radio(); }, [&](QWidget* modal) {
+        auto* dialog = qobject_cast<RadioFlashDialog*>(modal);
+        if (!dialog) return;
+        show_running(dialog->progress_bar, dialog->bytes_label, 52, "Writing... %p%");
+        shoot.shoot_over("write-failed-partway-box", dialog, [&] { dialog->on_finished(false, write_failed); });
+    });
+    const QString read_failed =
+        "The connection to the radio was lost (the device was unplugged) while reading zones, after 12 of its 64 "
+        "blocks.\n\n" +
+        QDir::homePath() + "/Documents/KV-8M 2027-01-02.8kvcp was not written. The regions read before it (settings, "
+        "contacts, channels) are in " + QDir::homePath() + "/Documents/KV-8M 2027-01-02.8kvcp.partial.\n\nCheck the "
+        "cable and that the radio is switched on, then try again.";
+    shoot.shoot_modal("read-dialog-failed-partway", [&] { window.backup_from_radio(); }, [&](QWidget* modal) {
+        auto* dialog = qobject_cast<RadioBackupDialog*>(modal);
+        if (!dialog) return;
+        shoot.shoot_over("read-failed-partway-box", dialog, [&] { dialog->on_finished(false, read_failed); });
+    });
+    shoot.shoot_modal("firmware-dialog-probing", [&] { window.flash_firmware(); }, [](QWidget* modal) {
+        auto* dialog = qobject_cast<FirmwareFlashDialog*>(modal);
+        if (!dialog) return;
+        dialog->progress_bar->setVisible(true);
+        dialog->status_label->setVisible(true);
+        dialog->on_progress(15, probe_progress_text(3, 20, 51));
+    });
+}
+
+// The bulk edits of the Channels, Contacts and Encryption tabs over a mixed selection.
+void render_bulk_edits(MainWindow& window, Shooter& shoot) {
+    QTabWidget* tabs = window.tabs;
+    if (auto* channels = qobject_cast<ChannelTableWidget*>(window.channel_widget)) {
+        tabs->setCurrentWidget(window.channel_widget);
+        channels->set_current_row(5);
+        channels->select_rows({5, 6, 7, 8, 9, 10});
+        shoot.shoot_modal("shift-frequencies", [&] { channels->shift_selected(); });
+        shoot.shoot_modal("renumber-channels", [&] { channels->renumber_selected(); });
+        shoot.shoot_modal("add-to-zone", [&] { channels->add_selected_to_zone(); });
+        channels->set_current_row(0);
+    }
+    if (auto* contacts = qobject_cast<ContactWidget*>(window.contact_widget)) {
+        tabs->setCurrentWidget(window.contact_widget);
+        contacts->set_current_row(0);
+        contacts->select_rows({0, 1, 2, 3});
+        shoot.shoot_modal("edit-selected-contacts", [&] { contacts->edit_selected(); });
+        contacts->set_current_row(0);
+    }
+    if (auto* keys = qobject_cast<EncryptionWidget*>(window.encryption_widget); keys && keys->row_count() > 1) {
+        tabs->setCurrentWidget(window.encryption_widget);
+        keys->set_current_row(0);
+        keys->select_rows({0, 1});
+        shoot.shoot_modal("edit-selected-keys", [&] { keys->edit_selected(); });
+        keys->set_current_row(0);
+    }
+}
+
+// Texts the radio cannot store: the Messages tab's warnings, the Problems panel and
+// the question before a write. The codeplug is loaded afresh afterwards.
+void render_unsupported_texts(MainWindow& window, Shooter& shoot) {
+    QTabWidget* tabs = window.tabs;
+    if (auto* messages = qobject_cast<MessageWidget*>(window.message_widget)) {
+        MessageStore store;
+        const char* const PRESETS[] = {"On my way", "Grüße aus Köln – bis später 😀",
+                                       "QRV on the club repeater tonight from eight until about half past ten, "
+                                       "73 and see you there"};
+        for (int i = 0; i < 3; ++i) {
+            Message m;
+            m.index = i;
+            m.text = QString::fromUtf8(PRESETS[i]);
+            store.presets.append(m);
+        }
+        messages->load_message_store(store);
+        tabs->setCurrentWidget(window.message_widget);
+        shoot.shoot("messages-texts-the-radio-cannot-store", &window);
+    }
+    auto* channels = qobject_cast<ChannelTableWidget*>(window.channel_widget);
+    if (!channels) return;
+    tabs->setCurrentWidget(window.channel_widget);
+    channels->set_current_row(0);
+    channels->details_panel().set_field_text(ChannelDetailsPanel::Field::NAME, QString::fromUtf8("Ĳssel Ŝtation"));
+    channels->set_current_row(2);
+    channels->details_panel().set_field_text(ChannelDetailsPanel::Field::NAME, QString::fromUtf8("Łódź Rptr"));
+    window.problems_dock->show();
+    window.problems_dock->check_now();  // not waiting for the pause after typing
+    shoot.shoot("problems-panel-characters", &window);
+    window.problems_dock->hide();
+    shoot.shoot_modal("characters-the-radio-lacks", [&] { window.flash_to_radio(); });
+    window.load_codeplug(make_demo_codeplug(), "Loaded demo codeplug");
+    fill_outside_data(window);
 }
 
 // Every tab in a useful state, then every dialog.
@@ -332,6 +479,10 @@ scanLists: [{id: s1, name: All, channels: [ch1]}]
             [](QWidget* modal) {
                 auto* dialog = qobject_cast<ImportFromDialog*>(modal);
                 dialog->set_kind_checked(MergeKind::ZONES, true);
+                // One channel of three: its kind shows partly ticked.
+                if (auto* tree = dialog->findChild<QTreeWidget*>(); tree && tree->topLevelItemCount() > 0 &&
+                                                                    tree->topLevelItem(0)->childCount() > 0)
+                    tree->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
                 if (auto* combo = dialog->findChild<QComboBox*>("conflict_combo")) combo->setCurrentIndex(2);
             });
         shoot.shoot_modal("import-from-report", [&] {
@@ -363,6 +514,10 @@ scanLists: [{id: s1, name: All, channels: [ch1]}]
             QMessageBox::warning(&window, "CSV Import", channel_csv_import_summary(result));
         });
     }
+    render_transfers(window, shoot);
+    render_bulk_edits(window, shoot);
+    render_unsupported_texts(window, shoot);
+
     const bool was_modified = window.is_modified();
     window.document()->mark_unsaved();
     shoot.shoot_modal("unsaved-changes-question", [&] { window.maybe_save("closing"); });

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 #include <QtGlobal>
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
@@ -87,6 +89,31 @@ private:
     std::function<QString()> _make;
 };
 
+// The style the palettes go with, but with check boxes whose border stands out on a
+// dark palette. Fusion draws a check box's border a little darker than the window
+// colour and fills it with the base colour; on the dark palette both come out as
+// nearly the base colour, so an unticked box in an item view (drawn on a row of the
+// base colour) vanished altogether. The border is drawn from a light grey there.
+class ContrastingCheckStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element == PE_IndicatorCheckBox && button &&
+            button->palette.color(QPalette::Window).lightness() < 128) {
+            QStyleOptionButton lighter = *button;
+            // Fusion's border is the window colour darkened by 140 %, then lightened by 10 %.
+            lighter.palette.setColor(QPalette::Window, QColor(150, 150, 150));
+            QProxyStyle::drawPrimitive(element, &lighter, painter, widget);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
 #ifdef Q_OS_WIN
 // Per-user Windows setting: AppsUseLightTheme 0 means dark. Missing means light.
 bool windows_registry_prefers_dark() {
@@ -136,6 +163,9 @@ QPalette light_palette() { return build_palette(false); }
 
 void apply_theme(QApplication* app, const QString& mode) {
     if (!app) return;
+    // The style goes first: a new style may bring its own palette.
+    if (!qobject_cast<ContrastingCheckStyle*>(app->style()))
+        app->setStyle(new ContrastingCheckStyle(app->style()->name()));
     app->setPalette(resolve_dark(mode) ? dark_palette() : light_palette());
     emit ThemeSignal::instance().changed();
 }

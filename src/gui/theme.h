@@ -31,7 +31,8 @@ QPalette dark_palette();
 QPalette light_palette();
 
 // Sets the palette the mode resolves to on the application (the Fusion style must
-// already be set); open windows follow at once.
+// already be set; the first call wraps it in a style that keeps check boxes visible on
+// the dark palette); open windows follow at once.
 void apply_theme(QApplication* app, const QString& mode);
 
 // Whether the application's active palette is the dark one (light without an

@@ -14,12 +14,15 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+#include <utility>
 
 using namespace kv8m;
 using F = ChannelField;
@@ -94,6 +97,23 @@ TEST_F(BulkEditTest, FormStartsUnchangedShowingSharedAndMixedValues) {
     channels()->findChild<QAction*>("edit_selected_action")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(stack()->count(), 0);
+}
+
+TEST_F(BulkEditTest, FormListsAreWideEnoughForTheirTexts) {
+    // The demo's group list and the analog tone choice showed cut ("1: Local Hotsp").
+    bool shown = false;
+    edit_rows(mixed_rows(), [&](ChannelBulkEditDialog& form) {
+        shown = true;
+        for (auto [field, text] : {std::pair{F::GROUP_LIST, "1: Local Hotspot"},
+                                   std::pair{F::CTDCS_SELECT, "Normal Sub-tone"}}) {
+            const auto* combo = form.findChild<QComboBox*>(QStringLiteral("bulk_%1").arg(int(field)));
+            ASSERT_TRUE(combo) << text;
+            ASSERT_GE(combo->findText(text), 0) << text;
+            // The box holds the text beside its arrow and frame.
+            EXPECT_GE(combo->minimumSizeHint().width(), combo->fontMetrics().horizontalAdvance(text) + 20) << text;
+        }
+    });
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(BulkEditTest, OnlyChangedFieldsApplyAndFieldsOfTheOtherModeAreSkippedAndCounted) {
@@ -349,6 +369,8 @@ TEST_F(BulkEditTest, FindAndReplaceInNamesPreviewsAndRefusesOverflow) {
         d.set_replace("Digital Radio");  // "DMR Worldwide" -> 23 bytes: too long
         could = d.can_replace();
         summary = d.summary();
+        // Records are named as the Problems panel names them.
+        EXPECT_EQ(ui<QTableWidget>(d, "preview_table")->item(0, 0)->text(), "Channel 9");
         EXPECT_FALSE(d.preview().empty());
         d.accept();  // as if forced: the window refuses as well
         return int(QDialog::Accepted);

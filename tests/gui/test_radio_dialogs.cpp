@@ -1029,3 +1029,32 @@ TEST_F(RadioDialogs, RestoreComposesTheBackupWithWhatWasEditedSince) {
               CodeplugSerializer::serialize(edited).mid(co.offset, co.length));
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }
+
+// A long status (a failure's paragraphs, the bootloader probe's advice) makes the
+// dialog taller: the lines above it keep the room their text needs.
+TEST_F(RadioDialogs, LongStatusGrowsTheDialogRatherThanSqueezingItsLines) {
+    const auto whole = [](const QLabel* label) { return label->height() >= label->heightForWidth(label->width()); };
+    FirmwareFlashDialog firmware;
+    firmware.show();
+    QApplication::processEvents();
+    firmware.progress_bar->setVisible(true);
+    firmware.status_label->setVisible(true);
+    firmware.on_progress(15, probe_progress_text(3, 20, 51));
+    QApplication::processEvents();
+    EXPECT_TRUE(whole(firmware.info_label));
+    EXPECT_TRUE(whole(firmware.status_label));
+
+    Codeplug codeplug = make_demo_codeplug();
+    RadioFlashDialog write(nullptr, &codeplug);
+    write.show();
+    QApplication::processEvents();
+    const int box_height = write.region_checks.front()->parentWidget()->height();
+    QStringList paragraphs;
+    for (int i = 0; i < 3; ++i)  // what the test screen has room for
+        paragraphs << "Failed to flash channels: the connection to the radio was lost after 41 of its 128 blocks.";
+    write.on_finished(false, paragraphs.join("\n\n"));
+    QApplication::processEvents();
+    EXPECT_EQ(prompter.last().title, "Error");
+    EXPECT_TRUE(whole(write.status_label));
+    EXPECT_GE(write.region_checks.front()->parentWidget()->height(), box_height);
+}

@@ -3,6 +3,14 @@
 #include "gui_fixture.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 using namespace kv8m;
 
@@ -69,4 +77,44 @@ TEST_F(ThemeTest, PalettesCarryDisabledTextColours) {
     }
     EXPECT_EQ(dark.color(QPalette::Highlight), QColor(0, 120, 212));
     EXPECT_EQ(light.color(QPalette::AlternateBase), QColor(233, 231, 227));
+}
+
+namespace {
+
+// The strongest lightness difference between the background and any pixel of a check
+// box indicator drawn as an item view draws it, on a row of the given colour.
+int indicator_contrast(QPalette::ColorRole row, QStyle::StateFlag check) {
+    QStyleOptionViewItem option;
+    option.palette = QApplication::palette();
+    option.rect = QRect(2, 2, 16, 16);
+    option.state = QStyle::State_Enabled | QStyle::State_Active | check;
+    const QColor background = option.palette.color(row);
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(background);
+    QTreeWidget view;
+    QPainter painter(&image);
+    QApplication::style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &option, &painter, &view);
+    painter.end();
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            most = std::max(most, std::abs(QColor(image.pixel(x, y)).lightness() - background.lightness()));
+    return most;
+}
+
+}  // namespace
+
+TEST_F(ThemeTest, ItemViewCheckBoxesShowInBothStatesInBothThemes) {
+    // The Import From tree and the Zones tab's Scan column draw their check boxes
+    // on the rows' own colours: an unticked box must show there as well, and so must
+    // a kind of records partly ticked.
+    for (const char* theme : {THEME_LIGHT, THEME_DARK}) {
+        apply_theme(app(), theme);
+        for (QPalette::ColorRole row : {QPalette::Base, QPalette::AlternateBase})
+            for (auto [check, name] : {std::pair{QStyle::State_Off, "not ticked"},
+                                       std::pair{QStyle::State_NoChange, "partly ticked"},
+                                       std::pair{QStyle::State_On, "ticked"}})
+                EXPECT_GE(indicator_contrast(row, check), 32)
+                    << theme << (row == QPalette::Base ? " row, " : " alternate row, ") << name;
+    }
 }

@@ -135,7 +135,9 @@ void FindReplaceDialog::_update() {
     int problems = 0;
     for (int row = 0; row < int(_preview.size()); ++row) {
         const NameReplacement& change = _preview[size_t(row)];
-        const QString record = QStringLiteral("%1 %2").arg(kind_text(change.record.kind)).arg(change.record.number);
+        // "Channel 9", as the Problems panel names a record in its Record column.
+        QString record = QStringLiteral("%1 %2").arg(kind_text(change.record.kind)).arg(change.record.number);
+        record[0] = record[0].toUpper();
         const QStringList cells{record, change.record.name, change.after, change.problem};
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);

@@ -20,8 +20,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kv8m {
 
@@ -47,6 +49,19 @@ QHBoxLayout* button_row(QPushButton* start, QPushButton* cancel) {
     row->addWidget(start);
     row->addWidget(cancel);
     return row;
+}
+
+// A dialog whose wrapped lines (the status, a failure's paragraphs) grew: it grows
+// with them, down to the screen's bottom, rather than squeezing the lines above. A
+// layout's minimum size leaves out what wrapped text needs.
+void grow_to_fit(QWidget* dialog) {
+    QLayout* layout = dialog->layout();
+    if (!layout || !dialog->isVisible()) return;
+    int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog->width())
+                                             : layout->totalSizeHint().height();
+    if (const QScreen* screen = dialog->screen())
+        height = std::min(height, screen->availableGeometry().bottom() - dialog->geometry().top());
+    if (height > dialog->height()) dialog->resize(dialog->width(), height);
 }
 
 // A worker thread that nobody owns: it deletes itself once its thread has ended,
@@ -201,6 +216,7 @@ void RadioTransferDialog::_start_worker(RadioWorker* worker) {
 void RadioTransferDialog::on_progress(int percent, const QString& message) {
     progress_bar->setValue(percent);
     status_label->setText(message);
+    grow_to_fit(this);
 }
 
 void RadioTransferDialog::on_phase(const QString& text) { progress_bar->setFormat(text + QStringLiteral(" %p%")); }
@@ -213,6 +229,7 @@ void RadioTransferDialog::on_finished(bool success, const QString& message) {
     // The whole message stays in the dialog once the box is closed: what a failed
     // write left in the radio and the backup to put back.
     status_label->setText(message);
+    grow_to_fit(this);
     start_button->setEnabled(true);
     // Whatever became of the write, the user learns where the radio's earlier contents are.
     const QString text = _backup_path.isEmpty() || message.contains(QFileInfo(_backup_path).fileName())
@@ -492,7 +509,10 @@ FirmwareFlashDialog::FirmwareFlashDialog(QWidget* parent) : QDialog(parent) {
     file_row->addWidget(browse_button);
     layout->addLayout(file_row);
 
+    // Both lines take room only once they say something: no gap above the buttons.
     validation_label = new QLabel(this);
+    validation_label->setWordWrap(true);
+    validation_label->setVisible(false);
     layout->addWidget(validation_label);
 
     progress_bar = new QProgressBar(this);
@@ -500,6 +520,7 @@ FirmwareFlashDialog::FirmwareFlashDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(progress_bar);
     status_label = new QLabel(this);
     status_label->setWordWrap(true);  // a failure's first paragraph, the probe's advice
+    status_label->setVisible(false);
     layout->addWidget(status_label);
     bytes_label = new TransferBytesLabel(this);
     layout->addWidget(bytes_label);
@@ -533,6 +554,7 @@ void FirmwareFlashDialog::_validate() {
         validation_label->setText(v.message.value_or(QString()));
         set_themed_style(validation_label, [] { return colour_style(error_color()); });
     }
+    validation_label->setVisible(!validation_label->text().isEmpty());
     flash_button->setEnabled(v.valid);
 }
 
@@ -575,12 +597,14 @@ void FirmwareFlashDialog::start_flash() {
     flash_button->setEnabled(false);
     cancel_button->setEnabled(false);
     status_label->setText("Connecting to radio...");
+    status_label->setVisible(true);
     start_owned_by_itself(worker);
 }
 
 void FirmwareFlashDialog::on_progress(int percent, const QString& message) {
     progress_bar->setValue(percent);
     status_label->setText(message);
+    grow_to_fit(this);
 }
 
 void FirmwareFlashDialog::on_finished(bool success, const QString& message) {

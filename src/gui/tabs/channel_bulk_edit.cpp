@@ -376,7 +376,8 @@ ChannelBulkEditDialog::ChannelBulkEditDialog(QWidget* parent, const Codeplug& co
             }
             combo->setProperty("kv8m_initial", combo->currentIndex());
             combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            combo->setMinimumContentsLength(8);
+            // Wide enough for a record name (16 characters), which most lists hold.
+            combo->setMinimumContentsLength(ChannelTableWidget::NAME_MAX_LENGTH);
             show_full_texts(combo);
             connect(combo, &QComboBox::currentIndexChanged, this, [this, field = spec.field] { _mark_changed(field); });
             control.combo = combo;
