@@ -106,6 +106,22 @@ TEST(CliRadio, NewVirtualRadioHoldsTheDemoCodeplug) {
     EXPECT_EQ(dump(read), dump(demo));
 }
 
+// A whole-flash read draws its progress on the CLI's own line: the serial link's
+// in-place percent texts (one a block, about 100 KB of them) stay out of it, and the
+// link's step lines end as lines of their own.
+TEST(CliRadio, FullReadShowsOnlyTheCliProgress) {
+    QTemporaryDir dir;
+    SimProcess sim;
+    ASSERT_FALSE(sim.path.isEmpty());
+    const CliTextRun r =
+        run_cli_text({"radio", "read", "--full", "--port", sim.path, "-o", dir.filePath("flash.bin")});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("\rReading SPI flash:")), 0);
+    EXPECT_EQ(r.err.count(u'\r'), 0);
+    EXPECT_GT(r.err.count(QStringLiteral("] Reading SPI flash: ")), 50) << r.err.toStdString();
+    EXPECT_LT(r.err.size(), 20000);
+}
+
 // A radio that vanishes mid-read: the connection was lost, where, and what is on disk.
 TEST(CliRadio, VanishingRadioSaysTheConnectionWasLostAndWhatTheFileHolds) {
     struct Case {
