@@ -7,6 +7,7 @@
 #include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/chirp_csv.h"
 #include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/parser.h"
@@ -37,7 +38,8 @@ int channels_export(const QStringList& rest) {
         return EXIT_OK;
     }
     write_channel_csv_file(cp, output);
-    out_line(QStringLiteral("Exported %1 channels to %2").arg(cp.get_active_channels().size()).arg(output));
+    out_line(QStringLiteral("Exported %1 to %2")
+                 .arg(count_text(qint64(cp.get_active_channels().size()), QStringLiteral("channel")), output));
     return EXIT_OK;
 }
 
@@ -95,7 +97,8 @@ int channels_import(const QStringList& rest) {
                      .arg(MAX_CHANNELS));
     for (const QString& line : CodeplugSerializer::text_warnings(cp)) err_line(line);
     CodeplugSerializer::to_file(cp, output);
-    out_line(QStringLiteral("Wrote %1 (%2 channels)").arg(output).arg(cp.get_active_channels().size()));
+    out_line(QStringLiteral("Wrote %1 (%2)")
+                 .arg(output, count_text(qint64(cp.get_active_channels().size()), QStringLiteral("channel"))));
     return EXIT_OK;
 }
 

@@ -138,6 +138,36 @@ TEST_F(CliChannels, UpdateKeepsWhatRefersToTheChannels) {
     EXPECT_FALSE(QFile::exists(path("y.8kvcp")));
 }
 
+// The results count in the singular for one: export, import and build.
+TEST_F(CliChannels, ResultsSayOneInTheSingular) {
+    kv8m::test::SampleCodeplug one;
+    one.pmr->rx_freq = 0;  // no longer listed
+    CodeplugSerializer::to_file(one.cp, path("one.8kvcp"));
+    const QString json = path("sample.json");
+    {
+        QFile f(json);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(run_cli_text({"dump", path("radio.8kvcp")}).out.toUtf8());
+    }
+    const struct {
+        QStringList args;
+        QString out;
+    } cases[] = {
+        {{"channels", "export", path("one.8kvcp"), "-o", path("one.csv")}, "Exported 1 channel to " + path("one.csv")},
+        {{"channels", "import", path("one.8kvcp"), path("one.csv"), "-o", path("back.8kvcp")},
+         "Wrote " + path("back.8kvcp") + " (1 channel)"},
+        {{"channels", "export", path("radio.8kvcp"), "-o", path("two.csv")}, "Exported 2 channels to " + path("two.csv")},
+        {{"build", json, "-o", path("built.8kvcp")},
+         "Wrote " + path("built.8kvcp") + " (2 channels, 2 contacts, 1 group list, 1 zone, 1 encryption key)"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.args.join(u' ').toStdString());
+        const auto r = run_cli_text(t.args);
+        ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), t.out);
+    }
+}
+
 // Errors write nothing: a CSV that is no CSV, a missing file, usage errors.
 TEST_F(CliChannels, FailuresWriteNothing) {
     QFile f(path("open.csv"));
