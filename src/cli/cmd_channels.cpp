@@ -7,6 +7,7 @@
 #include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/chirp_csv.h"
 #include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/parser.h"
@@ -37,7 +38,8 @@ int channels_export(const QStringList& rest) {
         return EXIT_OK;
     }
     write_channel_csv_file(cp, output);
-    out_line(QStringLiteral("Exported %1 channels to %2").arg(cp.get_active_channels().size()).arg(output));
+    out_line(QStringLiteral("Exported %1 to %2")
+                 .arg(count_text(qint64(cp.get_active_channels().size()), QStringLiteral("channel")), output));
     return EXIT_OK;
 }
 
@@ -46,8 +48,15 @@ int channels_import(const QStringList& rest) {
     if (!cl.parse(QStringLiteral("channels import"), rest)) return EXIT_USAGE;
     const QString output = cl.value(QStringLiteral("output"));
     const bool append = cl.is_set(QStringLiteral("append"));
+    const bool update = cl.is_set(QStringLiteral("update"));
     if (cl.positionals().size() != 2 || output.isEmpty())
-        return usage_error(QStringLiteral("channels import takes FILE CHANNELS.csv [--append] -o OUT"));
+        return usage_error(QStringLiteral("channels import takes FILE CHANNELS.csv [--append | --update] -o OUT"));
+    if (append && update)
+        return usage_error(QStringLiteral("--append and --update exclude each other: --append adds every row after "
+                                          "the last channel, --update changes the channels the rows number"));
+    const ChannelCsvMode mode = append   ? ChannelCsvMode::APPEND
+                                : update ? ChannelCsvMode::UPDATE
+                                         : ChannelCsvMode::REPLACE;
     const QString format = cl.value(QStringLiteral("format"));
     if (!format.isEmpty() && format != QLatin1String("kv8m") && format != QLatin1String("chirp"))
         return usage_error(QStringLiteral("--format takes kv8m or chirp, not '%1'").arg(format));
@@ -73,10 +82,14 @@ int channels_import(const QStringList& rest) {
         throw Error(QStringLiteral("%1: the file is a CHIRP list, not the editor's layout").arg(cl.positionals()[1]));
     if (!is_chirp && (cl.is_set(QStringLiteral("new-zone")) || cl.is_set(QStringLiteral("low-power-max"))))
         return usage_error(QStringLiteral("--new-zone and --low-power-max are for CHIRP lists"));
+    // A CHIRP list names no channel of this codeplug: there is nothing to update by.
+    if (is_chirp && update)
+        return usage_error(QStringLiteral("--update is for the editor's layout: %1 is a CHIRP list, which is "
+                                          "imported by replacing the channels or with --append")
+                               .arg(cl.positionals()[1]));
     const ChannelCsvImportResult result =
         is_chirp ? import_chirp_csv(cp, text, chirp)
-                 : import_channel_csv(cp, text, append ? ChannelCsvMode::APPEND : ChannelCsvMode::REPLACE,
-                                      channel_csv_references(cp));
+                 : import_channel_csv(cp, text, mode, channel_csv_references(cp));
     err_line(channel_csv_import_summary(result));
     if (append && result.skipped_over_limit > 0)
         err_line(QStringLiteral("%1 channel(s) were skipped because the maximum of %2 channels was reached.")
@@ -84,7 +97,8 @@ int channels_import(const QStringList& rest) {
                      .arg(MAX_CHANNELS));
     for (const QString& line : CodeplugSerializer::text_warnings(cp)) err_line(line);
     CodeplugSerializer::to_file(cp, output);
-    out_line(QStringLiteral("Wrote %1 (%2 channels)").arg(output).arg(cp.get_active_channels().size()));
+    out_line(QStringLiteral("Wrote %1 (%2)")
+                 .arg(output, count_text(qint64(cp.get_active_channels().size()), QStringLiteral("channel"))));
     return EXIT_OK;
 }
 
@@ -97,7 +111,7 @@ int run_channels(const QStringList& args) {
 }
 
 const Registrar channels_cmd("channels", "channels export FILE -o CHANNELS.csv [--format F] | channels import FILE "
-                                         "CHANNELS.csv [--append] [--format F] -o OUT",
+                                         "CHANNELS.csv [--append | --update] [--format F] -o OUT",
                              run_channels);
 
 }  // namespace

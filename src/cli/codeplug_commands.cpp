@@ -6,6 +6,7 @@
 #include "cli/help.h"
 #include "cli/json_document.h"
 
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/parser.h"
@@ -101,13 +102,12 @@ int run_build(const QStringList& args) {
     // Texts the file cannot hold as written are changed by the writer: say so.
     for (const QString& line : CodeplugSerializer::text_warnings(cp) + cuts) err_line(line);
     CodeplugSerializer::to_file(cp, out);
-    out_line(QStringLiteral("Wrote %1 (%2 channels, %3 contacts, %4 group lists, %5 zones, %6 encryption keys)")
-                 .arg(out)
-                 .arg(cp.get_active_channels().size())
-                 .arg(cp.get_active_contacts().size())
-                 .arg(cp.get_active_group_lists().size())
-                 .arg(cp.get_active_zones().size())
-                 .arg(cp.get_active_encryption_keys().size()));
+    out_line(QStringLiteral("Wrote %1 (%2, %3, %4, %5, %6)")
+                 .arg(out, count_text(qint64(cp.get_active_channels().size()), QStringLiteral("channel")),
+                      count_text(qint64(cp.get_active_contacts().size()), QStringLiteral("contact")),
+                      count_text(qint64(cp.get_active_group_lists().size()), QStringLiteral("group list")),
+                      count_text(qint64(cp.get_active_zones().size()), QStringLiteral("zone")),
+                      count_text(qint64(cp.get_active_encryption_keys().size()), QStringLiteral("encryption key"))));
     return EXIT_OK;
 }
 

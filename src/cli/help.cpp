@@ -70,15 +70,19 @@ QList<CommandHelp> make_helps() {
                option({"format"}, "FORMAT", "kv8m (the editor's layout, default) or chirp", true)},
               {"kv8m channels export radio.8kvcp -o channels.csv",
                "kv8m channels export radio.8kvcp --format chirp -o chirp.csv"}});
-    h.append({"channels import", "FILE CHANNELS.csv [--append] [--format kv8m|chirp] -o OUT",
+    h.append({"channels import", "FILE CHANNELS.csv [--append | --update] [--format kv8m|chirp] -o OUT",
               "Read channels from a CSV file into the codeplug and write the result to OUT; the rows imported, "
               "skipped and changed are reported on standard error. A CHIRP list is recognised by its header.",
               {flag("append", "add the rows after the last channel (default: replace every channel)"),
+               flag("update", "change in place the channels the rows' Channel Number holds (zones, scan lists and "
+                              "settings keep referring to them), add the other rows at their numbers, keep the "
+                              "channels the file does not name; not with --append or a CHIRP list"),
                option({"format"}, "FORMAT", "kv8m or chirp: refuse a file of the other layout", true),
                option({"low-power-max"}, "WATTS", "CHIRP: power at or below this is Low (default 2)", true),
                flag("new-zone", "CHIRP with --append: a new zone named after the file holds the channels"),
                output("the codeplug file to write")},
               {"kv8m channels import radio.8kvcp channels.csv -o new.8kvcp",
+               "kv8m channels import radio.8kvcp changed.csv --update -o new.8kvcp",
                "kv8m channels import radio.8kvcp chirp.csv --append --new-zone -o new.8kvcp"}});
     h.append({"contacts", "SUB-COMMAND ...", "The codeplug's contacts.", {},
               {"kv8m contacts add-talkgroups radio.8kvcp --ids 91,262 --download -o new.8kvcp"}});

@@ -21,9 +21,19 @@ void set_quiet(bool quiet) {
 }
 
 ProgressLine::ProgressLine(std::FILE* stream, Mode mode, std::function<qint64()> elapsed_ms)
-    : _stream(stream), _mode(mode), _elapsed_ms(std::move(elapsed_ms)), _clock(_elapsed_ms) {}
+    : _stream(stream), _mode(mode), _elapsed_ms(std::move(elapsed_ms)), _clock(_elapsed_ms) {
+    // This line shows the progress: the serial link's own percent texts would only
+    // stand beside it.
+    _link_in_place_before = diag_in_place();
+    set_diag_in_place(false);
+    if (_mode == Mode::TERMINAL) set_diag_line_sink([this](const QString& line) { note(line); });
+}
 
-ProgressLine::~ProgressLine() { finish(); }
+ProgressLine::~ProgressLine() {
+    finish();
+    if (_mode == Mode::TERMINAL) set_diag_line_sink({});
+    set_diag_in_place(_link_in_place_before);
+}
 
 ProgressLine::Mode ProgressLine::mode_for_stderr() {
     if (quiet()) return Mode::QUIET;

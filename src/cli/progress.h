@@ -17,7 +17,9 @@ namespace kv8m::cli {
 // line ends when the job does. Elsewhere (a log file, a pipe) each new step is a
 // plain line of its own, steps that differ only in their counters once per percent.
 // Quiet prints nothing (and quiet() also silences the readers' and the link's step
-// lines, leaving their warnings).
+// lines, leaving their warnings). While a line lives, the link's in-place percent
+// texts are left out in every mode, and on a terminal the link's and the readers'
+// lines are printed as notes (in the progress line's place, drawn anew below them).
 class ProgressLine {
 public:
     enum class Mode { TERMINAL, LINES, QUIET };
@@ -25,6 +27,9 @@ public:
     // `elapsed_ms` is the time since the job started (a clock in real use).
     ProgressLine(std::FILE* stream, Mode mode, std::function<qint64()> elapsed_ms);
     ~ProgressLine();
+    // The serial link's lines are routed to the line that lives (see below).
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
 
     // The mode for standard error: QUIET when --quiet was given, TERMINAL when
     // standard error is a terminal, else LINES.
@@ -63,6 +68,7 @@ private:
     qint64 _count_start_ms = -1;  // when the byte count began
     qint64 _count_done = 0;
     TransferClock _clock;  // the byte count's time left
+    bool _link_in_place_before = true;
 };
 
 // Shows a transfer worker's steps (its `progress` signal) on the line, each with the

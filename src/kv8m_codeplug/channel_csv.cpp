@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
@@ -457,6 +458,11 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
     if (!problem.isEmpty()) throw Error(problem);
     // Given back when no row becomes a channel, so such a file changes nothing.
     const std::vector<ChannelPtr> channels_before = codeplug.channels;
+    // Update mode: the channels there before, and how many rows changed one of them.
+    QSet<const Channel*> there_before;
+    if (mode == ChannelCsvMode::UPDATE)
+        for (const ChannelPtr& c : channels_before) there_before.insert(c.get());
+    int updated_in_place = 0;
 
     int next_position = 1;
     if (mode == ChannelCsvMode::REPLACE) {
@@ -545,6 +551,7 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
                 apply_csv_row(channel, row, refs, &changes);
             }
             if (existing) {
+                if (there_before.contains(existing.get())) ++updated_in_place;
                 *existing = std::move(channel);
             } else {
                 existing = codeplug.add_channel(std::move(channel));
@@ -564,13 +571,14 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
         }
     }
     const auto first_new = codeplug.channels.begin() +
-                           (mode == ChannelCsvMode::APPEND ? qsizetype(channels_before.size()) : 0);
+                           (mode == ChannelCsvMode::REPLACE ? 0 : qsizetype(channels_before.size()));
     // An update changes channels in place, which the list of channels does not show:
-    // there it is the rows imported that count.
-    const bool none = mode == ChannelCsvMode::UPDATE
-                          ? result.imported == 0
-                          : std::none_of(first_new, codeplug.channels.end(),
-                                         [](const ChannelPtr& c) { return c && !c->is_empty(); });
+    // there a row that changed a channel counts as well as a channel added (a row of
+    // Rx Frequency 0 at a free number adds none). No channel there before has changed
+    // when none did, so giving back the list undoes everything.
+    const bool none = updated_in_place == 0 && std::none_of(first_new, codeplug.channels.end(), [](const ChannelPtr& c) {
+                          return c && !c->is_empty();
+                      });
     if (none) {
         codeplug.channels = channels_before;
         QString message = QStringLiteral("No row of the file became a channel (%1 row(s) skipped, %2 with Rx Frequency "

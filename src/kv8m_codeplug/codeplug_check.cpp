@@ -3,6 +3,7 @@
 #include "kv8m_codeplug/byte_io.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/config_block.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/dropdowns.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/serializer.h"
@@ -42,8 +43,8 @@ QString key_type_text(EncryptionType type) {
 QString key_value_problem(const EncryptionKey& key) {
     if (!is_hex(key.value)) return QStringLiteral("the value \"%1\" is not a hexadecimal number").arg(key.value);
     if (key.value.size() != key.get_expected_length())
-        return QStringLiteral("the value has %1 digits; an %2 key has %3")
-            .arg(key.value.size())
+        return QStringLiteral("the value has %1; an %2 key has %3")
+            .arg(count_text(key.value.size(), QStringLiteral("digit")))
             .arg(key_type_text(key.enc_type))
             .arg(key.get_expected_length());
     return CodeplugSerializer::key_value_problem(key.value);
@@ -610,7 +611,7 @@ bool erased(const char* p, int size) {
 
 Plausibility assess_image(const QByteArray& image) {
     if (image.size() != TOTAL_SIZE && image.size() != TOTAL_SIZE_LEGACY)
-        return {false, QStringLiteral("the file has %1 bytes").arg(image.size())};
+        return {false, QStringLiteral("the file has %1").arg(count_text(image.size(), QStringLiteral("byte")))};
     const char* d = image.constData();
     const bool current = std::memcmp(d + OFFSET_CFG + BETA41_MAGIC_OFFSET, BETA41_MAGIC, 4) == 0;
 

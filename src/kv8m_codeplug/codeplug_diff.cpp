@@ -1,6 +1,7 @@
 #include "kv8m_codeplug/codeplug_diff.h"
 
 #include "kv8m_codeplug/config_block.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/fm_radio.h"
 #include "kv8m_codeplug/parser.h"
@@ -483,9 +484,8 @@ QString area_of(int offset) {
 QString DiffEntry::text() const {
     if (bytes) {
         const auto hex = [](int v) { return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(5, u'0'); };
-        return QStringLiteral("~ bytes %1-%2 (%3, %4 bytes)")
-            .arg(hex(first_byte), hex(last_byte), area)
-            .arg(last_byte - first_byte + 1);
+        return QStringLiteral("~ bytes %1-%2 (%3, %4)")
+            .arg(hex(first_byte), hex(last_byte), area, count_text(last_byte - first_byte + 1, QStringLiteral("byte")));
     }
     QString line = QString(QLatin1Char(op)) + u' ' + record.describe();
     QStringList parts;

@@ -1,6 +1,7 @@
 // CSV reading and writing of the address book, and its radio image.
 #include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/csv_reader.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
@@ -568,7 +569,7 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
 
     const auto size = qint64(sorter.size());
     if (progress_callback && estimated_total > 0) progress_callback(size, estimated_total);
-    if (status_callback) status_callback(QStringLiteral("Sorting %1 contacts by DMR ID...").arg(abook::thousands(size)));
+    if (status_callback) status_callback(QStringLiteral("Sorting %1 by DMR ID...").arg(count_text_thousands(size, QStringLiteral("contact"))));
     try {
         sorter.finish(database._storage, database._contacts);
     } catch (const std::exception& e) {

@@ -8,13 +8,23 @@ namespace kv8m {
 namespace {
 std::atomic<std::FILE*> g_stream{nullptr};
 std::atomic<bool> g_quiet{false};
+std::atomic<bool> g_in_place{true};
 std::mutex g_mutex;
 QStringList* g_capture = nullptr;
+std::function<void(const QString&)> g_line_sink;  // guarded by g_mutex
 }  // namespace
 
 void set_diag_stream(std::FILE* stream) { g_stream = stream; }
 
 void set_diag_quiet(bool quiet) { g_quiet = quiet; }
+
+void set_diag_in_place(bool shown) { g_in_place = shown; }
+bool diag_in_place() { return g_in_place; }
+
+void set_diag_line_sink(std::function<void(const QString&)> sink) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_line_sink = std::move(sink);
+}
 
 namespace {
 bool dropped_when_quiet(const QString& text) {
@@ -38,6 +48,10 @@ void diag_line(const QString& line) {
         return;
     }
     if (dropped_when_quiet(line)) return;
+    if (g_line_sink) {
+        g_line_sink(line);
+        return;
+    }
     std::FILE* s = diag_stream();
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), s);
@@ -51,7 +65,7 @@ void diag_text(const QString& text) {
         g_capture->append(text);
         return;
     }
-    if (dropped_when_quiet(text)) return;
+    if (!g_in_place || dropped_when_quiet(text)) return;
     std::FILE* s = diag_stream();
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), s);

@@ -3,6 +3,7 @@
 #include "kv8m_codeplug/byte_io.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/config_block.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/legacy.h"
@@ -165,7 +166,7 @@ Codeplug CodeplugParser::parse() {
                     RecordKind::CHANNEL, ch->channel.uuid, ch->channel.position, ch->channel.name, "dmr_id");
         channels.push_back(std::move(*ch));
     }
-    diag_line(QStringLiteral("Parsed %1 channels").arg(channels.size()));
+    diag_line(QStringLiteral("Parsed %1").arg(count_text(qint64(channels.size()), QStringLiteral("channel"))));
 
     diag_line(QStringLiteral("Parsing contacts..."));
     for (int slot = 0; slot < MAX_CONTACTS; ++slot) {
@@ -185,7 +186,7 @@ Codeplug CodeplugParser::parse() {
             unreadable_ids.push_back({UnreadableId::NOT_DECIMAL, RecordKind::CONTACT, QString(), slot + 1, c->name,
                                       "dmr_id", QByteArray(id, 4), decode_bcd(id)});
     }
-    diag_line(QStringLiteral("Parsed %1 contacts").arg(cp.contacts.size()));
+    diag_line(QStringLiteral("Parsed %1").arg(count_text(qint64(cp.contacts.size()), QStringLiteral("contact"))));
 
     diag_line(QStringLiteral("Parsing group lists..."));
     const int max_lists = _beta41_layout ? MAX_GROUP_LISTS : LEGACY_MAX_GROUP_LISTS;
@@ -195,21 +196,22 @@ Codeplug CodeplugParser::parse() {
         std::optional<ParsedGroupList> g = parse_group_list(slot, max_lists, list_size, list_ids);
         if (g && !g->group_list.is_empty()) group_lists.push_back(std::move(*g));
     }
-    diag_line(QStringLiteral("Parsed %1 group lists").arg(group_lists.size()));
+    diag_line(QStringLiteral("Parsed %1").arg(count_text(qint64(group_lists.size()), QStringLiteral("group list"))));
 
     diag_line(QStringLiteral("Parsing zones..."));
     for (int slot = 0; slot < MAX_ZONES; ++slot) {
         std::optional<ParsedZone> z = parse_zone(slot);
         if (z && !z->zone.is_empty()) zones.push_back(std::move(*z));
     }
-    diag_line(QStringLiteral("Parsed %1 zones").arg(zones.size()));
+    diag_line(QStringLiteral("Parsed %1").arg(count_text(qint64(zones.size()), QStringLiteral("zone"))));
 
     diag_line(QStringLiteral("Parsing encryption keys..."));
     for (int slot = 0; slot < MAX_ENCRYPT_KEYS; ++slot) {
         std::optional<EncryptionKey> k = parse_encryption_key(slot);
         if (k && !k->is_empty()) cp.add_encryption_key(std::move(*k));
     }
-    diag_line(QStringLiteral("Parsed %1 encryption keys").arg(cp.encryption_keys.size()));
+    diag_line(
+        QStringLiteral("Parsed %1").arg(count_text(qint64(cp.encryption_keys.size()), QStringLiteral("encryption key"))));
 
     diag_line(QStringLiteral("Resolving UUID references..."));
     QHash<int, QString> contact_uuids, group_list_uuids, key_uuids, channel_uuids;

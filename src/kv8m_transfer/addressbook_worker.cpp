@@ -1,6 +1,7 @@
 #include "kv8m_transfer/addressbook_worker.h"
 
 #include "kv8m_codeplug/addressbook_text.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/global_contacts.h"
 #include "kv8m_transfer/radio_worker.h"
 
@@ -136,7 +137,7 @@ void AddressBookWriteThread::_upload(KV8MUART& uart) {
         emit log_message(QStringLiteral("✓ Connected at %1 baud").arg(actual));
     }
     emit log_message(QStringLiteral("Radio connected successfully"));
-    emit log_message(QStringLiteral("Preparing %1 contacts for upload...").arg(thousands(_count)));
+    emit log_message(QStringLiteral("Preparing %1 for upload...").arg(count_text_thousands(_count, QStringLiteral("contact"))));
     if (!_image_error.isEmpty()) {
         // Nothing was sent: end the session before reporting.
         uart.command_close();
@@ -159,9 +160,9 @@ void AddressBookWriteThread::_upload(KV8MUART& uart) {
     emit log_message(QStringLiteral("Closing connection..."));
     uart.command_close();
     if (ok)
-        emit write_finished(true, QStringLiteral("Successfully wrote %1 contacts to radio! Address book written; "
+        emit write_finished(true, QStringLiteral("Successfully wrote %1 to radio! Address book written; "
                                                  "this radio cannot read it back to verify.")
-                                      .arg(thousands(_sent)));
+                                      .arg(count_text_thousands(_sent, QStringLiteral("contact"))));
     else
         emit write_finished(false, QStringLiteral("Write operation failed. Check logs for details."));
 }

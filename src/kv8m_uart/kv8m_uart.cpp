@@ -303,7 +303,9 @@ bool KV8MUART::read_spi_dump(const QString& output_file, const ProgressCallback&
             throw;
         }
         if (!block) {
-            diag_line(QStringLiteral("\nFailed to read SPI flash at 0x%1").arg(hex(i, 4)));
+            // The line ends the percent shown in place, if there is one.
+            diag_line((diag_in_place() ? QStringLiteral("\n") : QString()) +
+                      QStringLiteral("Failed to read SPI flash at 0x%1").arg(hex(i, 4)));
             keep_partial();
             return false;
         }
@@ -311,7 +313,8 @@ bool KV8MUART::read_spi_dump(const QString& output_file, const ProgressCallback&
     }
     if (file.write(dump) != dump.size() || !file.commit())
         throw LinkError(QStringLiteral("Cannot write %1: %2").arg(output_file, file.errorString()));
-    diag_line(QStringLiteral("\rReading complete") + QString(30, u' '));
+    diag_line(diag_in_place() ? QStringLiteral("\rReading complete") + QString(30, u' ')
+                              : QStringLiteral("Reading complete"));
     if (progress_callback) progress_callback(total, total);
     return true;
 }

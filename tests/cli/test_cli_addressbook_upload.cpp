@@ -66,7 +66,7 @@ TEST_F(CliAddressBookUpload, SendsTheSelectionAfterALineThatSaysWhatGoes) {
     ASSERT_FALSE(sim.path.isEmpty());
     const CliTextRun r = run_cli_text({"addressbook", "upload", csv, "--port", sim.path, "--country", "germany,Atlantis"});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "Successfully wrote 1 contacts to radio! Address book written; this radio cannot read it back to verify.\n");
+    EXPECT_EQ(r.out, "Successfully wrote 1 contact to radio! Address book written; this radio cannot read it back to verify.\n");
     EXPECT_TRUE(without_progress(r.err).startsWith("1 of 3 contacts selected, 20 bytes to send: fits an upload"))
         << r.err.toStdString();
 }

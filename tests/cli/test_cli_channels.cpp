@@ -90,6 +90,84 @@ TEST_F(CliChannels, ReplaceOrAppendAndTheSummary) {
     EXPECT_EQ(names(load("appended.8kvcp")), (QStringList{"1 DMR Local", "5 PMR446 Ch1", "6 DMR Local"}));
 }
 
+// --update changes the channels the file numbers in place and adds the others: a
+// zone keeps its members (replace would empty it), a channel the file does not name
+// stays. It goes with neither --append nor a CHIRP list.
+TEST_F(CliChannels, UpdateKeepsWhatRefersToTheChannels) {
+    const QString csv = kv8m::test::write_file(dir, "update.csv",
+                                               "Channel Number,Rx Frequency,Channel Name\n"
+                                               "5,446.01875,PMR446 Ch2\n"
+                                               "7,145.5,New\n");
+    const auto updated = run_cli_text(
+        {"channels", "import", path("radio.8kvcp"), csv, "--update", "-o", path("updated.8kvcp")});
+    ASSERT_EQ(updated.exit_code, 0) << updated.err.toStdString();
+    EXPECT_TRUE(updated.err.contains("2 row(s) imported, 0 skipped")) << updated.err.toStdString();
+    const Codeplug back = load("updated.8kvcp");
+    EXPECT_EQ(names(back), (QStringList{"1 DMR Local", "5 PMR446 Ch2", "7 New"}));
+    const ZonePtr home = back.get_active_zones().at(0);
+    QStringList members;
+    for (const QString& uuid : home->channels) members << back.get_channel(uuid)->name;
+    EXPECT_EQ(members, (QStringList{"DMR Local", "PMR446 Ch2"}));
+    EXPECT_EQ(back.get_channel(home->channels.at(1))->rx_freq, 44601875);
+    EXPECT_EQ(back.get_channel(home->channels.at(1))->rx_ctcss, QStringLiteral("67.0"));  // no tone column: kept
+
+    // Replace empties the zone; update refuses a file of which no row could be imported.
+    ASSERT_EQ(run_cli_text({"channels", "import", path("radio.8kvcp"), csv, "-o", path("replaced.8kvcp")}).exit_code,
+              0);
+    EXPECT_TRUE(load("replaced.8kvcp").get_active_zones().at(0)->channels.isEmpty());
+    const QString bad = kv8m::test::write_file(dir, "bad.csv", "Channel Number,Rx Frequency\n5,abc\n");
+    const auto refused =
+        run_cli_text({"channels", "import", path("radio.8kvcp"), bad, "--update", "-o", path("refused.8kvcp")});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_TRUE(refused.err.contains("error: No row of the file became a channel")) << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("refused.8kvcp")));
+
+    const auto both =
+        run_cli_text({"channels", "import", path("radio.8kvcp"), csv, "--update", "--append", "-o", path("x.8kvcp")});
+    EXPECT_EQ(both.exit_code, 2);
+    EXPECT_TRUE(both.err.contains("--update")) << both.err.toStdString();
+    const QString chirp = kv8m::test::write_file(
+        dir, "chirp.csv",
+        "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,Mode,TStep,Skip,"
+        "Comment,URCALL,RPT1CALL,RPT2CALL\n"
+        "0,A,145.500000,,0.000000,,88.5,88.5,023,NN,FM,5.00,,,,,\n");
+    const auto chirp_update =
+        run_cli_text({"channels", "import", path("radio.8kvcp"), chirp, "--update", "-o", path("y.8kvcp")});
+    EXPECT_EQ(chirp_update.exit_code, 2) << chirp_update.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("x.8kvcp")));
+    EXPECT_FALSE(QFile::exists(path("y.8kvcp")));
+}
+
+// The results count in the singular for one: export, import and build.
+TEST_F(CliChannels, ResultsSayOneInTheSingular) {
+    kv8m::test::SampleCodeplug one;
+    one.pmr->rx_freq = 0;  // no longer listed
+    CodeplugSerializer::to_file(one.cp, path("one.8kvcp"));
+    const QString json = path("sample.json");
+    {
+        QFile f(json);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(run_cli_text({"dump", path("radio.8kvcp")}).out.toUtf8());
+    }
+    const struct {
+        QStringList args;
+        QString out;
+    } cases[] = {
+        {{"channels", "export", path("one.8kvcp"), "-o", path("one.csv")}, "Exported 1 channel to " + path("one.csv")},
+        {{"channels", "import", path("one.8kvcp"), path("one.csv"), "-o", path("back.8kvcp")},
+         "Wrote " + path("back.8kvcp") + " (1 channel)"},
+        {{"channels", "export", path("radio.8kvcp"), "-o", path("two.csv")}, "Exported 2 channels to " + path("two.csv")},
+        {{"build", json, "-o", path("built.8kvcp")},
+         "Wrote " + path("built.8kvcp") + " (2 channels, 2 contacts, 1 group list, 1 zone, 1 encryption key)"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.args.join(u' ').toStdString());
+        const auto r = run_cli_text(t.args);
+        ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), t.out);
+    }
+}
+
 // Errors write nothing: a CSV that is no CSV, a missing file, usage errors.
 TEST_F(CliChannels, FailuresWriteNothing) {
     QFile f(path("open.csv"));

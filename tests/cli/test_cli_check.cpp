@@ -121,7 +121,7 @@ TEST(CliDiff, LinesJsonAndExitStatus) {
     r = run_cli_text({"diff", pa, pb});
     EXPECT_EQ(r.exit_code, 1) << r.err.toStdString();
     EXPECT_EQ(lines_of(r.out), QStringList({"~ channel 5 \"PMR446 Ch1\": tx_freq 446.00625 -> 446.01875",
-                                            "~ bytes 0x23A00-0x23A00 (zone area, 1 bytes)"}));
+                                            "~ bytes 0x23A00-0x23A00 (zone area, 1 byte)"}));
 
     r = run_cli_text({"diff", pa, pb, "--json"});
     EXPECT_EQ(r.exit_code, 1);

@@ -107,6 +107,22 @@ TEST(CliRadio, NewVirtualRadioHoldsTheDemoCodeplug) {
     EXPECT_EQ(dump(read), dump(demo));
 }
 
+// A whole-flash read draws its progress on the CLI's own line: the serial link's
+// in-place percent texts (one a block, about 100 KB of them) stay out of it, and the
+// link's step lines end as lines of their own.
+TEST(CliRadio, FullReadShowsOnlyTheCliProgress) {
+    QTemporaryDir dir;
+    SimProcess sim;
+    ASSERT_FALSE(sim.path.isEmpty());
+    const CliTextRun r =
+        run_cli_text({"radio", "read", "--full", "--port", sim.path, "-o", dir.filePath("flash.bin")});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("\rReading SPI flash:")), 0);
+    EXPECT_EQ(r.err.count(u'\r'), 0);
+    EXPECT_GT(r.err.count(QStringLiteral("] Reading SPI flash: ")), 50) << r.err.toStdString();
+    EXPECT_LT(r.err.size(), 20000);
+}
+
 // A radio that vanishes mid-read: the connection was lost, where, and what is on disk.
 TEST(CliRadio, VanishingRadioSaysTheConnectionWasLostAndWhatTheFileHolds) {
     struct Case {
@@ -371,6 +387,42 @@ TEST(CliRadio, FailuresEndWithAnErrorLine) {
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
             EXPECT_EQ(r.err, "error: cannot write " + missing + ": the folder " + folder +
                                  " does not exist; nothing was read from the radio\n");
+        }
+    }
+}
+
+// `messages read` fails the same way however the radio lets it down: a refused frame,
+// a damaged answer, a lost connection or a radio that never answers each end with an
+// error line on standard error, exit status 1, nothing on standard output and no file.
+TEST(CliRadio, MessagesReadFailuresEndWithAnErrorLine) {
+    QTemporaryDir dir;
+    const QString output = dir.filePath("messages.json");
+    struct Case {
+        QStringList sim_args;
+        QString error;  // the start of the error line
+    };
+    const Case cases[] = {
+        {{"--refuse-frame", "3"}, "error: Failed to read presets"},  // the first block read
+        {{"--corrupt-read", "3"}, "error: Failed to read presets"},
+        {{"--corrupt-read", "20"}, "error: Failed to read drafts"},
+        {{"--drop-after", "3"}, "error: The connection to the radio was lost"},
+        {{"--silent"}, "error: "},
+    };
+    for (const Case& c : cases) {
+        for (const QStringList& to : {QStringList{"-o", output}, QStringList{}}) {
+            if (to.isEmpty() && c.sim_args.first() == "--silent") continue;  // its time-out once is enough
+            SCOPED_TRACE((c.sim_args + to).join(u' ').toStdString());
+            SimProcess sim(c.sim_args);
+            ASSERT_FALSE(sim.path.isEmpty());
+            const CliTextRun r = run_cli_text(QStringList{"messages", "read", "--port", sim.path} + to);
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.out, "");
+            const QStringList lines = r.err.trimmed().split(u'\n');
+            const auto error_line = std::find_if(lines.begin(), lines.end(),
+                                                 [](const QString& l) { return l.startsWith("error: "); });
+            ASSERT_NE(error_line, lines.end()) << r.err.toStdString();
+            EXPECT_TRUE(error_line->startsWith(c.error)) << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(output));
         }
     }
 }

@@ -1,6 +1,7 @@
 // The progress line of transfers and long file work: one line redrawn in place on a
 // terminal, plain lines elsewhere, nothing when quiet.
 #include "cli/progress.h"
+#include "kv8m_codeplug/diag.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -92,6 +93,34 @@ TEST(ProgressLine, QuietPrintsNothing) {
 
 // The clock the dialogs and the progress line share: a phase's time left from its own
 // rate, once a few frames have gone.
+// While a line lives, in any mode, the serial link's in-place percent texts are not
+// printed, and on a terminal its lines take the progress line's place; afterwards
+// both are as before (as the editor prints them).
+TEST(ProgressLine, LinkTextsGoAroundTheLineWhileItLives) {
+    std::FILE* diag = std::tmpfile();
+    kv8m::set_diag_stream(diag);
+    ASSERT_TRUE(kv8m::diag_in_place());
+    for (const auto mode : {ProgressLine::Mode::TERMINAL, ProgressLine::Mode::LINES, ProgressLine::Mode::QUIET}) {
+        {
+            Capture c(mode);
+            EXPECT_FALSE(kv8m::diag_in_place());
+            if (mode == ProgressLine::Mode::TERMINAL) {
+                c.line.update(10, "Reading");
+                kv8m::diag_line("Reading complete");
+                c.line.update(20, "Reading");
+                EXPECT_EQ(c.text(), "\r[ 10%] Reading\r" + QString(14, u' ') + "\rReading complete\n\r[ 20%] Reading");
+            }
+        }
+        EXPECT_TRUE(kv8m::diag_in_place());
+    }
+    kv8m::diag_line("after");
+    kv8m::set_diag_stream(nullptr);
+    std::rewind(diag);
+    char buffer[64] = {};
+    EXPECT_STREQ(std::fgets(buffer, sizeof buffer, diag), "after\n");
+    std::fclose(diag);
+}
+
 TEST(TransferClock, TimeLeftFromTheRateOfThePhase) {
     qint64 now = 0;
     kv8m::TransferClock clock([&] { return now; });

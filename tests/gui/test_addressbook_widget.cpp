@@ -407,6 +407,26 @@ TEST_F(AddressBookTab, ClearAskesThenEmptiesEverything) {
     EXPECT_FALSE(ui<QPushButton>(*tab, "clear_button")->isEnabled());
 }
 
+// A book of one contact is counted in the singular in every text that counts it.
+TEST_F(AddressBookTab, OneContactIsSaidInTheSingular) {
+    import(write_csv("one.csv", rows(1)));
+    QStringList texts{prompter.last().text};
+    search("C1000000");
+    texts << tab->stats_text();
+    search("nobody");
+    texts << tab->stats_text();
+    const QString out = dir.filePath("out.csv");
+    prompter.answer_file(out);
+    tab->export_csv();
+    texts << prompter.last().text;
+    prompter.answer_button(QMessageBox::No);
+    tab->clear_all();
+    texts << prompter.last().text;
+    EXPECT_EQ(texts, QStringList({"Successfully imported 1 contact!", "Showing the only match (out of 1 total contact)",
+                                  "No matches (out of 1 total contact)", "Exported 1 contact to:\n" + out,
+                                  "Delete the only contact?"}));
+}
+
 TEST_F(AddressBookTab, SetDatabaseReplacesSilently) {
     search("x");
     auto book = std::make_shared<GlobalContactDatabase>();

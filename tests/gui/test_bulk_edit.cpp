@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTableWidget>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -114,6 +115,18 @@ TEST_F(BulkEditTest, FormListsAreWideEnoughForTheirTexts) {
         }
     });
     EXPECT_TRUE(shown);
+}
+
+// One row selected: the form and its result count one channel in the singular.
+TEST_F(BulkEditTest, OneRowIsSaidInTheSingular) {
+    QString title;
+    edit_rows({5}, [&](ChannelBulkEditDialog& form) {
+        title = form.windowTitle();
+        form.set_field_text(F::NAME, "Solo");
+    });
+    EXPECT_EQ(channels()->channel_at_row(5)->name, "Solo");
+    EXPECT_EQ(title, "Edit 1 Channel");
+    EXPECT_EQ(window->status_bar->currentMessage(), "Edited 1 of 1 channel.");
 }
 
 TEST_F(BulkEditTest, OnlyChangedFieldsApplyAndFieldsOfTheOtherModeAreSkippedAndCounted) {

@@ -144,6 +144,11 @@ TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
     gl.name = "Local %3";  // so do group list names and key aliases
     gl.contacts = {bravo->uuid, "x"};
     codeplug->add_group_list(gl);
+    GroupList single;
+    single.index = 2;
+    single.name = "Single";
+    single.contacts = {bravo->uuid};
+    codeplug->add_group_list(single);
     EncryptionKey key;
     key.index = 0;
     key.alias = "Club %2";
@@ -158,7 +163,7 @@ TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
     EXPECT_EQ(tab->details_panel().field_entries(F::CONTACT),
               QStringList({"None", "0: Fresh (ALL_CALL) [16777215]", "1: Alpha %4 (PRIVATE) [3100]",
                            "2: Bravo (GROUP) [91]"}));
-    EXPECT_EQ(tab->details_panel().field_entries(F::GROUP_LIST), QStringList({"None", "1: Local %3 [2 contacts]"}));
+    EXPECT_EQ(tab->details_panel().field_entries(F::GROUP_LIST), QStringList({"None", "1: Local %3 [2 contacts]", "2: Single [1 contact]"}));
     EXPECT_EQ(tab->details_panel().field_entries(F::ENCRYPTION), QStringList({"None", "1: Club %2 (AES-256)"}));
 
     select_position(1);

@@ -257,7 +257,7 @@ TEST_F(MessageTab, ReadReplacesAllListsAndReportsCounts) {
     EXPECT_EQ(inbox_of(w)->row_count(), 2);
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
     EXPECT_EQ(prompter.last().title, "Success");
-    EXPECT_EQ(prompter.last().text, "Loaded 0 presets, 0 drafts, 1 inbox, 0 outbox messages.");
+    EXPECT_EQ(prompter.last().text, "Loaded 0 presets, 0 drafts, 1 inbox message and 0 outbox messages.");
     // The dialog itself, run through the prompter, shows no box on success.
     ASSERT_EQ(prompter.records.size(), 2);
     EXPECT_EQ(prompter.records.first().kind, PromptKind::DIALOG);

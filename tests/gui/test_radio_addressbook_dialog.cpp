@@ -85,6 +85,9 @@ TEST_F(UploadDialog, LayoutAndTheHighSpeedWarning) {
     auto big = std::make_shared<GlobalContactDatabase>();
     for (int i = 0; i < 1234; ++i) big->add_contact(GlobalContact::make(1 + i), false);
     EXPECT_EQ(RadioAddressBookDialog(nullptr, big).heading_label->text(), "Upload 1,234 contacts to radio");
+    auto one = std::make_shared<GlobalContactDatabase>();
+    one->add_contact(GlobalContact::make(1), false);
+    EXPECT_EQ(RadioAddressBookDialog(nullptr, one).heading_label->text(), "Upload 1 contact to radio");
 }
 
 TEST_F(UploadDialog, NoPortOrNoConfirmationSendsNothing) {

@@ -253,12 +253,15 @@ TEST_F(ZoneTabTest, AddingChannelsRespectsTheTwoHundredEntryLimit) {
         int unresolved;  // of which refer to deleted channels
         int selected;
         bool added;
+        const char* refusal = "";  // the warning's text when refused
     };
     const Case cases[] = {
-        {"195 + 10 refused", 195, 0, 10, false},
+        {"195 + 10 refused", 195, 0, 10, false, "Cannot add 10 channels.\nZone has 195 channels, maximum is 200."},
         {"195 + 5 fills the zone", 195, 0, 5, true},
-        {"unresolved entries count", 195, 3, 6, false},
+        {"unresolved entries count", 195, 3, 6, false, "Cannot add 6 channels.\nZone has 195 channels, maximum is 200."},
         {"empty zone takes 10", 0, 0, 10, true},
+        {"one more than a full zone", 200, 0, 1, false, "Cannot add 1 channel.\nZone has 200 channels, maximum is 200."},
+        {"one member and 200 more", 1, 0, 200, false, "Cannot add 200 channels.\nZone has 1 channel, maximum is 200."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -271,7 +274,8 @@ TEST_F(ZoneTabTest, AddingChannelsRespectsTheTwoHundredEntryLimit) {
         load();
         select_zone("Big");
         QStringList picks;
-        for (int i = 0; i < c.selected; ++i) picks << QStringLiteral("P%1").arg(201 + i);
+        // The channels after the members (the first of them taken when entries are unresolved).
+        for (int i = 0; i < c.selected; ++i) picks << QStringLiteral("P%1").arg(c.members - c.unresolved + 1 + i);
         select_names(available_table, picks);
 
         tab->add_channels_to_zone();
@@ -287,10 +291,7 @@ TEST_F(ZoneTabTest, AddingChannelsRespectsTheTwoHundredEntryLimit) {
             ASSERT_EQ(prompter.records.size(), 1);
             EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
             EXPECT_EQ(prompter.last().title, "Too Many Channels");
-            EXPECT_EQ(prompter.last().text,
-                      QStringLiteral("Cannot add %1 channels.\nZone has %2 channels, maximum is 200.")
-                          .arg(c.selected)
-                          .arg(c.members));
+            EXPECT_EQ(prompter.last().text, QString::fromUtf8(c.refusal));
             EXPECT_EQ(z->channels.size(), c.members);
             EXPECT_EQ(modified->count(), 0);
         }

@@ -1,6 +1,7 @@
 #include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/serializer.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -415,10 +416,13 @@ TEST(ChannelCsvImport, FilesNobodyUnderstoodAreRefusedWithTheColumnsFound) {
           "Row 2: skipped: Rx Frequency 'abc' is not a frequency in MHz"}},
     };
     for (const Case& c : cases) {
-        for (const ChannelCsvMode mode : {ChannelCsvMode::REPLACE, ChannelCsvMode::APPEND}) {
-            SCOPED_TRACE(std::string(c.name) + (mode == ChannelCsvMode::APPEND ? " (append)" : " (replace)"));
+        for (const ChannelCsvMode mode : {ChannelCsvMode::REPLACE, ChannelCsvMode::APPEND, ChannelCsvMode::UPDATE}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == ChannelCsvMode::APPEND   ? " (append)"
+                                                : mode == ChannelCsvMode::UPDATE ? " (update)"
+                                                                                 : " (replace)"));
             Codeplug cp;
             cp.add_channel(analog(1, "keep"));
+            const QByteArray before = CodeplugSerializer::serialize(cp);
             DiagCapture diag;
             try {
                 import_channel_csv(cp, c.text, mode, refs_of(cp));
@@ -428,6 +432,7 @@ TEST(ChannelCsvImport, FilesNobodyUnderstoodAreRefusedWithTheColumnsFound) {
                     EXPECT_TRUE(e.message().contains(part)) << e.message().toStdString();
             }
             EXPECT_EQ(positions_and_names(cp), QStringList({"1:keep"}));
+            EXPECT_EQ(CodeplugSerializer::serialize(cp), before);
         }
     }
     // Append mode reads no Channel Number: a file without it is fine there.

@@ -118,7 +118,7 @@ TEST(CodeplugDiff, EachKindOfChange) {
          {"~ FM: scan_mode 0 -> 1", "~ FM preset 1 \"News\": frequency_2 none -> 99.5"}},
         {"configuration bytes no field covers",
          [](Codeplug& cp) { cp.cfg_data[0x1C8] = 0x42; },  // in a run the settings leave alone
-         {"~ bytes 0x001C8-0x001C8 (configuration block, 1 bytes)"}},
+         {"~ bytes 0x001C8-0x001C8 (configuration block, 1 byte)"}},
         {"reserved bytes of the FM block",
          [](Codeplug& cp) {
              cp.fm_data[FM_DATA_SIZE - 1] = 0;
@@ -174,7 +174,7 @@ TEST(CodeplugDiff, BytesOutsideEveryRecordAreNeverHidden) {
     // Reserved bytes inside a kept record are part of the record, not reported.
     b[OFFSET_CONTACTS + contact_map::RESERVED_6] = 0x00;
     EXPECT_EQ(lines(diff_images(a, b)),
-              QStringList({"~ bytes 0x011B3-0x011B3 (channel area, 1 bytes)",
+              QStringList({"~ bytes 0x011B3-0x011B3 (channel area, 1 byte)",
                            "~ bytes 0x013E0-0x013E4 (channel area, 5 bytes)"}));
 }
 

@@ -74,7 +74,7 @@ TEST(Parser, DiagnosticLinesAndRawBlocks) {
     QStringList lines;
     Codeplug cp = parse_quietly(img.data, &lines);
     EXPECT_EQ(lines, (QStringList{"Parsing radio settings...", "Detected beta41+ layout: True", "Parsing channels...",
-                                  "Parsed 1 channels", "Parsing contacts...", "Parsed 1 contacts",
+                                  "Parsed 1 channel", "Parsing contacts...", "Parsed 1 contact",
                                   "Parsing group lists...", "Parsed 0 group lists", "Parsing zones...",
                                   "Parsed 0 zones", "Parsing encryption keys...", "Parsed 0 encryption keys",
                                   "Resolving UUID references..."}));

@@ -5,6 +5,7 @@
 #include "gui/dialogs/radio_dialog.h"
 #include "gui/theme.h"
 #include "kv8m_codeplug/addressbook_text.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/global_contacts.h"
 
 #include <QComboBox>
@@ -217,7 +218,7 @@ void RadioAddressBookDialog::update_selection() {
     const qsizetype kept = AddressBookWriteThread::fit_image(image, ADDRESSBOOK_MAX_DATA);
     if (kept >= 0) sent = kept;
     heading_label->setText(sent == database->size()
-                               ? QStringLiteral("Upload %1 contacts to radio").arg(thousands(sent))
+                               ? QStringLiteral("Upload %1 to radio").arg(count_text_thousands(sent, QStringLiteral("contact")))
                                : QStringLiteral("Upload %1 of %2 contacts").arg(thousands(sent), thousands(database->size())));
     const bool remembered = !_remembered_choice.isEmpty() && _choice_text() == _remembered_choice;
     choice_group->setTitle(remembered ? QStringLiteral("Contacts to write (remembered from last time)")
@@ -261,8 +262,8 @@ void RadioAddressBookDialog::start_write() {
     } else {
         const auto answer = prompts().question(
             this, "Confirm Write",
-            QStringLiteral("Write %1 contacts to radio via %2?\n\nThis will overwrite the existing address book on the radio.")
-                .arg(thousands(qsizetype(_selection.size())), port_name),
+            QStringLiteral("Write %1 to radio via %2?\n\nThis will overwrite the existing address book on the radio.")
+                .arg(count_text_thousands(qsizetype(_selection.size()), QStringLiteral("contact")), port_name),
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes) return;
     }

@@ -6,6 +6,7 @@
 #include "gui/tab_helpers.h"
 #include "gui/dialogs/radio_addressbook_dialog.h"
 #include "kv8m_codeplug/addressbook_text.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/global_contacts.h"
 #include "kv8m_uart/kv8m_uart.h"
 
@@ -173,14 +174,16 @@ void ImportWorker::execute() {
         const QString warning = report.header_warning();
         if (!warning.isEmpty()) notes += QStringLiteral("\n\n") + QString(warning).remove(QRegularExpression("^Warning: "));
         if (report.not_loaded > 0)
-            notes += QStringLiteral("\n\n%1 more rows were not loaded: an address book holds at most %2 contacts.")
-                         .arg(thousands(report.not_loaded), thousands(max_contacts));
+            notes += (report.not_loaded == 1 ? QStringLiteral("\n\n1 more row was not loaded: ")
+                                              : QStringLiteral("\n\n%1 more rows were not loaded: ")
+                                                    .arg(thousands(report.not_loaded))) +
+                     QStringLiteral("an address book holds at most %1 contacts.").arg(thousands(max_contacts));
         if (book->empty()) {
             emit import_complete(nullptr, QStringLiteral("No valid contacts found in CSV file.") + notes);
             return;
         }
         const qsizetype n = book->size();
-        emit import_complete(std::move(book), QStringLiteral("Successfully imported %1 contacts!").arg(thousands(n)) + notes);
+        emit import_complete(std::move(book), QStringLiteral("Successfully imported %1!").arg(count_text_thousands(n, QStringLiteral("contact"))) + notes);
     } catch (const std::exception& e) {
         emit import_complete(nullptr, QStringLiteral("Import failed: %1").arg(error_text(e)));
     }
@@ -650,16 +653,16 @@ void AddressBookWidget::_update_stats() {
     const qsizetype shown = table_model->displayed_count();
     const qsizetype available = table_model->total_contacts();
     if (filtered_contacts) {
+        const QString out_of = count_text_thousands(total, QStringLiteral("total contact"));
         if (shown < available)
-            stats_label->setText(QStringLiteral("Showing %1 of %2 matches (out of %3 total contacts)")
-                                     .arg(thousands(shown), thousands(available), thousands(total)));
+            stats_label->setText(QStringLiteral("Showing %1 of %2 matches (out of %3)")
+                                     .arg(thousands(shown), thousands(available), out_of));
         else if (available == 0)
-            stats_label->setText(QStringLiteral("No matches (out of %1 total contacts)").arg(thousands(total)));
+            stats_label->setText(QStringLiteral("No matches (out of %1)").arg(out_of));
         else if (available == 1)
-            stats_label->setText(QStringLiteral("Showing the only match (out of %1 total contacts)").arg(thousands(total)));
+            stats_label->setText(QStringLiteral("Showing the only match (out of %1)").arg(out_of));
         else
-            stats_label->setText(QStringLiteral("Showing all %1 matches (out of %2 total contacts)")
-                                     .arg(thousands(available), thousands(total)));
+            stats_label->setText(QStringLiteral("Showing all %1 matches (out of %2)").arg(thousands(available), out_of));
     } else if (shown < total) {
         stats_label->setText(QStringLiteral("Showing %1 of %2 contacts").arg(thousands(shown), thousands(total)));
     } else {
@@ -695,13 +698,15 @@ void AddressBookWidget::export_csv() {
         return;
     }
     prompts().information(this, "Export Successful",
-                          QStringLiteral("Exported %1 contacts to:\n%2").arg(thousands(database->size()), path));
+                          QStringLiteral("Exported %1 to:\n%2")
+                              .arg(count_text_thousands(database->size(), QStringLiteral("contact")), path));
 }
 
 void AddressBookWidget::clear_all() {
     const auto answer =
         prompts().question(this, "Clear Address Book",
-                           QStringLiteral("Delete all %1 contacts?").arg(thousands(database->size())),
+                           database->size() == 1 ? QStringLiteral("Delete the only contact?")
+                                                 : QStringLiteral("Delete all %1 contacts?").arg(thousands(database->size())),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     _replace_book(nullptr);

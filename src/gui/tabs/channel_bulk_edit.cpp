@@ -4,6 +4,7 @@
 #include "gui/tabs/channel_table.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/dropdowns.h"
 #include "kv8m_codeplug/errors.h"
 
@@ -318,12 +319,12 @@ ChannelBulkEditDialog::ChannelBulkEditDialog(QWidget* parent, const Codeplug& co
                                              const std::vector<ChannelPtr>& channels)
     : QDialog(parent), _count(int(channels.size())) {
     for (const ChannelPtr& c : channels) _digital += c->is_digital() ? 1 : 0;
-    setWindowTitle(QStringLiteral("Edit %1 Channels").arg(channels.size()));
+    setWindowTitle(QStringLiteral("Edit %1").arg(count_text(qint64(channels.size()), QStringLiteral("Channel"))));
     setObjectName("channel_bulk_edit");
     auto* layout = new QVBoxLayout(this);
     const int digital = _digital;
     auto* intro = new QLabel(
-        QStringLiteral("Editing %1 channels (%2 digital, %3 analog). Each field shows the value the channels share, "
+        QStringLiteral("Editing %1 (%2 digital, %3 analog). Each field shows the value the channels share, "
                        "or %4 where they differ; only the fields you change are applied. Digital (DMR) fields "
                        "apply to digital channels only, analog fields to analog channels only.")
             .arg(channels.size())

@@ -1,6 +1,7 @@
 #include "gui/tabs/channel_details_panel.h"
 
 #include "gui/tabs/channel_table.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/where_used.h"
 
 #include "gui/dialogs/options_dialog.h"
@@ -379,8 +380,8 @@ void ChannelDetailsPanel::populate_contact_dropdown() {
 
 void ChannelDetailsPanel::populate_group_list_dropdown() {
     set_reference_entries(group_list_combo, _codeplug, &Codeplug::get_active_group_lists, [](const GroupList& g) {
-        return QStringLiteral("%1: %2 [%3 contacts]")
-            .arg(QString::number(g.index), g.name, QString::number(g.contacts.size()));
+        return QStringLiteral("%1: %2 [%3]")
+            .arg(QString::number(g.index), g.name, count_text(g.contacts.size(), QStringLiteral("contact")));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/errors.h"
 
 #include <QAction>
@@ -936,7 +937,9 @@ void ChannelTableWidget::edit_selected() {
     reload_current_channel_details();
     commit_edit(chosen.size() == 1 ? QStringLiteral("Edit Channel \"%1\"").arg(chosen.front()->name)
                                    : QStringLiteral("Edit %1 Channels").arg(chosen.size()));
-    QString text = QStringLiteral("Edited %1 of %2 channels.").arg(result.channels).arg(chosen.size());
+    QString text = QStringLiteral("Edited %1 of %2.")
+                       .arg(result.channels)
+                       .arg(count_text(qint64(chosen.size()), QStringLiteral("channel")));
     if (!result.skipped.isEmpty()) {
         QStringList lines;
         for (const auto& [label, count] : result.skipped)
@@ -1078,10 +1081,10 @@ void ChannelTableWidget::add_selected_to_zone() {
     }
     if (zone->channels.size() + adding.size() > MAX_ZONE_CHANNELS) {
         prompts().warning(this, "Add to Zone",
-                          QStringLiteral("Nothing was changed: zone \"%1\" holds %2 channels, and %3 more would pass "
+                          QStringLiteral("Nothing was changed: zone \"%1\" holds %2, and %3 more would pass "
                                          "the %4 a zone can hold.")
                               .arg(zone->name)
-                              .arg(zone->channels.size())
+                              .arg(count_text(zone->channels.size(), QStringLiteral("channel")))
                               .arg(adding.size())
                               .arg(MAX_ZONE_CHANNELS));
         return;

@@ -5,6 +5,7 @@
 #include "gui/tab_helpers.h"
 #include "gui/theme.h"
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/count_text.h"
 
 #include <QBrush>
 #include <QColor>
@@ -288,11 +289,11 @@ void MessageWidget::read_from_radio() {
     if (!store) return;
     load_message_store(*store);
     prompts().information(this, "Success",
-                          QStringLiteral("Loaded %1 presets, %2 drafts, %3 inbox, %4 outbox messages.")
-                              .arg(store->get_active_presets().size())
-                              .arg(store->get_active_drafts().size())
-                              .arg(store->get_active_inbox().size())
-                              .arg(store->get_active_outbox().size()));
+                          QStringLiteral("Loaded %1, %2, %3 and %4.")
+                              .arg(count_text(store->get_active_presets().size(), QStringLiteral("preset")),
+                                   count_text(store->get_active_drafts().size(), QStringLiteral("draft")),
+                                   count_text(store->get_active_inbox().size(), QStringLiteral("inbox message")),
+                                   count_text(store->get_active_outbox().size(), QStringLiteral("outbox message"))));
 }
 
 void MessageWidget::write_to_radio() {

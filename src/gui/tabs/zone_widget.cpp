@@ -4,6 +4,7 @@
 #include "gui/record_usage.h"
 #include "gui/tab_helpers.h"
 #include "kv8m_codeplug/constants.h"
+#include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/errors.h"
 
 #include <QGroupBox>
@@ -409,9 +410,8 @@ void ZoneWidget::add_channels_to_zone() {
     const int n = int(_current_zone->channels.size());
     if (n + k > MAX_ZONE_CHANNELS) {
         prompts().warning(this, "Too Many Channels",
-                          QStringLiteral("Cannot add %1 channels.\nZone has %2 channels, maximum is %3.")
-                              .arg(k)
-                              .arg(n)
+                          QStringLiteral("Cannot add %1.\nZone has %2, maximum is %3.")
+                              .arg(count_text(k, QStringLiteral("channel")), count_text(n, QStringLiteral("channel")))
                               .arg(MAX_ZONE_CHANNELS));
         return;
     }
