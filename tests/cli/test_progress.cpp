@@ -13,7 +13,11 @@ namespace {
 // A progress line writing into a temporary file, on a clock the test sets.
 struct Capture {
     explicit Capture(ProgressLine::Mode mode) : file(std::tmpfile()), line(file, mode, [this] { return now_ms; }) {}
-    ~Capture() { std::fclose(file); }
+    // The line ends before its file closes: its destructor may still write.
+    ~Capture() {
+        line.finish();
+        std::fclose(file);
+    }
     QString text() {
         std::fflush(file);
         std::rewind(file);
