@@ -4,6 +4,7 @@
 
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/tones.h"
 
@@ -80,6 +81,13 @@ public:
         if (!v.isString() || !parse_enum(v.toString(), out)) bad(field);
     }
 
+    // An enumeration by its member's name.
+    void option(const QString& field, qint64& out, bool (*parse)(const QString&, qint64&)) const {
+        const QJsonValue v = _o.value(field);
+        if (v.isUndefined()) return;
+        if (!v.isString() || !parse(v.toString(), out)) bad(field);
+    }
+
     void tone(const QString& field, std::optional<QString>& out) const {
         const QJsonValue v = _o.value(field);
         if (v.isUndefined()) return;
@@ -121,6 +129,42 @@ public:
         for (const QJsonValue& item : v.toArray()) {
             if (!item.isBool()) bad(field);
             out << item.toBool();
+        }
+    }
+
+    // The fields of a record's field table.
+    template <typename R>
+    void fields(const std::vector<RecordField<R>>& table, R& out) const {
+        for (const RecordField<R>& f : table) {
+            const QString key = QLatin1String(f.name);
+            switch (f.type) {
+            case FieldType::TEXT: {
+                QString v = f.get_text(out);
+                text(key, v);
+                f.set_text(out, v);
+                break;
+            }
+            case FieldType::NUMBER: {
+                qint64 v = f.get(out);
+                if (f.json_ranged) {
+                    ranged(key, v, f.min, f.max);
+                } else if (f.json_int64) {
+                    integer(key, v);
+                } else {
+                    int n = int(v);
+                    integer(key, n);
+                    v = n;
+                }
+                f.set(out, v);
+                break;
+            }
+            case FieldType::OPTION: {
+                qint64 v = f.get(out);
+                option(key, v, f.parse_option);
+                f.set(out, v);
+                break;
+            }
+            }
         }
     }
 
@@ -179,12 +223,23 @@ QJsonObject channel_to_json(const Channel& c) {
     };
 }
 
+// Adds the fields of a record's field table.
+template <typename R>
+void insert_fields(QJsonObject& o, const std::vector<RecordField<R>>& table, const R& rec) {
+    for (const RecordField<R>& f : table) {
+        const QString key = QLatin1String(f.name);
+        switch (f.type) {
+        case FieldType::TEXT: o.insert(key, f.get_text(rec)); break;
+        case FieldType::NUMBER: o.insert(key, f.get(rec)); break;
+        case FieldType::OPTION: o.insert(key, f.option_name(f.get(rec))); break;
+        }
+    }
+}
+
 QJsonObject contact_to_json(const Contact& c) {
-    return QJsonObject{{"uuid", c.uuid},
-                       {"index", c.index},
-                       {"name", c.name},
-                       {"contact_type", enum_name(c.contact_type)},
-                       {"dmr_id", c.dmr_id}};
+    QJsonObject o{{"uuid", c.uuid}, {"index", c.index}};
+    insert_fields(o, contact_field_table(), c);
+    return o;
 }
 
 QJsonObject group_list_to_json(const GroupList& g) {
@@ -264,9 +319,7 @@ Contact contact_from_json(const QJsonObject& o) {
     Contact c;
     r.uuid(c.uuid);
     r.integer("index", c.index);
-    r.text("name", c.name);
-    r.member("contact_type", c.contact_type);
-    r.integer("dmr_id", c.dmr_id);  // checked by Contact::make
+    r.fields(contact_field_table(), c);
     return Contact::make(std::move(c));
 }
 
@@ -418,6 +471,14 @@ void report_cuts(const QJsonObject& o, const char* list, const std::vector<Ptr>&
     }
 }
 
+// The same for every text field of a record's field table.
+template <typename Ptr, typename R>
+void report_cuts(const QJsonObject& o, const char* list, const std::vector<Ptr>& records, const char* kind,
+                 const std::vector<RecordField<R>>& table, QStringList& warnings) {
+    for (const RecordField<R>& f : table)
+        if (f.type == FieldType::TEXT) report_cuts(o, list, records, kind, f.name, f.text, f.width, warnings);
+}
+
 }  // namespace
 
 void records_from_json(const QJsonObject& o, Codeplug& cp, QStringList* warnings) {
@@ -430,7 +491,7 @@ void records_from_json(const QJsonObject& o, Codeplug& cp, QStringList* warnings
     check_references(cp);
     if (!warnings) return;
     report_cuts(o, "channels", cp.channels, "channel", "name", &Channel::name, channel_map::NAME_SIZE, *warnings);
-    report_cuts(o, "contacts", cp.contacts, "contact", "name", &Contact::name, contact_map::NAME_SIZE, *warnings);
+    report_cuts(o, "contacts", cp.contacts, "contact", contact_field_table(), *warnings);
     report_cuts(o, "group_lists", cp.group_lists, "group list", "name", &GroupList::name, group_list_map::NAME_SIZE,
                 *warnings);
     report_cuts(o, "zones", cp.zones, "zone", "name", &Zone::name, zone_map::NAME_SIZE, *warnings);

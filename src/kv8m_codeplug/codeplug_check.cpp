@@ -5,6 +5,7 @@
 #include "kv8m_codeplug/config_block.h"
 #include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/dropdowns.h"
+#include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/tones.h"
@@ -267,6 +268,24 @@ private:
                       .arg(choices_text(table)));
     }
 
+    // The table's rules: a text field is a name the record cannot be without (the
+    // first text field) or a text the radio shows; a number lies in its range.
+    template <typename R>
+    void check_fields(const RecordRef& r, const std::vector<RecordField<R>>& table, const R& rec) {
+        bool first_text = true;
+        for (const RecordField<R>& f : table) {
+            switch (f.type) {
+            case FieldType::TEXT:
+                if (first_text) check_name(r, f.name, f.get_text(rec), f.width);
+                else check_text(r, f.name, f.get_text(rec), f.width);
+                first_text = false;
+                break;
+            case FieldType::NUMBER: check_range(r, f.name, f.get(rec), f.min, f.max); break;
+            case FieldType::OPTION: break;
+            }
+        }
+    }
+
     void check_range(const RecordRef& r, const char* field, qint64 value, qint64 min, qint64 max) {
         if (value < min || value > max)
             error("value_out_of_range", r, QString::fromLatin1(field),
@@ -349,8 +368,7 @@ private:
             const Contact& c = *_cp.contacts[i];
             if (c.is_empty()) continue;
             const RecordRef r{RecordKind::CONTACT, _contact_rows[i], c.name, c.uuid};
-            check_name(r, "name", c.name, contact_map::NAME_SIZE);
-            check_range(r, "dmr_id", c.dmr_id, 0, MAX_DMR_ID);
+            check_fields(r, contact_field_table(), c);
             if (!_used_contacts.contains(c.uuid))
                 add(Severity::INFO, "unused_contact", r, QString(),
                     QStringLiteral("no channel or group list uses this contact"));

@@ -5,6 +5,7 @@
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/fm_radio.h"
 #include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 
 #include <QHash>
@@ -25,6 +26,7 @@ struct Value {
     QString text;
     QList<int> list;
     QString (*words)(const Value&) = nullptr;
+    QString (*option_name)(qint64) = nullptr;  // an enumeration's member names (as_option)
 
     bool operator==(const Value& o) const { return number == o.number && text == o.text && list == o.list; }
 };
@@ -57,6 +59,7 @@ QString as_positions(const Value& v) {
 }
 template <typename E>
 QString as_enum(const Value& v) { return enum_name(E(v.number)); }
+QString as_option(const Value& v) { return v.option_name(v.number); }
 
 Value number(qint64 n, QString (*words)(const Value&) = as_number) { return {n, {}, {}, words}; }
 Value text(const QString& s, QString (*words)(const Value&) = as_quoted) { return {0, s, {}, words}; }
@@ -126,9 +129,22 @@ Fields channel_fields(const Side& side, const Channel& c) {
     };
 }
 
-Fields contact_fields(const Contact& c) {
-    return {{"name", text(c.name)}, {"contact_type", enumerated(c.contact_type)}, {"dmr_id", number(c.dmr_id)}};
+// The fields of a record's field table, compared as the table describes them.
+template <typename R>
+Fields table_fields(const std::vector<RecordField<R>>& table, const R& rec) {
+    Fields out;
+    out.reserve(table.size());
+    for (const RecordField<R>& f : table) {
+        switch (f.type) {
+        case FieldType::TEXT: out.emplace_back(f.name, text(f.get_text(rec))); break;
+        case FieldType::NUMBER: out.emplace_back(f.name, number(f.get(rec))); break;
+        case FieldType::OPTION: out.emplace_back(f.name, Value{f.get(rec), {}, {}, as_option, f.option_name}); break;
+        }
+    }
+    return out;
 }
+
+Fields contact_fields(const Contact& c) { return table_fields(contact_field_table(), c); }
 
 Fields group_list_fields(const Side& side, const GroupList& g) {
     QStringList members;

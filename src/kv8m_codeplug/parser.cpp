@@ -7,6 +7,7 @@
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/legacy.h"
+#include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/tones.h"
 
@@ -57,14 +58,6 @@ AnalogModulation modulation_of(int bits_value) {
 }
 
 ToneText tone_at(const char* rec, int offset) { return decode_subaudio(read_u16(rec, offset)); }
-
-ContactType contact_type_of(uint8_t b) {
-    switch (b) {
-        case CONTACT_TYPE_PRIVATE: return ContactType::PRIVATE;
-        case CONTACT_TYPE_ALL_CALL: return ContactType::ALL_CALL;
-        default: return ContactType::GROUP;
-    }
-}
 
 EncryptionType enc_type_of(uint8_t b) {
     switch (b) {
@@ -341,9 +334,7 @@ std::optional<Contact> CodeplugParser::parse_contact(int index) const {
     try {
         Contact fields;
         fields.index = index + 1;
-        fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
-        fields.contact_type = contact_type_of(type);
-        fields.dmr_id = decode_bcd(rec + m::DMR_ID);
+        read_record_fields(contact_field_table(), rec, fields);  // the type byte is 0 to 2 here
         return Contact::make(std::move(fields));
     } catch (const std::exception& e) {
         warn("contact", index, e);

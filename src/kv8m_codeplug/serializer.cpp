@@ -4,6 +4,7 @@
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/config_block.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/tones.h"
 
@@ -251,9 +252,7 @@ QByteArray CodeplugSerializer::serialize_contact(const Contact& contact) {
     if (contact.is_empty()) return rec;
     char* p = rec.data();
     write_u8(p, ct::RESERVED_0, 0x00);
-    write_u8(p, ct::TYPE, uint8_t(contact.contact_type));
-    encode_bcd(quint64(contact.dmr_id), p + ct::DMR_ID);
-    write_fixed_text(p + ct::NAME, contact.name, ct::NAME_SIZE);
+    write_record_fields(contact_field_table(), contact, p);
     return rec;
 }
 
