@@ -258,11 +258,9 @@ QJsonObject zone_to_json(const Zone& z) {
 }
 
 QJsonObject encryption_key_to_json(const EncryptionKey& k) {
-    return QJsonObject{{"uuid", k.uuid},
-                       {"index", k.index},
-                       {"alias", k.alias},
-                       {"enc_type", enum_name(k.enc_type)},
-                       {"value", k.value}};
+    QJsonObject o{{"uuid", k.uuid}, {"index", k.index}};
+    insert_fields(o, encryption_key_field_table(), k);
+    return o;
 }
 
 QJsonObject records_to_json(const Codeplug& cp) {
@@ -371,9 +369,7 @@ EncryptionKey encryption_key_from_json(const QJsonObject& o) {
     EncryptionKey k;
     r.uuid(k.uuid);
     r.integer("index", k.index);
-    r.text("alias", k.alias);
-    r.member("enc_type", k.enc_type);
-    r.text("value", k.value);
+    r.fields(encryption_key_field_table(), k);
     return EncryptionKey::make(std::move(k));
 }
 
@@ -476,7 +472,7 @@ template <typename Ptr, typename R>
 void report_cuts(const QJsonObject& o, const char* list, const std::vector<Ptr>& records, const char* kind,
                  const std::vector<RecordField<R>>& table, QStringList& warnings) {
     for (const RecordField<R>& f : table)
-        if (f.type == FieldType::TEXT) report_cuts(o, list, records, kind, f.name, f.text, f.width, warnings);
+        if (f.codec == FieldCodec::TEXT) report_cuts(o, list, records, kind, f.name, f.text, f.width, warnings);
 }
 
 }  // namespace
@@ -495,8 +491,7 @@ void records_from_json(const QJsonObject& o, Codeplug& cp, QStringList* warnings
     report_cuts(o, "group_lists", cp.group_lists, "group list", "name", &GroupList::name, group_list_map::NAME_SIZE,
                 *warnings);
     report_cuts(o, "zones", cp.zones, "zone", "name", &Zone::name, zone_map::NAME_SIZE, *warnings);
-    report_cuts(o, "encryption_keys", cp.encryption_keys, "encryption key", "alias", &EncryptionKey::alias,
-                key_map::ALIAS_SIZE, *warnings);
+    report_cuts(o, "encryption_keys", cp.encryption_keys, "encryption key", encryption_key_field_table(), *warnings);
     // A value longer than its type holds loses its last digits; the value itself is
     // not shown.
     const QJsonArray keys = o.value(QLatin1String("encryption_keys")).toArray();

@@ -269,13 +269,15 @@ private:
     }
 
     // The table's rules: a text field is a name the record cannot be without (the
-    // first text field) or a text the radio shows; a number lies in its range.
+    // first text field) or a text the radio shows; a number lies in its range. Hex
+    // digits have the kind's own rule.
     template <typename R>
     void check_fields(const RecordRef& r, const std::vector<RecordField<R>>& table, const R& rec) {
         bool first_text = true;
         for (const RecordField<R>& f : table) {
             switch (f.type) {
             case FieldType::TEXT:
+                if (f.codec != FieldCodec::TEXT) break;
                 if (first_text) check_name(r, f.name, f.get_text(rec), f.width);
                 else check_text(r, f.name, f.get_text(rec), f.width);
                 first_text = false;
@@ -420,7 +422,7 @@ private:
             if (i >= size_t(MAX_KEPT_KEYS) && !k.is_empty()) kept = int(i) + 1;
             if (k.is_empty()) continue;
             const RecordRef r{RecordKind::ENCRYPTION_KEY, _key_rows[i], k.alias, k.uuid};
-            check_name(r, "alias", k.alias, key_map::ALIAS_SIZE);
+            check_fields(r, encryption_key_field_table(), k);
             const QString problem = key_value_problem(k);
             if (!problem.isEmpty()) error("invalid_key_value", r, QStringLiteral("value"), problem);
             if (!_used_keys.contains(k.uuid))

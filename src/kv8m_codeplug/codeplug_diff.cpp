@@ -136,7 +136,10 @@ Fields table_fields(const std::vector<RecordField<R>>& table, const R& rec) {
     out.reserve(table.size());
     for (const RecordField<R>& f : table) {
         switch (f.type) {
-        case FieldType::TEXT: out.emplace_back(f.name, text(f.get_text(rec))); break;
+        // A text is shown quoted; hex digits bare, "none" when there are none.
+        case FieldType::TEXT:
+            out.emplace_back(f.name, text(f.get_text(rec), f.codec == FieldCodec::HEX ? as_text_or_none : as_quoted));
+            break;
         case FieldType::NUMBER: out.emplace_back(f.name, number(f.get(rec))); break;
         case FieldType::OPTION: out.emplace_back(f.name, Value{f.get(rec), {}, {}, as_option, f.option_name}); break;
         }
@@ -167,9 +170,7 @@ Fields zone_fields(const Side& side, const Zone& z) {
             {"cur_ch", text(QStringLiteral("%1, %2").arg(z.cur_ch[0]).arg(z.cur_ch[1]), as_text_or_none)}};
 }
 
-Fields key_fields(const EncryptionKey& k) {
-    return {{"alias", text(k.alias)}, {"enc_type", enumerated(k.enc_type)}, {"value", text(k.value, as_text_or_none)}};
-}
+Fields key_fields(const EncryptionKey& k) { return table_fields(encryption_key_field_table(), k); }
 
 std::vector<FieldChange> changed(const Fields& a, const Fields& b) {
     std::vector<FieldChange> out;

@@ -59,14 +59,6 @@ AnalogModulation modulation_of(int bits_value) {
 
 ToneText tone_at(const char* rec, int offset) { return decode_subaudio(read_u16(rec, offset)); }
 
-EncryptionType enc_type_of(uint8_t b) {
-    switch (b) {
-        case 1: return EncryptionType::AES_128;
-        case 2: return EncryptionType::AES_256;
-        default: return EncryptionType::ARC;
-    }
-}
-
 // What keeps stored BCD bytes from reading back as they stand: a digit A-E (the
 // whole ID reads as 0) or a digit F (read as 0). Four 0xFF bytes are an unset ID.
 std::optional<UnreadableId::Problem> bcd_problem(const char* p) {
@@ -419,19 +411,9 @@ std::optional<EncryptionKey> CodeplugParser::parse_encryption_key(int index) con
     try {
         EncryptionKey fields;
         fields.index = index;
-        fields.enc_type = enc_type_of(type);
-        fields.alias = decode_fixed_text(rec + m::ALIAS, m::ALIAS_SIZE);
+        read_record_fields(encryption_key_field_table(), rec, fields);  // the type byte is 0 to 2 here
         if (fields.alias.isEmpty()) return std::nullopt;
-        static const char HEX[] = "0123456789ABCDEF";
-        QString value;
-        for (int i = 0; i < m::VALUE_SIZE; ++i) {
-            const uint8_t b = read_u8(rec, m::VALUE + i);
-            if (b == EMPTY_BYTE) break;
-            value += QChar(HEX[b >> 4]);
-            value += QChar(HEX[b & 0xF]);
-        }
-        value.truncate(fields.get_expected_length());
-        fields.value = value;
+        // make() cuts the value to the digits its type holds.
         return EncryptionKey::make(std::move(fields));
     } catch (const std::exception& e) {
         warn("encryption key", index, e);

@@ -5,6 +5,8 @@
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/record_layout.h"
 
+#include <cstring>
+
 namespace kv8m {
 namespace {
 
@@ -62,7 +64,37 @@ RecordField<R> text_field(const char* name, int offset, int width, QString R::*m
 
 constexpr qint64 MAX_DMR_ID = 16777215;  // 24 bits
 
+int hex_nibble(QChar c) {
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return 0xF;
+}
+
 }  // namespace
+
+QByteArray hex_digit_bytes(const QString& value, int size) {
+    QByteArray bytes(size, char(0xFF));
+    const QString digits = value.toUpper();
+    for (int i = 0; i < 2 * size; i += 2) {
+        const int hi = i < digits.size() ? hex_nibble(digits[i]) : 0xF;
+        const int lo = i + 1 < digits.size() ? hex_nibble(digits[i + 1]) : 0xF;
+        bytes[i / 2] = char((hi << 4) | lo);
+    }
+    return bytes;
+}
+
+QString read_hex_digits(const char* p, int size) {
+    static const char HEX[] = "0123456789ABCDEF";
+    QString value;
+    for (int i = 0; i < size; ++i) {
+        const uint8_t b = read_u8(p, i);
+        if (b == 0xFF) break;
+        value += QChar(HEX[b >> 4]);
+        value += QChar(HEX[b & 0xF]);
+    }
+    return value;
+}
 
 const std::vector<ContactField>& contact_field_table() {
     namespace m = contact_map;
@@ -75,11 +107,26 @@ const std::vector<ContactField>& contact_field_table() {
     return fields;
 }
 
+const std::vector<EncryptionKeyField>& encryption_key_field_table() {
+    namespace m = key_map;
+    static const std::vector<EncryptionKeyField> fields = [] {
+        std::vector<EncryptionKeyField> f = {
+            KV8M_TEXT_FIELD(EncryptionKey, alias, m::ALIAS, m::ALIAS_SIZE, "Alias"),
+            KV8M_OPTION_FIELD(EncryptionKey, enc_type, m::TYPE, "Type"),
+            KV8M_TEXT_FIELD(EncryptionKey, value, m::VALUE, m::VALUE_SIZE, "Value"),
+        };
+        f.back().codec = FieldCodec::HEX;
+        return f;
+    }();
+    return fields;
+}
+
 template <typename Record>
 void read_record_fields(const std::vector<RecordField<Record>>& fields, const char* rec, Record& out) {
     for (const RecordField<Record>& f : fields) {
         switch (f.codec) {
         case FieldCodec::TEXT: f.set_text(out, decode_fixed_text(rec + f.offset, f.width)); break;
+        case FieldCodec::HEX: f.set_text(out, read_hex_digits(rec + f.offset, f.width)); break;
         case FieldCodec::BCD: f.set(out, qint64(decode_bcd(rec + f.offset))); break;
         case FieldCodec::U8: f.set(out, qint64(bits(read_u8(rec, f.offset), f.shift, f.mask))); break;
         }
@@ -91,6 +138,11 @@ void write_record_fields(const std::vector<RecordField<Record>>& fields, const R
     for (const RecordField<Record>& f : fields) {
         switch (f.codec) {
         case FieldCodec::TEXT: write_fixed_text(rec + f.offset, f.get_text(in), f.width); break;
+        case FieldCodec::HEX: {
+            const QByteArray bytes = hex_digit_bytes(f.get_text(in), f.width);
+            std::memcpy(rec + f.offset, bytes.constData(), size_t(f.width));
+            break;
+        }
         case FieldCodec::BCD: encode_bcd(quint64(f.get(in)), rec + f.offset); break;
         case FieldCodec::U8: {
             // Bits of the byte outside the field are kept.
@@ -104,5 +156,7 @@ void write_record_fields(const std::vector<RecordField<Record>>& fields, const R
 
 template void read_record_fields(const std::vector<ContactField>&, const char*, Contact&);
 template void write_record_fields(const std::vector<ContactField>&, const Contact&, char*);
+template void read_record_fields(const std::vector<EncryptionKeyField>&, const char*, EncryptionKey&);
+template void write_record_fields(const std::vector<EncryptionKeyField>&, const EncryptionKey&, char*);
 
 }  // namespace kv8m

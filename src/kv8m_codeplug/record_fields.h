@@ -17,6 +17,7 @@ enum class FieldCodec {
     U8,    // one byte, or the bits (shift, mask) of one byte
     BCD,   // four-byte BCD number
     TEXT,  // fixed-width text (GBK, 0xFF fill)
+    HEX,   // hex digits, two to a byte, high nibble first; 0xFF ends them
 };
 
 // What the member holds.
@@ -55,9 +56,19 @@ struct RecordField {
 };
 
 using ContactField = RecordField<Contact>;
+using EncryptionKeyField = RecordField<EncryptionKey>;
 
-// The fields of a contact record, in record order of the JSON document.
+// The fields of each record kind, in the order the diff lists them. Fields that
+// refer to other records, and bytes that mark a slot as used, stay with the reader
+// and the writer of the kind.
 const std::vector<ContactField>& contact_field_table();
+const std::vector<EncryptionKeyField>& encryption_key_field_table();
+
+// HEX fields: `size` bytes holding the upper-cased digits of `value`; a character
+// that is no hex digit is nibble 0xF, and missing nibbles are 0xF.
+QByteArray hex_digit_bytes(const QString& value, int size);
+// The digits up to the first 0xFF byte.
+QString read_hex_digits(const char* p, int size);
 
 // Reads and writes the table's fields of one record of the current layout.
 template <typename Record>

@@ -23,7 +23,6 @@ namespace zn = zone_map;
 namespace ek = key_map;
 
 constexpr quint16 NO_CONTACT = 0xFFFF;
-constexpr int KEY_VALUE_NIBBLES = 2 * ek::VALUE_SIZE;
 // The key number byte holds slot + 1; the reader takes 0x00 and 0xFF as an empty
 // slot, so only numbers 1..254 survive a write and a read.
 constexpr int MAX_WRITABLE_KEYS = 254;
@@ -35,13 +34,6 @@ constexpr quint8 field(int value, int shift, int mask) { return quint8((value & 
 void put_block(QByteArray& image, int offset, int size, const QByteArray& block) {
     const int n = int(std::min<qsizetype>(size, block.size()));
     std::memcpy(image.data() + offset, block.constData(), size_t(n));
-}
-
-int hex_nibble(QChar c) {
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    return 0xF;
 }
 
 QString key_number_error(const EncryptionKey& key, int number) {
@@ -101,18 +93,8 @@ void check_limits(const Codeplug& cp) {
     }
 }
 
-// The value bytes as written: upper-cased digits, a character that is no hex digit
-// as nibble 0xF, missing nibbles 0xF.
-QByteArray key_value_bytes(const QString& value) {
-    QByteArray bytes(ek::VALUE_SIZE, char(EMPTY_BYTE));
-    const QString digits = value.toUpper();
-    for (int i = 0; i < KEY_VALUE_NIBBLES; i += 2) {
-        const int hi = i < digits.size() ? hex_nibble(digits[i]) : 0xF;
-        const int lo = i + 1 < digits.size() ? hex_nibble(digits[i + 1]) : 0xF;
-        bytes[i / 2] = char((hi << 4) | lo);
-    }
-    return bytes;
-}
+// The value bytes as written (see hex_digit_bytes).
+QByteArray key_value_bytes(const QString& value) { return hex_digit_bytes(value, ek::VALUE_SIZE); }
 
 void place_unplaced_channels(Codeplug& cp) {
     QSet<int> used = cp.get_used_positions();
@@ -316,12 +298,8 @@ QByteArray CodeplugSerializer::serialize_encryption_key(const EncryptionKey& key
     if (number < 1 || number > MAX_WRITABLE_KEYS) throw Error(key_number_error(key, number));
     char* p = rec.data();
     write_u8(p, ek::NUMBER, uint8_t(number));
-    write_u8(p, ek::TYPE, uint8_t(key.enc_type));
-    write_fixed_text(p + ek::ALIAS, key.alias, ek::ALIAS_SIZE);
-
-    // Missing digits are filled with nibble 0xF, so a short value ends in 0xFF bytes.
-    const QByteArray value = key_value_bytes(key.value);
-    std::memcpy(p + ek::VALUE, value.constData(), size_t(ek::VALUE_SIZE));
+    // Missing digits of the value are filled with nibble 0xF, so a short value ends in 0xFF bytes.
+    write_record_fields(encryption_key_field_table(), key, p);
     return rec;
 }
 
