@@ -243,7 +243,9 @@ QJsonObject contact_to_json(const Contact& c) {
 }
 
 QJsonObject group_list_to_json(const GroupList& g) {
-    return QJsonObject{{"uuid", g.uuid}, {"index", g.index}, {"name", g.name}, {"contacts", strings_to_json(g.contacts)}};
+    QJsonObject o{{"uuid", g.uuid}, {"index", g.index}, {"contacts", strings_to_json(g.contacts)}};
+    insert_fields(o, group_list_field_table(), g);
+    return o;
 }
 
 QJsonObject zone_to_json(const Zone& z) {
@@ -327,7 +329,7 @@ GroupList group_list_from_json(const QJsonObject& o) {
     GroupList g;
     r.uuid(g.uuid);
     r.integer("index", g.index);
-    r.text("name", g.name);
+    r.fields(group_list_field_table(), g);
     r.strings("contacts", g.contacts);
     if (g.contacts.size() > MAX_GROUP_LIST_IDS)
         throw Error(QStringLiteral("Invalid value for group_list.contacts: %1 contacts (a group list holds at most %2)")
@@ -488,8 +490,7 @@ void records_from_json(const QJsonObject& o, Codeplug& cp, QStringList* warnings
     if (!warnings) return;
     report_cuts(o, "channels", cp.channels, "channel", "name", &Channel::name, channel_map::NAME_SIZE, *warnings);
     report_cuts(o, "contacts", cp.contacts, "contact", contact_field_table(), *warnings);
-    report_cuts(o, "group_lists", cp.group_lists, "group list", "name", &GroupList::name, group_list_map::NAME_SIZE,
-                *warnings);
+    report_cuts(o, "group_lists", cp.group_lists, "group list", group_list_field_table(), *warnings);
     report_cuts(o, "zones", cp.zones, "zone", "name", &Zone::name, zone_map::NAME_SIZE, *warnings);
     report_cuts(o, "encryption_keys", cp.encryption_keys, "encryption key", encryption_key_field_table(), *warnings);
     // A value longer than its type holds loses its last digits; the value itself is

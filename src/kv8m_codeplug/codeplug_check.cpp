@@ -383,7 +383,7 @@ private:
             const GroupList& g = *_cp.group_lists[i];
             if (g.is_empty()) continue;
             const RecordRef r{RecordKind::GROUP_LIST, _group_list_rows[i], g.name, g.uuid};
-            check_name(r, "name", g.name, group_list_map::NAME_SIZE);
+            check_fields(r, group_list_field_table(), g);
             if (g.contacts.size() > MAX_GROUP_LIST_IDS)
                 error("too_many_members", r, QStringLiteral("contacts"),
                       QStringLiteral("%1 contacts; a group list keeps at most %2, the rest are lost on saving")

@@ -153,7 +153,9 @@ Fields group_list_fields(const Side& side, const GroupList& g) {
     QStringList members;
     for (const QString& uuid : g.contacts)
         if (const Contact* c = side.contacts.value(uuid)) members << contact_words(*c);
-    return {{"name", text(g.name)}, {"contacts", text(members.join(QStringLiteral(", ")), as_text_or_none)}};
+    Fields out = table_fields(group_list_field_table(), g);
+    out.emplace_back("contacts", text(members.join(QStringLiteral(", ")), as_text_or_none));
+    return out;
 }
 
 Fields zone_fields(const Side& side, const Zone& z) {

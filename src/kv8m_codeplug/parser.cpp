@@ -345,7 +345,7 @@ std::optional<ParsedGroupList> CodeplugParser::parse_group_list(int index, int /
     try {
         GroupList fields;
         fields.index = index + 1;
-        fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
+        read_record_fields(group_list_field_table(), rec, fields);
         if (fields.name.isEmpty()) return std::nullopt;
         ParsedGroupList out{GroupList::make(std::move(fields)), {}, {}};
         for (int i = 0; i < listsize; ++i) {

@@ -121,6 +121,14 @@ const std::vector<EncryptionKeyField>& encryption_key_field_table() {
     return fields;
 }
 
+const std::vector<GroupListField>& group_list_field_table() {
+    namespace m = group_list_map;
+    static const std::vector<GroupListField> fields = {
+        KV8M_TEXT_FIELD(GroupList, name, m::NAME, m::NAME_SIZE, "Name"),
+    };
+    return fields;
+}
+
 template <typename Record>
 void read_record_fields(const std::vector<RecordField<Record>>& fields, const char* rec, Record& out) {
     for (const RecordField<Record>& f : fields) {
@@ -156,6 +164,8 @@ void write_record_fields(const std::vector<RecordField<Record>>& fields, const R
 
 template void read_record_fields(const std::vector<ContactField>&, const char*, Contact&);
 template void write_record_fields(const std::vector<ContactField>&, const Contact&, char*);
+template void read_record_fields(const std::vector<GroupListField>&, const char*, GroupList&);
+template void write_record_fields(const std::vector<GroupListField>&, const GroupList&, char*);
 template void read_record_fields(const std::vector<EncryptionKeyField>&, const char*, EncryptionKey&);
 template void write_record_fields(const std::vector<EncryptionKeyField>&, const EncryptionKey&, char*);
 

@@ -245,7 +245,7 @@ QByteArray CodeplugSerializer::serialize_group_list(const GroupList& group_list,
     char* p = rec.data();
     write_u8(p, gl::RESERVED_0, 0x00);
     write_u8(p, gl::IN_USE, gl::IN_USE_MARK);
-    write_fixed_text(p + gl::NAME, group_list.name, gl::NAME_SIZE);
+    write_record_fields(group_list_field_table(), group_list, p);
     // Never write references past the record, whatever the caller passes.
     const int places = std::min(max_contacts, (group_list_size - gl::CONTACTS) / 2);
     int written = 0;
