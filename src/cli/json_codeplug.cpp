@@ -251,12 +251,13 @@ QJsonObject group_list_to_json(const GroupList& g) {
 QJsonObject zone_to_json(const Zone& z) {
     QJsonArray scan;
     for (bool b : z.scan_list) scan.append(b);
-    return QJsonObject{{"uuid", z.uuid},
-                       {"index", z.index},
-                       {"name", z.name},
-                       {"channels", strings_to_json(z.channels)},
-                       {"scan_list", scan},
-                       {"cur_ch", QJsonArray{z.cur_ch[0], z.cur_ch[1]}}};
+    QJsonObject o{{"uuid", z.uuid},
+                  {"index", z.index},
+                  {"channels", strings_to_json(z.channels)},
+                  {"scan_list", scan},
+                  {"cur_ch", QJsonArray{z.cur_ch[0], z.cur_ch[1]}}};
+    insert_fields(o, zone_field_table(), z);
+    return o;
 }
 
 QJsonObject encryption_key_to_json(const EncryptionKey& k) {
@@ -344,7 +345,7 @@ Zone zone_from_json(const QJsonObject& o) {
     Zone z;
     r.uuid(z.uuid);
     r.integer("index", z.index);
-    r.text("name", z.name);
+    r.fields(zone_field_table(), z);
     r.strings("channels", z.channels);
     r.booleans("scan_list", z.scan_list);
     if (z.channels.size() > MAX_ZONE_CHANNELS)
@@ -491,7 +492,7 @@ void records_from_json(const QJsonObject& o, Codeplug& cp, QStringList* warnings
     report_cuts(o, "channels", cp.channels, "channel", "name", &Channel::name, channel_map::NAME_SIZE, *warnings);
     report_cuts(o, "contacts", cp.contacts, "contact", contact_field_table(), *warnings);
     report_cuts(o, "group_lists", cp.group_lists, "group list", group_list_field_table(), *warnings);
-    report_cuts(o, "zones", cp.zones, "zone", "name", &Zone::name, zone_map::NAME_SIZE, *warnings);
+    report_cuts(o, "zones", cp.zones, "zone", zone_field_table(), *warnings);
     report_cuts(o, "encryption_keys", cp.encryption_keys, "encryption key", encryption_key_field_table(), *warnings);
     // A value longer than its type holds loses its last digits; the value itself is
     // not shown.

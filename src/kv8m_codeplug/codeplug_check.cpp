@@ -402,7 +402,7 @@ private:
             const Zone& z = *_cp.zones[i];
             if (z.is_empty()) continue;
             const RecordRef r{RecordKind::ZONE, _zone_rows[i], z.name, z.uuid};
-            check_name(r, "name", z.name, zone_map::NAME_SIZE);
+            check_fields(r, zone_field_table(), z);
             if (z.channels.size() > MAX_ZONE_CHANNELS)
                 error("too_many_members", r, QStringLiteral("channels"),
                       QStringLiteral("%1 channels; a zone keeps at most %2, the rest are lost on saving")

@@ -166,10 +166,11 @@ Fields zone_fields(const Side& side, const Zone& z) {
         members.list << *it;
         if (i < z.scan_list.size() && !z.scan_list[i]) no_scan.list << *it;
     }
-    return {{"name", text(z.name)},
-            {"channels", members},
-            {"not_in_scan", no_scan},
-            {"cur_ch", text(QStringLiteral("%1, %2").arg(z.cur_ch[0]).arg(z.cur_ch[1]), as_text_or_none)}};
+    Fields out = table_fields(zone_field_table(), z);
+    out.emplace_back("channels", members);
+    out.emplace_back("not_in_scan", no_scan);
+    out.emplace_back("cur_ch", text(QStringLiteral("%1, %2").arg(z.cur_ch[0]).arg(z.cur_ch[1]), as_text_or_none));
+    return out;
 }
 
 Fields key_fields(const EncryptionKey& k) { return table_fields(encryption_key_field_table(), k); }

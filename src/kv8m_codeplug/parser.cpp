@@ -370,7 +370,7 @@ std::optional<ParsedZone> CodeplugParser::parse_zone(int index) const {
     try {
         Zone fields;
         fields.index = index;
-        fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
+        read_record_fields(zone_field_table(), rec, fields);
         if (fields.name.isEmpty()) return std::nullopt;
         ParsedZone out{Zone::make(std::move(fields)), {}, {}, {}};
 

@@ -129,6 +129,14 @@ const std::vector<GroupListField>& group_list_field_table() {
     return fields;
 }
 
+const std::vector<ZoneField>& zone_field_table() {
+    namespace m = zone_map;
+    static const std::vector<ZoneField> fields = {
+        KV8M_TEXT_FIELD(Zone, name, m::NAME, m::NAME_SIZE, "Name"),
+    };
+    return fields;
+}
+
 template <typename Record>
 void read_record_fields(const std::vector<RecordField<Record>>& fields, const char* rec, Record& out) {
     for (const RecordField<Record>& f : fields) {
@@ -166,6 +174,8 @@ template void read_record_fields(const std::vector<ContactField>&, const char*, 
 template void write_record_fields(const std::vector<ContactField>&, const Contact&, char*);
 template void read_record_fields(const std::vector<GroupListField>&, const char*, GroupList&);
 template void write_record_fields(const std::vector<GroupListField>&, const GroupList&, char*);
+template void read_record_fields(const std::vector<ZoneField>&, const char*, Zone&);
+template void write_record_fields(const std::vector<ZoneField>&, const Zone&, char*);
 template void read_record_fields(const std::vector<EncryptionKeyField>&, const char*, EncryptionKey&);
 template void write_record_fields(const std::vector<EncryptionKeyField>&, const EncryptionKey&, char*);
 

@@ -58,6 +58,7 @@ struct RecordField {
 using ContactField = RecordField<Contact>;
 using EncryptionKeyField = RecordField<EncryptionKey>;
 using GroupListField = RecordField<GroupList>;
+using ZoneField = RecordField<Zone>;
 
 // The fields of each record kind, in the order the diff lists them. Fields that
 // refer to other records, and bytes that mark a slot as used, stay with the reader
@@ -65,6 +66,8 @@ using GroupListField = RecordField<GroupList>;
 const std::vector<ContactField>& contact_field_table();
 const std::vector<EncryptionKeyField>& encryption_key_field_table();
 const std::vector<GroupListField>& group_list_field_table();  // the contacts stay with the kind
+// The channels, their scan flags and the current channels stay with the kind.
+const std::vector<ZoneField>& zone_field_table();
 
 // HEX fields: `size` bytes holding the upper-cased digits of `value`; a character
 // that is no hex digit is nibble 0xF, and missing nibbles are 0xF.

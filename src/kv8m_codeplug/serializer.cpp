@@ -263,7 +263,7 @@ QByteArray CodeplugSerializer::serialize_zone(const Zone& zone, const IndexMap& 
     QByteArray rec(zn::SIZE, char(EMPTY_BYTE));
     if (zone.is_empty()) return rec;
     char* p = rec.data();
-    write_fixed_text(p + zn::NAME, zone.name, zn::NAME_SIZE);
+    write_record_fields(zone_field_table(), zone, p);
 
     // Channels that are not in the map are left out together with their scan flag.
     QList<int> kept_slots;

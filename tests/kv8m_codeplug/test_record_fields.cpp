@@ -44,6 +44,7 @@ TEST(RecordFieldTables, FieldsLieInsideTheRecordAndNeverOverlap) {
     expect_sound_table(contact_field_table(), contact_map::SIZE);
     expect_sound_table(encryption_key_field_table(), key_map::SIZE);
     expect_sound_table(group_list_field_table(), group_list_map::CONTACTS);  // the references follow
+    expect_sound_table(zone_field_table(), zone_map::CHANNELS);
 }
 
 // A record read from its bytes and written again over erased bytes gives the same bytes.
