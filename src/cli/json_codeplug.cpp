@@ -4,6 +4,7 @@
 
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/tones.h"
 
@@ -80,6 +81,13 @@ public:
         if (!v.isString() || !parse_enum(v.toString(), out)) bad(field);
     }
 
+    // An enumeration by its member's name.
+    void option(const QString& field, qint64& out, bool (*parse)(const QString&, qint64&)) const {
+        const QJsonValue v = _o.value(field);
+        if (v.isUndefined()) return;
+        if (!v.isString() || !parse(v.toString(), out)) bad(field);
+    }
+
     void tone(const QString& field, std::optional<QString>& out) const {
         const QJsonValue v = _o.value(field);
         if (v.isUndefined()) return;
@@ -121,6 +129,42 @@ public:
         for (const QJsonValue& item : v.toArray()) {
             if (!item.isBool()) bad(field);
             out << item.toBool();
+        }
+    }
+
+    // The fields of a record's field table.
+    template <typename R>
+    void fields(const std::vector<RecordField<R>>& table, R& out) const {
+        for (const RecordField<R>& f : table) {
+            const QString key = QLatin1String(f.name);
+            switch (f.type) {
+            case FieldType::TEXT: {
+                QString v = f.get_text(out);
+                text(key, v);
+                f.set_text(out, v);
+                break;
+            }
+            case FieldType::NUMBER: {
+                qint64 v = f.get(out);
+                if (f.json_ranged) {
+                    ranged(key, v, f.min, f.max);
+                } else if (f.json_int64) {
+                    integer(key, v);
+                } else {
+                    int n = int(v);
+                    integer(key, n);
+                    v = n;
+                }
+                f.set(out, v);
+                break;
+            }
+            case FieldType::OPTION: {
+                qint64 v = f.get(out);
+                option(key, v, f.parse_option);
+                f.set(out, v);
+                break;
+            }
+            }
         }
     }
 
@@ -179,35 +223,47 @@ QJsonObject channel_to_json(const Channel& c) {
     };
 }
 
+// Adds the fields of a record's field table.
+template <typename R>
+void insert_fields(QJsonObject& o, const std::vector<RecordField<R>>& table, const R& rec) {
+    for (const RecordField<R>& f : table) {
+        const QString key = QLatin1String(f.name);
+        switch (f.type) {
+        case FieldType::TEXT: o.insert(key, f.get_text(rec)); break;
+        case FieldType::NUMBER: o.insert(key, f.get(rec)); break;
+        case FieldType::OPTION: o.insert(key, f.option_name(f.get(rec))); break;
+        }
+    }
+}
+
 QJsonObject contact_to_json(const Contact& c) {
-    return QJsonObject{{"uuid", c.uuid},
-                       {"index", c.index},
-                       {"name", c.name},
-                       {"contact_type", enum_name(c.contact_type)},
-                       {"dmr_id", c.dmr_id}};
+    QJsonObject o{{"uuid", c.uuid}, {"index", c.index}};
+    insert_fields(o, contact_field_table(), c);
+    return o;
 }
 
 QJsonObject group_list_to_json(const GroupList& g) {
-    return QJsonObject{{"uuid", g.uuid}, {"index", g.index}, {"name", g.name}, {"contacts", strings_to_json(g.contacts)}};
+    QJsonObject o{{"uuid", g.uuid}, {"index", g.index}, {"contacts", strings_to_json(g.contacts)}};
+    insert_fields(o, group_list_field_table(), g);
+    return o;
 }
 
 QJsonObject zone_to_json(const Zone& z) {
     QJsonArray scan;
     for (bool b : z.scan_list) scan.append(b);
-    return QJsonObject{{"uuid", z.uuid},
-                       {"index", z.index},
-                       {"name", z.name},
-                       {"channels", strings_to_json(z.channels)},
-                       {"scan_list", scan},
-                       {"cur_ch", QJsonArray{z.cur_ch[0], z.cur_ch[1]}}};
+    QJsonObject o{{"uuid", z.uuid},
+                  {"index", z.index},
+                  {"channels", strings_to_json(z.channels)},
+                  {"scan_list", scan},
+                  {"cur_ch", QJsonArray{z.cur_ch[0], z.cur_ch[1]}}};
+    insert_fields(o, zone_field_table(), z);
+    return o;
 }
 
 QJsonObject encryption_key_to_json(const EncryptionKey& k) {
-    return QJsonObject{{"uuid", k.uuid},
-                       {"index", k.index},
-                       {"alias", k.alias},
-                       {"enc_type", enum_name(k.enc_type)},
-                       {"value", k.value}};
+    QJsonObject o{{"uuid", k.uuid}, {"index", k.index}};
+    insert_fields(o, encryption_key_field_table(), k);
+    return o;
 }
 
 QJsonObject records_to_json(const Codeplug& cp) {
@@ -264,9 +320,7 @@ Contact contact_from_json(const QJsonObject& o) {
     Contact c;
     r.uuid(c.uuid);
     r.integer("index", c.index);
-    r.text("name", c.name);
-    r.member("contact_type", c.contact_type);
-    r.integer("dmr_id", c.dmr_id);  // checked by Contact::make
+    r.fields(contact_field_table(), c);
     return Contact::make(std::move(c));
 }
 
@@ -276,7 +330,7 @@ GroupList group_list_from_json(const QJsonObject& o) {
     GroupList g;
     r.uuid(g.uuid);
     r.integer("index", g.index);
-    r.text("name", g.name);
+    r.fields(group_list_field_table(), g);
     r.strings("contacts", g.contacts);
     if (g.contacts.size() > MAX_GROUP_LIST_IDS)
         throw Error(QStringLiteral("Invalid value for group_list.contacts: %1 contacts (a group list holds at most %2)")
@@ -291,7 +345,7 @@ Zone zone_from_json(const QJsonObject& o) {
     Zone z;
     r.uuid(z.uuid);
     r.integer("index", z.index);
-    r.text("name", z.name);
+    r.fields(zone_field_table(), z);
     r.strings("channels", z.channels);
     r.booleans("scan_list", z.scan_list);
     if (z.channels.size() > MAX_ZONE_CHANNELS)
@@ -318,9 +372,7 @@ EncryptionKey encryption_key_from_json(const QJsonObject& o) {
     EncryptionKey k;
     r.uuid(k.uuid);
     r.integer("index", k.index);
-    r.text("alias", k.alias);
-    r.member("enc_type", k.enc_type);
-    r.text("value", k.value);
+    r.fields(encryption_key_field_table(), k);
     return EncryptionKey::make(std::move(k));
 }
 
@@ -418,6 +470,14 @@ void report_cuts(const QJsonObject& o, const char* list, const std::vector<Ptr>&
     }
 }
 
+// The same for every text field of a record's field table.
+template <typename Ptr, typename R>
+void report_cuts(const QJsonObject& o, const char* list, const std::vector<Ptr>& records, const char* kind,
+                 const std::vector<RecordField<R>>& table, QStringList& warnings) {
+    for (const RecordField<R>& f : table)
+        if (f.codec == FieldCodec::TEXT) report_cuts(o, list, records, kind, f.name, f.text, f.width, warnings);
+}
+
 }  // namespace
 
 void records_from_json(const QJsonObject& o, Codeplug& cp, QStringList* warnings) {
@@ -430,12 +490,10 @@ void records_from_json(const QJsonObject& o, Codeplug& cp, QStringList* warnings
     check_references(cp);
     if (!warnings) return;
     report_cuts(o, "channels", cp.channels, "channel", "name", &Channel::name, channel_map::NAME_SIZE, *warnings);
-    report_cuts(o, "contacts", cp.contacts, "contact", "name", &Contact::name, contact_map::NAME_SIZE, *warnings);
-    report_cuts(o, "group_lists", cp.group_lists, "group list", "name", &GroupList::name, group_list_map::NAME_SIZE,
-                *warnings);
-    report_cuts(o, "zones", cp.zones, "zone", "name", &Zone::name, zone_map::NAME_SIZE, *warnings);
-    report_cuts(o, "encryption_keys", cp.encryption_keys, "encryption key", "alias", &EncryptionKey::alias,
-                key_map::ALIAS_SIZE, *warnings);
+    report_cuts(o, "contacts", cp.contacts, "contact", contact_field_table(), *warnings);
+    report_cuts(o, "group_lists", cp.group_lists, "group list", group_list_field_table(), *warnings);
+    report_cuts(o, "zones", cp.zones, "zone", zone_field_table(), *warnings);
+    report_cuts(o, "encryption_keys", cp.encryption_keys, "encryption key", encryption_key_field_table(), *warnings);
     // A value longer than its type holds loses its last digits; the value itself is
     // not shown.
     const QJsonArray keys = o.value(QLatin1String("encryption_keys")).toArray();

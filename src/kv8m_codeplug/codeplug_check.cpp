@@ -5,6 +5,7 @@
 #include "kv8m_codeplug/config_block.h"
 #include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/dropdowns.h"
+#include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/tones.h"
@@ -267,6 +268,26 @@ private:
                       .arg(choices_text(table)));
     }
 
+    // The table's rules: a text field is a name the record cannot be without (the
+    // first text field) or a text the radio shows; a number lies in its range. Hex
+    // digits have the kind's own rule.
+    template <typename R>
+    void check_fields(const RecordRef& r, const std::vector<RecordField<R>>& table, const R& rec) {
+        bool first_text = true;
+        for (const RecordField<R>& f : table) {
+            switch (f.type) {
+            case FieldType::TEXT:
+                if (f.codec != FieldCodec::TEXT) break;
+                if (first_text) check_name(r, f.name, f.get_text(rec), f.width);
+                else check_text(r, f.name, f.get_text(rec), f.width);
+                first_text = false;
+                break;
+            case FieldType::NUMBER: check_range(r, f.name, f.get(rec), f.min, f.max); break;
+            case FieldType::OPTION: break;
+            }
+        }
+    }
+
     void check_range(const RecordRef& r, const char* field, qint64 value, qint64 min, qint64 max) {
         if (value < min || value > max)
             error("value_out_of_range", r, QString::fromLatin1(field),
@@ -349,8 +370,7 @@ private:
             const Contact& c = *_cp.contacts[i];
             if (c.is_empty()) continue;
             const RecordRef r{RecordKind::CONTACT, _contact_rows[i], c.name, c.uuid};
-            check_name(r, "name", c.name, contact_map::NAME_SIZE);
-            check_range(r, "dmr_id", c.dmr_id, 0, MAX_DMR_ID);
+            check_fields(r, contact_field_table(), c);
             if (!_used_contacts.contains(c.uuid))
                 add(Severity::INFO, "unused_contact", r, QString(),
                     QStringLiteral("no channel or group list uses this contact"));
@@ -363,7 +383,7 @@ private:
             const GroupList& g = *_cp.group_lists[i];
             if (g.is_empty()) continue;
             const RecordRef r{RecordKind::GROUP_LIST, _group_list_rows[i], g.name, g.uuid};
-            check_name(r, "name", g.name, group_list_map::NAME_SIZE);
+            check_fields(r, group_list_field_table(), g);
             if (g.contacts.size() > MAX_GROUP_LIST_IDS)
                 error("too_many_members", r, QStringLiteral("contacts"),
                       QStringLiteral("%1 contacts; a group list keeps at most %2, the rest are lost on saving")
@@ -382,7 +402,7 @@ private:
             const Zone& z = *_cp.zones[i];
             if (z.is_empty()) continue;
             const RecordRef r{RecordKind::ZONE, _zone_rows[i], z.name, z.uuid};
-            check_name(r, "name", z.name, zone_map::NAME_SIZE);
+            check_fields(r, zone_field_table(), z);
             if (z.channels.size() > MAX_ZONE_CHANNELS)
                 error("too_many_members", r, QStringLiteral("channels"),
                       QStringLiteral("%1 channels; a zone keeps at most %2, the rest are lost on saving")
@@ -402,7 +422,7 @@ private:
             if (i >= size_t(MAX_KEPT_KEYS) && !k.is_empty()) kept = int(i) + 1;
             if (k.is_empty()) continue;
             const RecordRef r{RecordKind::ENCRYPTION_KEY, _key_rows[i], k.alias, k.uuid};
-            check_name(r, "alias", k.alias, key_map::ALIAS_SIZE);
+            check_fields(r, encryption_key_field_table(), k);
             const QString problem = key_value_problem(k);
             if (!problem.isEmpty()) error("invalid_key_value", r, QStringLiteral("value"), problem);
             if (!_used_keys.contains(k.uuid))

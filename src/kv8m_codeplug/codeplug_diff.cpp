@@ -5,6 +5,7 @@
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/fm_radio.h"
 #include "kv8m_codeplug/parser.h"
+#include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 
 #include <QHash>
@@ -25,6 +26,7 @@ struct Value {
     QString text;
     QList<int> list;
     QString (*words)(const Value&) = nullptr;
+    QString (*option_name)(qint64) = nullptr;  // an enumeration's member names (as_option)
 
     bool operator==(const Value& o) const { return number == o.number && text == o.text && list == o.list; }
 };
@@ -57,6 +59,7 @@ QString as_positions(const Value& v) {
 }
 template <typename E>
 QString as_enum(const Value& v) { return enum_name(E(v.number)); }
+QString as_option(const Value& v) { return v.option_name(v.number); }
 
 Value number(qint64 n, QString (*words)(const Value&) = as_number) { return {n, {}, {}, words}; }
 Value text(const QString& s, QString (*words)(const Value&) = as_quoted) { return {0, s, {}, words}; }
@@ -126,15 +129,33 @@ Fields channel_fields(const Side& side, const Channel& c) {
     };
 }
 
-Fields contact_fields(const Contact& c) {
-    return {{"name", text(c.name)}, {"contact_type", enumerated(c.contact_type)}, {"dmr_id", number(c.dmr_id)}};
+// The fields of a record's field table, compared as the table describes them.
+template <typename R>
+Fields table_fields(const std::vector<RecordField<R>>& table, const R& rec) {
+    Fields out;
+    out.reserve(table.size());
+    for (const RecordField<R>& f : table) {
+        switch (f.type) {
+        // A text is shown quoted; hex digits bare, "none" when there are none.
+        case FieldType::TEXT:
+            out.emplace_back(f.name, text(f.get_text(rec), f.codec == FieldCodec::HEX ? as_text_or_none : as_quoted));
+            break;
+        case FieldType::NUMBER: out.emplace_back(f.name, number(f.get(rec))); break;
+        case FieldType::OPTION: out.emplace_back(f.name, Value{f.get(rec), {}, {}, as_option, f.option_name}); break;
+        }
+    }
+    return out;
 }
+
+Fields contact_fields(const Contact& c) { return table_fields(contact_field_table(), c); }
 
 Fields group_list_fields(const Side& side, const GroupList& g) {
     QStringList members;
     for (const QString& uuid : g.contacts)
         if (const Contact* c = side.contacts.value(uuid)) members << contact_words(*c);
-    return {{"name", text(g.name)}, {"contacts", text(members.join(QStringLiteral(", ")), as_text_or_none)}};
+    Fields out = table_fields(group_list_field_table(), g);
+    out.emplace_back("contacts", text(members.join(QStringLiteral(", ")), as_text_or_none));
+    return out;
 }
 
 Fields zone_fields(const Side& side, const Zone& z) {
@@ -145,15 +166,14 @@ Fields zone_fields(const Side& side, const Zone& z) {
         members.list << *it;
         if (i < z.scan_list.size() && !z.scan_list[i]) no_scan.list << *it;
     }
-    return {{"name", text(z.name)},
-            {"channels", members},
-            {"not_in_scan", no_scan},
-            {"cur_ch", text(QStringLiteral("%1, %2").arg(z.cur_ch[0]).arg(z.cur_ch[1]), as_text_or_none)}};
+    Fields out = table_fields(zone_field_table(), z);
+    out.emplace_back("channels", members);
+    out.emplace_back("not_in_scan", no_scan);
+    out.emplace_back("cur_ch", text(QStringLiteral("%1, %2").arg(z.cur_ch[0]).arg(z.cur_ch[1]), as_text_or_none));
+    return out;
 }
 
-Fields key_fields(const EncryptionKey& k) {
-    return {{"alias", text(k.alias)}, {"enc_type", enumerated(k.enc_type)}, {"value", text(k.value, as_text_or_none)}};
-}
+Fields key_fields(const EncryptionKey& k) { return table_fields(encryption_key_field_table(), k); }
 
 std::vector<FieldChange> changed(const Fields& a, const Fields& b) {
     std::vector<FieldChange> out;

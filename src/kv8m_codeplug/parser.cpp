@@ -7,6 +7,7 @@
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/legacy.h"
+#include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/tones.h"
 
@@ -57,22 +58,6 @@ AnalogModulation modulation_of(int bits_value) {
 }
 
 ToneText tone_at(const char* rec, int offset) { return decode_subaudio(read_u16(rec, offset)); }
-
-ContactType contact_type_of(uint8_t b) {
-    switch (b) {
-        case CONTACT_TYPE_PRIVATE: return ContactType::PRIVATE;
-        case CONTACT_TYPE_ALL_CALL: return ContactType::ALL_CALL;
-        default: return ContactType::GROUP;
-    }
-}
-
-EncryptionType enc_type_of(uint8_t b) {
-    switch (b) {
-        case 1: return EncryptionType::AES_128;
-        case 2: return EncryptionType::AES_256;
-        default: return EncryptionType::ARC;
-    }
-}
 
 // What keeps stored BCD bytes from reading back as they stand: a digit A-E (the
 // whole ID reads as 0) or a digit F (read as 0). Four 0xFF bytes are an unset ID.
@@ -341,9 +326,7 @@ std::optional<Contact> CodeplugParser::parse_contact(int index) const {
     try {
         Contact fields;
         fields.index = index + 1;
-        fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
-        fields.contact_type = contact_type_of(type);
-        fields.dmr_id = decode_bcd(rec + m::DMR_ID);
+        read_record_fields(contact_field_table(), rec, fields);  // the type byte is 0 to 2 here
         return Contact::make(std::move(fields));
     } catch (const std::exception& e) {
         warn("contact", index, e);
@@ -362,7 +345,7 @@ std::optional<ParsedGroupList> CodeplugParser::parse_group_list(int index, int /
     try {
         GroupList fields;
         fields.index = index + 1;
-        fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
+        read_record_fields(group_list_field_table(), rec, fields);
         if (fields.name.isEmpty()) return std::nullopt;
         ParsedGroupList out{GroupList::make(std::move(fields)), {}, {}};
         for (int i = 0; i < listsize; ++i) {
@@ -387,7 +370,7 @@ std::optional<ParsedZone> CodeplugParser::parse_zone(int index) const {
     try {
         Zone fields;
         fields.index = index;
-        fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
+        read_record_fields(zone_field_table(), rec, fields);
         if (fields.name.isEmpty()) return std::nullopt;
         ParsedZone out{Zone::make(std::move(fields)), {}, {}, {}};
 
@@ -428,19 +411,9 @@ std::optional<EncryptionKey> CodeplugParser::parse_encryption_key(int index) con
     try {
         EncryptionKey fields;
         fields.index = index;
-        fields.enc_type = enc_type_of(type);
-        fields.alias = decode_fixed_text(rec + m::ALIAS, m::ALIAS_SIZE);
+        read_record_fields(encryption_key_field_table(), rec, fields);  // the type byte is 0 to 2 here
         if (fields.alias.isEmpty()) return std::nullopt;
-        static const char HEX[] = "0123456789ABCDEF";
-        QString value;
-        for (int i = 0; i < m::VALUE_SIZE; ++i) {
-            const uint8_t b = read_u8(rec, m::VALUE + i);
-            if (b == EMPTY_BYTE) break;
-            value += QChar(HEX[b >> 4]);
-            value += QChar(HEX[b & 0xF]);
-        }
-        value.truncate(fields.get_expected_length());
-        fields.value = value;
+        // make() cuts the value to the digits its type holds.
         return EncryptionKey::make(std::move(fields));
     } catch (const std::exception& e) {
         warn("encryption key", index, e);

@@ -4,6 +4,7 @@
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/config_block.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/tones.h"
 
@@ -22,7 +23,6 @@ namespace zn = zone_map;
 namespace ek = key_map;
 
 constexpr quint16 NO_CONTACT = 0xFFFF;
-constexpr int KEY_VALUE_NIBBLES = 2 * ek::VALUE_SIZE;
 // The key number byte holds slot + 1; the reader takes 0x00 and 0xFF as an empty
 // slot, so only numbers 1..254 survive a write and a read.
 constexpr int MAX_WRITABLE_KEYS = 254;
@@ -34,13 +34,6 @@ constexpr quint8 field(int value, int shift, int mask) { return quint8((value & 
 void put_block(QByteArray& image, int offset, int size, const QByteArray& block) {
     const int n = int(std::min<qsizetype>(size, block.size()));
     std::memcpy(image.data() + offset, block.constData(), size_t(n));
-}
-
-int hex_nibble(QChar c) {
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    return 0xF;
 }
 
 QString key_number_error(const EncryptionKey& key, int number) {
@@ -100,18 +93,8 @@ void check_limits(const Codeplug& cp) {
     }
 }
 
-// The value bytes as written: upper-cased digits, a character that is no hex digit
-// as nibble 0xF, missing nibbles 0xF.
-QByteArray key_value_bytes(const QString& value) {
-    QByteArray bytes(ek::VALUE_SIZE, char(EMPTY_BYTE));
-    const QString digits = value.toUpper();
-    for (int i = 0; i < KEY_VALUE_NIBBLES; i += 2) {
-        const int hi = i < digits.size() ? hex_nibble(digits[i]) : 0xF;
-        const int lo = i + 1 < digits.size() ? hex_nibble(digits[i + 1]) : 0xF;
-        bytes[i / 2] = char((hi << 4) | lo);
-    }
-    return bytes;
-}
+// The value bytes as written (see hex_digit_bytes).
+QByteArray key_value_bytes(const QString& value) { return hex_digit_bytes(value, ek::VALUE_SIZE); }
 
 void place_unplaced_channels(Codeplug& cp) {
     QSet<int> used = cp.get_used_positions();
@@ -251,9 +234,7 @@ QByteArray CodeplugSerializer::serialize_contact(const Contact& contact) {
     if (contact.is_empty()) return rec;
     char* p = rec.data();
     write_u8(p, ct::RESERVED_0, 0x00);
-    write_u8(p, ct::TYPE, uint8_t(contact.contact_type));
-    encode_bcd(quint64(contact.dmr_id), p + ct::DMR_ID);
-    write_fixed_text(p + ct::NAME, contact.name, ct::NAME_SIZE);
+    write_record_fields(contact_field_table(), contact, p);
     return rec;
 }
 
@@ -264,7 +245,7 @@ QByteArray CodeplugSerializer::serialize_group_list(const GroupList& group_list,
     char* p = rec.data();
     write_u8(p, gl::RESERVED_0, 0x00);
     write_u8(p, gl::IN_USE, gl::IN_USE_MARK);
-    write_fixed_text(p + gl::NAME, group_list.name, gl::NAME_SIZE);
+    write_record_fields(group_list_field_table(), group_list, p);
     // Never write references past the record, whatever the caller passes.
     const int places = std::min(max_contacts, (group_list_size - gl::CONTACTS) / 2);
     int written = 0;
@@ -282,7 +263,7 @@ QByteArray CodeplugSerializer::serialize_zone(const Zone& zone, const IndexMap& 
     QByteArray rec(zn::SIZE, char(EMPTY_BYTE));
     if (zone.is_empty()) return rec;
     char* p = rec.data();
-    write_fixed_text(p + zn::NAME, zone.name, zn::NAME_SIZE);
+    write_record_fields(zone_field_table(), zone, p);
 
     // Channels that are not in the map are left out together with their scan flag.
     QList<int> kept_slots;
@@ -317,12 +298,8 @@ QByteArray CodeplugSerializer::serialize_encryption_key(const EncryptionKey& key
     if (number < 1 || number > MAX_WRITABLE_KEYS) throw Error(key_number_error(key, number));
     char* p = rec.data();
     write_u8(p, ek::NUMBER, uint8_t(number));
-    write_u8(p, ek::TYPE, uint8_t(key.enc_type));
-    write_fixed_text(p + ek::ALIAS, key.alias, ek::ALIAS_SIZE);
-
-    // Missing digits are filled with nibble 0xF, so a short value ends in 0xFF bytes.
-    const QByteArray value = key_value_bytes(key.value);
-    std::memcpy(p + ek::VALUE, value.constData(), size_t(ek::VALUE_SIZE));
+    // Missing digits of the value are filled with nibble 0xF, so a short value ends in 0xFF bytes.
+    write_record_fields(encryption_key_field_table(), key, p);
     return rec;
 }
 
