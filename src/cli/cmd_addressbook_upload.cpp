@@ -44,7 +44,7 @@ QString take_selection(const CommandLine& cl, AddressBookFilter& filter) {
     if (cl.is_set(QStringLiteral("near"))) {
         bool ok = false;
         filter.near_id = cl.value(QStringLiteral("near")).toLongLong(&ok);
-        if (!ok || filter.near_id < 0 || filter.near_id > 16777215)
+        if (!ok || filter.near_id < 0 || filter.near_id > GlobalContact::MAX_DMR_ID)
             return QStringLiteral("--near takes a DMR ID (0 to 16777215)");
     }
     if (filter.order == AddressBookFilter::Order::CLOSEST && filter.near_id < 0)
@@ -106,8 +106,8 @@ int run_addressbook_upload(const QStringList& args) {
     AddressBookWriteThread worker(port, fast ? HIGH_SPEED_BAUDRATE : DEFAULT_BAUDRATE, selected);
     // The line is a dry run's result; otherwise it is said before the transfer, unless quiet.
     if (dry_run || !quiet())
-        err_line(selection_summary(matched, selected, book.size(),
-                                   GlobalContactCSVParser::export_for_radio(selected)));
+        err_line(upload_summary(qsizetype(selected.size()), book.size(), worker.image_bytes(), std::nullopt) +
+                 left_out_text(matched, qint64(selected.size()), worker.sent_count()));
     if (dry_run) return EXIT_OK;
     if (selected.empty() && !allow_empty)
         return fail(QStringLiteral("no contacts to upload: writing would empty the radio's address book "

@@ -4,6 +4,7 @@
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/tones.h"
 
 #include <QHash>
@@ -16,8 +17,6 @@ namespace {
 
 constexpr qint64 UNITS_PER_MHZ = 100000;       // frequency units (10 Hz) per MHz
 constexpr qint64 MAX_FREQ_UNITS = 100000000;   // 1000 MHz
-constexpr int NAME_SIZE = 16;                  // bytes of the channel name field
-constexpr int ZONE_NAME_SIZE = 16;
 constexpr int RX_ONLY = 1;                     // RX_TX_VALUES: "RX Only"
 constexpr int TX_ONLY = 2;                     // RX_TX_VALUES: "TX Only"
 // Above this distance between TX and RX the writer says "split" rather than + or -.
@@ -169,9 +168,12 @@ bool parse_watts(const QString& text, double& watts) {
 Channel channel_of(const Row& row, const ChirpCsvOptions& options, QStringList& changes) {
     Channel c;
     const QString name = row.value("Name");
-    c.name = fit_encoded_text(name, NAME_SIZE);
+    c.name = fit_encoded_text(name, channel_map::NAME_SIZE);
     if (c.name != name)
-        changes << QStringLiteral("Name '%1' is longer than its %2 bytes: cut to '%3'").arg(name).arg(NAME_SIZE).arg(c.name);
+        changes << QStringLiteral("Name '%1' is longer than its %2 bytes: cut to '%3'")
+                       .arg(name)
+                       .arg(channel_map::NAME_SIZE)
+                       .arg(c.name);
 
     const QString mode = row.value("Mode", "FM");
     if (mode == "FM" || mode.isEmpty()) {
@@ -270,12 +272,12 @@ QString free_zone_name(const Codeplug& codeplug, const QString& wanted) {
         return false;
     };
     // A file name the field cannot store at all gives the zone a name of its own.
-    QString base = fixed_text_read_back(wanted, ZONE_NAME_SIZE);
+    QString base = fixed_text_read_back(wanted, zone_map::NAME_SIZE);
     if (base.isEmpty()) base = QStringLiteral("CHIRP import");
     if (!used(base)) return base;
     for (int n = 2;; ++n) {
         const QString suffix = QStringLiteral(" %1").arg(n);
-        const QString name = fixed_text_read_back(base, ZONE_NAME_SIZE - suffix.size()) + suffix;
+        const QString name = fixed_text_read_back(base, zone_map::NAME_SIZE - suffix.size()) + suffix;
         if (!used(name)) return name;
     }
 }

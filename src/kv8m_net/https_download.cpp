@@ -1,10 +1,10 @@
 #include "kv8m_net/https_download.h"
 
+#include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/version.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
-#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -29,12 +29,6 @@ QString download_url_problem(const QUrl& url) {
     if (url.scheme() == QLatin1String("http") && is_loopback_host(url.host())) return QString();
     return QStringLiteral("Not an https address: %1").arg(url.toDisplayString());
 }
-
-namespace {
-
-QString thousands(qint64 n) { return QLocale(QLocale::English).toString(n); }
-
-}  // namespace
 
 DownloadResult https_download(const DownloadRequest& req) {
     DownloadResult result;
@@ -83,7 +77,7 @@ DownloadResult https_download(const DownloadRequest& req) {
         total = length.isValid() ? length.toLongLong() : -1;
         if (req.max_bytes > 0 && total > req.max_bytes)
             stop(QStringLiteral("The file is %1 bytes, more than the %2 bytes allowed")
-                     .arg(thousands(total), thousands(req.max_bytes)));
+                     .arg(abook::thousands(total), abook::thousands(req.max_bytes)));
         else if (total > 0 && !req.sink && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 300)
             result.body.reserve(qsizetype(total));
     });
@@ -108,7 +102,7 @@ DownloadResult https_download(const DownloadRequest& req) {
         const QByteArray chunk = reply->readAll();
         result.body_size += chunk.size();
         if (req.max_bytes > 0 && result.body_size > req.max_bytes) {
-            stop(QStringLiteral("The file grew past the %1 bytes allowed").arg(thousands(req.max_bytes)));
+            stop(QStringLiteral("The file grew past the %1 bytes allowed").arg(abook::thousands(req.max_bytes)));
             return;
         }
         if (req.sink) {
@@ -168,7 +162,7 @@ DownloadResult https_download(const DownloadRequest& req) {
     if (result.http_status < 200 || result.http_status >= 300) return failed(answered);
     if (total >= 0 && result.body_size != total)
         return failed(QStringLiteral("The download ended early: %1 of %2 bytes")
-                          .arg(thousands(result.body_size), thousands(total)));
+                          .arg(abook::thousands(result.body_size), abook::thousands(total)));
     result.status = DownloadResult::Status::OK;
     return result;
 }

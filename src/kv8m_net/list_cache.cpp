@@ -20,6 +20,11 @@ QString default_list_cache_folder(const QString& kind) {
 
 QString CachedListInfo::date_text() const { return fetched.toLocalTime().date().toString(Qt::ISODate); }
 
+QString kept_list_text(const std::optional<CachedListInfo>& cached) {
+    if (!cached) return QStringLiteral("; there is no earlier list");
+    return QStringLiteral("; the list from %1 is kept").arg(cached->date_text());
+}
+
 ListCache::ListCache(const QString& folder, const QString& file_name) : _folder(folder), _file_name(file_name) {}
 
 QString ListCache::data_path() const { return QDir(_folder).filePath(_file_name); }

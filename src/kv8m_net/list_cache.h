@@ -23,6 +23,10 @@ struct CachedListInfo {
     QString date_text() const;
 };
 
+// What a refused or failed download leaves: "; the list from 2027-01-03 is kept", or
+// "; there is no earlier list".
+QString kept_list_text(const std::optional<CachedListInfo>& cached);
+
 class ListCache {
 public:
     ListCache(const QString& folder, const QString& file_name);

@@ -1,9 +1,9 @@
 #include "kv8m_net/talk_group_list.h"
 
+#include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/errors.h"
 
 #include <QFile>
-#include <QLocale>
 
 namespace kv8m {
 
@@ -23,8 +23,7 @@ TalkGroupOutcome download_talk_groups(const TalkGroupRequest& req) {
     const ListCache cache = talk_group_cache(req.cache_folder);
     const std::optional<CachedListInfo> cached = cache.info();
     const QString url_text = req.url.toDisplayString();
-    const QString kept = cached ? QStringLiteral("; the list from %1 is kept").arg(cached->date_text())
-                                : QStringLiteral("; there is no earlier list");
+    const QString kept = kept_list_text(cached);
     TalkGroupOutcome out;
     DownloadRequest d;
     d.url = req.url;
@@ -78,7 +77,7 @@ TalkGroupOutcome download_talk_groups(const TalkGroupRequest& req) {
         out.groups = std::move(groups);
         out.ok = true;
         out.message = QStringLiteral("Downloaded %1 talk groups from %2")
-                          .arg(QLocale(QLocale::English).toString(qint64(out.groups.size())), url_text);
+                          .arg(abook::thousands(qint64(out.groups.size())), url_text);
         return out;
     } catch (const Error& e) {
         out.message = e.message() + kept;

@@ -1,22 +1,13 @@
 #include "kv8m_net/user_list.h"
 
+#include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/errors.h"
 
 #include <QFile>
-#include <QLocale>
 
 namespace kv8m {
 
 namespace {
-
-QString thousands(qint64 n) { return QLocale(QLocale::English).toString(n); }
-
-// "; the list from 2027-01-03 is kept", or that there is none yet.
-QString kept_text(const ListCache& cache) {
-    const std::optional<CachedListInfo> info = cache.info();
-    if (!info) return QStringLiteral("; there is no earlier list");
-    return QStringLiteral("; the list from %1 is kept").arg(info->date_text());
-}
 
 // The header line of a body, if it is one the address book reader recognises.
 bool has_user_list_header(const QByteArray& body) {
@@ -49,7 +40,7 @@ QString user_list_age_text(const ListCache& cache) {
     const std::optional<CachedListInfo> info = cache.info();
     if (!info) return QString();
     if (info->entries < 0) return QStringLiteral("User list from %1").arg(info->date_text());
-    return QStringLiteral("User list from %1, %2 entries").arg(info->date_text(), thousands(info->entries));
+    return QStringLiteral("User list from %1, %2 entries").arg(info->date_text(), abook::thousands(info->entries));
 }
 
 UserListOutcome download_user_list(const UserListRequest& req) {
@@ -58,7 +49,7 @@ UserListOutcome download_user_list(const UserListRequest& req) {
     UserListOutcome out;
     auto refuse = [&](const QString& text) {
         out.kind = UserListOutcome::Kind::REFUSED;
-        out.message = text + kept_text(cache);
+        out.message = text + kept_list_text(cache.info());
         return out;
     };
 
@@ -99,7 +90,7 @@ UserListOutcome download_user_list(const UserListRequest& req) {
     file.close();
     if (got.status == DownloadResult::Status::CANCELLED) {
         out.kind = UserListOutcome::Kind::CANCELLED;
-        out.message = QStringLiteral("Download cancelled") + kept_text(cache);
+        out.message = QStringLiteral("Download cancelled") + kept_list_text(cache.info());
         return out;
     }
     if (got.status == DownloadResult::Status::FAILED)
@@ -136,7 +127,7 @@ UserListOutcome download_user_list(const UserListRequest& req) {
         const qint64 entries = book->size() + out.report.not_loaded;
         if (entries < req.min_entries)
             return refuse(QStringLiteral("%1 sent %2 entries, fewer than the %3 a user list has")
-                              .arg(url_text, thousands(entries), thousands(req.min_entries)));
+                              .arg(url_text, abook::thousands(entries), abook::thousands(req.min_entries)));
         CachedListInfo info;
         info.url = url_text;
         info.fetched = QDateTime::currentDateTimeUtc();
@@ -147,7 +138,7 @@ UserListOutcome download_user_list(const UserListRequest& req) {
         out.kind = UserListOutcome::Kind::DOWNLOADED;
         out.book = std::move(book);
         out.path = cache.data_path();
-        out.message = QStringLiteral("Downloaded %1 entries from %2").arg(thousands(entries), url_text);
+        out.message = QStringLiteral("Downloaded %1 entries from %2").arg(abook::thousands(entries), url_text);
         return out;
     } catch (const Error& e) {
         return refuse(QStringLiteral("The list from %1 could not be read: %2").arg(url_text, e.message()));

@@ -57,6 +57,7 @@ AddressBookWriteThread::AddressBookWriteThread(const QString& port_name, int bau
     _sent = _count;
     try {
         _image = GlobalContactCSVParser::export_for_radio(entries);
+        _image_bytes = _image.size();
         const qsizetype kept = fit_image(_image, ADDRESSBOOK_MAX_DATA);
         if (kept >= 0) _sent = kept;
     } catch (const std::exception& e) {

@@ -56,6 +56,8 @@ public:
     int baudrate() const { return _baudrate; }
     qsizetype contact_count() const { return _count; }
     const QByteArray& image() const { return _image; }
+    // Bytes of the image of every entry given, before it was cut to what an upload carries.
+    qsizetype image_bytes() const { return _image_bytes; }
     // Entries in the image (fewer than the book's when it had to be cut).
     qsizetype sent_count() const { return _sent; }
     // After a run the radio ended for want of room: the payload bytes it took,
@@ -85,6 +87,7 @@ private:
     qsizetype _count = 0;
     qsizetype _sent = 0;
     QByteArray _image;
+    qsizetype _image_bytes = 0;
     QString _image_error;
     std::optional<qint64> _reported_capacity;
     KV8MUART::PortFactory _factory;

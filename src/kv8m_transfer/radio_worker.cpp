@@ -83,6 +83,14 @@ int write_frames(const QString& name) { return int((write_bytes(name) + FRAME_DA
 
 bool has_area(const QString& name) { return region_image_area(name) && find_spi_region(name); }
 
+// The regions a write sends bytes of, in their order.
+QStringList with_area(const QStringList& regions) {
+    QStringList out;
+    for (const QString& name : regions)
+        if (has_area(name)) out.append(name);
+    return out;
+}
+
 QString names(const QStringList& regions) { return regions.join(QStringLiteral(", ")); }
 
 // Saves what a failed read did read to "{path}.partial" (when there is any) and says
@@ -380,8 +388,7 @@ void RadioWorker::flash(KV8MUART& uart) {
                           : QStringLiteral("Flashing complete! (not verified)");
     if (!unchanged.isEmpty()) {
         QStringList written;
-        for (const QString& name : to_write)
-            if (region_image_area(name) && find_spi_region(name)) written.append(region_label(name));
+        for (const QString& name : with_area(to_write)) written.append(region_label(name));
         QStringList same;
         for (const QString& name : unchanged) same.append(region_label(name));
         message += u'\n' + (_safety.verify ? QStringLiteral("%1: written and verified; %2: already on the radio")
@@ -411,10 +418,7 @@ bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& region
     try {
         path = save_radio_backup(image, _safety.backup_dir, _safety.keep_backups);
         // Restoring it writes back exactly these, the ones erased on the radio too.
-        QStringList held;
-        for (const QString& name : regions)
-            if (region_image_area(name) && find_spi_region(name)) held << name;
-        record_backup_regions(path, held);
+        record_backup_regions(path, with_area(regions));
     } catch (const Error& e) {
         emit finished(false, QStringLiteral("Backup failed: %1.").arg(e.message()) + nothing_written);
         return false;
@@ -496,9 +500,7 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
     QByteArray back(TOTAL_SIZE, char(EMPTY_BYTE));
     _begin_phase(file_bytes(regions));
     // Every region was written; the read-back decides what the radio holds.
-    QStringList written;
-    for (const QString& r : regions)
-        if (has_area(r)) written.append(r);
+    const QStringList written = with_area(regions);
     const QString all_written = QStringLiteral("Every region was written (%1)").arg(names(written));
     const int n = int(regions.size());
     for (int i = 0; i < n; ++i) {

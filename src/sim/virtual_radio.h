@@ -6,6 +6,8 @@
 //
 // It is a byte-stream state machine: feed() takes whatever bytes arrived and
 // returns the answer bytes, so one radio serves the in-process port and the pty.
+#include "kv8m_uart/frames.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -24,7 +26,7 @@ struct RadioFaults {
     bool flaky_handshake = false;  // answer the handshake only on every second attempt
 
     // Ways a radio may differ from this one within the protocol.
-    int read_status = 0x52;           // byte 0 of block read answers (never 0xFF, the refusal)
+    int read_status = CMD_READ_SPI;   // byte 0 of block read answers (never 0xFF, the refusal)
     bool random_read_status = false;  // byte 0 drawn afresh for each answer (never 0xFF)
     bool no_echo = false;             // bytes 1 and 2 of read answers are 0x0000, not the block number
     int misplaced_read = 0;           // block read answer N (from 1) carries the next block, with its number

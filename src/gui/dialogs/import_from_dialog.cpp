@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -80,7 +81,13 @@ ImportFromDialog::ImportFromDialog(QWidget* parent, Codeplug& target, const Merg
     layout->addWidget(_buttons);
 
     _fill_tree();
-    connect(_tree, &QTreeWidget::itemChanged, this, [this] { _update_preview(); });
+    // Ticking a kind's box ticks each of its records, every one a change of its own:
+    // the preview is made once, after the last of them.
+    _preview_timer = new QTimer(this);
+    _preview_timer->setSingleShot(true);
+    _preview_timer->setInterval(0);
+    connect(_preview_timer, &QTimer::timeout, this, &ImportFromDialog::_update_preview);
+    connect(_tree, &QTreeWidget::itemChanged, _preview_timer, qOverload<>(&QTimer::start));
     connect(_conflict, &QComboBox::currentIndexChanged, this, [this] { _update_preview(); });
     _update_preview();
     resize(720, 640);
@@ -145,9 +152,11 @@ void ImportFromDialog::set_kind_checked(MergeKind kind, bool checked) {
         if (top->data(0, KIND_ROLE).toInt() == int(kind) && top->childCount() > 0)
             top->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     }
+    _update_preview();
 }
 
 void ImportFromDialog::_update_preview() {
+    _preview_timer->stop();
     const QSet<QString> ticked = selected();
     // What a ticked record brings along is marked, so the tree shows all that comes in.
     const QSet<QString> along = merge_closure(_source.codeplug, ticked);

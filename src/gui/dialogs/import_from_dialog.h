@@ -9,6 +9,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QPlainTextEdit;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -44,6 +45,7 @@ private:
     QLabel* _status = nullptr;
     QDialogButtonBox* _buttons = nullptr;
     MergeReport _preview;
+    QTimer* _preview_timer = nullptr;  // one preview after a burst of tick changes
 };
 
 }  // namespace kv8m
