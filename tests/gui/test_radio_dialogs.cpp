@@ -764,6 +764,8 @@ TEST_F(RadioDialogs, ReadThatLosesTheRadioSaysSoAndWhatTheFileHolds) {
                               "Check the cable and that the radio is switched on, then try again.");
     EXPECT_EQ(read_file(file), "earlier");
     EXPECT_FALSE(d.status_label->text().contains("Could not open"));
+    // The count the transfer reached stays; a time left does not outlive it.
+    EXPECT_EQ(d.bytes_label->text(), "3,072 of 275,712 bytes");
 }
 
 // The whole road over a real pseudo-terminal: the port typed as a path, the

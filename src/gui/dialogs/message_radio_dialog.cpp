@@ -139,6 +139,7 @@ void MessageRadioDialog::on_progress(int percent, const QString& message) {
 
 void MessageRadioDialog::on_finished(bool success, const QString& message,
                                      const std::optional<MessageStore>& result) {
+    bytes_label->stop();
     progress_bar->setValue(success ? 100 : 0);
     status_label->setText(message);
     start_button->setEnabled(true);

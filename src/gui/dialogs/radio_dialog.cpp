@@ -224,6 +224,7 @@ void RadioTransferDialog::on_phase(const QString& text) { progress_bar->setForma
 void RadioTransferDialog::on_backup_saved(const QString& path) { _backup_path = path; }
 
 void RadioTransferDialog::on_finished(bool success, const QString& message) {
+    bytes_label->stop();
     progress_bar->setFormat(QStringLiteral("%p%"));  // the phase is over either way
     progress_bar->setValue(success ? 100 : 0);
     // The whole message stays in the dialog once the box is closed: what a failed
@@ -608,6 +609,7 @@ void FirmwareFlashDialog::on_progress(int percent, const QString& message) {
 }
 
 void FirmwareFlashDialog::on_finished(bool success, const QString& message) {
+    bytes_label->stop();
     progress_bar->setValue(success ? 100 : 0);
     status_label->setText(success ? "Complete" : "Failed");
     flash_button->setEnabled(true);
