@@ -276,7 +276,9 @@ void ZoneWidget::refresh_details() {
     _set_edit_buttons_enabled(true);
 
     const QString available_text = available_filter->text().trimmed().toLower();
-    for (const ChannelPtr& channel : _codeplug->channels) {
+    // In the order of their numbers, as the Channels tab lists them (a sort numbers
+    // the channels again without moving them in the codeplug).
+    for (const ChannelPtr& channel : _codeplug->get_channels_sorted_by_position()) {
         if (channel->is_empty() || zone.channels.contains(channel->uuid)) continue;
         if (!passes_filter(*channel, available_text)) continue;
         const int row = available_table->rowCount();
@@ -553,7 +555,7 @@ void ZoneWidget::_refresh_channels_in_place() {
     const QString available_text = available_filter->text().trimmed().toLower();
     const QSet<QString> members(zone.channels.begin(), zone.channels.end());
     std::vector<ChannelPtr> available;
-    for (const ChannelPtr& channel : _codeplug->channels)
+    for (const ChannelPtr& channel : _codeplug->get_channels_sorted_by_position())
         if (!channel->is_empty() && !members.contains(channel->uuid) && passes_filter(*channel, available_text))
             available.push_back(channel);
     const QString member_text = member_filter->text().trimmed().toLower();
