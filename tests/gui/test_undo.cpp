@@ -783,3 +783,71 @@ TEST_F(UndoTest, AnEditAndItsUndoThenAnotherEditLeaveEveryTabShowingTheDocument)
     EXPECT_EQ(compared, int(cases.size() * (cases.size() - 1)));
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }
+
+// An edit that reaches the codeplug without being recorded as a step (a path that
+// forgot to commit) still counts as unsaved: the title says so once the input or
+// the tab switch is done, closing asks, and a save keeps it. After a recorded step,
+// Undo takes back the unrecorded edit first instead of writing over it.
+TEST_F(UndoTest, AnEditNoStepRecordedStillCountsAsUnsaved) {
+    struct Unrecorded {
+        const char* name;
+        std::function<void(Codeplug&)> edit;  // changes the codeplug each time it runs
+    };
+    const Unrecorded cases[] = {
+        {"a channel name", [](Codeplug& cp) { cp.channels[1]->name += "x"; }},
+        {"a contact name", [](Codeplug& cp) { cp.contacts[0]->name += "x"; }},
+        {"a zone member taken out", [](Codeplug& cp) { cp.zones[0]->channels.removeFirst(); }},
+        {"a group list member taken out", [](Codeplug& cp) { cp.group_lists[0]->contacts.removeFirst(); }},
+        {"a key's alias", [](Codeplug& cp) { cp.encryption_keys[0]->alias += "Q"; }},
+        {"the radio name", [](Codeplug& cp) { cp.settings->radio_name += "b"; }},
+    };
+    window->show();
+    const QString saved = dir.filePath("kept.8kvcp");
+    for (const Unrecorded& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(saved);
+        ASSERT_TRUE(QFile::copy(file, saved));
+        ASSERT_TRUE(window->load_file(saved));
+        ASSERT_FALSE(window->windowTitle().endsWith(" *"));
+        const QByteArray before = image();
+        c.edit(*window->codeplug());
+        const QByteArray edited = image();
+        ASSERT_NE(edited, before);
+        ASSERT_EQ(stack()->count(), 0);
+        EXPECT_TRUE(window->is_modified());
+
+        // The title follows after the next key or click...
+        QTest::keyClick(window->tabs->tabBar(), Qt::Key_Shift);
+        QApplication::processEvents();
+        EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+        // ...and closing asks.
+        prompter.answer_button(QMessageBox::Cancel);
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(prompter.last().title, "Unsaved Changes");
+        prompter.problems.clear();
+        // A save keeps it, and is the saved state then.
+        ASSERT_TRUE(window->save_file());
+        EXPECT_FALSE(window->is_modified());
+        EXPECT_FALSE(window->windowTitle().endsWith(" *"));
+        EXPECT_EQ(image(), edited);
+
+        // After a recorded step: a tab switch shows the next one as unsaved too, and
+        // Undo takes it back before the step.
+        channels()->add_channel();
+        const QByteArray added = image();
+        ASSERT_TRUE(window->save_file());
+        c.edit(*window->codeplug());
+        ASSERT_NE(image(), added);
+        window->tabs->setCurrentIndex((window->tabs->currentIndex() + 1) % window->tabs->count());
+        EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+        window->action_undo->trigger();
+        EXPECT_EQ(image(), added);
+        EXPECT_FALSE(window->is_modified());
+        window->action_undo->trigger();
+        EXPECT_EQ(image(), edited);
+        EXPECT_TRUE(window->is_modified());
+        // Nothing left that would ask on the next load.
+        window->document()->mark_saved();
+    }
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
