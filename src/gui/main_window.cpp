@@ -297,7 +297,6 @@ void MainWindow::_create_tabs(TabFactory* factory) {
     TabFactory& f = factory ? *factory : default_tab_factory();
     tabs = new QTabWidget(this);
     setCentralWidget(tabs);
-    connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::update_title);
 
     channel_widget = _add_tab(f, TabId::CHANNELS, "Channels");
     contact_widget = _add_tab(f, TabId::CONTACTS, "Contacts");

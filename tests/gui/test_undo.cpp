@@ -785,8 +785,8 @@ TEST_F(UndoTest, AnEditAndItsUndoThenAnotherEditLeaveEveryTabShowingTheDocument)
 }
 
 // An edit that reaches the codeplug without being recorded as a step (a path that
-// forgot to commit) still counts as unsaved: the title says so once the input or
-// the tab switch is done, closing asks, and a save keeps it. After a recorded step,
+// forgot to commit) still counts as unsaved: the title says so once the next key
+// or click is done, closing asks, and a save keeps it. After a recorded step,
 // Undo takes back the unrecorded edit first instead of writing over it.
 TEST_F(UndoTest, AnEditNoStepRecordedStillCountsAsUnsaved) {
     struct Unrecorded {
@@ -831,14 +831,16 @@ TEST_F(UndoTest, AnEditNoStepRecordedStillCountsAsUnsaved) {
         EXPECT_FALSE(window->windowTitle().endsWith(" *"));
         EXPECT_EQ(image(), edited);
 
-        // After a recorded step: a tab switch shows the next one as unsaved too, and
+        // After a recorded step: a click on a tab shows the next one as unsaved too, and
         // Undo takes it back before the step.
         channels()->add_channel();
         const QByteArray added = image();
         ASSERT_TRUE(window->save_file());
         c.edit(*window->codeplug());
         ASSERT_NE(image(), added);
-        window->tabs->setCurrentIndex((window->tabs->currentIndex() + 1) % window->tabs->count());
+        QTabBar* bar = window->tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect((bar->currentIndex() + 1) % bar->count()).center());
+        QApplication::processEvents();
         EXPECT_TRUE(window->windowTitle().endsWith(" *"));
         window->action_undo->trigger();
         EXPECT_EQ(image(), added);
