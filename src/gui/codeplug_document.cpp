@@ -66,6 +66,15 @@ bool lists_differ(const StateList<T>& a, const StateList<T>& b) {
     return false;
 }
 
+// The live records equal those of the state, in the same order.
+template <typename T>
+bool same_records(const std::vector<std::shared_ptr<T>>& live, const StateList<T>& state) {
+    if (live.size() != state.size()) return false;
+    for (size_t i = 0; i < live.size(); ++i)
+        if (!(*live[i] == *state[i])) return false;
+    return true;
+}
+
 template <typename T>
 std::vector<std::shared_ptr<T>> copy_list(const StateList<T>& state) {
     std::vector<std::shared_ptr<T>> out;
@@ -195,6 +204,17 @@ void CodeplugDocument::mark_saved() {
 }
 
 void CodeplugDocument::mark_unsaved() { _stack.resetClean(); }
+
+bool CodeplugDocument::has_unrecorded_edits() const {
+    if (!_codeplug || !_state) return false;
+    const Codeplug& live = *_codeplug;
+    const CodeplugState& state = *_state;
+    return !same_records(live.channels, state.channels) || !same_records(live.contacts, state.contacts) ||
+           !same_records(live.group_lists, state.group_lists) || !same_records(live.zones, state.zones) ||
+           !same_records(live.encryption_keys, state.encryption_keys) || live.settings != state.settings ||
+           live.cfg_data != state.cfg_data || live.fm_data != state.fm_data ||
+           live.dtmf_names_data != state.dtmf_names_data;
+}
 
 void CodeplugDocument::resync() {
     if (_codeplug) _state = CodeplugState::capture(*_codeplug, _state.get());

@@ -71,8 +71,12 @@ public:
     void set_path(const std::optional<QString>& path) { _path = path; }
 
     QUndoStack* undo_stack() { return &_stack; }
-    // Unsaved edits exist: the stack is away from the state last saved or loaded.
-    bool is_modified() const { return !_stack.isClean(); }
+    // Unsaved edits exist: the stack is away from the state last saved or loaded,
+    // or the codeplug holds an edit no step recorded (see has_unrecorded_edits).
+    bool is_modified() const { return !_stack.isClean() || has_unrecorded_edits(); }
+    // The live codeplug differs from the state last recorded: something changed a
+    // record without committing. Compares the records; copies nothing.
+    bool has_unrecorded_edits() const;
 
     // Makes `codeplug` the document's (open, read from the radio, new), with an
     // empty undo stack and no unsaved edits.

@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 
@@ -602,6 +603,8 @@ void MainWindow::flash_to_radio() {
         prompts().warning(this, "Warning", "No codeplug loaded");
         return;
     }
+    // The resync after the write must not take in an edit no step recorded.
+    _document->commit("Edit");
     _collect_tab_data();
     if (!confirm_problems(this, *codeplug(), _accepted_write_problems)) return;
     if (!_confirm_characters(_accepted_write_characters)) return;
@@ -826,6 +829,10 @@ QWidget* MainWindow::_commit_pending_field() {
 
 void MainWindow::_step(bool redo) {
     QPointer<QWidget> field = _commit_pending_field();
+    // An edit that reached the codeplug without a step becomes one first, so the
+    // undo takes it back rather than writing over it (a redo then has nothing left
+    // to do: the edit is kept, not the history after it).
+    _document->commit("Edit");
     QUndoStack* stack = _document->undo_stack();
     if (redo) stack->redo();
     else stack->undo();
@@ -864,6 +871,14 @@ void MainWindow::redo_edit() { _step(true); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease) && !_title_check_posted) {
+        // Whatever the input did is done by the time the posted call runs.
+        _title_check_posted = true;
+        QTimer::singleShot(0, this, [this] {
+            _title_check_posted = false;
+            update_title();
+        });
+    }
     if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType())
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

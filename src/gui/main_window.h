@@ -221,6 +221,9 @@ private:
     // written back as they are.
     std::optional<RestoredBackup> _restored_backup;
     bool _first_show = true;
+    // A look at the title is due once the input being handled is done (an edit no
+    // step recorded shows as unsaved then).
+    bool _title_check_posted = false;
     // Problems the user chose to save or write with; not asked about again.
     QStringList _accepted_save_problems, _accepted_write_problems;
     // Before a save or write: the question about texts with characters the radio

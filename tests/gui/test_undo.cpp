@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -77,13 +78,9 @@ struct EditCase {
     QString undo_text;  // the Undo action's text after the edit
 };
 
-}  // namespace
-
-TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
-    const QString csv = dir.filePath("channels.csv");
-    export_channel_csv_file(*window->codeplug(), csv);
-
-    const std::vector<EditCase> cases = {
+// Every kind of edit the tabs make, each from the file as loaded.
+std::vector<EditCase> edit_cases(const QString& csv) {
+    return {
         {"typing a channel name",
          [](UndoTest& t) {
              t.channels()->set_current_row(0);
@@ -203,6 +200,16 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
          [](UndoTest& t) { ui<QTableWidget>(t.fm(), "preset_table")->item(2, FMWidget::COL_FIRST_FREQ)->setText("99.1"); },
          "Edit FM Preset"},
     };
+}
+
+
+}  // namespace
+
+TEST_F(UndoTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly) {
+    const QString csv = dir.filePath("channels.csv");
+    export_channel_csv_file(*window->codeplug(), csv);
+
+    const std::vector<EditCase> cases = edit_cases(csv);
 
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -660,4 +667,189 @@ TEST_F(UndoTest, UndoKeysInMessagesAndAddressBookNeverTouchTheCodeplug) {
     EXPECT_EQ(window->action_undo->text(), undo_text);
     window->action_undo->trigger();
     EXPECT_EQ(stack()->index(), index - 1);
+}
+
+namespace {
+
+// What a tab shows, widget by widget in a fixed order: texts, lists, check marks and
+// every cell of its tables. Two windows built alike and showing the same codeplug
+// give the same list.
+QStringList shown_values(const QWidget* tab) {
+    QStringList values;
+    for (const QWidget* w : tab->findChildren<QWidget*>()) {
+        // Lists and editors inside a combo box or spin box are taken with it.
+        bool inner = false;
+        for (const QWidget* p = w->parentWidget(); p && p != tab; p = p->parentWidget())
+            if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p)) inner = true;
+        // What is hidden is refilled when it is shown; headers repeat their table.
+        if (inner || !w->isVisibleTo(tab) || qobject_cast<const QHeaderView*>(w)) continue;
+        const QString name = QString(w->metaObject()->className()) + " " + w->objectName() + ": ";
+        if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+            values << name + edit->text();
+        } else if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) {
+            values << name + spin->text();
+        } else if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+            values << name + combo->currentText() + " of [" + items.join(", ") + "]";
+        } else if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            if (button->isCheckable()) values << name + (button->isChecked() ? "on" : "off");
+        } else if (auto* view = qobject_cast<const QAbstractItemView*>(w)) {
+            const QAbstractItemModel* model = view->model();
+            if (!model) continue;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < model->columnCount(); ++column)
+                    cells << model->index(row, column).data().toString();
+                values << name + QString::number(row) + ": " + cells.join(" | ");
+            }
+            values << name + QString::number(model->rowCount()) + " rows";
+        }
+    }
+    return values;
+}
+
+// The lines in which two lists differ, for a failure message.
+std::string differences(const QStringList& shown, const QStringList& expected) {
+    std::string out;
+    for (qsizetype i = 0; i < std::max(shown.size(), expected.size()); ++i) {
+        const QString a = i < shown.size() ? shown[i] : "(none)";
+        const QString b = i < expected.size() ? expected[i] : "(none)";
+        if (a != b) out += "\n  shows    " + a.toStdString() + "\n  expected " + b.toStdString();
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every pair of kinds of edit, in one tab and then another: the first edit is made
+// and undone, then the second is made. Every tab must show the codeplug as a window
+// that opened it fresh shows it, and the saved image must be the one the second
+// edit alone makes of the loaded file.
+TEST_F(UndoTest, AnEditAndItsUndoThenAnotherEditLeaveEveryTabShowingTheDocument) {
+    const QString csv = dir.filePath("channels.csv");
+    export_channel_csv_file(*window->codeplug(), csv);
+    const std::vector<EditCase> cases = edit_cases(csv);
+
+    // What the second edit alone makes of the file.
+    std::vector<QByteArray> alone;
+    for (const EditCase& c : cases) {
+        ASSERT_TRUE(window->load_file(file));
+        c.edit(*this);
+        alone.push_back(image());
+    }
+    ASSERT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+
+    // The window the tabs are compared with, opened on what the edits saved.
+    MainWindow fresh;
+    const QString saved = dir.filePath("saved.8kvcp");
+    int compared = 0;
+    for (size_t a = 0; a < cases.size(); ++a) {
+        for (size_t b = 0; b < cases.size(); ++b) {
+            if (a == b) continue;
+            SCOPED_TRACE(std::string(cases[a].name) + ", undone, then " + cases[b].name);
+            ASSERT_TRUE(window->load_file(file));
+            cases[a].edit(*this);
+            window->action_undo->trigger();
+            cases[b].edit(*this);
+            EXPECT_EQ(image(), alone[b]);
+            EXPECT_TRUE(window->is_modified());
+
+            Codeplug copy = CodeplugState::capture(*window->codeplug())->to_codeplug();
+            CodeplugSerializer::to_file(copy, saved);
+            ASSERT_TRUE(fresh.load_file(saved));
+            // The same records chosen in the lists that show one record's details.
+            auto* fresh_channels = qobject_cast<ChannelTableWidget*>(fresh.channel_widget);
+            fresh_channels->set_current_row(channels()->current_row());
+            qobject_cast<ContactWidget*>(fresh.contact_widget)->set_current_row(contacts()->current_row());
+            qobject_cast<GroupListWidget*>(fresh.grouplist_widget)->set_current_row(group_lists()->current_row());
+            const auto& all_zones = window->codeplug()->zones;
+            const auto zone = std::find(all_zones.begin(), all_zones.end(), zones()->current_zone());
+            if (zone != all_zones.end())
+                qobject_cast<ZoneWidget*>(fresh.zone_widget)->set_current_row(int(zone - all_zones.begin()));
+            qobject_cast<EncryptionWidget*>(fresh.encryption_widget)->set_current_row(keys()->current_row());
+            for (int i = 0; i < window->tabs->count(); ++i) {
+                SCOPED_TRACE(window->tabs->tabText(i).toStdString());
+                const QStringList shown = shown_values(window->tabs->widget(i));
+                const QStringList expected = shown_values(fresh.tabs->widget(i));
+                EXPECT_TRUE(shown == expected) << differences(shown, expected);
+            }
+            ++compared;
+            // Leave nothing that would ask on the next load.
+            while (stack()->canUndo()) stack()->undo();
+            fresh.document()->mark_saved();
+        }
+    }
+    EXPECT_EQ(compared, int(cases.size() * (cases.size() - 1)));
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+}
+
+// An edit that reaches the codeplug without being recorded as a step (a path that
+// forgot to commit) still counts as unsaved: the title says so once the next key
+// or click is done, closing asks, and a save keeps it. After a recorded step,
+// Undo takes back the unrecorded edit first instead of writing over it.
+TEST_F(UndoTest, AnEditNoStepRecordedStillCountsAsUnsaved) {
+    struct Unrecorded {
+        const char* name;
+        std::function<void(Codeplug&)> edit;  // changes the codeplug each time it runs
+    };
+    const Unrecorded cases[] = {
+        {"a channel name", [](Codeplug& cp) { cp.channels[1]->name += "x"; }},
+        {"a contact name", [](Codeplug& cp) { cp.contacts[0]->name += "x"; }},
+        {"a zone member taken out", [](Codeplug& cp) { cp.zones[0]->channels.removeFirst(); }},
+        {"a group list member taken out", [](Codeplug& cp) { cp.group_lists[0]->contacts.removeFirst(); }},
+        {"a key's alias", [](Codeplug& cp) { cp.encryption_keys[0]->alias += "Q"; }},
+        {"the radio name", [](Codeplug& cp) { cp.settings->radio_name += "b"; }},
+    };
+    window->show();
+    const QString saved = dir.filePath("kept.8kvcp");
+    for (const Unrecorded& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(saved);
+        ASSERT_TRUE(QFile::copy(file, saved));
+        ASSERT_TRUE(window->load_file(saved));
+        ASSERT_FALSE(window->windowTitle().endsWith(" *"));
+        const QByteArray before = image();
+        c.edit(*window->codeplug());
+        const QByteArray edited = image();
+        ASSERT_NE(edited, before);
+        ASSERT_EQ(stack()->count(), 0);
+        EXPECT_TRUE(window->is_modified());
+
+        // The title follows after the next key or click...
+        QTest::keyClick(window->tabs->tabBar(), Qt::Key_Shift);
+        QApplication::processEvents();
+        EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+        // ...and closing asks.
+        prompter.answer_button(QMessageBox::Cancel);
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(prompter.last().title, "Unsaved Changes");
+        prompter.problems.clear();
+        // A save keeps it, and is the saved state then.
+        ASSERT_TRUE(window->save_file());
+        EXPECT_FALSE(window->is_modified());
+        EXPECT_FALSE(window->windowTitle().endsWith(" *"));
+        EXPECT_EQ(image(), edited);
+
+        // After a recorded step: a click on a tab shows the next one as unsaved too, and
+        // Undo takes it back before the step.
+        channels()->add_channel();
+        const QByteArray added = image();
+        ASSERT_TRUE(window->save_file());
+        c.edit(*window->codeplug());
+        ASSERT_NE(image(), added);
+        QTabBar* bar = window->tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect((bar->currentIndex() + 1) % bar->count()).center());
+        QApplication::processEvents();
+        EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+        window->action_undo->trigger();
+        EXPECT_EQ(image(), added);
+        EXPECT_FALSE(window->is_modified());
+        window->action_undo->trigger();
+        EXPECT_EQ(image(), edited);
+        EXPECT_TRUE(window->is_modified());
+        // Nothing left that would ask on the next load.
+        window->document()->mark_saved();
+    }
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }

@@ -164,7 +164,12 @@ void GroupListWidget::refresh_table() {
         count->setFlags(count->flags() & ~Qt::ItemIsEditable);
         table->setItem(row, COL_CONTACTS, count);
     }
-    table->setCurrentCell(-1, -1);
+    // The list being edited stays chosen (its members are what the tab shows).
+    const auto shown = std::find(listed.begin(), listed.end(), _current_group_list);
+    if (_current_group_list && shown != listed.end())
+        set_current_table_row(table, int(shown - listed.begin()));
+    else
+        table->setCurrentCell(-1, -1);
 }
 
 GroupListPtr GroupListWidget::group_list_at_row(int row) const {
@@ -369,6 +374,9 @@ void GroupListWidget::add_group_list() {
     group_list.index = int(_codeplug->group_lists.size()) + 1;
     _codeplug->add_group_list(std::move(group_list));
     refresh_table();
+    // The new list is not chosen for editing: nothing is, and the member tables say so.
+    set_current_table_row(table, -1);
+    on_selection_changed();
     commit_edit("Add Group List");
 }
 

@@ -25,6 +25,14 @@ namespace kv8m {
 
 namespace {
 
+// Channels in the order of their numbers, as the Channels tab lists them: a sort
+// numbers the channels again without moving them in the codeplug.
+void in_number_order(std::vector<ChannelPtr>& channels) {
+    const auto by_number = [](const ChannelPtr& a, const ChannelPtr& b) { return a->position < b->position; };
+    if (!std::is_sorted(channels.begin(), channels.end(), by_number))
+        std::stable_sort(channels.begin(), channels.end(), by_number);
+}
+
 constexpr Qt::ItemFlags READ_ONLY = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 
 QTableWidgetItem* read_only_item(const QString& text) {
@@ -276,9 +284,13 @@ void ZoneWidget::refresh_details() {
     _set_edit_buttons_enabled(true);
 
     const QString available_text = available_filter->text().trimmed().toLower();
+    std::vector<ChannelPtr> available;
     for (const ChannelPtr& channel : _codeplug->channels) {
         if (channel->is_empty() || zone.channels.contains(channel->uuid)) continue;
-        if (!passes_filter(*channel, available_text)) continue;
+        if (passes_filter(*channel, available_text)) available.push_back(channel);
+    }
+    in_number_order(available);
+    for (const ChannelPtr& channel : available) {
         const int row = available_table->rowCount();
         available_table->insertRow(row);
         fill_channel_cells(available_table, row, *channel);
@@ -556,6 +568,7 @@ void ZoneWidget::_refresh_channels_in_place() {
     for (const ChannelPtr& channel : _codeplug->channels)
         if (!channel->is_empty() && !members.contains(channel->uuid) && passes_filter(*channel, available_text))
             available.push_back(channel);
+    in_number_order(available);
     const QString member_text = member_filter->text().trimmed().toLower();
     std::vector<ChannelPtr> listed_members;
     for (const QString& uuid : zone.channels) {
