@@ -426,7 +426,7 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     const QTableWidget* zone_table = ui<QTableWidget>(zones, "zone_table");
     zones->set_current_row(0);
     QApplication::processEvents();
-    EXPECT_EQ(zone_table->rowHeight(0), ui<QTableWidget>(contacts, "table")->verticalHeader()->defaultSectionSize());
+    EXPECT_EQ(zone_table->rowHeight(0), ui<QTableView>(contacts, "table")->verticalHeader()->defaultSectionSize());
     for (QTableWidget* picker : {ui<QTableWidget>(zones, "available_table"), ui<QTableWidget>(zones, "member_table")}) {
         ASSERT_GT(picker->rowCount(), 0);
         EXPECT_GE(picker->viewport()->height() / picker->rowHeight(0), 15);

@@ -164,7 +164,7 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
 
     // "Show Where Used" in the contact tab's menu lists the users and goes to the one picked.
     contacts->set_current_row(0);
-    QAction* where = action_named(ui<QTableWidget>(contacts, "table"), "Show Where Used");
+    QAction* where = action_named(ui<QTableView>(contacts, "table"), "Show Where Used");
     ASSERT_NE(where, nullptr);
     prompter.answer_text(QStringLiteral("Channel 2 \"DMR 2\""));
     where->trigger();
