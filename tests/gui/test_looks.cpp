@@ -219,7 +219,7 @@ TEST_F(Looks, FiltersAreClearedWhenAnotherCodeplugIsLoaded) {
     for (QLineEdit* filter : {ui<QLineEdit>(zones, "available_filter"), ui<QLineEdit>(zones, "member_filter"),
                               ui<QLineEdit>(lists, "available_filter"), ui<QLineEdit>(lists, "members_filter")})
         EXPECT_EQ(filter->text(), "");
-    EXPECT_EQ(ui<QTableWidget>(lists, "available_table")->rowCount(), 5);  // every group contact of the demo
+    EXPECT_EQ(ui<QTableView>(lists, "available_table")->model()->rowCount(), 5);  // every group contact of the demo
 }
 
 TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {

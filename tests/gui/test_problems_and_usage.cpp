@@ -180,7 +180,7 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
     window.codeplug()->channels[0]->group_list_uuid.clear();
     window.codeplug()->channels[1]->group_list_uuid.clear();
     group_lists->set_current_row(0);
-    action_named(ui<QTableWidget>(group_lists, "table"), "Show Where Used")->trigger();
+    action_named(ui<QTableView>(group_lists, "table"), "Show Where Used")->trigger();
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
     EXPECT_EQ(prompter.last().text, "Group list 1 \"Local TG\" is not used by any other record.");
 
