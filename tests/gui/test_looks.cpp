@@ -155,7 +155,7 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
 
     channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "Team AES"));
     contacts->set_current_row(0);
-    keys->set_current_row(row_named(ui<QTableWidget>(keys, "key_table"), EncryptionWidget::COL_ALIAS, "Team AES"));
+    keys->set_current_row(row_named(ui<QTableView>(keys, "key_table"), EncryptionWidget::COL_ALIAS, "Team AES"));
     auto* key_alias = ui<QLineEdit>(keys, "alias_edit");
     ASSERT_EQ(key_alias->text(), "Team AES");
     ASSERT_EQ(contact_name->text(), "All Call");
