@@ -96,11 +96,19 @@ GroupContactsModel::GroupContactsModel(QObject* parent) : QAbstractTableModel(pa
 
 bool GroupContactsModel::set_contacts(std::vector<ContactPtr> contacts) {
     if (contacts == _rows) {
-        if (!_rows.empty()) emit dataChanged(index(0, 0), index(int(_rows.size()) - 1, COLUMN_COUNT - 1));
+        for (int row = 0; row < int(_rows.size()); ++row) {
+            const Contact& contact = *_rows[size_t(row)];
+            auto& shown = _shown[size_t(row)];
+            if (shown.first == contact.name && shown.second == contact.dmr_id) continue;
+            shown = {contact.name, contact.dmr_id};
+            emit dataChanged(index(row, 0), index(row, COLUMN_COUNT - 1));
+        }
         return true;
     }
     beginResetModel();
     _rows = std::move(contacts);
+    _shown.clear();
+    for (const ContactPtr& contact : _rows) _shown.emplace_back(contact->name, contact->dmr_id);
     endResetModel();
     return false;
 }

@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 // The Group Lists tab's tables, read from the codeplug on demand. Both keep the
@@ -59,7 +60,8 @@ public:
     explicit GroupContactsModel(QObject* parent = nullptr);
 
     // Shows these contacts. The same contacts in the same rows (a contact renamed
-    // elsewhere) only repaint, so two thousand rows are not rebuilt and measured again;
+    // elsewhere) only repaint the rows that differ, so two thousand rows are not
+    // rebuilt and measured again;
     // returns whether the rows stayed.
     bool set_contacts(std::vector<ContactPtr> contacts);
     ContactPtr contact_at(int row) const;
@@ -72,6 +74,9 @@ public:
 
 private:
     std::vector<ContactPtr> _rows;
+    // What each row showed when it was last told, so a refresh repaints (and the
+    // view measures again) only the rows whose texts differ.
+    std::vector<std::pair<QString, qint64>> _shown;
 };
 
 }  // namespace kv8m
