@@ -7,6 +7,7 @@
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/global_contacts.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -42,8 +43,14 @@ protected:
         GuiTest::SetUp();
         tab = std::make_unique<AddressBookWidget>();
         tab->import_finish_delay_ms = 0;
+        // Every change the tab makes to its table is checked against the model rules.
+        model_tester = std::make_unique<QAbstractItemModelTester>(
+            tab->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
-    void TearDown() override { tab.reset(); }
+    void TearDown() override {
+        model_tester.reset();
+        tab.reset();
+    }
 
     QString write_csv(const QString& name, const QByteArray& body, bool header = true) {
         const QString path = dir.filePath(name);
@@ -83,6 +90,7 @@ protected:
     QTemporaryDir dir;
     DiagCapture quiet;
     std::unique_ptr<AddressBookWidget> tab;
+    std::unique_ptr<QAbstractItemModelTester> model_tester;
 };
 
 }  // namespace

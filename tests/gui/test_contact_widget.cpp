@@ -5,6 +5,7 @@
 #include "gui/main_window.h"
 #include "gui_fixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableView>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -26,6 +28,9 @@ public:  // the case tables' actions reach into the fixture
         GuiTest::SetUp();
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<ContactWidget>();
+        // Every change the tab makes to its list is checked against the model rules.
+        model_tester = std::make_unique<QAbstractItemModelTester>(
+            ui<QTableView>(*tab, "table")->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         modified = std::make_unique<QSignalSpy>(tab.get(), &ContactWidget::modified);
     }
 
@@ -64,6 +69,7 @@ public:  // the case tables' actions reach into the fixture
 
     CodeplugPtr codeplug;
     std::unique_ptr<ContactWidget> tab;
+    std::unique_ptr<QAbstractItemModelTester> model_tester;
     std::unique_ptr<QSignalSpy> modified;
 };
 
@@ -95,10 +101,11 @@ TEST_F(ContactTabTest, ListShowsListedContactsInOrder) {
     add("Bob", ContactType::PRIVATE, 2345);
     add("TG 91", ContactType::GROUP, 91);
     load();
-    const QTableWidget* table = ui<QTableWidget>(*tab, "table");
+    const QTableView* table = ui<QTableView>(*tab, "table");
+    const QAbstractItemModel* model = table->model();
     ASSERT_EQ(tab->row_count(), 3);
     const QStringList headers = {"#", "Name", "Type", "DMR ID"};
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(table->horizontalHeaderItem(c)->text(), headers[c]);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), headers[c]);
     const QStringList expected[] = {
         {"1", "All", "All Call", "16777215"}, {"2", "Bob", "Private", "2345"}, {"3", "TG 91", "Group", "91"}};
     for (int row = 0; row < 3; ++row)
@@ -106,10 +113,11 @@ TEST_F(ContactTabTest, ListShowsListedContactsInOrder) {
     EXPECT_EQ(tab->contact_at_row(1)->name, "Bob");
     // Shading: the number column always, the protected first row entirely.
     const QColor shade = table->palette().color(QPalette::AlternateBase);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(table->item(0, c)->background().color(), shade);
-    EXPECT_EQ(table->item(1, 0)->background().color(), shade);
-    EXPECT_EQ(table->item(1, 1)->background().style(), Qt::NoBrush);
-    EXPECT_FALSE(table->item(1, 1)->flags() & Qt::ItemIsEditable);
+    const auto background = [&](int row, int c) { return model->index(row, c).data(Qt::BackgroundRole).value<QBrush>(); };
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(background(0, c).color(), shade);
+    EXPECT_EQ(background(1, 0).color(), shade);
+    EXPECT_EQ(background(1, 1).style(), Qt::NoBrush);
+    EXPECT_FALSE(model->flags(model->index(1, 1)) & Qt::ItemIsEditable);
 }
 
 TEST_F(ContactTabTest, SelectionLoadsFormAndProtectsFirstRow) {

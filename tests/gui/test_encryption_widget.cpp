@@ -7,13 +7,14 @@
 #include "gui_fixture.h"
 #include "kv8m_codeplug/serializer.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 
@@ -31,7 +32,10 @@ protected:
         tab = std::make_unique<EncryptionWidget>();
         modified = std::make_unique<QSignalSpy>(tab.get(), &EncryptionWidget::modified);
         title_label = ui<QLabel>(*tab, "title_label");
-        key_table = ui<QTableWidget>(*tab, "key_table");
+        key_table = ui<QTableView>(*tab, "key_table");
+        // Every change the tab makes to its list is checked against the model rules.
+        model_tester = std::make_unique<QAbstractItemModelTester>(
+            key_table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         initialize_button = ui<QPushButton>(*tab, "initialize_button");
         delete_button = ui<QPushButton>(*tab, "delete_button");
         key_label = ui<QLabel>(*tab, "key_label");
@@ -80,7 +84,8 @@ protected:
     std::unique_ptr<QSignalSpy> modified;
     // The controls the tests work by hand.
     QLabel* title_label = nullptr;
-    QTableWidget* key_table = nullptr;
+    QTableView* key_table = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> model_tester;
     QPushButton* initialize_button = nullptr;
     QPushButton* delete_button = nullptr;
     QLabel* key_label = nullptr;
@@ -103,7 +108,8 @@ TEST_F(EncryptionTabTest, FactoryBuildsTheEncryptionTab) {
 
 TEST_F(EncryptionTabTest, TextsAndTheStateWithoutACodeplug) {
     QStringList headers;
-    for (int c = 0; c < key_table->columnCount(); ++c) headers << key_table->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < key_table->model()->columnCount(); ++c)
+        headers << key_table->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, QStringList({"No.", "Key Alias", "Type", "Key Value"}));
     EXPECT_EQ(title_label->text(), "<b>Encryption Keys</b>");
     EXPECT_EQ(initialize_button->text(), "Initialize 254 Keys");
@@ -154,13 +160,15 @@ TEST_F(EncryptionTabTest, ListsKeysWithAliasAndValueInListOrderBanded) {
     EXPECT_EQ(column(1), QStringList({"One", "Two", "Three"}));
     EXPECT_EQ(column(2), QStringList({"ARC", "AES-256", "Unknown"}));
     EXPECT_EQ(column(3), QStringList({"0123456789", HEX64, "AB"}));
-    EXPECT_EQ(key_table->item(1, 0)->data(Qt::UserRole).toString(), codeplug->encryption_keys[3]->uuid);
+    const QAbstractItemModel* model = key_table->model();
+    EXPECT_EQ(model->index(1, 0).data(Qt::UserRole).toString(), codeplug->encryption_keys[3]->uuid);
     // Rows 1, 3, 5 ... (counting from 1) are shaded, the others have the table's base.
     const QColor alternate = key_table->palette().color(QPalette::AlternateBase);
     for (int col = 0; col < 4; ++col) {
-        EXPECT_EQ(key_table->item(0, col)->background().color(), alternate);
-        EXPECT_EQ(key_table->item(1, col)->background().style(), Qt::NoBrush);
-        EXPECT_EQ(key_table->item(2, col)->background().color(), alternate);
+        const auto background = [&](int row) { return model->index(row, col).data(Qt::BackgroundRole).value<QBrush>(); };
+        EXPECT_EQ(background(0).color(), alternate);
+        EXPECT_EQ(background(1).style(), Qt::NoBrush);
+        EXPECT_EQ(background(2).color(), alternate);
     }
 }
 

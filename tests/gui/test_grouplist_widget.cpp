@@ -9,9 +9,11 @@
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -28,8 +30,12 @@ protected:
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<GroupListWidget>();
         modified = std::make_unique<QSignalSpy>(tab.get(), &GroupListWidget::modified);
-        available_table = ui<QTableWidget>(*tab, "available_table");
-        members_table = ui<QTableWidget>(*tab, "members_table");
+        available_table = ui<QTableView>(*tab, "available_table");
+        members_table = ui<QTableView>(*tab, "members_table");
+        // Every change the tab makes to its tables is checked against the model rules.
+        for (const char* name : {"table", "available_table", "members_table"})
+            model_testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                ui<QTableView>(*tab, name)->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         title_label = ui<QLabel>(*tab, "title_label");
         add_to_group_button = ui<QPushButton>(*tab, "add_to_group_button");
         remove_from_group_button = ui<QPushButton>(*tab, "remove_from_group_button");
@@ -59,26 +65,28 @@ protected:
         return out;
     }
 
-    static QStringList names(const QTableWidget* t, int column = 0) {
+    static QStringList names(const QTableView* t, int column = 0) {
         QStringList out;
-        for (int row = 0; row < t->rowCount(); ++row) out << t->item(row, column)->text();
+        for (int row = 0; row < t->model()->rowCount(); ++row) out << t->model()->index(row, column).data().toString();
         return out;
     }
-    static void select_rows(QTableWidget* t, int first, int last) {
+    static void select_rows(QTableView* t, int first, int last) {
         t->clearSelection();
         for (int row = first; row <= last; ++row)
             t->selectionModel()->select(t->model()->index(row, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     void rename(int row, const QString& text) {
-        ui<QTableWidget>(*tab, "table")->item(row, GroupListWidget::COL_NAME)->setText(text);
+        QAbstractItemModel* model = ui<QTableView>(*tab, "table")->model();
+        model->setData(model->index(row, GroupListWidget::COL_NAME), text);
     }
 
     CodeplugPtr codeplug;
     std::unique_ptr<GroupListWidget> tab;
     std::unique_ptr<QSignalSpy> modified;
-    QTableWidget* available_table = nullptr;
-    QTableWidget* members_table = nullptr;
+    QTableView* available_table = nullptr;
+    QTableView* members_table = nullptr;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> model_testers;
     QLabel* title_label = nullptr;
     QPushButton* add_to_group_button = nullptr;
     QPushButton* remove_from_group_button = nullptr;
@@ -88,8 +96,8 @@ protected:
 
 TEST_F(GroupListTabTest, StartsEmptyWithButtonsDisabled) {
     EXPECT_EQ(tab->row_count(), 0);
-    EXPECT_EQ(available_table->rowCount(), 0);
-    EXPECT_EQ(members_table->rowCount(), 0);
+    EXPECT_EQ(available_table->model()->rowCount(), 0);
+    EXPECT_EQ(members_table->model()->rowCount(), 0);
     EXPECT_EQ(title_label->text(), "<b>Select a group list</b>");
     EXPECT_FALSE(add_to_group_button->isEnabled());
     EXPECT_FALSE(remove_from_group_button->isEnabled());
@@ -102,11 +110,11 @@ TEST_F(GroupListTabTest, StartsEmptyWithButtonsDisabled) {
     EXPECT_EQ(ui<QLineEdit>(*tab, "available_filter")->placeholderText(), "Search by name or DMR ID...");
     EXPECT_EQ(ui<QLineEdit>(*tab, "members_filter")->placeholderText(), "Search by name or DMR ID...");
     const QStringList headers = {"#", "Name", "Contacts"};
-    const QTableWidget* table = ui<QTableWidget>(*tab, "table");
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(table->horizontalHeaderItem(c)->text(), headers[c]);
-    for (QTableWidget* t : {available_table, members_table}) {
-        EXPECT_EQ(t->horizontalHeaderItem(0)->text(), "Name");
-        EXPECT_EQ(t->horizontalHeaderItem(1)->text(), "DMR ID");
+    const QTableView* table = ui<QTableView>(*tab, "table");
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(table->model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    for (QTableView* t : {available_table, members_table}) {
+        EXPECT_EQ(t->model()->headerData(0, Qt::Horizontal).toString(), "Name");
+        EXPECT_EQ(t->model()->headerData(1, Qt::Horizontal).toString(), "DMR ID");
         EXPECT_EQ(t->selectionMode(), QAbstractItemView::ExtendedSelection);
     }
 }
@@ -122,16 +130,16 @@ TEST_F(GroupListTabTest, TableAndMemberSideFollowSelection) {
     group_list("");  // not listed
     group_list("Wide");
     load();
-    const QTableWidget* table = ui<QTableWidget>(*tab, "table");
+    const QAbstractItemModel* table = ui<QTableView>(*tab, "table")->model();
 
     ASSERT_EQ(tab->row_count(), 2);
     EXPECT_EQ(list_column(0), (QStringList{"1", "2"}));
     EXPECT_EQ(list_column(1), (QStringList{"Local", "Wide"}));
     // The count includes the member whose contact is gone.
     EXPECT_EQ(list_column(2), (QStringList{"3", "0"}));
-    EXPECT_FALSE(table->item(0, 0)->flags() & Qt::ItemIsEditable);
-    EXPECT_TRUE(table->item(0, 1)->flags() & Qt::ItemIsEditable);
-    EXPECT_FALSE(table->item(0, 2)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(table->flags(table->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(table->flags(table->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(table->flags(table->index(0, 2)) & Qt::ItemIsEditable);
     // Without a list being edited all group contacts are available; private and
     // all-call contacts never are.
     EXPECT_EQ(names(available_table), (QStringList{"TG 1", "TG 2", "TG 3"}));
@@ -142,14 +150,14 @@ TEST_F(GroupListTabTest, TableAndMemberSideFollowSelection) {
     EXPECT_EQ(names(available_table), (QStringList{"TG 3"}));
     EXPECT_EQ(names(members_table), (QStringList{"TG 2", "TG 1"}));  // list order, unresolved hidden
     EXPECT_EQ(names(members_table, 1), (QStringList{"2", "1"}));
-    EXPECT_EQ(members_table->item(0, 0)->data(Qt::UserRole).toString(), tg2->uuid);
+    EXPECT_EQ(members_table->model()->index(0, 0).data(Qt::UserRole).toString(), tg2->uuid);
     EXPECT_TRUE(add_to_group_button->isEnabled());
     EXPECT_TRUE(remove_from_group_button->isEnabled());
 
     tab->set_current_row(-1);
     EXPECT_EQ(tab->current_group_list(), nullptr);
     EXPECT_EQ(title_label->text(), "<b>Select a group list</b>");
-    EXPECT_EQ(members_table->rowCount(), 0);
+    EXPECT_EQ(members_table->model()->rowCount(), 0);
     EXPECT_FALSE(add_to_group_button->isEnabled());
     EXPECT_FALSE(remove_from_group_button->isEnabled());
     EXPECT_EQ(modified->count(), 0);
@@ -182,7 +190,7 @@ TEST_F(GroupListTabTest, FiltersMatchNameOrDmrId) {
     }
     ui<QPushButton>(*tab, "available_clear_button")->click();
     EXPECT_EQ(available_filter->text(), "");
-    EXPECT_EQ(available_table->rowCount(), 4);
+    EXPECT_EQ(available_table->model()->rowCount(), 4);
 
     // The member side filters the same way.
     group_list("All", {codeplug->contacts[0]->uuid, codeplug->contacts[1]->uuid, codeplug->contacts[3]->uuid});
@@ -204,7 +212,7 @@ TEST_F(GroupListTabTest, AddingMembersStopsAt32) {
     ASSERT_EQ(list->contacts.size(), 32);
     EXPECT_EQ(list->contacts.first(), codeplug->contacts[0]->uuid);
     EXPECT_EQ(list->contacts.last(), codeplug->contacts[31]->uuid);
-    EXPECT_EQ(members_table->rowCount(), 32);
+    EXPECT_EQ(members_table->model()->rowCount(), 32);
     EXPECT_EQ(names(available_table),
               (QStringList{"TG 33", "TG 34", "TG 35", "TG 36", "TG 37", "TG 38", "TG 39", "TG 40"}));
     EXPECT_EQ(tab->cell_text(0, GroupListWidget::COL_CONTACTS), "32");
@@ -338,7 +346,7 @@ TEST_F(GroupListTabTest, DeleteAsksThenRemoves) {
     EXPECT_EQ(codeplug->get_group_list(doomed->uuid), nullptr);
     EXPECT_EQ(list_column(1), QStringList{"A"});
     EXPECT_EQ(tab->current_group_list(), nullptr);
-    EXPECT_EQ(members_table->rowCount(), 0);
+    EXPECT_EQ(members_table->model()->rowCount(), 0);
     EXPECT_EQ(title_label->text(), "<b>Select a group list</b>");
     EXPECT_FALSE(add_to_group_button->isEnabled());
     EXPECT_EQ(modified->count(), 1);
@@ -419,7 +427,8 @@ TEST_F(GroupListTabTest, WindowRefreshesChannelGroupListList) {
     channels->set_current_row(0);
     EXPECT_EQ(channels->details_panel().field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Local [0 contacts]");
 
-    ui<QTableWidget>(*lists, "table")->item(0, GroupListWidget::COL_NAME)->setText("Wide");
+    QAbstractItemModel* list_model = ui<QTableView>(*lists, "table")->model();
+    list_model->setData(list_model->index(0, GroupListWidget::COL_NAME), "Wide");
     EXPECT_TRUE(window.is_modified());
     EXPECT_EQ(channels->details_panel().field_text(ChannelDetailsPanel::Field::GROUP_LIST), "1: Wide [0 contacts]");
 

@@ -155,7 +155,7 @@ TEST_F(Looks, FormsWithoutARecordShowNothing) {
 
     channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "Team AES"));
     contacts->set_current_row(0);
-    keys->set_current_row(row_named(ui<QTableWidget>(keys, "key_table"), EncryptionWidget::COL_ALIAS, "Team AES"));
+    keys->set_current_row(row_named(ui<QTableView>(keys, "key_table"), EncryptionWidget::COL_ALIAS, "Team AES"));
     auto* key_alias = ui<QLineEdit>(keys, "alias_edit");
     ASSERT_EQ(key_alias->text(), "Team AES");
     ASSERT_EQ(contact_name->text(), "All Call");
@@ -219,7 +219,7 @@ TEST_F(Looks, FiltersAreClearedWhenAnotherCodeplugIsLoaded) {
     for (QLineEdit* filter : {ui<QLineEdit>(zones, "available_filter"), ui<QLineEdit>(zones, "member_filter"),
                               ui<QLineEdit>(lists, "available_filter"), ui<QLineEdit>(lists, "members_filter")})
         EXPECT_EQ(filter->text(), "");
-    EXPECT_EQ(ui<QTableWidget>(lists, "available_table")->rowCount(), 5);  // every group contact of the demo
+    EXPECT_EQ(ui<QTableView>(lists, "available_table")->model()->rowCount(), 5);  // every group contact of the demo
 }
 
 TEST_F(Looks, SearchableListsShowTheirEntryAfterLosingFocus) {
@@ -426,7 +426,7 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     const QTableWidget* zone_table = ui<QTableWidget>(zones, "zone_table");
     zones->set_current_row(0);
     QApplication::processEvents();
-    EXPECT_EQ(zone_table->rowHeight(0), ui<QTableWidget>(contacts, "table")->verticalHeader()->defaultSectionSize());
+    EXPECT_EQ(zone_table->rowHeight(0), ui<QTableView>(contacts, "table")->verticalHeader()->defaultSectionSize());
     for (QTableWidget* picker : {ui<QTableWidget>(zones, "available_table"), ui<QTableWidget>(zones, "member_table")}) {
         ASSERT_GT(picker->rowCount(), 0);
         EXPECT_GE(picker->viewport()->height() / picker->rowHeight(0), 15);

@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QWheelEvent>
 #include <functional>
@@ -232,7 +233,7 @@ TEST_F(NothingLost, BlankNamesAreRefusedWhereTheyAreTyped) {
     EXPECT_EQ(key_alias->toolTip(), "Alias cannot be empty");
 
     // Group lists: a blank name typed over the cell is refused with a word.
-    type_into_cell(ui<QTableWidget>(group_lists, "table"), 0, GroupListWidget::COL_NAME, "    ");
+    type_into_cell(ui<QTableView>(group_lists, "table"), 0, GroupListWidget::COL_NAME, "    ");
     EXPECT_EQ(prompter.last().text, "Name cannot be empty");
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 
@@ -303,7 +304,7 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     EXPECT_EQ(ui<QLineEdit>(contacts, "name_edit")->text(), QString::fromUtf8("Calling, \"2m\" ü"));
 
     // Table cells and the zone name box take no more either.
-    type_into_cell(ui<QTableWidget>(group_lists, "table"), 0, GroupListWidget::COL_NAME, "ABCDEFGHIJKLMNOPQRSTU");
+    type_into_cell(ui<QTableView>(group_lists, "table"), 0, GroupListWidget::COL_NAME, "ABCDEFGHIJKLMNOPQRSTU");
     EXPECT_EQ(group_lists->cell_text(0, GroupListWidget::COL_NAME), "ABCDEFGHIJKLMN");
     type_into_cell(ui<QTableView>(channels, "table"), 0, ChannelTableWidget::COL_NAME, typed);
     EXPECT_EQ(channels->cell_text(0, ChannelTableWidget::COL_NAME), fit_encoded_text(typed, 16));

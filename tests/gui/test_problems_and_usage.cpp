@@ -164,7 +164,7 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
 
     // "Show Where Used" in the contact tab's menu lists the users and goes to the one picked.
     contacts->set_current_row(0);
-    QAction* where = action_named(ui<QTableWidget>(contacts, "table"), "Show Where Used");
+    QAction* where = action_named(ui<QTableView>(contacts, "table"), "Show Where Used");
     ASSERT_NE(where, nullptr);
     prompter.answer_text(QStringLiteral("Channel 2 \"DMR 2\""));
     where->trigger();
@@ -180,7 +180,7 @@ TEST_F(ProblemsAndUsage, WhereUsedInThePanelTheMenusAndTheDeleteQuestion) {
     window.codeplug()->channels[0]->group_list_uuid.clear();
     window.codeplug()->channels[1]->group_list_uuid.clear();
     group_lists->set_current_row(0);
-    action_named(ui<QTableWidget>(group_lists, "table"), "Show Where Used")->trigger();
+    action_named(ui<QTableView>(group_lists, "table"), "Show Where Used")->trigger();
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
     EXPECT_EQ(prompter.last().text, "Group list 1 \"Local TG\" is not used by any other record.");
 

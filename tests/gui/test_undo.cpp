@@ -144,7 +144,7 @@ std::vector<EditCase> edit_cases(const QString& csv) {
         {"group list members",
          [](UndoTest& t) {
              t.group_lists()->set_current_row(0);
-             ui<QTableWidget>(t.group_lists(), "available_table")->selectRow(0);
+             ui<QTableView>(t.group_lists(), "available_table")->selectRow(0);
              t.group_lists()->add_contact_to_group();
          },
          ""},
@@ -287,10 +287,10 @@ TEST_F(UndoTest, TitleFollowsTheSavedStepAndShortcutsAreStandard) {
 namespace {
 
 // The texts of one column of a table, top to bottom.
-QStringList column_texts(const QTableWidget* table, int column) {
+QStringList column_texts(const QTableView* table, int column) {
     QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row)
-        texts << (table->item(row, column) ? table->item(row, column)->text() : QString());
+    const QAbstractItemModel* model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) texts << model->index(row, column).data().toString();
     return texts;
 }
 
@@ -334,7 +334,7 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     ASSERT_TRUE(list);
     ASSERT_TRUE(group_lists()->select_record(list->uuid));
     const QString contact = list->contacts.front();
-    const QTableWidget* list_members = ui<QTableWidget>(group_lists(), "members_table");
+    const QTableView* list_members = ui<QTableView>(group_lists(), "members_table");
     const QStringList listed_before = column_texts(list_members, GroupListWidget::CONTACT_COL_NAME);
     ASSERT_TRUE(contacts()->select_record(contact));
     auto* contact_name = ui<QLineEdit>(contacts(), "name_edit");
@@ -548,10 +548,10 @@ TEST_F(UndoTest, UndoKeysInAnyFieldTakeBackTheWholeEdit) {
         {"group list name (cell editor, still typed)",
          [&](UndoTest& t) {
              t.window->tabs->setCurrentWidget(t.group_lists());
-             auto* table = ui<QTableWidget>(t.group_lists(), "table");
+             auto* table = ui<QTableView>(t.group_lists(), "table");
              t.group_lists()->set_current_row(0);
              focus(table);
-             table->editItem(table->item(0, GroupListWidget::COL_NAME));
+             table->edit(table->model()->index(0, GroupListWidget::COL_NAME));
              QApplication::processEvents();
              auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
              EXPECT_TRUE(editor);

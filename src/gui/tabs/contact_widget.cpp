@@ -45,12 +45,16 @@ void ContactWidget::_build_ui() {
     auto* left = new QWidget(splitter);
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
-    table = new QTableWidget(left);
+    table = new QTableView(left);
     table->setObjectName("table");
+    _model = new ContactListModel(table);
+    table->setModel(_model);
     // Many rows may be selected for Edit Selected; the form follows the current row.
-    setup_list_table(table, {"#", "Name", "Type", "DMR ID"}, COL_NAME, QAbstractItemView::ExtendedSelection);
-    set_fitted_columns(table, COL_NAME);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setup_table_rows(table);
+    set_fitted_columns(table, COL_NAME);
     left_layout->addWidget(table);
 
     auto* buttons = new QHBoxLayout();
@@ -110,7 +114,8 @@ void ContactWidget::_build_ui() {
     connect(bulk, &QAction::triggered, this, &ContactWidget::edit_selected);
     table->addAction(bulk);
 
-    connect(table, &QTableWidget::itemSelectionChanged, this, &ContactWidget::on_selection_changed);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ContactWidget::on_selection_changed);
     connect(add_button, &QPushButton::clicked, this, &ContactWidget::add_contact);
     connect(delete_button, &QPushButton::clicked, this, &ContactWidget::delete_contact);
     connect(talkgroups_button, &QPushButton::clicked, this, &ContactWidget::add_talk_groups);
@@ -130,66 +135,45 @@ void ContactWidget::save_to_codeplug(Codeplug&) {}
 
 // ---- list --------------------------------------------------------------------------
 
-QString ContactWidget::type_text(ContactType type) {
-    switch (type) {
-        case ContactType::PRIVATE: return "Private";
-        case ContactType::GROUP: return "Group";
-        case ContactType::ALL_CALL: return "All Call";
-    }
-    return QString();
-}
-
-void ContactWidget::_populate_row(int row, const Contact& contact) {
-    auto cell = [&](int column, const QString& text) {
-        ShadedItem* item = shaded_cell(table, row, column);
-        item->setText(text);
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        // The number column is always shaded; the protected first row entirely.
-        item->set_shaded(column == COL_NUMBER || row == 0);
-        return item;
-    };
-    cell(COL_NUMBER, QString::number(row + 1))->setData(Qt::UserRole, contact.uuid);
-    cell(COL_NAME, contact.name);
-    cell(COL_TYPE, type_text(contact.contact_type));
-    cell(COL_DMR_ID, QString::number(contact.dmr_id));
-}
+QString ContactWidget::type_text(ContactType type) { return ContactListModel::type_text(type); }
 
 void ContactWidget::refresh_table() {
     if (!_codeplug) return;
     {
-        const QSignalBlocker blocker(table);
+        const QSignalBlocker blocker(table->selectionModel());
         table->clearSelection();
-        table->setRowCount(0);
-        const std::vector<ContactPtr> listed = _codeplug->get_active_contacts();
-        table->setRowCount(int(listed.size()));
-        for (int row = 0; row < int(listed.size()); ++row) _populate_row(row, *listed[size_t(row)]);
-        table->setCurrentCell(-1, -1);
+        if (_model->codeplug() != _codeplug)
+            _model->set_codeplug(_codeplug);
+        else
+            _model->reload();
+        table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
     }
     fit_columns(table);
     // No row is selected after a rebuild: the form follows.
     on_selection_changed();
 }
 
-int ContactWidget::row_count() const { return table->rowCount(); }
+int ContactWidget::row_count() const { return _model->rowCount(); }
 
-void ContactWidget::set_current_row(int row) { set_current_table_row(table, row); }
+void ContactWidget::set_current_row(int row) {
+    if (row >= 0 && row < _model->rowCount())
+        table->selectionModel()->setCurrentIndex(_model->index(row, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+}
 
-QString ContactWidget::cell_text(int row, int column) const { return table_cell_text(table, row, column); }
+QString ContactWidget::cell_text(int row, int column) const { return _model->index(row, column).data().toString(); }
 
 int ContactWidget::current_row() const {
     // A current cell left over without a selection (focus moving into an empty
     // view) is no choice of the user's.
-    const int row = table->currentRow();
+    const int row = table->currentIndex().row();
     if (row < 0 || !table->selectionModel()->isRowSelected(row, QModelIndex())) return -1;
     return row;
 }
 
-ContactPtr ContactWidget::contact_at_row(int row) const {
-    if (!_codeplug) return nullptr;
-    const QTableWidgetItem* first = table->item(row, COL_NUMBER);
-    if (!first) return nullptr;
-    return _codeplug->get_contact(first->data(Qt::UserRole).toString());
-}
+ContactPtr ContactWidget::contact_at_row(int row) const { return _codeplug ? _model->contact_at(row) : nullptr; }
 
 // ---- form --------------------------------------------------------------------------
 
@@ -247,14 +231,10 @@ void ContactWidget::on_detail_changed() {
     contact->dmr_id = dmr_id_spin->value();
 
     // The row showing this contact (the current one) follows.
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* first = table->item(row, COL_NUMBER);
-        if (!first || first->data(Qt::UserRole).toString() != contact->uuid) continue;
-        table->item(row, COL_NAME)->setText(contact->name);
-        table->item(row, COL_TYPE)->setText(type_text(contact->contact_type));
-        table->item(row, COL_DMR_ID)->setText(QString::number(contact->dmr_id));
+    const int row = _model->row_of(contact->uuid);
+    if (row >= 0) {
+        _model->contact_changed(contact->uuid);
         widen_columns_for_row(table, row);
-        break;
     }
     title_label->setText(bold(contact->name));
     commit_edit(QStringLiteral("Edit Contact \"%1\"").arg(contact->name),
@@ -357,7 +337,14 @@ void ContactWidget::delete_contact() {
     commit_edit(QStringLiteral("Delete Contact \"%1\"").arg(contact->name));
 }
 
-bool ContactWidget::select_record(const QString& uuid) { return select_row_of(table, COL_NUMBER, uuid); }
+bool ContactWidget::select_record(const QString& uuid) {
+    const int row = _model->row_of(uuid);
+    if (row < 0) return false;
+    const QModelIndex index = _model->index(row, COL_NUMBER);
+    table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->scrollTo(index);
+    return true;
+}
 
 void ContactWidget::show_where_used() {
     const ContactPtr contact = current_row() >= 0 ? contact_at_row(current_row()) : nullptr;

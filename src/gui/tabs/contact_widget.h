@@ -1,7 +1,8 @@
 #pragma once
+#include "gui/tabs/contact_list_model.h"
 #include "gui/tabs/editor_tabs.h"
 
-#include <QTableWidget>
+#include <QTableView>
 #include <QWidget>
 
 class QComboBox;
@@ -13,8 +14,9 @@ class QSpinBox;
 
 // The Contacts tab: the listed DMR contacts of the codeplug on the left, the form
 // of the selected one on the right. Works like the Channels tab (see
-// channel_table.h): edits go straight into the shared records, each row carries
-// its contact's uuid in the first cell, and every change is committed as one undo step.
+// channel_table.h): the list is a view over ContactListModel, which reads the rows
+// from the codeplug on demand; edits go straight into the shared records, and every
+// change is committed as one undo step.
 //
 // The first listed contact is the radio's all-call entry: it is shaded, and can be
 // neither edited nor deleted here.
@@ -26,7 +28,13 @@ public:
     static constexpr int NAME_MAX_LENGTH = 16;
     static constexpr qint64 ALL_CALL_ID = 16777215;
 
-    enum Column { COL_NUMBER, COL_NAME, COL_TYPE, COL_DMR_ID, COLUMN_COUNT };
+    enum Column {
+        COL_NUMBER = ContactListModel::COL_NUMBER,
+        COL_NAME = ContactListModel::COL_NAME,
+        COL_TYPE = ContactListModel::COL_TYPE,
+        COL_DMR_ID = ContactListModel::COL_DMR_ID,
+        COLUMN_COUNT = ContactListModel::COLUMN_COUNT,
+    };
 
     explicit ContactWidget(QWidget* parent = nullptr);
 
@@ -54,7 +62,7 @@ public:
     // The name as typed into the form's name field: the current contact takes it
     // (a blank name is refused there).
     void set_name_text(const QString& text);
-    // Contact of a row (by the uuid in its first cell), or null.
+    // Contact of a row, or null.
     ContactPtr contact_at_row(int row) const;
     // "Private", "Group" or "All Call".
     static QString type_text(ContactType type);
@@ -75,11 +83,11 @@ public slots:
 
 private:
     void _build_ui();
-    void _populate_row(int row, const Contact& contact);
     void _set_form_enabled(bool enabled);
 
     // Each named after its member (tests find a control by that name).
-    QTableWidget* table = nullptr;
+    QTableView* table = nullptr;
+    ContactListModel* _model = nullptr;
     QPushButton* add_button = nullptr;
     QPushButton* delete_button = nullptr;
     QPushButton* talkgroups_button = nullptr;

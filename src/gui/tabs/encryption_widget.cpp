@@ -19,20 +19,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace kv8m {
 
 namespace {
-
-// Rows 1, 3, 5 ... (counting from 1) are shaded.
-QTableWidgetItem* key_cell(const QString& text, int row) {
-    auto* item = new ShadedItem(text, row % 2 == 0);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return item;
-}
 
 int expected_length_for(int enc_type) {
     EncryptionKey probe;
@@ -78,13 +71,19 @@ void EncryptionWidget::_build_ui() {
     title_label->setTextFormat(Qt::RichText);
     left_layout->addWidget(title_label);
 
-    key_table = new QTableWidget(left);
+    key_table = new QTableView(left);
     key_table->setObjectName("key_table");
+    _model = new EncryptionKeyModel(key_table);
+    key_table->setModel(_model);
     // Many rows may be selected for Edit Selected; the form follows the current row.
-    setup_list_table(key_table, {"No.", "Key Alias", "Type", "Key Value"}, COL_ALIAS,
-                     QAbstractItemView::ExtendedSelection);
+    key_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    key_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    key_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setup_table_rows(key_table);
+    key_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    key_table->horizontalHeader()->setSectionResizeMode(COL_ALIAS, QHeaderView::Stretch);
     key_table->horizontalHeader()->setSectionResizeMode(COL_VALUE, QHeaderView::Stretch);
-    key_table->setAlternatingRowColors(false);  // banded by hand (key_cell): Qt would shade rows 2, 4, 6 ...
+    key_table->setAlternatingRowColors(false);  // banded by the model: Qt would shade rows 2, 4, 6 ...
     left_layout->addWidget(key_table);
 
     auto* buttons = new QHBoxLayout();
@@ -158,7 +157,8 @@ void EncryptionWidget::_build_ui() {
     connect(bulk, &QAction::triggered, this, &EncryptionWidget::edit_selected);
     key_table->addAction(bulk);
 
-    connect(key_table, &QTableWidget::itemSelectionChanged, this, &EncryptionWidget::on_selection_changed);
+    connect(key_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &EncryptionWidget::on_selection_changed);
     connect(alias_edit, &QLineEdit::textChanged, this, &EncryptionWidget::on_detail_changed);
     connect(value_edit, &QLineEdit::textChanged, this, &EncryptionWidget::on_detail_changed);
     connect(type_combo, &QComboBox::currentIndexChanged, this, &EncryptionWidget::on_type_changed);
@@ -175,26 +175,19 @@ void EncryptionWidget::load_codeplug(const CodeplugPtr& codeplug) {
 
 void EncryptionWidget::refresh_table() {
     {
-        const QSignalBlocker blocker(key_table);
-        key_table->setRowCount(0);
-        if (_codeplug) {
-            const std::vector<EncryptionKeyPtr> keys = _codeplug->get_active_encryption_keys();
-            key_table->setRowCount(int(keys.size()));
-            for (int row = 0; row < int(keys.size()); ++row) _fill_row(row, *keys[size_t(row)]);
-        }
+        const QSignalBlocker blocker(key_table->selectionModel());
+        key_table->clearSelection();
+        if (_model->codeplug() != _codeplug)
+            _model->set_codeplug(_codeplug);
+        else
+            _model->reload();
+        key_table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
     }
     // No row is current after a rebuild.
     on_selection_changed();
 }
 
-QString EncryptionWidget::get_type_name(int enc_type) {
-    switch (enc_type) {
-        case int(EncryptionType::ARC): return "ARC";
-        case int(EncryptionType::AES_128): return "AES-128";
-        case int(EncryptionType::AES_256): return "AES-256";
-        default: return "Unknown";
-    }
-}
+QString EncryptionWidget::get_type_name(int enc_type) { return EncryptionKeyModel::type_name(enc_type); }
 
 QString EncryptionWidget::clean_hex(const QString& text) {
     QString out;
@@ -210,30 +203,21 @@ QString EncryptionWidget::initial_key_value(int n) {
 
 // ---- table ---------------------------------------------------------------------------
 
-void EncryptionWidget::_fill_row(int row, const EncryptionKey& key) {
-    auto* number = key_cell(QString::number(row + 1), row);
-    number->setData(Qt::UserRole, key.uuid);
-    key_table->setItem(row, COL_NUMBER, number);
-    key_table->setItem(row, COL_ALIAS, key_cell(key.alias, row));
-    key_table->setItem(row, COL_TYPE, key_cell(get_type_name(key.enc_type), row));
-    key_table->setItem(row, COL_VALUE, key_cell(key.value, row));
+int EncryptionWidget::_row_of(const QString& uuid) const { return _model->row_of(uuid); }
+
+int EncryptionWidget::row_count() const { return _model->rowCount(); }
+
+int EncryptionWidget::current_row() const { return key_table->currentIndex().row(); }
+
+void EncryptionWidget::set_current_row(int row) {
+    if (row >= 0 && row < _model->rowCount())
+        key_table->selectionModel()->setCurrentIndex(_model->index(row, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        key_table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
 }
 
-int EncryptionWidget::_row_of(const QString& uuid) const {
-    for (int row = 0; row < key_table->rowCount(); ++row) {
-        const QTableWidgetItem* item = key_table->item(row, COL_NUMBER);
-        if (item && item->data(Qt::UserRole).toString() == uuid) return row;
-    }
-    return -1;
-}
-
-int EncryptionWidget::row_count() const { return key_table->rowCount(); }
-
-int EncryptionWidget::current_row() const { return key_table->currentRow(); }
-
-void EncryptionWidget::set_current_row(int row) { set_current_table_row(key_table, row); }
-
-QString EncryptionWidget::cell_text(int row, int column) const { return table_cell_text(key_table, row, column); }
+QString EncryptionWidget::cell_text(int row, int column) const { return _model->index(row, column).data().toString(); }
 
 // ---- form ----------------------------------------------------------------------------
 
@@ -242,9 +226,8 @@ void EncryptionWidget::on_selection_changed() {
     // The current row when it is selected, else the first selected one.
     int shown = rows.isEmpty() ? -1 : rows.first().row();
     for (const QModelIndex& index : rows)
-        if (index.row() == key_table->currentRow()) shown = index.row();
-    const QTableWidgetItem* item = shown < 0 ? nullptr : key_table->item(shown, COL_NUMBER);
-    _current_key = item && _codeplug ? _codeplug->get_encryption_key(item->data(Qt::UserRole).toString()) : nullptr;
+        if (index.row() == key_table->currentIndex().row()) shown = index.row();
+    _current_key = _codeplug ? _model->key_at(shown) : nullptr;
     if (!_current_key) {
         key_label->setText("<b>Select a key</b>");
         // No key: the form shows none, not the last one greyed out.
@@ -314,11 +297,7 @@ void EncryptionWidget::on_detail_changed() {
     _current_key->value = problem.isEmpty() ? value : _loaded_value;
     _update_length_label(problem);
     const int row = _row_of(_current_key->uuid);
-    if (row >= 0) {
-        key_table->item(row, COL_ALIAS)->setText(_current_key->alias);
-        key_table->item(row, COL_TYPE)->setText(get_type_name(_current_key->enc_type));
-        key_table->item(row, COL_VALUE)->setText(_current_key->value);
-    }
+    if (row >= 0) _model->key_changed(_current_key->uuid);
     key_label->setText(bold(_current_key->alias));
     commit_edit("Edit Key", QStringLiteral("key %1 %2").arg(_current_key ? _current_key->uuid : QString()).arg(quintptr(sender())));
 }
@@ -351,9 +330,7 @@ void EncryptionWidget::edit_selected() {
     std::sort(rows.begin(), rows.end());
     std::vector<EncryptionKeyPtr> chosen;
     for (int row : rows)
-        if (const QTableWidgetItem* item = key_table->item(row, COL_NUMBER))
-            if (const EncryptionKeyPtr key = _codeplug->get_encryption_key(item->data(Qt::UserRole).toString()))
-                chosen.push_back(key);
+        if (const EncryptionKeyPtr key = _model->key_at(row)) chosen.push_back(key);
     if (chosen.empty()) {
         prompts().warning(this, "Edit Selected", "Select the keys to edit first.");
         return;
@@ -451,7 +428,15 @@ void EncryptionWidget::delete_key() {
     commit_edit("Delete Key");
 }
 
-bool EncryptionWidget::select_record(const QString& uuid) { return select_row_of(key_table, COL_NUMBER, uuid); }
+bool EncryptionWidget::select_record(const QString& uuid) {
+    const int row = _model->row_of(uuid);
+    if (row < 0) return false;
+    const QModelIndex index = _model->index(row, COL_NUMBER);
+    key_table->selectionModel()->setCurrentIndex(index,
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    key_table->scrollTo(index);
+    return true;
+}
 
 void EncryptionWidget::show_where_used() {
     const auto record = _current_key;

@@ -1,5 +1,6 @@
 #pragma once
 #include "gui/tabs/editor_tabs.h"
+#include "gui/tabs/encryption_key_model.h"
 
 #include <QString>
 #include <QValidator>
@@ -10,7 +11,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 // The Encryption tab: the listed DMR encryption keys with a form for the selected
 // key. Keys are the user's data: they are shown in clear, as the radio stores them,
@@ -46,7 +47,13 @@ public:
     // Initialize fills exactly those.
     static constexpr int INITIAL_KEY_COUNT = 254;
 
-    enum Column { COL_NUMBER, COL_ALIAS, COL_TYPE, COL_VALUE, COLUMN_COUNT };
+    enum Column {
+        COL_NUMBER = EncryptionKeyModel::COL_NUMBER,
+        COL_ALIAS = EncryptionKeyModel::COL_ALIAS,
+        COL_TYPE = EncryptionKeyModel::COL_TYPE,
+        COL_VALUE = EncryptionKeyModel::COL_VALUE,
+        COLUMN_COUNT = EncryptionKeyModel::COLUMN_COUNT,
+    };
 
     explicit EncryptionWidget(QWidget* parent = nullptr);
 
@@ -97,11 +104,11 @@ private:
     // The value field's length against the type's, or the reason the value is not
     // stored.
     void _update_length_label(const QString& problem = QString());
-    void _fill_row(int row, const EncryptionKey& key);
     int _row_of(const QString& uuid) const;
 
     QLabel* title_label = nullptr;
-    QTableWidget* key_table = nullptr;
+    QTableView* key_table = nullptr;
+    EncryptionKeyModel* _model = nullptr;
     QPushButton* initialize_button = nullptr;
     QPushButton* delete_button = nullptr;
 

@@ -38,9 +38,29 @@ QString filter_text(const QLineEdit* edit) { return edit->text().trimmed().toLow
 
 GroupListWidget::GroupListWidget(QWidget* parent) : EditorTab(parent) { _build_ui(); }
 
-QTableWidget* GroupListWidget::_make_contact_table(QWidget* parent) {
-    auto* contacts = new QTableWidget(parent);
-    setup_list_table(contacts, {"Name", "DMR ID"}, CONTACT_COL_NAME, QAbstractItemView::ExtendedSelection);
+namespace {
+
+// The set-up of a list table over a model: whole rows (one at a time, or as
+// `selection` says), read-only unless the caller sets edit triggers, compact rows;
+// every column fits its contents but the name column, which takes the remaining width.
+void setup_list_view(QTableView* table, QAbstractItemModel* model, int name_column,
+                     QAbstractItemView::SelectionMode selection = QAbstractItemView::SingleSelection) {
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(selection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setup_table_rows(table);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(name_column, QHeaderView::Stretch);
+}
+
+}  // namespace
+
+QTableView* GroupListWidget::_make_contact_table(QWidget* parent, GroupContactsModel* model) {
+    auto* contacts = new QTableView(parent);
+    model->setParent(contacts);
+    setup_list_view(contacts, model, CONTACT_COL_NAME, QAbstractItemView::ExtendedSelection);
     return contacts;
 }
 
@@ -51,9 +71,10 @@ void GroupListWidget::_build_ui() {
     auto* left = new QWidget(splitter);
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
-    table = new QTableWidget(left);
+    table = new QTableView(left);
     table->setObjectName("table");
-    setup_list_table(table, {"#", "Name", "Contacts"}, COL_NAME);
+    _model = new GroupListTableModel(table);
+    setup_list_view(table, _model, COL_NAME);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(group_list_map::NAME_SIZE, true, table));
     left_layout->addWidget(table);
@@ -78,8 +99,8 @@ void GroupListWidget::_build_ui() {
     title_label->setTextFormat(Qt::RichText);
     right_layout->addWidget(title_label);
 
-    auto contact_group = [&](const QString& title, QLineEdit*& filter, QPushButton*& clear, QTableWidget*& contacts,
-                             QPushButton*& action, const QString& action_text) {
+    auto contact_group = [&](const QString& title, QLineEdit*& filter, QPushButton*& clear, QTableView*& contacts,
+                             GroupContactsModel*& model, QPushButton*& action, const QString& action_text) {
         auto* group = new QGroupBox(title, right);
         auto* layout = new QVBoxLayout(group);
         auto* filter_row = new QHBoxLayout();
@@ -90,7 +111,8 @@ void GroupListWidget::_build_ui() {
         clear = new QPushButton("Clear", group);
         filter_row->addWidget(clear);
         layout->addLayout(filter_row);
-        contacts = _make_contact_table(group);
+        model = new GroupContactsModel();
+        contacts = _make_contact_table(group, model);
         layout->addWidget(contacts);
         action = new QPushButton(action_text, group);
         action->setEnabled(false);
@@ -99,9 +121,9 @@ void GroupListWidget::_build_ui() {
         return group;
     };
     available_group = contact_group("Available Contacts", available_filter, available_clear_button,
-                                    available_table, add_to_group_button, QStringLiteral("Add to Group \u2192"));
+                                    available_table, _available_model, add_to_group_button, QStringLiteral("Add to Group \u2192"));
     members_group = contact_group("Contacts in Group", members_filter, members_clear_button, members_table,
-                                  remove_from_group_button, QStringLiteral("\u2190 Remove from Group"));
+                                  _members_model, remove_from_group_button, QStringLiteral("\u2190 Remove from Group"));
     for (const auto& [control, name] : {std::pair<QWidget*, const char*>{available_group, "available_group"},
                                         {available_filter, "available_filter"},
                                         {available_clear_button, "available_clear_button"},
@@ -118,8 +140,10 @@ void GroupListWidget::_build_ui() {
 
     add_where_used_action(table, [this] { show_where_used(); });
 
-    connect(table, &QTableWidget::itemSelectionChanged, this, &GroupListWidget::on_selection_changed);
-    connect(table, &QTableWidget::itemChanged, this, &GroupListWidget::on_item_changed);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &GroupListWidget::on_selection_changed);
+    connect(_model, &GroupListTableModel::name_edited, this, &GroupListWidget::on_name_edited);
+    connect(_model, &GroupListTableModel::edit_refused, this, &GroupListWidget::on_name_refused);
     connect(add_button, &QPushButton::clicked, this, &GroupListWidget::add_group_list);
     connect(delete_button, &QPushButton::clicked, this, &GroupListWidget::delete_group_list);
     connect(add_to_group_button, &QPushButton::clicked, this, &GroupListWidget::add_contact_to_group);
@@ -148,47 +172,39 @@ void GroupListWidget::load_codeplug(const CodeplugPtr& codeplug) {
 
 void GroupListWidget::refresh_table() {
     if (!_codeplug) return;
-    const QSignalBlocker blocker(table);
+    const QSignalBlocker blocker(table->selectionModel());
     table->clearSelection();
-    table->setRowCount(0);
-    const std::vector<GroupListPtr> listed = _codeplug->get_active_group_lists();
-    table->setRowCount(int(listed.size()));
-    for (int row = 0; row < int(listed.size()); ++row) {
-        const GroupList& group_list = *listed[size_t(row)];
-        auto* number = new ShadedItem(QString::number(row + 1), true);
-        number->setData(Qt::UserRole, group_list.uuid);
-        number->setFlags(number->flags() & ~Qt::ItemIsEditable);
-        table->setItem(row, COL_NUMBER, number);
-        table->setItem(row, COL_NAME, new QTableWidgetItem(group_list.name));
-        auto* count = new QTableWidgetItem(QString::number(group_list.contacts.size()));
-        count->setFlags(count->flags() & ~Qt::ItemIsEditable);
-        table->setItem(row, COL_CONTACTS, count);
-    }
+    if (_model->codeplug() != _codeplug)
+        _model->set_codeplug(_codeplug);
+    else
+        _model->reload();
     // The list being edited stays chosen (its members are what the tab shows).
+    const std::vector<GroupListPtr> listed = _codeplug->get_active_group_lists();
     const auto shown = std::find(listed.begin(), listed.end(), _current_group_list);
     if (_current_group_list && shown != listed.end())
-        set_current_table_row(table, int(shown - listed.begin()));
+        set_current_row(int(shown - listed.begin()));
     else
-        table->setCurrentCell(-1, -1);
+        table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
 }
 
-GroupListPtr GroupListWidget::group_list_at_row(int row) const {
-    if (!_codeplug) return nullptr;
-    const QTableWidgetItem* first = table->item(row, COL_NUMBER);
-    if (!first) return nullptr;
-    return _codeplug->get_group_list(first->data(Qt::UserRole).toString());
+GroupListPtr GroupListWidget::group_list_at_row(int row) const { return _codeplug ? _model->group_list_at(row) : nullptr; }
+
+int GroupListWidget::row_count() const { return _model->rowCount(); }
+
+void GroupListWidget::set_current_row(int row) {
+    if (row >= 0 && row < _model->rowCount())
+        table->selectionModel()->setCurrentIndex(_model->index(row, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
 }
 
-int GroupListWidget::row_count() const { return table->rowCount(); }
-
-void GroupListWidget::set_current_row(int row) { set_current_table_row(table, row); }
-
-QString GroupListWidget::cell_text(int row, int column) const { return table_cell_text(table, row, column); }
+QString GroupListWidget::cell_text(int row, int column) const { return _model->index(row, column).data().toString(); }
 
 int GroupListWidget::current_row() const {
     // A current cell left over without a selection (focus moving into an empty
     // view) is no choice of the user's.
-    const int row = table->currentRow();
+    const int row = table->currentIndex().row();
     if (row < 0 || !table->selectionModel()->isRowSelected(row, QModelIndex())) return -1;
     return row;
 }
@@ -208,7 +224,7 @@ void GroupListWidget::on_selection_changed() {
     _current_group_list = group_list;
     if (!group_list) {
         title_label->setText(SELECT_HINT);
-        members_table->setRowCount(0);
+        _members_model->set_contacts({});
         // With no list being edited every group contact is available.
         refresh_available_contacts();
         add_to_group_button->setEnabled(false);
@@ -222,62 +238,16 @@ void GroupListWidget::on_selection_changed() {
     remove_from_group_button->setEnabled(true);
 }
 
-void GroupListWidget::on_item_changed(QTableWidgetItem* item) {
-    if (!item || item->column() != COL_NAME || !_codeplug) return;
-    const GroupListPtr group_list = group_list_at_row(item->row());
+void GroupListWidget::on_name_edited(const QString& uuid) {
+    const GroupListPtr group_list = _codeplug ? _codeplug->get_group_list(uuid) : nullptr;
     if (!group_list) return;
-    const QString name = fit_encoded_text(item->text().trimmed(), group_list_map::NAME_SIZE);
-    if (is_blank_text(name, group_list_map::NAME_SIZE)) {
-        // A nameless group list is an empty slot: the next save would drop it and
-        // every channel's reference to it.
-        prompts().warning(this, "Invalid Name", "Name cannot be empty");
-    } else if (name != group_list->name) {
-        group_list->name = name;
-        if (group_list == _current_group_list) title_label->setText(bold(name));
-        commit_edit(QStringLiteral("Rename Group List \"%1\"").arg(name));
-    }
-    // The cell shows what is stored: the trimmed name, or the old one after a
-    // refused edit.
-    if (item->text() != group_list->name) {
-        const QSignalBlocker blocker(table);
-        item->setText(group_list->name);
-    }
+    if (group_list == _current_group_list) title_label->setText(bold(group_list->name));
+    commit_edit(QStringLiteral("Rename Group List \"%1\"").arg(group_list->name));
 }
+
+void GroupListWidget::on_name_refused(const QString& reason) { prompts().warning(this, "Invalid Name", reason); }
 
 // ---- contact tables ----------------------------------------------------------------
-
-void GroupListWidget::_fill_contact_table(QTableWidget* contacts, const std::vector<ContactPtr>& shown) {
-    // The same contacts in the same rows (a contact renamed elsewhere): only the
-    // texts that differ change, so two thousand rows are not built and measured again.
-    bool same = contacts->rowCount() == int(shown.size());
-    for (int row = 0; same && row < int(shown.size()); ++row) {
-        const QTableWidgetItem* name = contacts->item(row, CONTACT_COL_NAME);
-        same = name && contacts->item(row, CONTACT_COL_DMR_ID) &&
-               name->data(Qt::UserRole).toString() == shown[size_t(row)]->uuid;
-    }
-    if (same) {
-        contacts->clearSelection();
-        for (int row = 0; row < int(shown.size()); ++row) {
-            const Contact& contact = *shown[size_t(row)];
-            QTableWidgetItem* name = contacts->item(row, CONTACT_COL_NAME);
-            if (name->text() != contact.name) name->setText(contact.name);
-            QTableWidgetItem* id = contacts->item(row, CONTACT_COL_DMR_ID);
-            if (id->text() != QString::number(contact.dmr_id)) id->setText(QString::number(contact.dmr_id));
-        }
-        return;
-    }
-    contacts->setRowCount(0);
-    contacts->setRowCount(int(shown.size()));
-    for (int row = 0; row < int(shown.size()); ++row) {
-        const Contact& contact = *shown[size_t(row)];
-        auto* name = new QTableWidgetItem(contact.name);
-        name->setData(Qt::UserRole, contact.uuid);
-        contacts->setItem(row, CONTACT_COL_NAME, name);
-        auto* id = new QTableWidgetItem(QString::number(contact.dmr_id));
-        id->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        contacts->setItem(row, CONTACT_COL_DMR_ID, id);
-    }
-}
 
 void GroupListWidget::refresh_available_contacts() {
     if (!_codeplug) return;
@@ -288,30 +258,33 @@ void GroupListWidget::refresh_available_contacts() {
         if (_current_group_list && _current_group_list->contacts.contains(contact->uuid)) continue;
         if (passes(*contact, filter)) shown.push_back(contact);
     }
-    _fill_contact_table(available_table, shown);
+    available_table->clearSelection();
+    _available_model->set_contacts(std::move(shown));
 }
 
 void GroupListWidget::refresh_selected_contacts() {
-    members_table->setRowCount(0);
-    if (!_current_group_list || !_codeplug) return;
+    if (!_current_group_list || !_codeplug) {
+        _members_model->set_contacts({});
+        return;
+    }
     const QString filter = filter_text(members_filter);
     std::vector<ContactPtr> shown;
     // Members whose contact is gone stay in the list but are not shown.
     for (const QString& uuid : _current_group_list->contacts)
         if (const ContactPtr contact = _codeplug->get_contact(uuid); contact && passes(*contact, filter))
             shown.push_back(contact);
-    _fill_contact_table(members_table, shown);
+    members_table->clearSelection();
+    _members_model->set_contacts(std::move(shown));
 }
 
-QStringList GroupListWidget::_selected_uuids(const QTableWidget* contacts) {
+QStringList GroupListWidget::_selected_uuids(const QTableView* contacts) {
     QList<int> rows;
     for (const QModelIndex& index : contacts->selectionModel()->selectedRows(CONTACT_COL_NAME))
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     QStringList uuids;
     for (int row : rows)
-        if (const QTableWidgetItem* item = contacts->item(row, CONTACT_COL_NAME))
-            uuids.append(item->data(Qt::UserRole).toString());
+        uuids.append(contacts->model()->index(row, CONTACT_COL_NAME).data(GroupContactsModel::UUID_ROLE).toString());
     return uuids;
 }
 
@@ -375,7 +348,7 @@ void GroupListWidget::add_group_list() {
     _codeplug->add_group_list(std::move(group_list));
     refresh_table();
     // The new list is not chosen for editing: nothing is, and the member tables say so.
-    set_current_table_row(table, -1);
+    set_current_row(-1);
     on_selection_changed();
     commit_edit("Add Group List");
 }
@@ -401,7 +374,14 @@ void GroupListWidget::delete_group_list() {
     commit_edit("Delete Group List");
 }
 
-bool GroupListWidget::select_record(const QString& uuid) { return select_row_of(table, COL_NUMBER, uuid); }
+bool GroupListWidget::select_record(const QString& uuid) {
+    const int row = _model->row_of(uuid);
+    if (row < 0) return false;
+    const QModelIndex index = _model->index(row, COL_NUMBER);
+    table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->scrollTo(index);
+    return true;
+}
 
 void GroupListWidget::show_where_used() {
     const auto record = current_row() >= 0 ? group_list_at_row(current_row()) : nullptr;

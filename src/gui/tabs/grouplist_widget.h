@@ -1,8 +1,9 @@
 #pragma once
 #include "gui/tabs/editor_tabs.h"
+#include "gui/tabs/grouplist_models.h"
 
 #include <QList>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWidget>
 
 class QGroupBox;
@@ -12,9 +13,10 @@ class QPushButton;
 
 // The Group Lists tab: the listed group lists on the left (names edited in the
 // table), and for the group list being edited the group contacts that can still
-// join it and its members. Works like the Channels tab (see channel_table.h): edits
-// go straight into the shared records, rows carry their record's uuid, and every
-// change is committed as one undo step.
+// join it and its members. Works like the Channels tab (see channel_table.h): the
+// three tables are views over models that read the records on demand
+// (grouplist_models.h), edits go straight into the shared records, and every change
+// is committed as one undo step.
 //
 // The group list being edited stays the same while the table is rebuilt after
 // member or name changes; only a selection change or a delete replaces it.
@@ -25,9 +27,18 @@ class GroupListWidget : public EditorTab {
 public:
     static constexpr int MAX_LISTED_GROUP_LISTS = 32;
 
-    enum Column { COL_NUMBER, COL_NAME, COL_CONTACTS, COLUMN_COUNT };
+    enum Column {
+        COL_NUMBER = GroupListTableModel::COL_NUMBER,
+        COL_NAME = GroupListTableModel::COL_NAME,
+        COL_CONTACTS = GroupListTableModel::COL_CONTACTS,
+        COLUMN_COUNT = GroupListTableModel::COLUMN_COUNT,
+    };
     // Columns of the two contact tables.
-    enum ContactColumn { CONTACT_COL_NAME, CONTACT_COL_DMR_ID, CONTACT_COLUMN_COUNT };
+    enum ContactColumn {
+        CONTACT_COL_NAME = GroupContactsModel::COL_NAME,
+        CONTACT_COL_DMR_ID = GroupContactsModel::COL_DMR_ID,
+        CONTACT_COLUMN_COUNT = GroupContactsModel::COLUMN_COUNT,
+    };
 
     explicit GroupListWidget(QWidget* parent = nullptr);
 
@@ -56,7 +67,9 @@ public:
 
 public slots:
     void on_selection_changed();
-    void on_item_changed(QTableWidgetItem* item);
+    // A name typed into the table was taken (uuid) or refused (reason).
+    void on_name_edited(const QString& uuid);
+    void on_name_refused(const QString& reason);
     void add_contact_to_group();
     void remove_contact_from_group();
     void add_group_list();
@@ -69,24 +82,26 @@ protected:
 
 private:
     void _build_ui();
-    QTableWidget* _make_contact_table(QWidget* parent);
-    void _fill_contact_table(QTableWidget* contacts, const std::vector<ContactPtr>& shown);
-    // uuids carried by the selected rows of a contact table, top to bottom.
-    static QStringList _selected_uuids(const QTableWidget* contacts);
+    QTableView* _make_contact_table(QWidget* parent, GroupContactsModel* model);
+    // uuids of the contacts in the selected rows of a contact table, top to bottom.
+    static QStringList _selected_uuids(const QTableView* contacts);
 
-    QTableWidget* table = nullptr;
+    QTableView* table = nullptr;
+    GroupListTableModel* _model = nullptr;
+    GroupContactsModel* _available_model = nullptr;
+    GroupContactsModel* _members_model = nullptr;
     QPushButton* add_button = nullptr;
     QPushButton* delete_button = nullptr;
     QLabel* title_label = nullptr;
     QGroupBox* available_group = nullptr;
     QLineEdit* available_filter = nullptr;
     QPushButton* available_clear_button = nullptr;
-    QTableWidget* available_table = nullptr;
+    QTableView* available_table = nullptr;
     QPushButton* add_to_group_button = nullptr;
     QGroupBox* members_group = nullptr;
     QLineEdit* members_filter = nullptr;
     QPushButton* members_clear_button = nullptr;
-    QTableWidget* members_table = nullptr;
+    QTableView* members_table = nullptr;
     QPushButton* remove_from_group_button = nullptr;
 
     CodeplugPtr _codeplug;
