@@ -698,10 +698,6 @@ void MainWindow::flash_firmware() {
     prompts().run(dialog);
 }
 
-void MainWindow::_not_available(const QString& title, const QString& what) {
-    prompts().information(this, title, QStringLiteral("%1 is not available yet in this version.").arg(what));
-}
-
 // ---- options, about, release check ---------------------------------------------------
 
 void MainWindow::show_options() {

@@ -8,7 +8,6 @@
 #include "kv8m_codeplug/timer_conversion.h"
 #include "kv8m_codeplug/tones.h"
 
-#include <QFile>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
@@ -407,17 +406,6 @@ QdmrDocument read_qdmr_yaml(const QByteArray& bytes) {
         return Reader(root).read();
     } catch (const YAML::Exception& e) {
         throw Error(QStringLiteral("the qdmr codeplug cannot be read: %1").arg(QString::fromStdString(e.what())));
-    }
-}
-
-QdmrDocument read_qdmr_yaml_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    try {
-        return read_qdmr_yaml(bytes);
-    } catch (const Error& e) {
-        throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
     }
 }
 
