@@ -106,6 +106,10 @@ void MainWindow::_remember_place() const {
 }
 
 MainWindow::~MainWindow() {
+    // The document is a child, destroyed after this class's part of the object is
+    // gone; its undo stack's last signals must not reach this window's slots then.
+    disconnect(_document->undo_stack(), nullptr, this, nullptr);
+    disconnect(_document, nullptr, this, nullptr);
     // A release check still running gives up its request; its results have nobody
     // to go to any more.
     if (_update_worker) {

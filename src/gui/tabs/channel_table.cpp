@@ -347,6 +347,13 @@ void ChannelTableWidget::load_codeplug(const CodeplugPtr& codeplug) {
     refresh_table();
 }
 
+ChannelTableWidget::~ChannelTableWidget() {
+    // The table's children outlive this class's part of the object: an open cell
+    // editor that hands its text over while they are destroyed must not reach the
+    // slots of a tab that is gone.
+    disconnect(_model, nullptr, this, nullptr);
+}
+
 // ---- conversions and look-ups --------------------------------------------------------
 
 double ChannelTableWidget::_freq_to_mhz(qint64 units) { return units_to_mhz(units); }

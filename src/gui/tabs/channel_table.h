@@ -73,6 +73,7 @@ public:
     static constexpr int NAME_MAX_LENGTH = 16;
 
     explicit ChannelTableWidget(QWidget* parent = nullptr);
+    ~ChannelTableWidget() override;
 
     // ---- editor-tab contract ----
     void load_document() override;
