@@ -11,8 +11,9 @@
 # longer than 60 s (generous, so that a loaded machine does not pass for a hang).
 #   FUZZ_TARGETS="fm_block serial_link"  only these targets
 #   FUZZ_ARGS="-fork=1 -ignore_crashes=1" more libFuzzer options (long runs)
-#   FUZZ_UNIT_TESTS="test_codeplug test_uart test_transfer"  also build these unit test programs
-#                                    in the same sanitizer build and run them first
+#   FUZZ_UNIT_TESTS="test_codeplug test_gui"  also build these unit test programs in the
+#                                    same sanitizer build and run them first (offscreen), each
+#                                    split into JOBS shards that run side by side
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -34,10 +35,30 @@ cmake --build "$build" -j "${JOBS:-$(bash "$root/scripts/jobs.sh")}" --target "$
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16:max_malloc_fill_size=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 mkdir -p "$build/artifacts"
+shards="${JOBS:-$(bash "$root/scripts/jobs.sh")}"
+unit_failed=()
 for t in "${unit_tests[@]}"; do
-  echo "== $t under AddressSanitizer and UndefinedBehaviorSanitizer"
-  QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/tests/$t" --gtest_brief=1
+  echo "== $t under AddressSanitizer and UndefinedBehaviorSanitizer ($shards shards)"
+  pids=()
+  for ((i = 0; i < shards; i++)); do
+    GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$i" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
+      "$build/tests/$t" --gtest_brief=1 >"$build/artifacts/$t.shard$i.log" 2>&1 &
+    pids+=($!)
+  done
+  ok=1
+  for ((i = 0; i < shards; i++)); do
+    if ! wait "${pids[$i]}"; then
+      ok=0
+      echo "$t, shard $i of $shards, failed:"
+      tail -n 60 "$build/artifacts/$t.shard$i.log"
+    fi
+  done
+  if [ "$ok" = 1 ]; then echo "$t: passed"; else unit_failed+=("$t"); fi
 done
+if [ ${#unit_failed[@]} -gt 0 ]; then
+  echo "unit test programs failing under the sanitizers: ${unit_failed[*]}"
+  exit 1
+fi
 # run_summary and fork_failures: what a run's log says of it.
 source "$root/scripts/fuzz-logs.sh"
 

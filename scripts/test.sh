@@ -8,11 +8,12 @@ bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer): the
-# format library and serial link tests, then every fuzz target on its seed corpus
-# and briefly (FUZZ_SECONDS each; 0 skips this stage).
+# unit tests of the format library, the serial link, the transfers, the simulator,
+# the CLI and the editor, then every fuzz target on its seed corpus and briefly
+# (FUZZ_SECONDS each; 0 skips this stage).
 if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
   # A fixed seed: the same mutations on every run, so a CI result does not depend on luck.
-  FUZZ_ARGS="${FUZZ_ARGS:--seed=1}" FUZZ_UNIT_TESTS="test_codeplug test_uart test_transfer" \
+  FUZZ_ARGS="${FUZZ_ARGS:--seed=1}" FUZZ_UNIT_TESTS="test_codeplug test_uart test_transfer test_sim test_cli test_gui test_app" \
     bash "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"
 fi
 (cd "$build" && ctest --output-on-failure -j "${JOBS:-$(bash "$root/scripts/jobs.sh")}" --timeout 300)

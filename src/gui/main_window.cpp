@@ -107,6 +107,10 @@ void MainWindow::_remember_place() const {
 }
 
 MainWindow::~MainWindow() {
+    // The document is a child, destroyed after this class's part of the object is
+    // gone; its undo stack's last signals must not reach this window's slots then.
+    disconnect(_document->undo_stack(), nullptr, this, nullptr);
+    disconnect(_document, nullptr, this, nullptr);
     // A release check still running gives up its request; its results have nobody
     // to go to any more.
     if (_update_worker) {
@@ -699,10 +703,6 @@ bool MainWindow::_confirm_characters(QStringList& accepted) {
 void MainWindow::flash_firmware() {
     FirmwareFlashDialog dialog(this);
     prompts().run(dialog);
-}
-
-void MainWindow::_not_available(const QString& title, const QString& what) {
-    prompts().information(this, title, QStringLiteral("%1 is not available yet in this version.").arg(what));
 }
 
 // ---- options, about, release check ---------------------------------------------------

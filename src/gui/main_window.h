@@ -22,8 +22,8 @@ class CompareDialog;
 class ProblemsDock;
 class UpdateCheckWorker;
 
-// The editor's one window: owns the codeplug being edited, the file it belongs to
-// and the modified flag; hosts the ten tabs and runs the file and radio actions.
+// The editor's one window: holds the document (the codeplug being edited, its file
+// and its undo stack), hosts the ten tabs and runs the file and radio actions.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -208,9 +208,6 @@ private:
     // Saves to a path and shows a failure; true on success.
     bool _save_and_report(const QString& path);
     void _start_update_check(bool manual);
-    void _not_available(const QString& title, const QString& what);
-    // The "Unsaved Changes" question (Save / Discard / Cancel) when there are unsaved
-    // changes; true when the caller may go on (saved, discarded or nothing to lose).
 
     CodeplugDocument* _document = nullptr;
     QList<EditorTab*> _tabs;
@@ -236,7 +233,6 @@ private:
     // The status message that said the file was saved; it goes with the next edit.
     QString _saved_message;
     QPointer<UpdateCheckWorker> _update_worker;
-
 };
 
 // Makes the Qt resources of the editor library (the icon) available; the

@@ -1,7 +1,7 @@
 // The "Problems" panel: what the check finds in the codeplug being edited, kept up
 // to date while the user edits (debounced), with a double-click going to the record.
 #pragma once
-#include "gui/tabs/editor_tabs.h"
+#include "gui/codeplug_document.h"
 #include "kv8m_codeplug/codeplug_check.h"
 
 #include <QDockWidget>

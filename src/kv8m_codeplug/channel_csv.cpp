@@ -7,6 +7,7 @@
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/dropdowns.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/frequency.h"
 #include "kv8m_codeplug/tones.h"
 
 #include <QFile>
@@ -20,8 +21,6 @@
 namespace kv8m {
 namespace {
 
-constexpr int FREQ_MULTIPLIER = 100000;  // frequency units (10 Hz) per MHz
-constexpr qint64 MAX_FREQ_UNITS = 100000000;  // 1000 MHz
 constexpr int NAME_SIZE = 16;                // bytes of the channel name field
 constexpr int TIMEOUT_FIELD_MAX = 63;        // the record's time-out bits
 constexpr qint64 MAX_DMR_ID = 16777215;
@@ -39,15 +38,10 @@ QString label_of(const OptionTable& table, int value) {
     return QString();
 }
 
-QString format_mhz(qint64 units) { return QString::number(double(units) / FREQ_MULTIPLIER, 'f', 5); }
-
 qint64 parse_mhz(const QString& header, const QString& text) {
-    bool ok = false;
-    const double mhz = text.toDouble(&ok);
-    // Far beyond any radio band, but the limit keeps the conversion to units defined.
-    if (!ok || !std::isfinite(mhz) || std::fabs(mhz) > 1e12)
-        throw Error(QStringLiteral("%1 '%2' is not a frequency in MHz").arg(header, text));
-    return qint64(std::nearbyint(mhz * FREQ_MULTIPLIER));
+    const std::optional<qint64> units = mhz_text_to_units(text);
+    if (!units) throw Error(QStringLiteral("%1 '%2' is not a frequency in MHz").arg(header, text));
+    return *units;
 }
 
 // What a row's values became where they were not taken as written.
@@ -100,7 +94,7 @@ qint64 whole_in_range(const QString& header, const QString& text, qint64 low, qi
 
 qint64 frequency(const QString& header, const QString& text) {
     const qint64 units = parse_mhz(header, text);
-    if (units < 0 || units > MAX_FREQ_UNITS)
+    if (units < 0 || units > MAX_FREQ)
         throw Error(QStringLiteral("%1 '%2' is outside 0-1000 MHz").arg(header, text));
     return units;
 }

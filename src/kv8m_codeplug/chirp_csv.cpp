@@ -5,6 +5,7 @@
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/record_layout.h"
+#include "kv8m_codeplug/frequency.h"
 #include "kv8m_codeplug/tones.h"
 
 #include <QHash>
@@ -15,28 +16,25 @@
 namespace kv8m {
 namespace {
 
-constexpr qint64 UNITS_PER_MHZ = 100000;       // frequency units (10 Hz) per MHz
-constexpr qint64 MAX_FREQ_UNITS = 100000000;   // 1000 MHz
 constexpr int RX_ONLY = 1;                     // RX_TX_VALUES: "RX Only"
 constexpr int TX_ONLY = 2;                     // RX_TX_VALUES: "TX Only"
 // Above this distance between TX and RX the writer says "split" rather than + or -.
-constexpr qint64 SPLIT_ABOVE_UNITS = 50 * UNITS_PER_MHZ;
+constexpr qint64 SPLIT_ABOVE_UNITS = 50 * FREQ_MULTIPLIER;
 
 // Columns our own channel CSV has and CHIRP's has not: a header with any of them is ours.
 const QStringList OWN_MARKERS{"Channel Number", "Rx Frequency", "Channel Type"};
 
 QString format_mhz6(qint64 units) {
-    const qint64 whole = units / UNITS_PER_MHZ;
-    const qint64 rest = units % UNITS_PER_MHZ;
+    const qint64 whole = units / FREQ_MULTIPLIER;
+    const qint64 rest = units % FREQ_MULTIPLIER;
     return QStringLiteral("%1.%2").arg(whole).arg(rest * 10, 6, 10, QChar('0'));
 }
 
 qint64 parse_mhz(const QString& header, const QString& text) {
-    bool ok = false;
-    const double mhz = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(mhz) || mhz < 0 || mhz * UNITS_PER_MHZ > MAX_FREQ_UNITS)
+    const std::optional<double> mhz = parse_mhz_text(text);
+    if (!mhz || *mhz < 0 || *mhz * FREQ_MULTIPLIER > MAX_FREQ)
         throw Error(QStringLiteral("%1 '%2' is no frequency of 0-1000 MHz").arg(header, text));
-    return qint64(std::nearbyint(mhz * UNITS_PER_MHZ));
+    return mhz_to_units(*mhz);
 }
 
 // The cells of one data row by header name.
@@ -201,7 +199,7 @@ Channel channel_of(const Row& row, const ChirpCsvOptions& options, QStringList& 
     } else if (duplex == "+" || duplex == "-") {
         const qint64 shift = parse_mhz("Offset", offset);
         c.tx_freq = duplex == "+" ? c.rx_freq + shift : c.rx_freq - shift;
-        if (c.tx_freq <= 0 || c.tx_freq > MAX_FREQ_UNITS)
+        if (c.tx_freq <= 0 || c.tx_freq > MAX_FREQ)
             throw Error(QStringLiteral("Frequency %1 %2 Offset %3 is no frequency of 0-1000 MHz").arg(frequency, duplex, offset));
     } else if (duplex == "split") {
         c.tx_freq = parse_mhz("Offset", offset);

@@ -6,6 +6,7 @@
 #include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/dropdowns.h"
 #include "kv8m_codeplug/record_fields.h"
+#include "kv8m_codeplug/frequency.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/serializer.h"
 #include "kv8m_codeplug/tones.h"
@@ -50,9 +51,6 @@ QString key_value_problem(const EncryptionKey& key) {
             .arg(key.get_expected_length());
     return CodeplugSerializer::key_value_problem(key.value);
 }
-
-QString mhz_text(qint64 units) { return QString::number(double(units) / FREQ_MULTIPLIER, 'f', 5); }
-
 
 // The choices of a table as the user reads them: "0-9", or the count when not a run.
 QString choices_text(const OptionTable& table) {
@@ -297,7 +295,7 @@ private:
     void check_frequency(const RecordRef& r, const char* field, qint64 units) {
         if (units < 0 || units > MAX_FREQ)
             error("frequency_out_of_range", r, QString::fromLatin1(field),
-                  QStringLiteral("%1 %2 MHz is outside 0-1000 MHz").arg(QLatin1String(field), mhz_text(units)));
+                  QStringLiteral("%1 %2 MHz is outside 0-1000 MHz").arg(QLatin1String(field), format_mhz(units)));
     }
 
     void check_tone(const RecordRef& r, const char* field, const std::optional<QString>& tone) {

@@ -4,6 +4,7 @@
 #include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/fm_radio.h"
+#include "kv8m_codeplug/frequency.h"
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
@@ -34,7 +35,7 @@ struct Value {
 QString quoted(const QString& s) { return QStringLiteral("\"%1\"").arg(s); }
 
 QString as_number(const Value& v) { return QString::number(v.number); }
-QString as_mhz(const Value& v) { return QString::number(double(v.number) / FREQ_MULTIPLIER, 'f', 5); }
+QString as_mhz(const Value& v) { return format_mhz(v.number); }
 QString as_quoted(const Value& v) { return quoted(v.text); }
 QString as_text_or_none(const Value& v) { return v.text.isEmpty() ? QStringLiteral("none") : v.text; }
 QString as_bool(const Value& v) { return v.number ? QStringLiteral("true") : QStringLiteral("false"); }

@@ -83,18 +83,6 @@ GlobalContact* ContactStorage::append(quint32 dmr_id, const Fields& fields, bool
     return &c;
 }
 
-GlobalContact* ContactStorage::append_copy(const GlobalContact& from) {
-    const auto size = size_t(from.text_size());
-    char* const text = _text_room(size);
-    if (size) std::memcpy(text, from._text, size);
-    GlobalContact& c = _new_entry();
-    c._dmr_id = from._dmr_id;
-    c._len = from._len;
-    c._ascii = from._ascii;
-    c._text = text;
-    return &c;
-}
-
 void ContactStorage::reserve(size_t entries, size_t text_bytes) {
     if (entries && (_chunks.empty() || _chunks.back().capacity - _chunks.back().used < entries)) {
         _buffers.emplace_back(entries * sizeof(GlobalContact));

@@ -40,8 +40,6 @@ public:
     // Stores an entry from UTF-8 fields already cut to their limits; `ascii`:
     // every field is plain ASCII.
     GlobalContact* append(quint32 dmr_id, const Fields& fields, bool ascii);
-    // Stores a copy of an entry and its text.
-    GlobalContact* append_copy(const GlobalContact& from);
     // Room for exactly this many more entries and text bytes in one chunk and one
     // block of its own, so that what follows lies back to back.
     void reserve(size_t entries, size_t text_bytes);

@@ -1,14 +1,13 @@
 #include "kv8m_codeplug/demo_codeplug.h"
 
 #include "kv8m_codeplug/fm_radio.h"
+#include "kv8m_codeplug/frequency.h"
 
 #include <QHash>
 
 namespace kv8m {
 
 namespace {
-
-qint64 mhz(double value) { return qint64(value * FREQ_MULTIPLIER + 0.5); }
 
 struct DemoChannel {
     const char* name;
@@ -147,8 +146,8 @@ Codeplug make_demo_codeplug() {
         Channel ch;
         ch.position = ++position;
         ch.name = d.name;
-        ch.rx_freq = mhz(d.rx_mhz);
-        ch.tx_freq = mhz(d.tx_mhz);
+        ch.rx_freq = mhz_to_units(d.rx_mhz);
+        ch.tx_freq = mhz_to_units(d.tx_mhz);
         ch.mode = d.mode;
         ch.power = d.power;
         ch.rx_tx = d.rx_tx;

@@ -197,8 +197,6 @@ ChannelPtr Codeplug::get_channel_by_position(int position) const {
     return nullptr;
 }
 ContactPtr Codeplug::get_contact_by_index(int index) const { return find_by_index(contacts, index); }
-GroupListPtr Codeplug::get_group_list_by_index(int index) const { return find_by_index(group_lists, index); }
-ZonePtr Codeplug::get_zone_by_index(int index) const { return find_by_index(zones, index); }
 EncryptionKeyPtr Codeplug::get_encryption_key_by_index(int index) const { return find_by_index(encryption_keys, index); }
 
 void Codeplug::add_channel(ChannelPtr channel) { add_or_replace(channels, std::move(channel)); }

@@ -176,8 +176,6 @@ struct Codeplug {
 
     ChannelPtr get_channel_by_position(int position) const;
     ContactPtr get_contact_by_index(int index) const;
-    GroupListPtr get_group_list_by_index(int index) const;
-    ZonePtr get_zone_by_index(int index) const;
     EncryptionKeyPtr get_encryption_key_by_index(int index) const;
 
     // Add or replace by uuid: a record with the same uuid is removed first, the

@@ -4,11 +4,11 @@
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/frequency.h"
 #include "kv8m_codeplug/record_layout.h"
 #include "kv8m_codeplug/timer_conversion.h"
 #include "kv8m_codeplug/tones.h"
 
-#include <QFile>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
@@ -18,8 +18,6 @@
 namespace kv8m {
 namespace {
 
-constexpr qint64 UNITS_PER_MHZ = 100000;
-constexpr qint64 MAX_FREQ_UNITS = 100000000;
 constexpr int RX_ONLY = 1;
 constexpr qint64 MAX_DMR_ID = 16777215;
 
@@ -86,8 +84,8 @@ qint64 frequency(const YAML::Node& n) {
     else if (unit == "khz") value /= 1000;
     else if (unit == "hz") value /= 1e6;
     // Checked before the conversion: a double beyond qint64 has no defined value there.
-    if (!std::isfinite(value) || value * UNITS_PER_MHZ > MAX_FREQ_UNITS) return -1;
-    return qint64(std::nearbyint(value * UNITS_PER_MHZ));
+    if (!std::isfinite(value) || value * FREQ_MULTIPLIER > MAX_FREQ) return -1;
+    return mhz_to_units(value);
 }
 
 // `{ctcss: 67}`, `{ctcss: 67.0 Hz}`, `{dcs: 23}` (negative: inverted); nullopt for none.
@@ -407,17 +405,6 @@ QdmrDocument read_qdmr_yaml(const QByteArray& bytes) {
         return Reader(root).read();
     } catch (const YAML::Exception& e) {
         throw Error(QStringLiteral("the qdmr codeplug cannot be read: %1").arg(QString::fromStdString(e.what())));
-    }
-}
-
-QdmrDocument read_qdmr_yaml_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    try {
-        return read_qdmr_yaml(bytes);
-    } catch (const Error& e) {
-        throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
     }
 }
 

@@ -19,7 +19,5 @@ struct QdmrDocument {
 // Reads a qdmr YAML text. Throws Error when the text is no YAML, or is no qdmr
 // codeplug (a map with none of channels, contacts, groupLists, zones).
 QdmrDocument read_qdmr_yaml(const QByteArray& text);
-// The same of a file; the error names the file.
-QdmrDocument read_qdmr_yaml_file(const QString& path);
 
 }  // namespace kv8m

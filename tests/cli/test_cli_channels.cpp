@@ -266,6 +266,7 @@ TEST_F(CliChannels, ChirpListsBothWays) {
 // A long channel CSV takes a few times its size in memory while it is imported (the
 // text and the notes on its rows), not a string for every cell of every row.
 TEST_F(CliChannels, ALongFileTakesAFewTimesItsSize) {
+    if (kv8m::test::UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer's own memory hides the program's";
     const auto write_rows = [this](const QString& name, int rows) {
         QFile f(path(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));

@@ -51,6 +51,20 @@ inline CliTextRun run_cli_text(const QStringList& args) {
     return {r.exit_code, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
 }
 
+// Built with AddressSanitizer: its shadow memory and quarantine multiply a program's
+// peak, so bounds on memory as a multiple of the input mean nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#else
+inline constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+#else
+inline constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+
 // Peak resident memory in KiB of one run of kv8m (output discarded), or -1. The
 // figure is never below this process's own peak (the kernel carries it over the
 // exec), so the tests that use it keep their own memory small.

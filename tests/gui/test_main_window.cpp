@@ -49,16 +49,16 @@ public:
     void flush() override { note("flush"); }
     // Changes what the tab edits, as the real tab would, and records it.
     void edit() {
-        Codeplug& cp = *codeplug;
+        Codeplug* const cp = codeplug.get();  // none before a load
         switch (id) {
-            case TabId::CHANNELS: cp.channels.front()->name += "x"; break;
-            case TabId::CONTACTS: cp.contacts.front()->name += "x"; break;
-            case TabId::GROUP_LISTS: cp.group_lists.front()->name += "x"; break;
-            case TabId::ZONES: cp.zones.front()->name += "x"; break;
-            case TabId::ENCRYPTION: cp.encryption_keys.front()->alias += "x"; break;
-            case TabId::DTMF: cp.settings->dtmf_send_delay ^= 1; break;
-            case TabId::FM_RADIO: cp.fm_data = QByteArray(SIZE_FM, char(0x5A)); break;
-            case TabId::SETTINGS: cp.settings->radio_id += 1; break;
+            case TabId::CHANNELS: cp->channels.front()->name += "x"; break;
+            case TabId::CONTACTS: cp->contacts.front()->name += "x"; break;
+            case TabId::GROUP_LISTS: cp->group_lists.front()->name += "x"; break;
+            case TabId::ZONES: cp->zones.front()->name += "x"; break;
+            case TabId::ENCRYPTION: cp->encryption_keys.front()->alias += "x"; break;
+            case TabId::DTMF: cp->settings->dtmf_send_delay ^= 1; break;
+            case TabId::FM_RADIO: cp->fm_data = QByteArray(SIZE_FM, char(0x5A)); break;
+            case TabId::SETTINGS: cp->settings->radio_id += 1; break;
             default: emit modified(); return;  // not codeplug data
         }
         commit_edit();

@@ -1,5 +1,7 @@
 #include "gui/dialogs/import_from_dialog.h"
 
+#include "kv8m_codeplug/frequency.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFont>
@@ -20,7 +22,6 @@ constexpr int UUID_ROLE = Qt::UserRole;
 constexpr int KIND_ROLE = Qt::UserRole + 1;
 constexpr int DETAILS_ROLE = Qt::UserRole + 2;  // the details column without the "comes along" note
 
-QString mhz(qint64 units) { return QString::number(double(units) / 100000.0, 'f', 5); }
 
 QString contact_type_text(ContactType t) {
     switch (t) {
@@ -114,7 +115,7 @@ void ImportFromDialog::_fill_tree() {
     // By position; channels read from another tool's file have none and keep their order.
     for (const ChannelPtr& c : cp.get_channels_sorted_by_position())
         leaf(channels, c->uuid, c->name,
-             QStringLiteral("%1 MHz, %2").arg(mhz(c->rx_freq), c->is_digital() ? "DMR" : "FM"));
+             QStringLiteral("%1 MHz, %2").arg(format_mhz(c->rx_freq), c->is_digital() ? "DMR" : "FM"));
     QTreeWidgetItem* contacts = group(MergeKind::CONTACTS, "Contacts");
     for (const ContactPtr& c : cp.get_active_contacts())
         leaf(contacts, c->uuid, c->name, QStringLiteral("%1 %2").arg(contact_type_text(c->contact_type)).arg(c->dmr_id));

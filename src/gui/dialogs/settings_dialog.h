@@ -102,7 +102,6 @@ public:
     void load_settings();
     RadioSettings& save_settings();
     void accept() override;
-    static void _set_combo_value(QComboBox* combo, qint64 value) { set_combo_value(combo, value); }
 
     RadioSettings& settings() { return *_settings; }
 

@@ -7,6 +7,7 @@
 #include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/dropdowns.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/frequency.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -150,14 +151,13 @@ QList<std::pair<QString, QVariant>> choices(F field, const Codeplug& codeplug) {
     }
 }
 
-QString mhz(qint64 units) { return QString::number(double(units) / ChannelTableWidget::FREQ_MULTIPLIER, 'f', 5); }
 
 // A field's value in a channel, as the form holds it (see ChannelFieldValues).
 QVariant value_of(const Channel& c, F field) {
     switch (field) {
         case F::NAME: return c.name;
-        case F::RX_FREQ: return mhz(c.rx_freq);
-        case F::TX_FREQ: return mhz(c.tx_freq);
+        case F::RX_FREQ: return format_mhz(c.rx_freq);
+        case F::TX_FREQ: return format_mhz(c.tx_freq);
         case F::MODE: return int(c.mode);
         case F::POWER: return int(c.power);
         case F::SCAN: return int(c.scan);
@@ -188,11 +188,10 @@ QVariant value_of(const Channel& c, F field) {
 }
 
 qint64 frequency_of(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) throw Error(QStringLiteral("'%1' is not a frequency").arg(text));
-    if (value < 0.0 || value > 1000.0) throw Error("Frequency must be 0-1000 MHz");
-    return qint64(std::nearbyint(value * ChannelTableWidget::FREQ_MULTIPLIER));
+    const std::optional<double> value = parse_mhz_text(text);
+    if (!value) throw Error(QStringLiteral("'%1' is not a frequency").arg(text));
+    if (*value < 0.0 || *value > 1000.0) throw Error("Frequency must be 0-1000 MHz");
+    return mhz_to_units(*value);
 }
 
 qint64 number_of(const FieldSpec& spec, const QString& text) {

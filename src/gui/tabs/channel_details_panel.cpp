@@ -8,6 +8,7 @@
 #include "gui/tab_helpers.h"
 #include "gui/theme.h"
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/frequency.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +40,7 @@ QString encryption_type_text(EncryptionType type) {
     return "ARC";
 }
 
-QString mhz_text(double mhz) { return QString::number(mhz, 'f', 5); }
+QString mhz_text(double mhz) { return format_mhz(mhz_to_units(mhz)); }
 
 // Records sorted by their stored index, equal indices in list order.
 template <typename P>

@@ -9,6 +9,7 @@
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/count_text.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/frequency.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -346,14 +347,18 @@ void ChannelTableWidget::load_codeplug(const CodeplugPtr& codeplug) {
     refresh_table();
 }
 
+ChannelTableWidget::~ChannelTableWidget() {
+    // The table's children outlive this class's part of the object: an open cell
+    // editor that hands its text over while they are destroyed must not reach the
+    // slots of a tab that is gone.
+    disconnect(_model, nullptr, this, nullptr);
+}
+
 // ---- conversions and look-ups --------------------------------------------------------
 
-double ChannelTableWidget::_freq_to_mhz(qint64 units) { return double(units) / FREQ_MULTIPLIER; }
+double ChannelTableWidget::_freq_to_mhz(qint64 units) { return units_to_mhz(units); }
 
-qint64 ChannelTableWidget::_mhz_to_freq(double mhz) {
-    // nearbyint follows the default rounding mode: to nearest, ties to even.
-    return qint64(std::nearbyint(mhz * FREQ_MULTIPLIER));
-}
+qint64 ChannelTableWidget::_mhz_to_freq(double mhz) { return mhz_to_units(mhz); }
 
 QString ChannelTableWidget::format_mhz(qint64 units) { return ChannelTableModel::mhz_text(units); }
 

@@ -69,11 +69,11 @@ protected:
 class ChannelTableWidget : public EditorTab, public ChannelColumns {
     Q_OBJECT
 public:
-    static constexpr int FREQ_MULTIPLIER = 100000;  // frequency units (10 Hz) per MHz
     static constexpr double DEFAULT_RX_FREQ_MHZ = 433.5;
     static constexpr int NAME_MAX_LENGTH = 16;
 
     explicit ChannelTableWidget(QWidget* parent = nullptr);
+    ~ChannelTableWidget() override;
 
     // ---- editor-tab contract ----
     void load_document() override;

@@ -2,6 +2,7 @@
 
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/frequency.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -52,7 +53,7 @@ const QStringList& ChannelTableModel::column_headers() {
     return list;
 }
 
-QString ChannelTableModel::mhz_text(qint64 units) { return QString::number(double(units) / 100000, 'f', 5); }
+QString ChannelTableModel::mhz_text(qint64 units) { return format_mhz(units); }
 
 QString ChannelTableModel::cell_text(const Channel& channel, int column) {
     const bool digital = channel.is_digital();
@@ -142,13 +143,11 @@ int whole_number(const QString& text) {
 }
 
 qint64 frequency_units(const QString& text) {
-    bool ok = false;
-    const double mhz = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(mhz)) throw Error(QStringLiteral("'%1' is not a number").arg(text));
+    const std::optional<double> mhz = parse_mhz_text(text);
+    if (!mhz) throw Error(QStringLiteral("'%1' is not a number").arg(text));
     // The image holds 0 to 1000 MHz; anything else would be written corrupted.
-    if (mhz < 0.0 || mhz > 1000.0) throw Error("Frequency must be 0-1000 MHz");
-    // Nearest unit of 10 Hz, an exact half to the even neighbour.
-    return qint64(std::nearbyint(mhz * 100000));
+    if (*mhz < 0.0 || *mhz > 1000.0) throw Error("Frequency must be 0-1000 MHz");
+    return mhz_to_units(*mhz);
 }
 
 }  // namespace

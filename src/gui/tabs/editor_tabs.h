@@ -72,7 +72,6 @@ enum class TabId {
     FM_RADIO,
     SETTINGS,
 };
-inline constexpr int TAB_COUNT = 10;
 
 // Makes the tab widgets. The default factory builds the real tabs; tests pass one
 // that builds doubles.
