@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 
 using namespace kv8m;
 using kv8m::test::HttpResponse;
@@ -125,8 +126,10 @@ TEST_F(UserListTab, CancelHalfwayKeepsEverything) {
     EXPECT_EQ(dialog->windowTitle(), "Downloading User List");
     // Half the body has come when the dialog counts it.
     const QString half = QLocale(QLocale::English).toString(list.size() / 2);
-    for (int i = 0; i < 2000 && !dialog->labelText().contains(half + " of "); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Waits on the count itself, not on a number of event loop turns: on a busy machine
+    // the download thread may take a while to get the first half through.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->labelText().contains(half + " of "); }, 60000))
+        << dialog->labelText().toStdString();
     EXPECT_TRUE(dialog->labelText().startsWith("Downloading the user list from 127.0.0.1\n" + half + " of " +
                                                QLocale(QLocale::English).toString(list.size()) + " bytes"))
         << dialog->labelText().toStdString();
