@@ -122,11 +122,7 @@ void AddressBookWriteThread::_upload(KV8MUART& uart) {
         uart.open_with_fallback(_port_name, _baudrate, [this](const QString& step) { emit log_message(step); });
     if (!connection.success) {
         // Silence is not a refusal: the radio is off, or not on this port.
-        const QString advice =
-            uart.notify_answered()
-                ? QString()
-                : QStringLiteral("\n\nNo answer from the radio: check the cable, the port and that the radio is "
-                                 "switched on.");
+        const QString advice = uart.notify_answered() ? QString() : QStringLiteral("\n\n") + no_answer_advice();
         emit write_finished(false, QStringLiteral("Connection failed: %1").arg(connection.message) + advice);
         return;
     }

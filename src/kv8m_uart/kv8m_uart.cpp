@@ -109,6 +109,7 @@ KV8MUART::FallbackResult KV8MUART::open_with_fallback(const QString& port_name, 
 
 void KV8MUART::close() {
     _echoes_block_numbers = false;  // the next port may lead to another radio
+    _echoed_block = -1;
     if (!_port) return;
     std::unique_ptr<SerialPort> port = std::move(_port);
     if (port->is_open()) port->close();
@@ -181,12 +182,23 @@ std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
         return std::nullopt;
     }
     // Byte 0 is any value but the refusal, and bytes 1 and 2 are the radio's own
-    // business. A radio that has put the number of a block other than 0 there has
-    // shown that it echoes block numbers: from then on, while the port stays open, a
-    // well-formed answer about another block must not stand in for the one asked for.
-    // (Block 0 proves nothing: a radio that leaves the bytes at 0 matches it too.)
+    // business. A radio that has answered two reads in a row of two different blocks
+    // other than 0 with their own numbers there has shown that it echoes block
+    // numbers: from then on, while the port stays open, a well-formed answer about
+    // another block must not stand in for the one asked for. One match proves
+    // nothing: a radio that always sends the same number (0, or any other) matches
+    // the block of that number, and one that sends the bytes the other way round
+    // matches blocks like 0x0101.
     const int block = (std::uint8_t(answer[1]) << 8) | std::uint8_t(answer[2]);
     const int asked = offset & 0xFFFF;
+    if (!_echoes_block_numbers && asked != 0) {
+        if (block != asked) {
+            _echoed_block = -1;
+        } else {
+            if (_echoed_block >= 0 && _echoed_block != asked) _echoes_block_numbers = true;
+            _echoed_block = asked;
+        }
+    }
     if (_echoes_block_numbers && block != asked) {
         diag_line(QStringLiteral("Wrong answer reading SPI block at 0x%1: command 0x%2, block 0x%3")
                       .arg(hex(offset, 4), hex(std::uint8_t(answer[0]), 2), hex(block, 4)));
@@ -194,7 +206,6 @@ std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
         _read_problem = QStringLiteral("the answer was about block 0x%1").arg(hex(block, 4));
         return std::nullopt;
     }
-    if (asked != 0 && block == asked) _echoes_block_numbers = true;
     if (_on_block) _on_block(FRAME_DATA_SIZE);
     return answer.mid(FRAME_DATA_OFFSET, FRAME_DATA_SIZE);
 }
@@ -240,14 +251,18 @@ bool KV8MUART::command_write_spi(const QByteArray& data, std::uint8_t region, qs
     return true;
 }
 
+QString no_answer_advice() {
+    return QStringLiteral("No answer from the radio: check the cable, the port and that the radio is switched on "
+                          "normally (not holding PTT, which starts its bootloader).");
+}
+
 bool KV8MUART::is_bootloader_mode() {
     if (command_read_spi(0)) return false;
     // A bootloader answers the request with refusal bytes. Silence is another
     // matter, and so is an answer that is there but wrong: taking either for the
     // bootloader would send the user off to the wrong fix.
     if (_last_read == ReadOutcome::NO_ANSWER)
-        throw LinkError(
-            QStringLiteral("No answer from the radio: check the cable, the port and that the radio is switched on."));
+        throw LinkError(no_answer_advice());
     if (_last_read == ReadOutcome::NOT_UNDERSTOOD)
         throw LinkError(QStringLiteral("The radio's answers were not understood (reading block 0 gave a damaged or "
                                        "wrong answer). Check the cable, the port and the baud rate."));

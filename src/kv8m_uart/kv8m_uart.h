@@ -40,6 +40,10 @@ inline constexpr int ERASE_TRIGGER_MAX_RETRIES = 10;
 inline constexpr int WRITE_MAX_RETRIES = 100;
 inline constexpr double RETRY_DELAY = 0.05;  // seconds between a frame and reading its answer
 
+// What to check when the radio answered nothing at all. A radio started holding PTT
+// runs its bootloader, which need not answer a normal-mode request either.
+QString no_answer_advice();
+
 class KV8MUART {
 public:
     using PortFactory = std::function<std::unique_ptr<SerialPort>()>;
@@ -150,9 +154,12 @@ private:
     WriteFailure _write_failure;
     bool _notify_answered = false;  // the last connect test got an answer (refused or not)
     ReadOutcome _last_read = ReadOutcome::OK;
-    // The radio has answered a read of a block other than 0 with that block's number
-    // in bytes 1 and 2 since the port was opened.
+    // The radio has answered two reads in a row of different blocks other than 0
+    // with their numbers in bytes 1 and 2 since the port was opened.
     bool _echoes_block_numbers = false;
+    // Until then: the block of the last data answer (not of block 0) when it carried
+    // its own number, else -1.
+    int _echoed_block = -1;
     QString _read_problem;
 };
 

@@ -131,6 +131,11 @@ int main(int argc, char** argv) {
         QStringLiteral("n"));
     const QCommandLineOption no_echo_opt(QStringLiteral("no-echo"),
                                          QStringLiteral("Bytes 1 and 2 of block read answers are 0x0000, not the block number."));
+    const QCommandLineOption read_number_opt(
+        QStringLiteral("read-number"),
+        QStringLiteral("Bytes 1 and 2 of block read answers: always <n> (0 to 65535), \"swapped\" (the block number "
+                       "low byte first) or \"random\" (drawn for each answer)."),
+        QStringLiteral("n"));
     const QCommandLineOption misplaced_opt(
         QStringLiteral("misplaced-read"),
         QStringLiteral("Block read answer <n> (from 1) carries the next block, with its number and a valid checksum."),
@@ -145,10 +150,10 @@ int main(int argc, char** argv) {
         QStringLiteral("noise-on-open"),
         QStringLiteral("A few stray bytes wait in the line when the port is first opened (and after each close command)."));
     const QCommandLineOption seed_opt(QStringLiteral("seed"),
-                                      QStringLiteral("Seed of what is drawn at random (--trickle, --read-status random)."),
+                                      QStringLiteral("Seed of what is drawn at random (--trickle, --read-status random, --read-number random)."),
                                       QStringLiteral("n"));
     parser.addOptions({erased_opt, flash_opt, boot_opt, fast_opt, pace_opt, silent_opt, refuse_opt, corrupt_opt, corrupt_write_opt, drop_opt, flaky_opt,
-                       capacity_opt, mismatch_opt, bank_opt, zone_b_opt, status_opt, no_echo_opt, misplaced_opt,
+                       capacity_opt, mismatch_opt, bank_opt, zone_b_opt, status_opt, no_echo_opt, read_number_opt, misplaced_opt,
                        trickle_opt, trickle_pause_opt, noise_opt, seed_opt});
     parser.process(app);
 
@@ -207,6 +212,22 @@ int main(int argc, char** argv) {
         *field = int(n);
     }
     faults.no_echo = parser.isSet(no_echo_opt);
+    if (parser.isSet(read_number_opt)) {
+        const QString value = parser.value(read_number_opt);
+        using ReadNumber = kv8m::RadioFaults::ReadNumber;
+        if (value == QLatin1String("swapped")) {
+            faults.read_number = ReadNumber::SWAPPED;
+        } else if (value == QLatin1String("random")) {
+            faults.read_number = ReadNumber::RANDOM;
+        } else {
+            bool ok = false;
+            const int v = value.toInt(&ok, 0);
+            if (!ok || v < 0 || v > 0xFFFF)
+                return fail(QStringLiteral("--read-number takes a number from 0 to 65535 (0xFFFF), swapped or random"));
+            faults.read_number = ReadNumber::CONSTANT;
+            faults.read_number_value = v;
+        }
+    }
     if (parser.isSet(status_opt)) {
         if (parser.value(status_opt) == QLatin1String("random")) {
             faults.random_read_status = true;

@@ -172,7 +172,14 @@ QByteArray VirtualRadio::_read_answer(int block, bool refuse) {
         int status = _faults.read_status;
         if (_faults.random_read_status) status = std::uniform_int_distribution<int>(0, 0xFE)(_rng);
         answer[0] = char(status);
-        const int number = _faults.no_echo ? 0 : block;
+        int number = block;
+        switch (_faults.read_number) {
+            case RadioFaults::ReadNumber::ECHO: break;
+            case RadioFaults::ReadNumber::CONSTANT: number = _faults.read_number_value; break;
+            case RadioFaults::ReadNumber::SWAPPED: number = ((block & 0xFF) << 8) | ((block >> 8) & 0xFF); break;
+            case RadioFaults::ReadNumber::RANDOM: number = std::uniform_int_distribution<int>(0, 0xFFFF)(_rng); break;
+        }
+        if (_faults.no_echo) number = 0;
         answer[1] = char((number >> 8) & 0xFF);
         answer[2] = char(number & 0xFF);
         std::copy_n(_flash.constData() + qint64(block) * SPI_BLOCK_SIZE, SPI_BLOCK_SIZE,

@@ -29,6 +29,10 @@ struct RadioFaults {
     int read_status = CMD_READ_SPI;   // byte 0 of block read answers (never 0xFF, the refusal)
     bool random_read_status = false;  // byte 0 drawn afresh for each answer (never 0xFF)
     bool no_echo = false;             // bytes 1 and 2 of read answers are 0x0000, not the block number
+    // Bytes 1 and 2 of read answers otherwise (no_echo wins).
+    enum class ReadNumber { ECHO, CONSTANT, SWAPPED, RANDOM };
+    ReadNumber read_number = ReadNumber::ECHO;
+    int read_number_value = 0;        // CONSTANT: the number every answer carries
     int misplaced_read = 0;           // block read answer N (from 1) carries the next block, with its number
 };
 

@@ -710,7 +710,8 @@ TEST(CliRadio, SilentRadioIsToldFromTheBootloader) {
     QTemporaryDir dir;
     const QString users = kv8m::test::write_file(dir, "users.csv", "DMR ID,Callsign,Name\n1234567,AB1CD,Test\n");
     const QString no_answer =
-        "No answer from the radio: check the cable, the port and that the radio is switched on.";
+        "No answer from the radio: check the cable, the port and that the radio is switched on normally (not "
+        "holding PTT, which starts its bootloader).";
     struct Case {
         QStringList args;  // the port follows them
         QString bootloader;  // the last line against the bootloader (empty: not asked)
@@ -727,7 +728,7 @@ TEST(CliRadio, SilentRadioIsToldFromTheBootloader) {
         const CliTextRun r = run_cli_text(c.args + QStringList{"--port", silent.path});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_TRUE(r.err.contains(no_answer)) << r.err.toStdString();
-        EXPECT_FALSE(r.err.contains("bootloader")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("bootloader mode")) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("r.8kvcp")));
         if (c.bootloader.isEmpty()) continue;
         SimProcess boot({"--bootloader"});

@@ -136,6 +136,10 @@ TEST(CliRadioKinds, RadiosThatDifferWithinTheProtocolWork) {
         {"status byte drawn for each answer", {"--read-status", "random", "--seed", "7"}, {}, {}},
         {"block numbers not echoed", {"--no-echo"}, {}, {}},
         {"neither status nor echo", {"--no-echo", "--read-status", "0"}, {}, {}},
+        // Block 11 is the bank 0 marker, the second block read: one match proves nothing.
+        {"always the number 11", {"--read-number", "11"}, {}, {}},
+        {"block numbers low byte first", {"--read-number", "swapped"}, {}, {}},
+        {"block numbers drawn for each answer", {"--read-number", "random", "--seed", "5"}, {}, {}},
         {"answers in pieces, short pauses", {"--trickle", "--trickle-pause", "3", "--seed", "3"}, {}, {}},
         {"answers in pieces, pauses up to 300 ms", {"--trickle", "--seed", "4"}, "dtmf_names", "presets"},
         {"stray bytes waiting on opening", {"--noise-on-open"}, {}, {}},
@@ -217,18 +221,19 @@ TEST(CliRadioKinds, MisplacedAnswerOnAnEchoingRadioFails) {
     Bench bench;
     const QString out = bench.dir.filePath("read.8kvcp");
     const QString json = bench.dir.filePath("messages.json");
-    // Read 1 is block 0, read 2 the bank 0 marker (block 11, echoed); read 3 is the
-    // first block of main_settings (block 8), answered with block 9.
+    // Read 1 is block 0, read 2 the bank 0 marker (block 11, echoed), read 3 the
+    // first block of main_settings (block 8, echoed: the radio has shown it echoes);
+    // read 4 is the second (block 9), answered with block 10.
     const Case cases[] = {
         {"radio read", {"radio", "read", "-o", out}, "Failed to read main_settings"},
         {"radio write", {"radio", "write", bench.codeplug, "--backup-dir", bench.backups},
          "Backup failed: Failed to read main_settings. Nothing was written to the radio."},
-        // Read 2 is the first presets block (0x250), read 3 the second.
+        // Read 2 is the first presets block (0x250), read 3 the second, read 4 the third.
         {"messages read", {"messages", "read", "-o", json}, "Failed to read presets"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimProcess sim({"--flash", bench.flash_path, "--misplaced-read", "3"});
+        SimProcess sim({"--flash", bench.flash_path, "--misplaced-read", "4"});
         ASSERT_FALSE(sim.path.isEmpty());
         const CliTextRun r = run_cli_text(c.args + QStringList{"--port", sim.path});
         EXPECT_EQ(r.exit_code, 1) << r.out.toStdString() << r.err.toStdString();
@@ -318,6 +323,7 @@ TEST(CliRadioKinds, SimulatorRefusesSwitchValuesItCannotServe) {
     const QStringList bad[] = {
         {"--read-status", "255"},    // a refusal, not a status
         {"--read-status", "0x1FF"},  {"--read-status", "often"}, {"--misplaced-read", "x"},
+        {"--read-number", "0x10000"}, {"--read-number", "backwards"},
         {"--trickle-pause", "-1"},   {"--seed", "seed"},
     };
     for (const QStringList& args : bad) {

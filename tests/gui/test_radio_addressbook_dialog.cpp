@@ -146,7 +146,8 @@ TEST_F(UploadDialog, FailureStaysOpenAndARetryStartsAFreshLog) {
     EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
     EXPECT_EQ(prompter.last().title, "Error");
     const QString failed = "Connection failed: Connection test failed at 115200 baud\n\nNo answer from the radio: "
-                           "check the cable, the port and that the radio is switched on.";
+                           "check the cable, the port and that the radio is switched on normally (not holding PTT, "
+                           "which starts its bootloader).";
     EXPECT_EQ(prompter.last().text, failed);
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_TRUE(d.write_button->isEnabled());

@@ -176,12 +176,13 @@ TEST(AddressBookWorker, FailuresEndWithTheirMessageAndTheLogSaysWhy) {
     const QList<Case> cases{
         {"silent", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.faults().silent = true; },
          "Connection failed: Connection test failed at 115200 baud\n\nNo answer from the radio: check the cable, "
-         "the port and that the radio is switched on.",
+         "the port and that the radio is switched on normally (not holding PTT, which starts its bootloader).",
          "Opening sim0 at 115200 baud...",
          "Timeout waiting for notify response"},
         {"silent at both rates", HIGH_SPEED_BAUDRATE, [](VirtualRadio& r) { r.faults().silent = true; },
          "Connection failed: Connection failed at both 256000 and 115200 baud\n\nNo answer from the radio: check "
-         "the cable, the port and that the radio is switched on.",
+         "the cable, the port and that the radio is switched on normally (not holding PTT, which starts its "
+         "bootloader).",
          "No answer at 256000 baud, trying 115200",
          ""},
         {"refused frame", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.faults().refuse_frame = 4; }, write_failed,

@@ -248,7 +248,7 @@ TEST(MessageWorker, RefusedFrameAndBrokenLinks) {
         MessageWorker worker("read", "sim");
         const Outcome o = run(worker, radio);
         EXPECT_FALSE(o.success());
-        EXPECT_EQ(o.message(), "No answer from the radio: check the cable, the port and that the radio is switched on.");
+        EXPECT_EQ(o.message(), "No answer from the radio: check the cable, the port and that the radio is switched on normally (not holding PTT, which starts its bootloader).");
     }
     {
         SCOPED_TRACE("port fails mid-read");

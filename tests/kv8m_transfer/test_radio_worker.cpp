@@ -450,7 +450,7 @@ TEST(RadioFlash, SerializerRefusalComesAfterConnectingAndBeforeAnyFrame) {
 // radio that answers nothing at all is said to be silent, with what to check.
 TEST(RadioWorkerRun, SilentRadioIsNotCalledABootloader) {
     const QString no_answer =
-        "No answer from the radio: check the cable, the port and that the radio is switched on.";
+        "No answer from the radio: check the cable, the port and that the radio is switched on normally (not holding PTT, which starts its bootloader).";
     for (const QString operation : {"backup", "flash"}) {
         SCOPED_TRACE(operation.toStdString());
         QTemporaryDir dir;

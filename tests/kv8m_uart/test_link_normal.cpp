@@ -124,7 +124,7 @@ TEST(LinkBootloaderTest, TellsNormalModeFromBootloaderAndSilence) {
         silent.uart.is_bootloader_mode();
         ADD_FAILURE() << "a silent radio was taken for one mode or the other";
     } catch (const LinkError& e) {
-        EXPECT_EQ(e.message(), "No answer from the radio: check the cable, the port and that the radio is switched on.");
+        EXPECT_EQ(e.message(), "No answer from the radio: check the cable, the port and that the radio is switched on normally (not holding PTT, which starts its bootloader).");
     }
     EXPECT_EQ(diag.lines(), QStringList{"Timeout reading SPI block at offset 0x0000"});
 }
@@ -543,6 +543,10 @@ TEST(LinkRead, AnswersAreReadAsTheProtocolAllows) {
         {"status 0xFE", [](QByteArray& a) { a[0] = char(0xFE); }},
         {"no block number", [](QByteArray& a) { a[1] = a[2] = char(0x00); }},
         {"some other number", [](QByteArray& a) { a[1] = char(0x12); a[2] = char(0x34); }},
+        // Matches block 16 once, and no block after it.
+        {"always the number 16", [](QByteArray& a) { a[1] = char(0x00); a[2] = char(0x10); }},
+        // Matches block 0x0101 once, and no block after it.
+        {"the number low byte first", [](QByteArray& a) { std::swap(a[1], a[2]); }},
         {"another command byte", [](QByteArray& a) { a[0] = char(CMD_ADDRESSBOOK); }},
     };
     for (const Case& c : cases) {
@@ -550,16 +554,17 @@ TEST(LinkRead, AnswersAreReadAsTheProtocolAllows) {
         AlteredLink link(c.alter);
         DiagCapture diag;
         EXPECT_FALSE(link.uart.is_bootloader_mode());
-        for (int block : {0, 16, 11, 4095})
+        for (int block : {0, 16, 0x101, 11, 4095})
             EXPECT_EQ(link.uart.command_read_spi(block), link.radio->flash().mid(block * 1024, 1024)) << block;
         EXPECT_EQ(link.uart.read_spi_region(0x3FE, 4), link.radio->flash().mid(0x3FE, 4));
         EXPECT_TRUE(diag.lines().isEmpty()) << diag.lines().join(u'|').toStdString();
     }
 }
 
-// Once a radio has answered a read of a block other than 0 with that block's
-// number, an answer about another block is a failed read for as long as the port
-// stays open; block 0 alone shows nothing (a radio that sends 0x0000 matches it).
+// Once a radio has answered two reads in a row of different blocks other than 0
+// with their numbers, an answer about another block is a failed read for as long as
+// the port stays open; block 0 shows nothing (a radio that sends 0x0000 matches
+// it), nor does one match (a radio that always sends the same number matches once).
 TEST(LinkRead, AnswerForAnotherBlockFailsOnceTheRadioHasShownItEchoes) {
     int shift_block = -1;  // the request whose answer is shifted to the next block
     AlteredLink link([&](QByteArray& a) {
@@ -571,9 +576,15 @@ TEST(LinkRead, AnswerForAnotherBlockFailsOnceTheRadioHasShownItEchoes) {
     EXPECT_TRUE(link.uart.command_read_spi(0));
     shift_block = 16;
     EXPECT_TRUE(link.uart.command_read_spi(16));
-    // Block 5 carries its number: from now on the number must match.
+    // Block 5 carries its number, then 16 does not: nothing is known yet.
     shift_block = -1;
     EXPECT_TRUE(link.uart.command_read_spi(5));
+    shift_block = 16;
+    EXPECT_TRUE(link.uart.command_read_spi(16));
+    // Block 5 and block 6 carry their numbers: from now on the number must match.
+    shift_block = -1;
+    EXPECT_TRUE(link.uart.command_read_spi(5));
+    EXPECT_TRUE(link.uart.command_read_spi(6));
     shift_block = 16;
     EXPECT_FALSE(link.uart.command_read_spi(16));
     EXPECT_EQ(diag.lines(), QStringList{"Wrong answer reading SPI block at 0x0010: command 0x52, block 0x0011"});
@@ -591,15 +602,16 @@ TEST(LinkRead, AnswerForAnotherBlockFailsOnceTheRadioHasShownItEchoes) {
     EXPECT_TRUE(link.uart.command_read_spi(16));
     EXPECT_EQ(link.uart.last_read_problem(), "");
 
-    // The simulator's own misplaced answer: read 3 carries the next block.
+    // The simulator's own misplaced answer: read 4 carries the next block.
     Link sim;
-    sim.radio->faults().misplaced_read = 3;
+    sim.radio->faults().misplaced_read = 4;
     sim.open();
     EXPECT_TRUE(sim.uart.command_read_spi(0));
     EXPECT_TRUE(sim.uart.command_read_spi(8));
+    EXPECT_TRUE(sim.uart.command_read_spi(9));
     DiagCapture misplaced;
-    EXPECT_FALSE(sim.uart.command_read_spi(9));
-    EXPECT_EQ(misplaced.lines(), QStringList{"Wrong answer reading SPI block at 0x0009: command 0x52, block 0x000A"});
+    EXPECT_FALSE(sim.uart.command_read_spi(10));
+    EXPECT_EQ(misplaced.lines(), QStringList{"Wrong answer reading SPI block at 0x000A: command 0x52, block 0x000B"});
 }
 
 TEST(LinkBootloaderTest, AnswersThatAreNotUnderstoodAreNotTakenForTheBootloader) {
