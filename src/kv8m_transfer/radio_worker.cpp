@@ -114,6 +114,21 @@ void remove_stale_partial(const QString& path) { QFile::remove(path + QStringLit
 
 const char* const CHECK_AND_AGAIN = "Check the cable and that the radio is switched on, then try again.";
 
+// A region's bytes as a write and its read-back compare them. In the zones, the
+// last eight bytes of each 4 KiB page hold the page's marker, which is the radio's
+// to set when it makes a page it was sent live; for the codeplug they are the unused
+// tail of the page's last zone record (written 0xFF, never read). They are left out
+// of the comparison (set to 0xFF on both sides), so a radio that marks the pages it
+// was sent holds what was sent.
+QByteArray compared_bytes(const QString& region, QByteArrayView bytes) {
+    QByteArray out = bytes.toByteArray();
+    if (region == QLatin1String("zones")) {
+        for (qsizetype page = 0; page + qsizetype(ZONE_PAGE_SIZE) <= out.size(); page += ZONE_PAGE_SIZE)
+            std::fill_n(out.data() + page + ZONE_AB_MARKER_OFFSET, ZONE_PAGE_SIZE - ZONE_AB_MARKER_OFFSET, char(0xFF));
+    }
+    return out;
+}
+
 }  // namespace
 
 QString region_label(const QString& name) {
@@ -133,8 +148,8 @@ QStringList regions_that_differ(const QStringList& regions, const QByteArray& im
     for (const QString& name : regions) {
         const std::optional<ImageArea> area = region_image_area(name);
         if (!area || !find_spi_region(name)) continue;  // sends nothing either way
-        const bool equal = QByteArrayView(image).sliced(area->offset, area->length) ==
-                           QByteArrayView(on_radio).sliced(area->offset, area->length);
+        const bool equal = compared_bytes(name, QByteArrayView(image).sliced(area->offset, area->length)) ==
+                           compared_bytes(name, QByteArrayView(on_radio).sliced(area->offset, area->length));
         if (!equal)
             differ.append(name);
         else if (unchanged)
@@ -527,10 +542,11 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
             emit finished(false, text);
             return false;
         }
+        const QByteArray held = compared_bytes(name, QByteArrayView(back).sliced(area->offset, area->length));
+        const QByteArray sent = compared_bytes(name, QByteArrayView(*_image).sliced(area->offset, area->length));
         for (int offset = 0, block = 0; offset < area->length; offset += int(SPI_BLOCK_SIZE), ++block) {
             const int length = std::min(int(SPI_BLOCK_SIZE), area->length - offset);
-            if (QByteArrayView(back).sliced(area->offset + offset, length) !=
-                QByteArrayView(*_image).sliced(area->offset + offset, length)) {
+            if (QByteArrayView(held).sliced(offset, length) != QByteArrayView(sent).sliced(offset, length)) {
                 emit finished(
                     false, QStringLiteral("Verify failed: %1 block %2 differs from what was written.").arg(name).arg(block) +
                                QStringLiteral("\n\n") + all_written +

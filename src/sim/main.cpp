@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
         QStringLiteral("Bytes 1 and 2 of block read answers: always <n> (0 to 65535), \"swapped\" (the block number "
                        "low byte first) or \"random\" (drawn for each answer)."),
         QStringLiteral("n"));
+    const QCommandLineOption mark_pages_opt(
+        QStringLiteral("mark-written-pages"),
+        QStringLiteral("A zone page written gets the full page marker in its last eight bytes."));
     const QCommandLineOption misplaced_opt(
         QStringLiteral("misplaced-read"),
         QStringLiteral("Block read answer <n> (from 1) carries the next block, with its number and a valid checksum."),
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
                                       QStringLiteral("Seed of what is drawn at random (--trickle, --read-status random, --read-number random)."),
                                       QStringLiteral("n"));
     parser.addOptions({erased_opt, flash_opt, boot_opt, fast_opt, pace_opt, silent_opt, refuse_opt, corrupt_opt, corrupt_write_opt, drop_opt, flaky_opt,
-                       capacity_opt, mismatch_opt, bank_opt, zone_b_opt, status_opt, no_echo_opt, read_number_opt, misplaced_opt,
+                       capacity_opt, mismatch_opt, bank_opt, zone_b_opt, status_opt, no_echo_opt, read_number_opt, mark_pages_opt, misplaced_opt,
                        trickle_opt, trickle_pause_opt, noise_opt, seed_opt});
     parser.process(app);
 
@@ -212,6 +215,7 @@ int main(int argc, char** argv) {
         *field = int(n);
     }
     faults.no_echo = parser.isSet(no_echo_opt);
+    faults.mark_written_pages = parser.isSet(mark_pages_opt);
     if (parser.isSet(read_number_opt)) {
         const QString value = parser.value(read_number_opt);
         using ReadNumber = kv8m::RadioFaults::ReadNumber;

@@ -233,6 +233,9 @@ QByteArray VirtualRadio::_handle_normal(const QByteArray& frame) {
     } else if (region->address == ZONES_ADDRESS) {
         const qint64 page = ZONES_ADDRESS + offset / ZONE_PAGE_SIZE * ZONE_PAGE_SIZE;
         write_flash(page + ZONE_AB_BANK_OFFSET + ZONE_AB_MARKER_OFFSET, QByteArray(8, char(0xFF)));
+        if (_faults.mark_written_pages)
+            write_flash(page + ZONE_AB_MARKER_OFFSET,
+                        QByteArray(reinterpret_cast<const char*>(ZONE_AB_MARKER.data()), 8));
     }
     ++_write_count;
     if (_faults.corrupt_write == _write_count) {

@@ -34,6 +34,7 @@ struct RadioFaults {
     ReadNumber read_number = ReadNumber::ECHO;
     int read_number_value = 0;        // CONSTANT: the number every answer carries
     int misplaced_read = 0;           // block read answer N (from 1) carries the next block, with its number
+    bool mark_written_pages = false;  // a zone page written gets the full page marker, beside retiring its B twin's
 };
 
 class VirtualRadio {

@@ -140,6 +140,7 @@ TEST(CliRadioKinds, RadiosThatDifferWithinTheProtocolWork) {
         {"always the number 11", {"--read-number", "11"}, {}, {}},
         {"block numbers low byte first", {"--read-number", "swapped"}, {}, {}},
         {"block numbers drawn for each answer", {"--read-number", "random", "--seed", "5"}, {}, {}},
+        {"marks the zone pages it is sent", {"--mark-written-pages"}, {}, {}},
         {"answers in pieces, short pauses", {"--trickle", "--trickle-pause", "3", "--seed", "3"}, {}, {}},
         {"answers in pieces, pauses up to 300 ms", {"--trickle", "--seed", "4"}, "dtmf_names", "presets"},
         {"stray bytes waiting on opening", {"--noise-on-open"}, {}, {}},

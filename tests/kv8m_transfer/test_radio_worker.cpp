@@ -942,6 +942,33 @@ TEST(SafeWrite, OnlyTheRegionsThatDifferAreSentAndVerified) {
     }
 }
 
+// The last eight bytes of a zone page are the radio's: one that marks a page it was
+// sent as live there holds what it was sent, and a second write of the same codeplug
+// finds the zones on the radio.
+TEST(SafeWrite, ARadioThatMarksTheZonePagesItWasSentHoldsThem) {
+    auto radio = used_radio();
+    radio->faults().mark_written_pages = true;
+    Codeplug cp = make_demo_codeplug();
+    const QByteArray marker(reinterpret_cast<const char*>(ZONE_AB_MARKER.data()), 8);
+    const qint64 zones = find_spi_region("zones")->address;
+    QTemporaryDir dir;
+    for (const char* round : {"first write", "same codeplug again"}) {
+        SCOPED_TRACE(round);
+        radio->clear_frames();
+        RadioWorker worker("flash", "sim", std::nullopt, codeplug_regions(), &cp);
+        worker.set_write_safety(guarded(dir, true, true));
+        const Outcome o = run(worker, radio);
+        ASSERT_TRUE(o.success()) << o.message().toStdString();
+        if (QByteArrayView(round) == "first write") {
+            EXPECT_EQ(o.message(), "Flashing complete! Every block written was read back and matches.");
+            EXPECT_TRUE(write_frame_regions(*radio).contains(0x92));
+        } else {
+            EXPECT_EQ(o.message(), "The radio already holds this codeplug.");
+        }
+        for (int page : {0, 1, 31}) EXPECT_EQ(radio->flash().mid(zones + page * ZONE_PAGE_SIZE + ZONE_AB_MARKER_OFFSET, 8), marker) << page;
+    }
+}
+
 TEST(RadioBackups, NamesAreNeverReusedAndTheOldestGo) {
     QTemporaryDir dir;
     const QString folder = dir.filePath("backups");
