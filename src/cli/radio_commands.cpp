@@ -15,6 +15,7 @@
 #include "kv8m_uart/serial_ports.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 
@@ -118,6 +119,20 @@ int radio_write(const QStringList& rest) {
     }
     const QString file = a.positionals()[0];
     const bool as_is = a.is_set(QStringLiteral("as-is"));
+    // A file read from the radio with some regions only (a record beside it says which):
+    // its other areas are erased, and writing them would erase them on the radio.
+    QStringList held;
+    if (QFileInfo::exists(backup_regions_path(file))) {
+        QFile in(file);
+        if (in.open(QIODevice::ReadOnly)) held = backup_regions(file, in.readAll());
+        if (held.size() == codeplug_regions().size()) held.clear();
+    }
+    if (!held.isEmpty() && !a.is_set(QStringLiteral("regions")) && !as_is)
+        return fail(QStringLiteral("%1 was read from the radio with only %2: writing every region would erase the "
+                                   "others on the radio. To write what it holds as it was read:\n  kv8m radio write "
+                                   "--port %3 --regions %4 --as-is %5\nor name the regions to write with --regions.")
+                        .arg(file, held.join(QStringLiteral(", ")), shell_word(port), held.join(u','),
+                             shell_word(file)));
     QByteArray image;
     Codeplug codeplug;
     if (as_is) {
@@ -134,11 +149,16 @@ int radio_write(const QStringList& rest) {
         // Without --regions, only what the image holds: the erased areas of a backup
         // of some regions would erase the radio's others.
         if (!a.is_set(QStringLiteral("regions"))) {
-            regions = regions_held_by_image(image);
+            regions = held.isEmpty() ? regions_held_by_image(image) : held;
             if (regions.isEmpty()) return fail(QStringLiteral("%1 holds no region (every area is erased)").arg(file));
         }
     } else {
         codeplug = CodeplugParser::from_file(file).parse();
+        if (!held.isEmpty())
+            err_line(QStringLiteral("warning: %1 holds only %2: what its records refer to in the other regions (a "
+                                    "channel's contact or group list) is not in it and is written as none; --as-is "
+                                    "writes the file's bytes as they were read")
+                         .arg(file, held.join(QStringLiteral(", "))));
     }
     RadioWorker worker(QStringLiteral("flash"), port, std::nullopt, regions, as_is ? nullptr : &codeplug);
     if (as_is) worker.set_image(image);

@@ -20,6 +20,7 @@
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/radio_charset.h"
 #include "kv8m_codeplug/serializer.h"
+#include "kv8m_codeplug/utils.h"
 #include "kv8m_codeplug/version.h"
 #include "kv8m_transfer/radio_backups.h"
 
@@ -399,6 +400,13 @@ bool MainWindow::load_file(const QString& path) {
             return false;
         }
         _install(std::make_shared<Codeplug>(parser.parse()), path, &parser);
+        // A file that a read of some regions saved (here or by kv8m) says which it
+        // holds: the write dialog ticks only those and asks before writing others, as
+        // right after that read.
+        if (QFileInfo::exists(backup_regions_path(path))) {
+            const QStringList held = backup_regions(path, parser.data);
+            if (held.size() < codeplug_regions().size()) _restored_regions = held;
+        }
     } catch (const std::exception& e) {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
         status_bar->showMessage("Failed to load file");

@@ -178,6 +178,8 @@ void record_backup_regions(const QString& backup_path, const QStringList& region
         throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
+QString backup_regions_path(const QString& backup_path) { return regions_path(backup_path); }
+
 QStringList backup_regions(const QString& backup_path, const QByteArray& image) {
     QFile file(regions_path(backup_path));
     if (!file.open(QIODevice::ReadOnly)) return regions_held_by_image(image);

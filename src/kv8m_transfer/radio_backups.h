@@ -46,6 +46,10 @@ QStringList regions_held_by_image(const QByteArray& image);
 // file of the same name ending in ".regions" (".radio-20240131-235959.regions"),
 // one region name a line. Throws Error when that file cannot be written.
 void record_backup_regions(const QString& backup_path, const QStringList& regions);
+// That file's path. A read of some regions records them beside the file it saves the
+// same way (and a read of all of them removes an earlier record), so that a write of
+// the file knows what it holds.
+QString backup_regions_path(const QString& backup_path);
 // The regions a backup holds, in the order of codeplug_regions(): as recorded when
 // it was taken, erased ones included; for a backup without that record (an older
 // one), regions_held_by_image.

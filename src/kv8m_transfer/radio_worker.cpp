@@ -365,6 +365,13 @@ void RadioWorker::_backup_regions(KV8MUART& uart) {
     if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
         throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     remove_stale_partial(path);
+    // A file of some regions says which, so that writing it back does not erase the
+    // others on the radio; a file of all of them needs no record (an earlier one goes).
+    const QStringList read = with_area(_regions);
+    if (read.size() < with_area(codeplug_regions()).size())
+        record_backup_regions(path, read);
+    else
+        QFile::remove(backup_regions_path(path));
     emit finished(true, QStringLiteral("Backup saved to %1").arg(path));
 }
 

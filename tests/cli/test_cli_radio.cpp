@@ -463,6 +463,50 @@ TEST(CliRadio, WriteBacksUpFirstAndVerifiesAfter) {
     EXPECT_EQ(QDir(backups).entryList(QDir::Files).size(), 1);
 }
 
+// A file read with some regions only records which beside it; a write of it without
+// --regions is refused before the radio is touched (its erased areas would erase the
+// radio's others), and --as-is writes exactly the regions it holds, as they were read.
+TEST(CliRadio, PartialReadIsNeverWrittenOverTheRegionsItLacks) {
+    QTemporaryDir dir;
+    SimProcess sim;  // holds the demo codeplug
+    ASSERT_FALSE(sim.path.isEmpty());
+    const QString whole = dir.filePath("whole.8kvcp");
+    ASSERT_EQ(run_cli_text({"radio", "read", "--port", sim.path, "-o", whole}).exit_code, 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".whole.regions")));
+    const QString part = dir.filePath("part.8kvcp");
+    ASSERT_EQ(run_cli_text({"radio", "read", "--port", sim.path, "--regions", "channels,zones", "-o", part}).exit_code,
+              0);
+    EXPECT_EQ(kv8m::test::read_file(dir.filePath(".part.regions")), "channels\nzones\n");
+
+    const QString backups = dir.filePath("backups");
+    const CliTextRun refused = run_cli_text({"radio", "write", "--port", sim.path, part, "--backup-dir", backups});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "error: " + part +
+                               " was read from the radio with only channels, zones: writing every region would erase "
+                               "the others on the radio. To write what it holds as it was read:\n  kv8m radio write "
+                               "--port " + sim.path + " --regions channels,zones --as-is " + part +
+                               "\nor name the regions to write with --regions.\n");
+    EXPECT_FALSE(QDir(backups).exists()) << "nothing was read from the radio";
+
+    const CliTextRun as_is =
+        run_cli_text({"radio", "write", "--port", sim.path, part, "--as-is", "--all", "--backup-dir", backups});
+    ASSERT_EQ(as_is.exit_code, 0) << as_is.err.toStdString();
+    EXPECT_TRUE(as_is.err.contains("bytes to channels...")) << as_is.err.toStdString();
+    EXPECT_TRUE(as_is.err.contains("bytes to zones...")) << as_is.err.toStdString();
+    EXPECT_FALSE(as_is.err.contains("bytes to contacts...")) << as_is.err.toStdString();
+    // The radio holds what it held: every region as the whole read found it.
+    const QString after = dir.filePath("after.8kvcp");
+    ASSERT_EQ(run_cli_text({"radio", "read", "--port", sim.path, "-o", after}).exit_code, 0);
+    EXPECT_TRUE(kv8m::test::read_file(after) == kv8m::test::read_file(whole));
+
+    // Named regions are written, with a word on what the file cannot carry.
+    const CliTextRun named = run_cli_text({"radio", "write", "--port", sim.path, part, "--regions", "zones", "--all",
+                                           "--backup-dir", backups});
+    ASSERT_EQ(named.exit_code, 0) << named.err.toStdString();
+    EXPECT_TRUE(named.err.contains("warning: " + part + " holds only channels, zones: what its records refer to"))
+        << named.err.toStdString();
+}
+
 // A guarded write sends only the regions in which the file differs from what the
 // backup found on the radio, and says which; --all and --no-backup send every one.
 TEST(CliRadio, WriteSendsOnlyTheRegionsThatDiffer) {

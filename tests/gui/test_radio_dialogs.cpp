@@ -892,6 +892,19 @@ TEST_F(RadioDialogs, ReadWithoutMainSettingsOpensAsReadAndWritesOnlyWhatWasRead)
     EXPECT_EQ(written_regions(*radio), (QSet<int>{0x91, 0x92}));
     EXPECT_TRUE(prompter.last().text.startsWith("Flashing complete!")) << prompter.last().text.toStdString();
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
+
+    // The file says what it holds beside it, so opened again later (as after a read
+    // by kv8m) the write dialog still ticks only those regions.
+    EXPECT_EQ(read_file(temp(".part.regions")), "channels\nzones\n");
+    MainWindow later;
+    ASSERT_TRUE(later.load_file(path));
+    ticked.clear();
+    prompter.answer_dialog([&](QDialog& dialog) {
+        ticked = ticked_regions(static_cast<RadioFlashDialog&>(dialog));
+        return int(QDialog::Rejected);
+    });
+    later.flash_to_radio();
+    EXPECT_EQ(ticked, (QStringList{"channels", "zones"}));
 }
 
 TEST_F(RadioDialogs, RestoredBackupWritesBackEveryRegionItHoldsErasedOrNot) {
