@@ -291,6 +291,13 @@ QString RadioWorker::ReadStop::after() const {
     return QStringLiteral("after %1 of its %2 blocks").arg(blocks_read).arg(blocks);
 }
 
+QString RadioWorker::ReadStop::failed() const {
+    QStringList detail;
+    if (!marker) detail << QStringLiteral("block %1 of %2").arg(blocks_read + 1).arg(blocks);
+    if (!why.isEmpty()) detail << why;
+    return detail.isEmpty() ? region : QStringLiteral("%1 (%2)").arg(region, detail.join(QStringLiteral(": ")));
+}
+
 std::optional<RadioWorker::ReadStop> RadioWorker::_read_regions(KV8MUART& uart, const QStringList& regions,
                                                                 QByteArray& image, const Span& span,
                                                                 const QString& step_text, bool always_find_bank) {
@@ -300,10 +307,12 @@ std::optional<RadioWorker::ReadStop> RadioWorker::_read_regions(KV8MUART& uart, 
         try {
             bank = detect_settings_bank(uart);
         } catch (const SerialPortError& e) {
-            return ReadStop{QStringLiteral("the settings bank markers"), e.message(), 0, 2, {}};
+            return ReadStop{QStringLiteral("the settings bank markers"), e.message(), 0, 2, {}, {}, true};
         }
         // A marker that could not be read is no missing marker: the read stops.
-        if (!bank) return ReadStop{QStringLiteral("the settings bank marker"), std::nullopt, 0, 2, {}};
+        if (!bank)
+            return ReadStop{QStringLiteral("the settings bank marker"), std::nullopt, 0, 2, {},
+                            uart.last_read_problem(), true};
         settings_address = bank->first;
         if (always_find_bank)
             emit progress(5, QStringLiteral("Detected settings at bank 0x%1")
@@ -326,7 +335,8 @@ std::optional<RadioWorker::ReadStop> RadioWorker::_read_regions(KV8MUART& uart, 
             lost = e.message();
         }
         if (!data)
-            return ReadStop{name, lost, _step.done / FRAME_DATA_SIZE, _step.total / FRAME_DATA_SIZE, read_whole};
+            return ReadStop{name, lost, _step.done / FRAME_DATA_SIZE, _step.total / FRAME_DATA_SIZE, read_whole,
+                            lost ? QString() : uart.last_read_problem()};
         image.replace(area->offset, area->length, data->left(area->length));
         read_whole.append(name);
     }
@@ -342,7 +352,7 @@ void RadioWorker::_backup_regions(KV8MUART& uart) {
         const QString first =
             stop->lost ? QStringLiteral("The connection to the radio was lost (%1) while reading %2, %3.")
                              .arg(*stop->lost, stop->region, stop->after())
-                       : QStringLiteral("Failed to read %1").arg(stop->region);
+                       : QStringLiteral("Failed to read %1").arg(stop->failed());
         // What was read whole is worth keeping: a codeplug file of those regions.
         const std::optional<QByteArray> partial =
             stop->read_whole.isEmpty() ? std::nullopt : std::optional<QByteArray>(image);
@@ -433,7 +443,7 @@ bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& region
                                                 "%2, %3.")
                                      .arg(*stop->lost, stop->region, stop->after()) +
                                  nothing_written + QStringLiteral("\n\n") + QLatin1String(CHECK_AND_AGAIN));
-        emit finished(false, QStringLiteral("Backup failed: Failed to read %1.").arg(stop->region) + nothing_written);
+        emit finished(false, QStringLiteral("Backup failed: Failed to read %1.").arg(stop->failed()) + nothing_written);
         return false;
     }
     QString path;
@@ -539,8 +549,9 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
                 stop->lost ? QStringLiteral("Verify failed: the connection to the radio was lost (%1) while reading %2 "
                                             "back, %3.")
                                  .arg(*stop->lost, name, stop->after())
-                           : QStringLiteral("Verify failed: could not read %1 back from the radio (%2).")
-                                 .arg(name, stop->after());
+                           : QStringLiteral("Verify failed: could not read %1 back from the radio (%2%3).")
+                                 .arg(name, stop->after(),
+                                      stop->why.isEmpty() ? QString() : QStringLiteral(": ") + stop->why);
             const QString text =
                 first + QStringLiteral("\n\n") + all_written +
                 QStringLiteral(", but whether the radio holds %1 as it was sent is not known.").arg(name) +

@@ -126,8 +126,13 @@ private:
         qint64 blocks_read = 0;   // of this region, before it stopped
         qint64 blocks = 0;        // reads the region takes
         QStringList read_whole;   // the regions read before it
+        QString why;              // the link's reason when a block read failed ("the radio refused it")
+        bool marker = false;      // it stopped at a marker, not in a region
         // "after 3 of its 48 blocks"
         QString after() const;
+        // What failed, for "Failed to read ...": "channels (block 4 of 48: the radio
+        // refused it)", "the settings bank marker (the answer was damaged ...)".
+        QString failed() const;
     };
 
     void _backup_full(KV8MUART& uart);

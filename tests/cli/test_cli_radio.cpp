@@ -574,10 +574,12 @@ TEST(CliRadio, RadioThatStoresAChangedByteFailsTheWrite) {
         {{"--corrupt-write", "10"}, {"--no-backup", "--no-verify"}, 0, "Flashing complete! (not verified)"},
         // Reads: the block 0 test, then the channels read back.
         {{"--corrupt-read", "10"}, {"--no-backup", "--regions", "channels"}, 1,
-         "error: Verify failed: could not read channels back from the radio (after 8 of its 48 blocks)."},
+         "error: Verify failed: could not read channels back from the radio (after 8 of its 48 blocks: the answer "
+         "was damaged (wrong checksum))."},
         // The backup read fails: nothing is written.
         {{"--corrupt-read", "10"}, {"--regions", "channels"}, 1,
-         "error: Backup failed: Failed to read channels. Nothing was written to the radio."},
+         "error: Backup failed: Failed to read channels (block 9 of 48: the answer was damaged (wrong checksum)). "
+         "Nothing was written to the radio."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.sim_args + c.write_args).join(u' ').toStdString());

@@ -226,9 +226,11 @@ TEST(CliRadioKinds, MisplacedAnswerOnAnEchoingRadioFails) {
     // first block of main_settings (block 8, echoed: the radio has shown it echoes);
     // read 4 is the second (block 9), answered with block 10.
     const Case cases[] = {
-        {"radio read", {"radio", "read", "-o", out}, "Failed to read main_settings"},
+        {"radio read", {"radio", "read", "-o", out},
+         "Failed to read main_settings (block 2 of 4: the answer was about block 0x000A)"},
         {"radio write", {"radio", "write", bench.codeplug, "--backup-dir", bench.backups},
-         "Backup failed: Failed to read main_settings. Nothing was written to the radio."},
+         "Backup failed: Failed to read main_settings (block 2 of 4: the answer was about block 0x000A). Nothing was "
+         "written to the radio."},
         // Read 2 is the first presets block (0x250), read 3 the second, read 4 the third.
         {"messages read", {"messages", "read", "-o", json}, "Failed to read presets"},
     };

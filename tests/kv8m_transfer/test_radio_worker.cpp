@@ -241,10 +241,14 @@ TEST(LiveCopies, FailedMarkerReadFailsTheTransfer) {
     // Reads: 1 block 0, 2 the bank 0 marker, 3 the bank 1 marker; a write's backup
     // of zones alone looks for no bank, so read 3 is the B marker of page 0.
     const Case cases[] = {
-        {"read, bank 1 marker", "backup", {"channels"}, 3, "Failed to read the settings bank marker"},
+        {"read, bank 1 marker", "backup", {"channels"}, 3,
+         "Failed to read the settings bank marker (the answer was damaged (wrong checksum))"},
         {"write, bank 1 marker", "flash", {"main_settings"}, 3,
-         "Backup failed: Failed to read the settings bank marker. Nothing was written to the radio."},
-        {"write, zone B marker", "flash", {"zones"}, 3, "Backup failed: Failed to read zones. Nothing was written to the radio."},
+         "Backup failed: Failed to read the settings bank marker (the answer was damaged (wrong checksum)). Nothing "
+         "was written to the radio."},
+        {"write, zone B marker", "flash", {"zones"}, 3,
+         "Backup failed: Failed to read zones (block 2 of 160: the answer was damaged (wrong checksum)). Nothing was "
+         "written to the radio."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,7 +330,8 @@ TEST(RadioBackup, FailedRegionReadLeavesAnExistingFileAlone) {
     RadioWorker worker("backup", "sim", path, QStringList{"main_settings", "channels"});
     const Outcome o = run(worker, radio);
     EXPECT_FALSE(o.success());
-    EXPECT_EQ(o.message(), "Failed to read main_settings\n\n" + path + " was left as it was. No region was read whole.");
+    EXPECT_EQ(o.message(), "Failed to read main_settings (block 1 of 4: the answer was damaged (wrong checksum))\n\n" +
+                               path + " was left as it was. No region was read whole.");
     EXPECT_EQ(read_file(path), "previous contents");
     EXPECT_FALSE(QFile::exists(path + ".partial"));
     EXPECT_EQ(radio->frames().last(), close_frame());  // a reported failure still says goodbye
@@ -757,7 +762,8 @@ TEST(SafeWrite, AChangedByteOrAFailedReadBackFailsTheWrite) {
         {"channels block 3 changed", 4 + 4, 0, "Verify failed: channels block 3 differs from what was written."},
         {"last channels block changed", 4 + 48, 0, "Verify failed: channels block 47 differs from what was written."},
         {"read-back of a channel block fails", 0, 1 + 1 + 4 + 11,
-         "Verify failed: could not read channels back from the radio (after 10 of its 48 blocks)."},
+         "Verify failed: could not read channels back from the radio (after 10 of its 48 blocks: the answer was "
+         "damaged (wrong checksum))."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -787,7 +793,8 @@ TEST(SafeWrite, FailedBackupWritesNothing) {
     };
     const Case cases[] = {
         // Reads: block 0 test, then the channels blocks of the backup.
-        {"backup read fails", 1 + 5, false, "Backup failed: Failed to read channels."},
+        {"backup read fails", 1 + 5, false,
+         "Backup failed: Failed to read channels (block 5 of 48: the answer was damaged (wrong checksum))."},
         {"backup folder cannot be made", 0, true, "Backup failed: Cannot create the backup folder "},
     };
     for (const Case& c : cases) {
