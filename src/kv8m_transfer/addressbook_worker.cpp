@@ -89,9 +89,9 @@ QString AddressBookWriteThread::failure_reason(const KV8MUART::AddressBookFailur
     case F::TIMEOUT:
         return QStringLiteral("No answer from the radio to %1").arg(frame);
     case F::WRITE_ERROR:
-        return QStringLiteral("Could not send %1: %2").arg(frame, f.error);
     case F::READ_ERROR:
-        return QStringLiteral("Could not read the answer to %1: %2").arg(frame, f.error);
+        // The port failed under the upload: the cable or the radio went away.
+        return QStringLiteral("The connection to the radio was lost (%1) at %2").arg(f.error, frame);
     case F::NONE:
         break;
     }

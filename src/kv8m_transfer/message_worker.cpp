@@ -33,6 +33,44 @@ MessageWorker::MessageWorker(const QString& operation, const QString& port, cons
 
 void MessageWorker::run() { execute(); }
 
+QString MessageWorker::_write_failure_text(const KV8MUART::WriteFailure& f, int frames) const {
+    using Kind = KV8MUART::WriteFailure;
+    QString first;
+    switch (f.kind) {
+        case Kind::PORT_ERROR:
+            first = QStringLiteral("the connection to the radio was lost (%1) at frame %3 of %4 of %2.")
+                        .arg(f.error, _region_name)
+                        .arg(f.frame + 1)
+                        .arg(frames);
+            break;
+        case Kind::REFUSED:
+            first = QStringLiteral("the radio refused frame %1 of %2 of %3 (answer 0x%4).")
+                        .arg(f.frame + 1)
+                        .arg(frames)
+                        .arg(_region_name, QStringLiteral("%1").arg(f.answer, 2, 16, QChar(u'0')).toUpper());
+            break;
+        case Kind::TIMEOUT:
+            first = QStringLiteral("the radio stopped answering at frame %1 of %2 of %3.")
+                        .arg(f.frame + 1)
+                        .arg(frames)
+                        .arg(_region_name);
+            break;
+        case Kind::NONE:
+            return QStringLiteral("Failed to write %1").arg(_region_name);
+    }
+    const QString holds =
+        f.frame == 0 ? QStringLiteral("Nothing was written: the radio's %1 are as they were.").arg(_region_name)
+                     : QStringLiteral("The radio's %1 are now part new (the first %2 of %3 frames) and part old: "
+                                      "write them again once the fault is found.")
+                           .arg(_region_name)
+                           .arg(f.frame)
+                           .arg(frames);
+    QString text = QStringLiteral("Failed to write %1: %2\n\n%3").arg(_region_name, first, holds);
+    if (f.kind != Kind::REFUSED)
+        text += QStringLiteral("\n\nCheck the cable and that the radio is switched on, then try again.");
+    return text;
+}
+
 void MessageWorker::execute() {
     KV8MUART uart = _factory ? KV8MUART(_factory) : KV8MUART();
     _doing.clear();
@@ -134,7 +172,7 @@ void MessageWorker::_write(KV8MUART& uart) {
         emit progress(int(double(current) / total * width) + 10, text);
     });
     if (!ok) {
-        emit finished(false, QStringLiteral("Failed to write %1").arg(_region_name), std::nullopt);
+        emit finished(false, _write_failure_text(uart.last_write_failure(), int(bytes / FRAME_DATA_SIZE)), std::nullopt);
         return;
     }
     if (_verify) {

@@ -57,6 +57,8 @@ protected:
 private:
     void _read(KV8MUART& uart);
     void _write(KV8MUART& uart);
+    // What a write that stopped at a frame says: why, and what the radio holds now.
+    QString _write_failure_text(const KV8MUART::WriteFailure& failure, int frames) const;
 
     QString _operation;
     QString _port;

@@ -478,6 +478,7 @@ bool KV8MUART::write_messages(const QString& region_name, const QByteArray& data
         return false;
     }
     diag_line(QStringLiteral("Writing %1 bytes to %2 at 0x%3...").arg(data.size()).arg(region_name, hex(region->address, 6)));
+    _write_failure = {};
     QByteArray image = data;
     image.append(qsizetype(region->size) - data.size(), char(0xFF));
     const int count = int((region->size + FRAME_DATA_SIZE - 1) / FRAME_DATA_SIZE);
@@ -494,16 +495,23 @@ bool KV8MUART::write_messages(const QString& region_name, const QByteArray& data
             const QByteArray answer = _open_port().read(1);
             if (answer.isEmpty()) {
                 diag_line(QStringLiteral("\nTimeout waiting for write ACK at block %1").arg(i));
+                _write_failure = {WriteFailure::TIMEOUT, i, 0, QString()};
                 return false;
             }
             if (std::uint8_t(answer[0]) != ANSWER_ACK) {
                 diag_line(QStringLiteral("\nUnexpected write response: 0x%1 at block %2")
                               .arg(hex(std::uint8_t(answer[0]), 2))
                               .arg(i));
+                _write_failure = {WriteFailure::REFUSED, i, std::uint8_t(answer[0]), QString()};
                 return false;
             }
+        } catch (const SerialPortError& e) {
+            diag_line(QStringLiteral("\nError writing message block %1: %2").arg(i).arg(error_text(e)));
+            _write_failure = {WriteFailure::PORT_ERROR, i, 0, e.message()};
+            return false;
         } catch (const std::exception& e) {
             diag_line(QStringLiteral("\nError writing message block %1: %2").arg(i).arg(error_text(e)));
+            _write_failure = {WriteFailure::PORT_ERROR, i, 0, error_text(e)};
             return false;
         }
     }

@@ -194,7 +194,7 @@ TEST(AddressBookWorker, FailuresEndWithTheirMessageAndTheLogSaysWhy) {
          "The radio refused frame 1 of 5: its flash chip does not match the capacity it expects",
          "Flash IC capacity mismatch!"},
         {"radio vanishes", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.faults().drop_after = 3; }, write_failed,
-         "Could not send frame 3 of 5: Device disconnected", ""},
+         "The connection to the radio was lost (Device disconnected) at frame 3 of 5", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -229,8 +229,25 @@ TEST(MessageWorker, RefusedFrameAndBrokenLinks) {
         MessageWorker worker("write", "sim", std::nullopt, {message(0, "x")}, "presets");
         const Outcome o = run(worker, radio);
         EXPECT_FALSE(o.success());
-        EXPECT_EQ(o.message(), "Failed to write presets");
+        EXPECT_EQ(o.message(),
+                  "Failed to write presets: the radio refused frame 3 of 4 of presets (answer 0x15).\n\nThe radio's "
+                  "presets are now part new (the first 2 of 4 frames) and part old: write them again once the fault "
+                  "is found.");
         EXPECT_EQ(write_frames(*radio).size(), 3);
+    }
+    {
+        SCOPED_TRACE("connection lost at the first write frame");
+        auto radio = std::make_shared<VirtualRadio>();
+        radio->faults().drop_after = 2;  // the block 0 test and the connect test
+        MessageWorker worker("write", "sim", std::nullopt, {message(0, "x")}, "presets");
+        const Outcome o = run(worker, radio);
+        EXPECT_FALSE(o.success());
+        EXPECT_TRUE(o.message().startsWith("Failed to write presets: the connection to the radio was lost ("))
+            << o.message().toStdString();
+        EXPECT_TRUE(o.message().endsWith(
+            ") at frame 1 of 4 of presets.\n\nNothing was written: the radio's presets are as they were.\n\nCheck "
+            "the cable and that the radio is switched on, then try again."))
+            << o.message().toStdString();
     }
     {
         SCOPED_TRACE("bootloader");
