@@ -444,7 +444,7 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     auto* dtmf = as<DTMFWidget>(window->dtmf_widget);
     settle(dtmf);
     EXPECT_LT(ui<QComboBox>(dtmf, "send_delay_combo")->width(), 200);
-    auto* codes = ui<QTableWidget>(dtmf, "code_table");
+    auto* codes = ui<QTableView>(dtmf, "code_table");
     EXPECT_GE(codes->viewport()->height(), DTMFWidget::CODE_COUNT * codes->rowHeight(0));
 
     // The Problems panel comes up with room for a few findings, leaving the tab the rest.
