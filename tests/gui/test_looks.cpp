@@ -347,7 +347,7 @@ TEST_F(Looks, ThemeSwitchRepaintsEverything) {
 
     // Switched in the Options dialog, as the user does it.
     window->tabs->setCurrentWidget(fm);
-    auto* presets = ui<QTableWidget>(fm, "preset_table");
+    auto* presets = ui<QTableView>(fm, "preset_table");
     const QColor light_shade = painted_cell(presets, 0, FMWidget::COL_NUMBER);
     EXPECT_EQ(light_shade, light_palette().color(QPalette::AlternateBase));
     options.theme_combo()->setCurrentText("Dark");

@@ -197,7 +197,10 @@ std::vector<EditCase> edit_cases(const QString& csv) {
          },
          "Add Zone"},
         {"an FM preset",
-         [](UndoTest& t) { ui<QTableWidget>(t.fm(), "preset_table")->item(2, FMWidget::COL_FIRST_FREQ)->setText("99.1"); },
+         [](UndoTest& t) {
+             QAbstractItemModel* presets = ui<QTableView>(t.fm(), "preset_table")->model();
+             presets->setData(presets->index(2, FMWidget::COL_FIRST_FREQ), "99.1");
+         },
          "Edit FM Preset"},
     };
 }
@@ -592,8 +595,8 @@ TEST_F(UndoTest, UndoKeysInAnyFieldTakeBackTheWholeEdit) {
         {"FM preset cell (table)",
          [&](UndoTest& t) {
              t.window->tabs->setCurrentWidget(t.fm());
-             auto* table = ui<QTableWidget>(t.fm(), "preset_table");
-             table->item(2, FMWidget::COL_FIRST_FREQ)->setText("99.1");
+             auto* table = ui<QTableView>(t.fm(), "preset_table");
+             table->model()->setData(table->model()->index(2, FMWidget::COL_FIRST_FREQ), "99.1");
              focus(table);
              return static_cast<QWidget*>(table);
          }},
