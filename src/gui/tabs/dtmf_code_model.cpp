@@ -15,11 +15,16 @@ void DtmfCodeModel::set_settings(RadioSettings* settings) {
 
 void DtmfCodeModel::refresh() {
     for (int row = 0; row < CODE_COUNT; ++row) {
-        std::pair<QString, QString> now{name(row), code(row)};
-        auto& was = _shown[size_t(row)];
-        if (now == was) continue;
-        was = std::move(now);
-        emit dataChanged(index(row, COL_NAME), index(row, COL_CODE));
+        auto& [shown_name, shown_code] = _shown[size_t(row)];
+        // Cell by cell: a changed name measures the name column again.
+        if (const QString now = name(row); now != shown_name) {
+            shown_name = now;
+            emit dataChanged(index(row, COL_NAME), index(row, COL_NAME));
+        }
+        if (const QString now = code(row); now != shown_code) {
+            shown_code = now;
+            emit dataChanged(index(row, COL_CODE), index(row, COL_CODE));
+        }
     }
 }
 

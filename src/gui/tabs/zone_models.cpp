@@ -48,9 +48,16 @@ bool ZoneTableModel::refresh() {
     for (int row = 0; row < int(_rows.size()); ++row) {
         Shown& was = _shown[size_t(row)];
         const Shown& now = shown[size_t(row)];
-        if (was.name == now.name && was.members == now.members) continue;
-        was = now;
-        emit dataChanged(index(row, 0), index(row, COLUMN_COUNT - 1));
+        // Cell by cell: a changed cell of a column that fits its contents measures
+        // the whole column again.
+        if (was.name != now.name) {
+            was.name = now.name;
+            emit dataChanged(index(row, COL_NAME), index(row, COL_NAME));
+        }
+        if (was.members != now.members) {
+            was.members = now.members;
+            emit dataChanged(index(row, COL_CHANNELS), index(row, COL_CHANNELS));
+        }
     }
     return true;
 }
@@ -123,8 +130,13 @@ bool ZoneChannelsModel::set_rows(const ZonePtr& zone, std::vector<Row> rows) {
             Shown now = _shown_of(_rows[size_t(row)]);
             Shown& was = _shown[size_t(row)];
             if (now == was) continue;
+            // Cell by cell: a changed cell of a column that fits its contents
+            // measures the whole column again.
+            const bool changed[] = {now.position != was.position, now.name != was.name,
+                                    now.time_slot != was.time_slot, now.scan != was.scan};
             was = std::move(now);
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+            for (int column = 0; column < columnCount(); ++column)
+                if (changed[column]) emit dataChanged(index(row, column), index(row, column));
         }
         return true;
     }

@@ -44,9 +44,10 @@ void setup_list_view(QTableView* table, QAbstractItemModel* model, int name_colu
     table->setSelectionMode(selection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     setup_table_rows(table);
+    // Section by section: a change in the name column then measures no column again.
     QHeaderView* header = table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(name_column, QHeaderView::Stretch);
+    for (int column = 0; column < model->columnCount(); ++column)
+        header->setSectionResizeMode(column, column == name_column ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
 }
 
 // A read-only channel table over its model: whole rows, extended selection, no row numbers.
