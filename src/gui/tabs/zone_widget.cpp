@@ -503,14 +503,12 @@ void ZoneWidget::_refresh_channels_in_place() {
     if (!_current_zone) return;
     // The same channels in the same order are repainted where they differ, anything
     // else is shown from scratch.
-    std::vector<ZoneChannelsModel::Row> available = _available_rows();
-    std::vector<ZoneChannelsModel::Row> members = _member_rows();
     if (_available_model->zone() != _current_zone || _member_model->zone() != _current_zone) {
         refresh_details();
         return;
     }
-    const bool available_stayed = _available_model->set_rows(_current_zone, std::move(available));
-    const bool members_stayed = _member_model->set_rows(_current_zone, std::move(members));
+    const bool available_stayed = _available_model->set_rows(_current_zone, _available_rows());
+    const bool members_stayed = _member_model->set_rows(_current_zone, _member_rows());
     if (!available_stayed || !members_stayed) refresh_details();
 }
 
