@@ -6,14 +6,16 @@
 #include "kv8m_codeplug/demo_codeplug.h"
 #include "kv8m_codeplug/parser.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <functional>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 using namespace kv8m;
 
@@ -38,10 +40,11 @@ protected:
         // names[2] stays empty: the row shows its default name.
     }
 
-    QTableWidgetItem* code_cell(int row) const { return code_table->item(row, DTMFWidget::COL_CODE); }
-    QTableWidgetItem* name_cell(int row) const { return code_table->item(row, DTMFWidget::COL_NAME); }
+    QModelIndex code_cell(int row) const { return code_table->model()->index(row, DTMFWidget::COL_CODE); }
+    QModelIndex name_cell(int row) const { return code_table->model()->index(row, DTMFWidget::COL_NAME); }
+    static QString text(const QModelIndex& cell) { return cell.data().toString(); }
     // Types into a cell as the table's editor does on commit.
-    void type(QTableWidgetItem* cell, const QString& text) { cell->setText(text); }
+    void type(const QModelIndex& cell, const QString& text) { code_table->model()->setData(cell, text); }
 
     RadioSettings record;
     DTMFWidget tab;
@@ -57,18 +60,20 @@ protected:
     QCheckBox* remote_control_check = ui<QCheckBox>(tab, "remote_control_check");
     QCheckBox* remote_cal_time_check = ui<QCheckBox>(tab, "remote_cal_time_check");
     QCheckBox* display_enable_check = ui<QCheckBox>(tab, "display_enable_check");
-    QTableWidget* code_table = ui<QTableWidget>(tab, "code_table");
+    QTableView* code_table = ui<QTableView>(tab, "code_table");
     QPushButton* clear_button = ui<QPushButton>(tab, "clear_button");
+    // Every change the tab makes to its table is checked against the model rules.
+    QAbstractItemModelTester model_tester{code_table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 }  // namespace
 
 TEST_F(DtmfTabTest, LoadShowsTheRecordWithoutStoringOrReporting) {
     // Before a load the names are fixed and the rows carry their defaults.
-    EXPECT_FALSE(name_cell(0)->flags() & Qt::ItemIsEditable);
-    EXPECT_EQ(code_table->rowCount(), 20);
-    EXPECT_EQ(name_cell(19)->text(), "Remote Monitor");
-    EXPECT_EQ(code_table->item(4, DTMFWidget::COL_NUMBER)->text(), "5");
+    EXPECT_FALSE(name_cell(0).flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(code_table->model()->rowCount(), 20);
+    EXPECT_EQ(text(name_cell(19)), "Remote Monitor");
+    EXPECT_EQ(text(code_table->model()->index(4, DTMFWidget::COL_NUMBER)), "5");
 
     record.dtmf_gain = 255;           // above the box's range
     record.dtmf_remote_control = 2;   // neither 0 nor 1
@@ -86,15 +91,15 @@ TEST_F(DtmfTabTest, LoadShowsTheRecordWithoutStoringOrReporting) {
     EXPECT_FALSE(remote_control_check->isChecked());
     EXPECT_FALSE(remote_cal_time_check->isChecked());
     EXPECT_TRUE(display_enable_check->isChecked());
-    EXPECT_EQ(code_cell(0)->text(), "123");
-    EXPECT_EQ(code_cell(19)->text(), "*99#");
-    EXPECT_EQ(name_cell(0)->text(), "Base");
-    EXPECT_EQ(name_cell(2)->text(), "DTMF-03");
+    EXPECT_EQ(text(code_cell(0)), "123");
+    EXPECT_EQ(text(code_cell(19)), "*99#");
+    EXPECT_EQ(text(name_cell(0)), "Base");
+    EXPECT_EQ(text(name_cell(2)), "DTMF-03");
     EXPECT_EQ(send_select_combo->itemText(0), "Base");
     EXPECT_EQ(send_select_combo->itemText(2), "DTMF-03");
-    EXPECT_TRUE(name_cell(15)->flags() & Qt::ItemIsEditable);
-    EXPECT_FALSE(name_cell(16)->flags() & Qt::ItemIsEditable);
-    EXPECT_EQ(name_cell(16)->text(), "Remote Stun");
+    EXPECT_TRUE(name_cell(15).flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(name_cell(16).flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(text(name_cell(16)), "Remote Stun");
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(record.dtmf_gain, 255);
     EXPECT_EQ(record.dtmf_remote_control, 2);
@@ -121,7 +126,7 @@ TEST_F(DtmfTabTest, ListValueWithoutItemKeepsTheShownItem) {
     record.dtmf_codes = QStringList{"1", "2"};  // shorter than 20
     tab.load_settings(record);
     EXPECT_EQ(send_mode_combo->currentText(), "TX Begin");
-    EXPECT_EQ(code_cell(2)->text(), "");
+    EXPECT_EQ(text(code_cell(2)), "");
     gain_spin->setValue(41);
     EXPECT_EQ(record.dtmf_send_mode, 1);
     EXPECT_EQ(record.dtmf_codes.size(), 20);
@@ -169,7 +174,7 @@ TEST_F(DtmfTabTest, NameCellsRelabelTheListAndStoreDefaultsAsEmpty) {
     EXPECT_EQ(send_select_combo->itemText(0), "DTMF-01");
 
     type(name_cell(5), "ABCDEFGHIJKLMNOPQRST");
-    EXPECT_EQ(name_cell(5)->text(), "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(text(name_cell(5)), "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(record.dtmf_names[5], "ABCDEFGHIJKLMNOP");
 
     // An emptied name shows the default in the list and stores no name.
@@ -187,12 +192,12 @@ TEST_F(DtmfTabTest, CodeCellsAreCheckedUpperCasedAndCut) {
     tab.load_settings(record);
 
     type(code_cell(3), "12#*abcd");
-    EXPECT_EQ(code_cell(3)->text(), "12#*ABCD");
+    EXPECT_EQ(text(code_cell(3)), "12#*ABCD");
     EXPECT_EQ(record.dtmf_codes[3], "12#*ABCD");
     EXPECT_EQ(changed.count(), 1);
 
     type(code_cell(17), "0123456789ABCD*#01");
-    EXPECT_EQ(code_cell(17)->text(), "0123456789ABCD");
+    EXPECT_EQ(text(code_cell(17)), "0123456789ABCD");
     EXPECT_EQ(record.dtmf_codes[17], "0123456789ABCD");
     EXPECT_EQ(changed.count(), 2);
     EXPECT_TRUE(prompter.records.isEmpty());
@@ -206,7 +211,7 @@ TEST_F(DtmfTabTest, CodeCellsAreCheckedUpperCasedAndCut) {
         EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
         EXPECT_EQ(prompter.last().title, "Invalid DTMF Code");
         EXPECT_EQ(prompter.last().text, "DTMF codes can only contain: 0-9, A-D, *, #");
-        EXPECT_EQ(code_cell(0)->text(), "123");
+        EXPECT_EQ(text(code_cell(0)), "123");
         EXPECT_EQ(record.dtmf_codes[0], "123");
         EXPECT_EQ(changed.count(), 2);
     }
@@ -219,10 +224,10 @@ TEST_F(DtmfTabTest, CodeCellsAreCheckedUpperCasedAndCut) {
 
 TEST_F(DtmfTabTest, BeforeALoadNothingIsStored) {
     type(code_cell(0), "abc");
-    EXPECT_EQ(code_cell(0)->text(), "ABC");
+    EXPECT_EQ(text(code_cell(0)), "ABC");
     type(code_cell(1), "x");
     EXPECT_EQ(prompter.last().title, "Invalid DTMF Code");
-    EXPECT_EQ(code_cell(1)->text(), "");
+    EXPECT_EQ(text(code_cell(1)), "");
     gain_spin->setValue(5);
     RadioSettings other;
     tab.save_settings(other);
@@ -241,15 +246,15 @@ TEST_F(DtmfTabTest, ClearAllCodesAsksFirst) {
     EXPECT_EQ(prompter.last().title, "Clear All Codes");
     EXPECT_EQ(prompter.last().text, "Are you sure you want to clear all DTMF preset codes?");
     EXPECT_EQ(record.dtmf_codes, before.dtmf_codes);
-    EXPECT_EQ(code_cell(0)->text(), "123");
+    EXPECT_EQ(text(code_cell(0)), "123");
     EXPECT_EQ(changed.count(), 0);
 
     prompter.answer_button(QMessageBox::Yes);
     clear_button->click();
     EXPECT_EQ(record.dtmf_codes, QStringList(20, QString()));
-    for (int row = 0; row < 20; ++row) EXPECT_EQ(code_cell(row)->text(), "") << row;
+    for (int row = 0; row < 20; ++row) EXPECT_EQ(text(code_cell(row)), "") << row;
     EXPECT_EQ(record.dtmf_names, before.dtmf_names);
-    EXPECT_EQ(name_cell(0)->text(), "Base");
+    EXPECT_EQ(text(name_cell(0)), "Base");
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(prompter.problems.isEmpty());
 }
@@ -263,9 +268,9 @@ TEST_F(DtmfTabTest, EditsReachTheSavedFileThroughTheWindow) {
     ASSERT_NE(dtmf, nullptr);
     ASSERT_EQ(dtmf->settings(), &*window.codeplug()->settings);
 
-    auto* table = ui<QTableWidget>(dtmf, "code_table");
-    table->item(2, DTMFWidget::COL_CODE)->setText("a1b2#");
-    table->item(2, DTMFWidget::COL_NAME)->setText("Repeater");
+    QAbstractItemModel* table = ui<QTableView>(dtmf, "code_table")->model();
+    table->setData(table->index(2, DTMFWidget::COL_CODE), "a1b2#");
+    table->setData(table->index(2, DTMFWidget::COL_NAME), "Repeater");
     ui<QSpinBox>(dtmf, "decode_threshold_spin")->setValue(33);
     EXPECT_TRUE(window.is_modified());
 
@@ -277,4 +282,38 @@ TEST_F(DtmfTabTest, EditsReachTheSavedFileThroughTheWindow) {
     EXPECT_EQ(read.settings->dtmf_codes[2], "A1B2#");
     EXPECT_EQ(read.settings->dtmf_names[2], "Repeater");
     EXPECT_EQ(read.settings->dtmf_decode_threshold, 33);
+}
+
+// The window refreshes the table after an undo made in another tab: it shows the
+// record's codes and names as the undo left them, and the cell chosen stays chosen.
+TEST_F(DtmfTabTest, TableFollowsAnUndoMadeInAnotherTab) {
+    MainWindow window;
+    window.load_codeplug(make_demo_codeplug(), "demo");
+    auto* dtmf = dynamic_cast<DTMFWidget*>(window.dtmf_widget);
+    ASSERT_NE(dtmf, nullptr);
+    auto* view = ui<QTableView>(dtmf, "code_table");
+    QAbstractItemModel* table = view->model();
+    QAbstractItemModelTester tester(table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QString code = table->index(2, DTMFWidget::COL_CODE).data().toString();
+    const QString name = table->index(2, DTMFWidget::COL_NAME).data().toString();
+    ASSERT_NE(code, "A1B2#");
+    ASSERT_NE(name, "Repeater");
+    view->setCurrentIndex(table->index(2, DTMFWidget::COL_CODE));
+    table->setData(table->index(2, DTMFWidget::COL_CODE), "a1b2#");
+    table->setData(table->index(2, DTMFWidget::COL_NAME), "Repeater");
+    auto* list = ui<QComboBox>(dtmf, "send_select_combo");
+    ASSERT_EQ(list->itemText(2), "Repeater");
+
+    window.tabs->setCurrentWidget(window.settings_widget);
+    QUndoStack* stack = window.document()->undo_stack();
+    stack->undo();
+    EXPECT_EQ(table->index(2, DTMFWidget::COL_NAME).data().toString(), name);
+    EXPECT_EQ(list->itemText(2), name);
+    EXPECT_EQ(table->index(2, DTMFWidget::COL_CODE).data().toString(), "A1B2#");
+    stack->undo();
+    EXPECT_EQ(table->index(2, DTMFWidget::COL_CODE).data().toString(), code);
+    EXPECT_EQ(window.codeplug()->settings->dtmf_codes[2], code);
+    EXPECT_EQ(view->currentIndex(), table->index(2, DTMFWidget::COL_CODE));
+    stack->redo();
+    EXPECT_EQ(table->index(2, DTMFWidget::COL_CODE).data().toString(), "A1B2#");
 }

@@ -7,13 +7,15 @@
 #include "kv8m_codeplug/constants.h"
 #include "kv8m_codeplug/parser.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 using namespace kv8m;
 
@@ -37,8 +39,11 @@ QByteArray sample_block() {
 
 class FmTabTest : public GuiTest {
 protected:
-    QTableWidgetItem* cell(int row, int column) const { return preset_table->item(row, column); }
-    QTableWidgetItem* freq_cell(int row, int slot) const { return cell(row, FMWidget::COL_FIRST_FREQ + slot); }
+    QModelIndex cell(int row, int column) const { return preset_table->model()->index(row, column); }
+    QModelIndex freq_cell(int row, int slot) const { return cell(row, FMWidget::COL_FIRST_FREQ + slot); }
+    static QString text(const QModelIndex& cell) { return cell.data().toString(); }
+    // Types into a cell as the table's editor does on commit.
+    void type(const QModelIndex& cell, const QString& text) { preset_table->model()->setData(cell, text); }
     const FMPreset& preset(int row) const { return tab.fm_settings()->presets[row]; }
 
     FMWidget tab;
@@ -49,9 +54,11 @@ protected:
     QComboBox* scan_mode_combo = ui<QComboBox>(tab, "scan_mode_combo");
     QComboBox* area_combo = ui<QComboBox>(tab, "area_combo");
     QComboBox* channel_combo = ui<QComboBox>(tab, "channel_combo");
-    QTableWidget* preset_table = ui<QTableWidget>(tab, "preset_table");
+    QTableView* preset_table = ui<QTableView>(tab, "preset_table");
     QPushButton* clear_preset_button = ui<QPushButton>(tab, "clear_preset_button");
     QPushButton* clear_all_button = ui<QPushButton>(tab, "clear_all_button");
+    // Every change the tab makes to its table is checked against the model rules.
+    QAbstractItemModelTester model_tester{preset_table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 }  // namespace
@@ -101,17 +108,17 @@ TEST_F(FmTabTest, BlockRoundTripAndEmptyState) {
     EXPECT_EQ(scan_mode_combo->currentText(), "Scan All");
     EXPECT_EQ(area_combo->currentText(), "4");
     EXPECT_EQ(channel_combo->currentText(), "FM8");
-    EXPECT_EQ(cell(0, FMWidget::COL_NUMBER)->text(), "1");
-    EXPECT_EQ(cell(5, FMWidget::COL_NUMBER)->data(Qt::UserRole).toInt(), 5);
-    EXPECT_FALSE(cell(0, FMWidget::COL_NUMBER)->flags() & Qt::ItemIsEditable);
-    EXPECT_EQ(cell(0, FMWidget::COL_NAME)->text(), "Home");
-    EXPECT_EQ(freq_cell(0, 0)->text(), "88.5");
-    EXPECT_EQ(freq_cell(0, 1)->text(), "-");
-    EXPECT_EQ(freq_cell(5, 15)->text(), "107.9");
-    EXPECT_EQ(freq_cell(0, 0)->textAlignment(), int(Qt::AlignCenter));
+    EXPECT_EQ(text(cell(0, FMWidget::COL_NUMBER)), "1");
+    EXPECT_EQ(cell(5, FMWidget::COL_NUMBER).data(FmPresetModel::PRESET_ROLE).toInt(), 5);
+    EXPECT_FALSE(cell(0, FMWidget::COL_NUMBER).flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(text(cell(0, FMWidget::COL_NAME)), "Home");
+    EXPECT_EQ(text(freq_cell(0, 0)), "88.5");
+    EXPECT_EQ(text(freq_cell(0, 1)), "-");
+    EXPECT_EQ(text(freq_cell(5, 15)), "107.9");
+    EXPECT_EQ(freq_cell(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     QStringList headers;
-    for (int c = 0; c < preset_table->columnCount(); ++c)
-        headers.append(preset_table->horizontalHeaderItem(c)->text());
+    for (int c = 0; c < preset_table->model()->columnCount(); ++c)
+        headers.append(preset_table->model()->headerData(c, Qt::Horizontal).toString());
     EXPECT_EQ(headers.mid(0, 3), QStringList({"#", "Name", "FM1"}));
     EXPECT_EQ(headers.last(), "FM16");
     EXPECT_EQ(headers.size(), 18);
@@ -144,18 +151,18 @@ TEST_F(FmTabTest, SettingsRowStoresAllFiveAndKeepsUnknownValues) {
 TEST_F(FmTabTest, CellEditsInPlace) {
     tab.load_fm_data(sample_block());
 
-    freq_cell(0, 2)->setText("95");
+    type(freq_cell(0, 2), "95");
     EXPECT_EQ(preset(0).frequencies[2], 95.0);
-    EXPECT_EQ(freq_cell(0, 2)->text(), "95.0");
+    EXPECT_EQ(text(freq_cell(0, 2)), "95.0");
     EXPECT_EQ(modified.count(), 1);
 
     // Text that is no frequency of the band is refused as the input box refuses it;
     // the cell keeps its value.
     for (const char* bad : {"120", "abc"}) {
-        freq_cell(0, 2)->setText("95");
+        type(freq_cell(0, 2), "95");
         const int before = modified.count();
-        freq_cell(0, 2)->setText(bad);
-        EXPECT_EQ(freq_cell(0, 2)->text(), "95.0") << bad;
+        type(freq_cell(0, 2), bad);
+        EXPECT_EQ(text(freq_cell(0, 2)), "95.0") << bad;
         EXPECT_EQ(preset(0).frequencies[2], 95.0) << bad;
         EXPECT_EQ(modified.count(), before) << bad;
         EXPECT_EQ(prompter.last().title, "Invalid Frequency");
@@ -163,15 +170,15 @@ TEST_F(FmTabTest, CellEditsInPlace) {
 
     // The same value again is no change.
     const int before = modified.count();
-    freq_cell(0, 0)->setText(" 88.50 ");
-    EXPECT_EQ(freq_cell(0, 0)->text(), "88.5");
+    type(freq_cell(0, 0), " 88.50 ");
+    EXPECT_EQ(text(freq_cell(0, 0)), "88.5");
     EXPECT_EQ(modified.count(), before);
 
-    cell(5, FMWidget::COL_NAME)->setText("ABCDEFGHIJKLMNOPQRST");
+    type(cell(5, FMWidget::COL_NAME), "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(preset(5).name, "ABCDEFGHIJKLMNOP");
-    EXPECT_EQ(cell(5, FMWidget::COL_NAME)->text(), "ABCDEFGHIJKLMNOP");  // the cell shows what is stored
+    EXPECT_EQ(text(cell(5, FMWidget::COL_NAME)), "ABCDEFGHIJKLMNOP");  // the cell shows what is stored
     EXPECT_EQ(modified.count(), before + 1);
-    cell(5, FMWidget::COL_NAME)->setText("ABCDEFGHIJKLMNOPXYZ");  // same first 16
+    type(cell(5, FMWidget::COL_NAME), "ABCDEFGHIJKLMNOPXYZ");  // same first 16
     EXPECT_EQ(modified.count(), before + 1);
 
     const FMSettings back = FMParser::parse(tab.get_fm_data());
@@ -206,14 +213,14 @@ TEST_F(FmTabTest, DoubleClickBoxOnAFrequency) {
     prompter.answer_text("99.9");
     tab.on_cell_double_clicked(0, FMWidget::COL_FIRST_FREQ + 1);
     EXPECT_EQ(preset(0).frequencies[1], 99.9);
-    EXPECT_EQ(freq_cell(0, 1)->text(), "99.9");
+    EXPECT_EQ(text(freq_cell(0, 1)), "99.9");
     EXPECT_EQ(modified.count(), 1);
 
     // Confirmed empty clears; the same value again still counts as a change.
     prompter.answer_text("");
     tab.on_cell_double_clicked(0, FMWidget::COL_FIRST_FREQ + 0);
     EXPECT_EQ(preset(0).frequencies[0], 0.0);
-    EXPECT_EQ(freq_cell(0, 0)->text(), "-");
+    EXPECT_EQ(text(freq_cell(0, 0)), "-");
     prompter.answer_text("-");
     tab.on_cell_double_clicked(0, FMWidget::COL_FIRST_FREQ + 0);
     EXPECT_EQ(modified.count(), 3);
@@ -248,8 +255,8 @@ TEST_F(FmTabTest, ClearPresetAndClearAll) {
     clear_preset_button->click();
     EXPECT_EQ(preset(0).name, "");
     EXPECT_EQ(preset(0).frequencies, QList<double>(16, 0.0));
-    EXPECT_EQ(cell(0, FMWidget::COL_NAME)->text(), "");
-    EXPECT_EQ(freq_cell(0, 2)->text(), "-");
+    EXPECT_EQ(text(cell(0, FMWidget::COL_NAME)), "");
+    EXPECT_EQ(text(freq_cell(0, 2)), "-");
     EXPECT_EQ(preset(5).name, "Car");
     EXPECT_EQ(modified.count(), 1);
 
@@ -284,7 +291,8 @@ TEST_F(FmTabTest, BlockTravelsThroughTheWindow) {
     ASSERT_NE(fm, nullptr);
     EXPECT_EQ(fm->get_fm_data(), sample_block());
 
-    ui<QTableWidget>(fm, "preset_table")->item(5, FMWidget::COL_FIRST_FREQ + 3)->setText("91.3");
+    QAbstractItemModel* presets = ui<QTableView>(fm, "preset_table")->model();
+    presets->setData(presets->index(5, FMWidget::COL_FIRST_FREQ + 3), "91.3");
     EXPECT_TRUE(window.is_modified());
     // The codeplug holds the block as edited, so that an undo can give it back.
     EXPECT_EQ(window.codeplug()->fm_data, fm->get_fm_data());
@@ -332,4 +340,34 @@ TEST_F(FmTabTest, UneditedBlockIsReencodedOnSaveAndWrite) {
     window.flash_to_radio();
     EXPECT_EQ(window.codeplug()->fm_data, encoded);
     EXPECT_FALSE(window.is_modified());
+}
+
+// The window refreshes the table after an undo made in another tab: it shows the
+// presets as the undo left them, and the row chosen stays chosen.
+TEST_F(FmTabTest, TableFollowsAnUndoMadeInAnotherTab) {
+    Codeplug demo = make_demo_codeplug();
+    demo.fm_data = sample_block();
+    MainWindow window;
+    window.load_codeplug(std::move(demo), "demo");
+    auto* fm = dynamic_cast<FMWidget*>(window.fm_widget);
+    ASSERT_NE(fm, nullptr);
+    auto* view = ui<QTableView>(fm, "preset_table");
+    QAbstractItemModel* presets = view->model();
+    QAbstractItemModelTester tester(presets, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    fm->set_current_row(5);
+    presets->setData(presets->index(5, FMWidget::COL_FIRST_FREQ + 3), "91.3");
+    presets->setData(presets->index(0, FMWidget::COL_NAME), "Work");
+    ASSERT_EQ(presets->index(0, FMWidget::COL_NAME).data().toString(), "Work");
+
+    window.tabs->setCurrentWidget(window.channel_widget);
+    QUndoStack* stack = window.document()->undo_stack();
+    stack->undo();
+    EXPECT_EQ(presets->index(0, FMWidget::COL_NAME).data().toString(), "Home");
+    EXPECT_EQ(presets->index(5, FMWidget::COL_FIRST_FREQ + 3).data().toString(), "91.3");
+    stack->undo();
+    EXPECT_EQ(presets->index(5, FMWidget::COL_FIRST_FREQ + 3).data().toString(), "-");
+    EXPECT_EQ(fm->get_fm_data(), sample_block());
+    EXPECT_EQ(view->selectionModel()->selectedRows(), QModelIndexList({presets->index(5, 0)}));
+    stack->redo();
+    EXPECT_EQ(presets->index(5, FMWidget::COL_FIRST_FREQ + 3).data().toString(), "91.3");
 }

@@ -347,7 +347,7 @@ TEST_F(Looks, ThemeSwitchRepaintsEverything) {
 
     // Switched in the Options dialog, as the user does it.
     window->tabs->setCurrentWidget(fm);
-    auto* presets = ui<QTableWidget>(fm, "preset_table");
+    auto* presets = ui<QTableView>(fm, "preset_table");
     const QColor light_shade = painted_cell(presets, 0, FMWidget::COL_NUMBER);
     EXPECT_EQ(light_shade, light_palette().color(QPalette::AlternateBase));
     options.theme_combo()->setCurrentText("Dark");
@@ -423,12 +423,12 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     auto* zones = as<ZoneWidget>(window->zone_widget);
     auto* contacts = as<ContactWidget>(window->contact_widget);
     settle(zones);
-    const QTableWidget* zone_table = ui<QTableWidget>(zones, "zone_table");
+    const QTableView* zone_table = ui<QTableView>(zones, "zone_table");
     zones->set_current_row(0);
     QApplication::processEvents();
     EXPECT_EQ(zone_table->rowHeight(0), ui<QTableView>(contacts, "table")->verticalHeader()->defaultSectionSize());
-    for (QTableWidget* picker : {ui<QTableWidget>(zones, "available_table"), ui<QTableWidget>(zones, "member_table")}) {
-        ASSERT_GT(picker->rowCount(), 0);
+    for (QTableView* picker : {ui<QTableView>(zones, "available_table"), ui<QTableView>(zones, "member_table")}) {
+        ASSERT_GT(picker->model()->rowCount(), 0);
         EXPECT_GE(picker->viewport()->height() / picker->rowHeight(0), 15);
     }
     for (QPushButton* button : zones->findChildren<QPushButton*>())
@@ -437,13 +437,14 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     const int hotspot = row_named(zone_table, ZoneWidget::ZONE_COL_NAME, "DMR Hotspot");
     EXPECT_GE(zone_table->columnWidth(ZoneWidget::ZONE_COL_NAME),
               zone_table->fontMetrics().horizontalAdvance("DMR Hotspot") + 8);
-    EXPECT_EQ(zone_table->item(hotspot, ZoneWidget::ZONE_COL_NAME)->toolTip(), "DMR Hotspot");
+    EXPECT_EQ(zone_table->model()->index(hotspot, ZoneWidget::ZONE_COL_NAME).data(Qt::ToolTipRole).toString(),
+              "DMR Hotspot");
 
     // DTMF: lists as wide as their entries, and every code row in view.
     auto* dtmf = as<DTMFWidget>(window->dtmf_widget);
     settle(dtmf);
     EXPECT_LT(ui<QComboBox>(dtmf, "send_delay_combo")->width(), 200);
-    auto* codes = ui<QTableWidget>(dtmf, "code_table");
+    auto* codes = ui<QTableView>(dtmf, "code_table");
     EXPECT_GE(codes->viewport()->height(), DTMFWidget::CODE_COUNT * codes->rowHeight(0));
 
     // The Problems panel comes up with room for a few findings, leaving the tab the rest.

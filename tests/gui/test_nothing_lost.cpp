@@ -308,9 +308,9 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     EXPECT_EQ(group_lists->cell_text(0, GroupListWidget::COL_NAME), "ABCDEFGHIJKLMN");
     type_into_cell(ui<QTableView>(channels, "table"), 0, ChannelTableWidget::COL_NAME, typed);
     EXPECT_EQ(channels->cell_text(0, ChannelTableWidget::COL_NAME), fit_encoded_text(typed, 16));
-    auto* presets = ui<QTableWidget>(fm, "preset_table");
+    auto* presets = ui<QTableView>(fm, "preset_table");
     type_into_cell(presets, 0, FMWidget::COL_NAME, typed);
-    EXPECT_EQ(presets->item(0, FMWidget::COL_NAME)->text(), fit_encoded_text(typed, 16));
+    EXPECT_EQ(presets->model()->index(0, FMWidget::COL_NAME).data().toString(), fit_encoded_text(typed, 16));
     auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget);
     prompter.answer_text(typed);
     zones->add_zone();
@@ -537,14 +537,14 @@ TEST_F(NothingLost, FmFrequencyCellsTakeTheLocalesSeparatorAndRefuseTheRest) {
     tab.load_fm_data(FMSerializer::serialize(settings));
     const int column = FMWidget::COL_FIRST_FREQ;
     auto stored = [&] { return FMParser::parse(tab.get_fm_data()).presets[0].frequencies[0]; };
-    auto* presets = ui<QTableWidget>(tab, "preset_table");
+    auto* presets = ui<QTableView>(tab, "preset_table");
 
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     type_into_cell(presets, 0, column, "88,1");
     QLocale::setDefault(previous);
     EXPECT_EQ(stored(), 88.1);
-    EXPECT_EQ(presets->item(0, column)->text(), "88.1");
+    EXPECT_EQ(presets->model()->index(0, column).data().toString(), "88.1");
 
     QLocale::setDefault(QLocale::c());
     for (const char* bad : {"88,1", "abc", "120"}) {
@@ -552,7 +552,7 @@ TEST_F(NothingLost, FmFrequencyCellsTakeTheLocalesSeparatorAndRefuseTheRest) {
         prompter.clear();
         type_into_cell(presets, 0, column, bad);
         EXPECT_EQ(stored(), 88.1);
-        EXPECT_EQ(presets->item(0, column)->text(), "88.1");
+        EXPECT_EQ(presets->model()->index(0, column).data().toString(), "88.1");
         ASSERT_EQ(prompter.of_kind(PromptKind::WARNING).size(), 1);
         EXPECT_EQ(prompter.last().title, "Invalid Frequency");
     }

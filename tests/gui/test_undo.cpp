@@ -151,14 +151,14 @@ std::vector<EditCase> edit_cases(const QString& csv) {
         {"zone members",
          [](UndoTest& t) {
              t.zones()->set_current_row(0);
-             ui<QTableWidget>(t.zones(), "member_table")->selectRow(0);
+             ui<QTableView>(t.zones(), "member_table")->selectRow(0);
              t.zones()->remove_channels_from_zone();
          },
          "Remove Channel from Zone"},
         {"one channel into a zone",
          [](UndoTest& t) {
              t.zones()->set_current_row(0);
-             ui<QTableWidget>(t.zones(), "available_table")->selectRow(0);
+             ui<QTableView>(t.zones(), "available_table")->selectRow(0);
              t.zones()->add_channels_to_zone();
          },
          "Add Channel to Zone"},
@@ -197,7 +197,10 @@ std::vector<EditCase> edit_cases(const QString& csv) {
          },
          "Add Zone"},
         {"an FM preset",
-         [](UndoTest& t) { ui<QTableWidget>(t.fm(), "preset_table")->item(2, FMWidget::COL_FIRST_FREQ)->setText("99.1"); },
+         [](UndoTest& t) {
+             QAbstractItemModel* presets = ui<QTableView>(t.fm(), "preset_table")->model();
+             presets->setData(presets->index(2, FMWidget::COL_FIRST_FREQ), "99.1");
+         },
          "Edit FM Preset"},
     };
 }
@@ -303,7 +306,7 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     // the Channels tab.
     zones()->set_current_row(0);
     const ZonePtr zone = zones()->current_zone();
-    const QTableWidget* zone_members = ui<QTableWidget>(zones(), "member_table");
+    const QTableView* zone_members = ui<QTableView>(zones(), "member_table");
     ASSERT_TRUE(zone && !zone->channels.isEmpty());
     const QString member = zone->channels.front();
     const QString old_name = window->codeplug()->get_channel(member)->name;
@@ -321,7 +324,7 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     prompter.answer_button(QMessageBox::No);
     channels()->delete_channel();
     EXPECT_EQ(zones()->cell_text(0, ZoneWidget::ZONE_COL_CHANNELS), QString::number(count.toInt() - 1));
-    EXPECT_EQ(zone_members->rowCount(), members_before.size() - 1);
+    EXPECT_EQ(zone_members->model()->rowCount(), members_before.size() - 1);
     stack()->undo();
     EXPECT_EQ(zones()->cell_text(0, ZoneWidget::ZONE_COL_CHANNELS), count);
     EXPECT_EQ(column_texts(zone_members, ZoneWidget::CH_COL_NAME), members_before);
@@ -592,8 +595,8 @@ TEST_F(UndoTest, UndoKeysInAnyFieldTakeBackTheWholeEdit) {
         {"FM preset cell (table)",
          [&](UndoTest& t) {
              t.window->tabs->setCurrentWidget(t.fm());
-             auto* table = ui<QTableWidget>(t.fm(), "preset_table");
-             table->item(2, FMWidget::COL_FIRST_FREQ)->setText("99.1");
+             auto* table = ui<QTableView>(t.fm(), "preset_table");
+             table->model()->setData(table->model()->index(2, FMWidget::COL_FIRST_FREQ), "99.1");
              focus(table);
              return static_cast<QWidget*>(table);
          }},

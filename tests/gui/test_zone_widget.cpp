@@ -1,5 +1,7 @@
 // Zones tab: the zone list, the two channel tables and their filters, the 200-entry
 // limit, scan flags, member and zone moves, rename, add and delete.
+#include "gui/main_window.h"
+#include "gui/tabs/channel_table.h"
 #include "gui/tabs/editor_tabs.h"
 #include "gui/prompts.h"
 #include "gui/tabs/zone_widget.h"
@@ -8,14 +10,17 @@
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
+#include <QUndoStack>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace kv8m;
 
@@ -25,12 +30,17 @@ class ZoneTabTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
+        model_testers.clear();  // before the tab whose models they watch goes
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<ZoneWidget>();
         modified = std::make_unique<QSignalSpy>(tab.get(), &ZoneWidget::modified);
-        zone_table = ui<QTableWidget>(*tab, "zone_table");
-        available_table = ui<QTableWidget>(*tab, "available_table");
-        member_table = ui<QTableWidget>(*tab, "member_table");
+        zone_table = ui<QTableView>(*tab, "zone_table");
+        available_table = ui<QTableView>(*tab, "available_table");
+        member_table = ui<QTableView>(*tab, "member_table");
+        // Every change the tab makes to its tables is checked against the model rules.
+        for (const QTableView* table : {zone_table, available_table, member_table})
+            model_testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         zone_label = ui<QLabel>(*tab, "zone_label");
         add_to_zone_button = ui<QPushButton>(*tab, "add_to_zone_button");
         member_filter = ui<QLineEdit>(*tab, "member_filter");
@@ -71,28 +81,38 @@ protected:
         }
         FAIL() << "no zone row named " << name.toStdString();
     }
-    static int row_named(const QTableWidget* table, const QString& name) {
-        for (int row = 0; row < table->rowCount(); ++row)
-            if (table->item(row, ZoneWidget::CH_COL_NAME)->text() == name) return row;
+    // A cell's value in a role, as the view reads it.
+    static QVariant cell(const QTableView* table, int row, int col, int role = Qt::DisplayRole) {
+        return table->model()->index(row, col).data(role);
+    }
+    static int rows(const QTableView* table) { return table->model()->rowCount(); }
+    // Sets or clears a scan box, as a click on it does.
+    static void set_scan(QTableView* table, int row, Qt::CheckState state) {
+        QAbstractItemModel* model = table->model();
+        model->setData(model->index(row, ZoneWidget::CH_COL_SCAN), state, Qt::CheckStateRole);
+    }
+    static int row_named(const QTableView* table, const QString& name) {
+        for (int row = 0; row < rows(table); ++row)
+            if (cell(table, row, ZoneWidget::CH_COL_NAME).toString() == name) return row;
         return -1;
     }
     // Selects the rows with these names (and no others); the last one is current.
-    static void select_names(QTableWidget* table, const QStringList& names) {
+    static void select_names(QTableView* table, const QStringList& names) {
         table->clearSelection();
         for (const QString& name : names) {
             const int row = row_named(table, name);
             ASSERT_GE(row, 0) << name.toStdString();
             table->selectionModel()->select(table->model()->index(row, 0),
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            table->setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
+            table->selectionModel()->setCurrentIndex(table->model()->index(row, 0), QItemSelectionModel::NoUpdate);
         }
     }
-    static QStringList column(const QTableWidget* table, int col) {
+    static QStringList column(const QTableView* table, int col) {
         QStringList out;
-        for (int row = 0; row < table->rowCount(); ++row) out << table->item(row, col)->text();
+        for (int row = 0; row < rows(table); ++row) out << cell(table, row, col).toString();
         return out;
     }
-    static QList<int> selected_rows(const QTableWidget* table) {
+    static QList<int> selected_rows(const QTableView* table) {
         QList<int> rows;
         for (const QModelIndex& i : table->selectionModel()->selectedRows()) rows << i.row();
         return rows;
@@ -114,9 +134,10 @@ protected:
     CodeplugPtr codeplug;
     std::unique_ptr<ZoneWidget> tab;
     std::unique_ptr<QSignalSpy> modified;
-    QTableWidget* zone_table = nullptr;
-    QTableWidget* available_table = nullptr;
-    QTableWidget* member_table = nullptr;
+    QTableView* zone_table = nullptr;
+    QTableView* available_table = nullptr;
+    QTableView* member_table = nullptr;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> model_testers;
     QLabel* zone_label = nullptr;
     QPushButton* add_to_zone_button = nullptr;
     QLineEdit* member_filter = nullptr;
@@ -131,9 +152,10 @@ TEST_F(ZoneTabTest, FactoryBuildsTheZonesTab) {
 }
 
 TEST_F(ZoneTabTest, TextsAndTheStateWithoutACodeplug) {
-    auto headers = [](const QTableWidget* t) {
+    auto headers = [](const QTableView* t) {
         QStringList h;
-        for (int c = 0; c < t->columnCount(); ++c) h << t->horizontalHeaderItem(c)->text();
+        for (int c = 0; c < t->model()->columnCount(); ++c)
+            h << t->model()->headerData(c, Qt::Horizontal).toString();
         return h;
     };
     EXPECT_EQ(headers(zone_table), QStringList({"#", "Name", "Channels"}));
@@ -174,7 +196,7 @@ TEST_F(ZoneTabTest, ListsNamedZonesAndCountsOnlyResolvingMembers) {
     EXPECT_EQ(column(zone_table, 0), QStringList({"1", "2"}));
     EXPECT_EQ(column(zone_table, 1), QStringList({"Alpha", "Beta"}));
     EXPECT_EQ(column(zone_table, 2), QStringList({"2", "0"}));
-    EXPECT_EQ(zone_table->item(1, 0)->data(Qt::UserRole).toString(), codeplug->zones[2]->uuid);
+    EXPECT_EQ(cell(zone_table, 1, 0, ZoneTableModel::UUID_ROLE).toString(), codeplug->zones[2]->uuid);
 
     select_zone("Alpha");
     EXPECT_EQ(tab->current_zone(), codeplug->zones[0]);
@@ -184,8 +206,8 @@ TEST_F(ZoneTabTest, ListsNamedZonesAndCountsOnlyResolvingMembers) {
     // Members in zone order, the unresolved one skipped but kept; TS only for digital.
     EXPECT_EQ(column(member_table, 1), QStringList({"P1", "DMR"}));
     EXPECT_EQ(column(member_table, 2), QStringList({"", "2"}));
-    EXPECT_EQ(member_table->item(1, 0)->data(Qt::UserRole).toString(), digital->uuid);
-    EXPECT_EQ(member_table->item(1, 3)->data(Qt::UserRole).toInt(), 2);  // place in the full list
+    EXPECT_EQ(cell(member_table, 1, 0, ZoneChannelsModel::UUID_ROLE).toString(), digital->uuid);
+    EXPECT_EQ(cell(member_table, 1, 3, ZoneChannelsModel::PLACE_ROLE).toInt(), 2);  // place in the full list
     EXPECT_EQ(codeplug->zones[0]->channels.size(), 3);
     EXPECT_EQ(column(available_table, 1), QStringList({"P2", "P3"}));
 
@@ -208,7 +230,7 @@ TEST_F(ZoneTabTest, ListsNamedZonesAndCountsOnlyResolvingMembers) {
     load();
     EXPECT_EQ(tab->current_zone(), nullptr);
     EXPECT_EQ(zone_label->text(), "<b>Select a zone</b>");
-    EXPECT_EQ(member_table->rowCount(), 0);
+    EXPECT_EQ(rows(member_table), 0);
 }
 
 TEST_F(ZoneTabTest, FiltersMatchNameOrPositionDigits) {
@@ -242,7 +264,7 @@ TEST_F(ZoneTabTest, FiltersMatchNameOrPositionDigits) {
     }
     ui<QPushButton>(*tab, "member_clear_button")->click();
     EXPECT_EQ(member_filter->text(), "");
-    EXPECT_EQ(member_table->rowCount(), 4);
+    EXPECT_EQ(rows(member_table), 4);
     EXPECT_EQ(modified->count(), 0);
 }
 
@@ -286,7 +308,7 @@ TEST_F(ZoneTabTest, AddingChannelsRespectsTheTwoHundredEntryLimit) {
             EXPECT_TRUE(z->scan_list.back());
             EXPECT_EQ(member_names(*z).mid(c.members), picks);
             EXPECT_EQ(modified->count(), 1);
-            EXPECT_EQ(zone_table->item(0, 2)->text(), QString::number(c.members - c.unresolved + c.selected));
+            EXPECT_EQ(cell(zone_table, 0, 2).toString(), QString::number(c.members - c.unresolved + c.selected));
         } else {
             ASSERT_EQ(prompter.records.size(), 1);
             EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
@@ -341,23 +363,23 @@ TEST_F(ZoneTabTest, ScanBoxSetsOnlyItsMembersFlag) {
     load();
     select_zone("Z");
     ASSERT_EQ(column(member_table, 1), QStringList({"P1", "P2", "P3"}));
-    EXPECT_EQ(member_table->item(2, 3)->checkState(), Qt::Checked);
-    EXPECT_TRUE(member_table->item(0, 3)->flags().testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_EQ(cell(member_table, 2, 3, Qt::CheckStateRole), Qt::Checked);
+    EXPECT_TRUE(member_table->model()->index(0, 3).flags().testFlag(Qt::ItemIsUserCheckable));
 
     // The missing flag is filled in as set.
-    member_table->item(1, 3)->setCheckState(Qt::Unchecked);  // P2, place 2
+    set_scan(member_table, 1, Qt::Unchecked);  // P2, place 2
     EXPECT_EQ(z->scan_list, QList<bool>({true, true, false, true}));
     EXPECT_EQ(modified->count(), 1);
 
     // The member that had no flag can be cleared too.
-    member_table->item(2, 3)->setCheckState(Qt::Unchecked);  // P3, place 3
+    set_scan(member_table, 2, Qt::Unchecked);  // P3, place 3
     EXPECT_EQ(z->scan_list, QList<bool>({true, true, false, false}));
     EXPECT_EQ(modified->count(), 2);
 
     // Rebuilding shows the stored flags and is no edit.
     tab->refresh_details();
-    EXPECT_EQ(member_table->item(0, 3)->checkState(), Qt::Checked);
-    EXPECT_EQ(member_table->item(1, 3)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(cell(member_table, 0, 3, Qt::CheckStateRole), Qt::Checked);
+    EXPECT_EQ(cell(member_table, 1, 3, Qt::CheckStateRole), Qt::Unchecked);
     EXPECT_EQ(modified->count(), 2);
 }
 
@@ -445,7 +467,7 @@ TEST_F(ZoneTabTest, RenameOnlyByTheNameColumnAndOnlyToANewNonEmptyName) {
         EXPECT_EQ(z->name, c.expected);
         const bool changed = c.expected != "Old";
         EXPECT_EQ(modified->count(), changed ? 1 : 0);
-        EXPECT_EQ(zone_table->item(0, 1)->text(), c.expected);
+        EXPECT_EQ(cell(zone_table, 0, 1).toString(), c.expected);
         EXPECT_EQ(zone_label->text(), "<b>Editing: " + c.expected + "</b>");
         prompter.clear();
     }
@@ -547,4 +569,66 @@ TEST_F(ZoneTabTest, MovingAZoneReordersTheSlotsItIsWrittenTo) {
     QStringList names;
     for (const ZonePtr& z : back.zones) names << z->name;
     EXPECT_EQ(names, QStringList({"A", "C", "B"}));
+}
+
+// The window refreshes the tab after an undo made in another tab: each table shows
+// the records as the undo left them, and keeps the rows that were chosen.
+TEST_F(ZoneTabTest, TablesFollowAnUndoMadeInAnotherTab) {
+    channels(1, 4);
+    zone("Z", {uuid_at(1), uuid_at(2)});
+    zone("Y", {uuid_at(3)});
+    MainWindow window;
+    window.load_codeplug(CodeplugState::capture(*codeplug)->to_codeplug(), "zones");
+    auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget);
+    auto* channel_tab = qobject_cast<ChannelTableWidget*>(window.channel_widget);
+    ASSERT_TRUE(zones && channel_tab);
+    QUndoStack* stack = window.document()->undo_stack();
+    auto* list = ui<QTableView>(zones, "zone_table");
+    auto* members = ui<QTableView>(zones, "member_table");
+    auto* available = ui<QTableView>(zones, "available_table");
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    for (const QTableView* table : {list, members, available})
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+    zones->set_current_row(0);
+    ASSERT_EQ(column(members, ZoneWidget::CH_COL_NAME), QStringList({"P1", "P2"}));
+    auto undo_in_channels_tab = [&] {
+        window.tabs->setCurrentWidget(channel_tab);
+        stack->undo();
+    };
+
+    // The zone list: a rename undone.
+    prompter.answer_text(QString("Hills"));
+    zones->on_cell_double_clicked(0, ZoneWidget::ZONE_COL_NAME);
+    ASSERT_EQ(column(list, ZoneWidget::ZONE_COL_NAME), QStringList({"Hills", "Y"}));
+    undo_in_channels_tab();
+    EXPECT_EQ(column(list, ZoneWidget::ZONE_COL_NAME), QStringList({"Z", "Y"}));
+    EXPECT_EQ(selected_rows(list), QList<int>({0}));
+    EXPECT_EQ(ui<QLabel>(zones, "zone_label")->text(), "<b>Editing: Z</b>");
+
+    // The member table: a scan flag cleared here, and a member renamed in the Channels
+    // tab, both undone there; the member row chosen stays chosen.
+    set_scan(members, 1, Qt::Unchecked);
+    undo_in_channels_tab();
+    EXPECT_EQ(cell(members, 1, ZoneWidget::CH_COL_SCAN, Qt::CheckStateRole), Qt::Checked);
+    ASSERT_TRUE(channel_tab->select_record(uuid_at(1)));
+    channel_tab->details_panel().field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME)->setText("Renamed");
+    select_names(members, {"P2"});
+    ASSERT_EQ(column(members, ZoneWidget::CH_COL_NAME), QStringList({"Renamed", "P2"}));
+    undo_in_channels_tab();
+    EXPECT_EQ(column(members, ZoneWidget::CH_COL_NAME), QStringList({"P1", "P2"}));
+    EXPECT_EQ(selected_rows(members), QList<int>({1}));
+
+    // The available table and the counts: a channel deleted there and brought back.
+    ASSERT_EQ(column(available, ZoneWidget::CH_COL_NAME), QStringList({"P3", "P4"}));
+    ASSERT_TRUE(channel_tab->select_record(uuid_at(3)));
+    prompter.answer_button(QMessageBox::Yes);
+    prompter.answer_button(QMessageBox::No);
+    channel_tab->delete_channel();
+    ASSERT_EQ(column(available, ZoneWidget::CH_COL_NAME), QStringList({"P4"}));
+    ASSERT_EQ(column(list, ZoneWidget::ZONE_COL_CHANNELS), QStringList({"2", "0"}));
+    stack->undo();
+    EXPECT_EQ(column(available, ZoneWidget::CH_COL_NAME), QStringList({"P3", "P4"}));
+    EXPECT_EQ(column(list, ZoneWidget::ZONE_COL_CHANNELS), QStringList({"2", "1"}));
+    EXPECT_EQ(zones->current_zone()->name, "Z");
 }

@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -123,28 +123,18 @@ void DTMFWidget::_build_ui() {
     top_row->addWidget(clear_button);
     codes_layout->addLayout(top_row);
 
-    code_table = new QTableWidget(CODE_COUNT, COLUMN_COUNT);
+    code_table = new QTableView;
     code_table->setObjectName("code_table");
-    code_table->setHorizontalHeaderLabels({"#", "Name", "DTMF Code"});
+    _code_model = new DtmfCodeModel(code_table);
+    code_table->setModel(_code_model);
     setup_table_rows(code_table);
     code_table->horizontalHeader()->setSectionResizeMode(COL_NUMBER, QHeaderView::ResizeToContents);
     code_table->horizontalHeader()->setSectionResizeMode(COL_NAME, QHeaderView::ResizeToContents);
     code_table->horizontalHeader()->setSectionResizeMode(COL_CODE, QHeaderView::Stretch);
     code_table->setAlternatingRowColors(true);
-    {
-        FlagGuard guard(_updating);
-        for (int row = 0; row < CODE_COUNT; ++row) {
-            auto* number = new QTableWidgetItem(QString::number(row + 1));
-            number->setTextAlignment(Qt::AlignCenter);
-            number->setFlags(number->flags() & ~Qt::ItemIsEditable);
-            code_table->setItem(row, COL_NUMBER, number);
-            auto* name = new QTableWidgetItem(PRESET_NAMES[row]);
-            name->setFlags(name->flags() & ~Qt::ItemIsEditable);
-            code_table->setItem(row, COL_NAME, name);
-            code_table->setItem(row, COL_CODE, new QTableWidgetItem());
-        }
-    }
-    connect(code_table, &QTableWidget::itemChanged, this, &DTMFWidget::on_code_changed);
+    connect(_code_model, &DtmfCodeModel::code_edited, this, &DTMFWidget::on_code_edited);
+    connect(_code_model, &DtmfCodeModel::name_edited, this, &DTMFWidget::on_name_edited);
+    connect(_code_model, &DtmfCodeModel::edit_refused, this, &DTMFWidget::on_code_refused);
     codes_layout->addWidget(code_table, 1);
 
     layout->addWidget(codes_group, 1);  // the code table takes the room left
@@ -174,15 +164,7 @@ void DTMFWidget::load_settings(RadioSettings& settings) {
     gain_spin->setValue(settings.dtmf_gain);
     decode_threshold_spin->setValue(settings.dtmf_decode_threshold);
 
-    for (int row = 0; row < CODE_COUNT; ++row) {
-        code_table->item(row, COL_CODE)->setText(settings.dtmf_codes.value(row));
-        if (row < PRESET_COUNT) {
-            QTableWidgetItem* name = code_table->item(row, COL_NAME);
-            const QString stored = settings.dtmf_names.value(row);
-            name->setText(stored.isEmpty() ? PRESET_NAMES[row] : stored);
-            name->setFlags(name->flags() | Qt::ItemIsEditable);
-        }
-    }
+    _code_model->set_settings(&settings);
     _update_send_select_names();
 }
 
@@ -200,13 +182,13 @@ void DTMFWidget::save_settings(RadioSettings& target) const {
     target.dtmf_decode_threshold = decode_threshold_spin->value();
 
     QStringList codes;
-    for (int row = 0; row < CODE_COUNT; ++row) codes.append(code_table->item(row, COL_CODE)->text());
+    for (int row = 0; row < CODE_COUNT; ++row) codes.append(_code_model->code(row));
     target.dtmf_codes = codes;
 
     // A default name is stored as no name, so that the radio shows its own.
     QStringList names;
     for (int row = 0; row < PRESET_COUNT; ++row) {
-        const QString text = code_table->item(row, COL_NAME)->text();
+        const QString text = _code_model->name(row);
         names.append(text == PRESET_NAMES[row] ? QString() : text.left(MAX_NAME_LENGTH));
     }
     target.dtmf_names = names;
@@ -220,14 +202,8 @@ void DTMFWidget::_store_and_emit() {
 
 void DTMFWidget::_update_send_select_names() {
     for (int i = 0; i < PRESET_COUNT && i < send_select_combo->count(); ++i) {
-        const QString text = code_table->item(i, COL_NAME)->text();
-        send_select_combo->setItemText(i, text.isEmpty() ? PRESET_NAMES[i] : text);
+        send_select_combo->setItemText(i, _code_model->name(i));
     }
-}
-
-void DTMFWidget::_set_cell_text(QTableWidgetItem* item, const QString& text) {
-    FlagGuard guard(_updating);
-    item->setText(text);
 }
 
 // ---- user changes ---------------------------------------------------------------------
@@ -237,30 +213,20 @@ void DTMFWidget::_on_option_changed() {
     _store_and_emit();
 }
 
-void DTMFWidget::on_code_changed(QTableWidgetItem* item) {
-    if (_updating || !item) return;
-    const int row = item->row();
-    if (row < 0 || row >= CODE_COUNT) return;
-
-    if (item->column() == COL_NAME) {
-        if (row >= PRESET_COUNT) return;
-        if (item->text().size() > MAX_NAME_LENGTH) _set_cell_text(item, item->text().left(MAX_NAME_LENGTH));
-        _update_send_select_names();
-        _store_and_emit();
-        return;
-    }
-    if (item->column() != COL_CODE) return;
-
-    const QString code = item->text().toUpper();
-    if (!is_valid_code(code)) {
-        prompts().warning(this, "Invalid DTMF Code", "DTMF codes can only contain: 0-9, A-D, *, #");
-        // The record still holds the code this cell had before the rejected edit:
-        // show that one again, so that the cell and the record never disagree.
-        _set_cell_text(item, _settings ? _settings->dtmf_codes.value(row) : QString());
-        return;
-    }
-    _set_cell_text(item, code.left(MAX_CODE_LENGTH));
+void DTMFWidget::on_name_edited(int row) {
+    Q_UNUSED(row);
+    _update_send_select_names();
     _store_and_emit();
+}
+
+void DTMFWidget::on_code_edited(int row) {
+    Q_UNUSED(row);
+    _store_and_emit();
+}
+
+void DTMFWidget::on_code_refused() {
+    // The record still holds the code the cell had before, and the cell shows it.
+    prompts().warning(this, "Invalid DTMF Code", "DTMF codes can only contain: 0-9, A-D, *, #");
 }
 
 void DTMFWidget::clear_all_codes() {
@@ -268,12 +234,8 @@ void DTMFWidget::clear_all_codes() {
                                            "Are you sure you want to clear all DTMF preset codes?",
                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    {
-        FlagGuard guard(_updating);
-        for (int row = 0; row < CODE_COUNT; ++row) code_table->item(row, COL_CODE)->setText(QString());
-    }
+    _code_model->clear_codes();
     if (!_settings) return;
-    _settings->dtmf_codes = QStringList(CODE_COUNT, QString());
     commit_edit("Clear DTMF Codes");
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "gui/tabs/dtmf_code_model.h"
 #include "gui/tabs/editor_tabs.h"
 
 #include <QStringList>
@@ -9,8 +10,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 
 // The DTMF tab: the sending and decoding options, the 20 DTMF codes and the names
 // of the 16 preset codes of the codeplug's settings record.
@@ -18,20 +18,26 @@ class QTableWidgetItem;
 // The tab edits the record it was last loaded with, in place: every accepted change
 // writes all controls into the record at once and commits the change as one undo step. While the
 // tab fills its own controls (_updating) their change notifications are ignored.
-// Before the first load the controls work but nothing is stored.
+// The code table is a view over a model that reads the record on demand
+// (dtmf_code_model.h). Before the first load the controls work but nothing is stored.
 namespace kv8m {
 
 class DTMFWidget : public EditorTab {
     Q_OBJECT
 public:
-    static constexpr int CODE_COUNT = 20;
-    static constexpr int PRESET_COUNT = 16;  // rows with names of their own
-    static constexpr int MAX_CODE_LENGTH = 14;
-    static constexpr int MAX_NAME_LENGTH = 16;
+    static constexpr int CODE_COUNT = DtmfCodeModel::CODE_COUNT;
+    static constexpr int PRESET_COUNT = DtmfCodeModel::PRESET_COUNT;  // rows with names of their own
+    static constexpr int MAX_CODE_LENGTH = DtmfCodeModel::MAX_CODE_LENGTH;
+    static constexpr int MAX_NAME_LENGTH = DtmfCodeModel::MAX_NAME_LENGTH;
     static const QString VALID_DTMF_CHARS;
     static const QStringList PRESET_NAMES;
 
-    enum Column { COL_NUMBER, COL_NAME, COL_CODE, COLUMN_COUNT };
+    enum Column {
+        COL_NUMBER = DtmfCodeModel::COL_NUMBER,
+        COL_NAME = DtmfCodeModel::COL_NAME,
+        COL_CODE = DtmfCodeModel::COL_CODE,
+        COLUMN_COUNT = DtmfCodeModel::COLUMN_COUNT,
+    };
 
     explicit DTMFWidget(QWidget* parent = nullptr);
 
@@ -49,7 +55,10 @@ public:
     static bool is_valid_code(const QString& code);
 
 public slots:
-    void on_code_changed(QTableWidgetItem* item);
+    // A code or name typed into the table was taken (row), or a code refused.
+    void on_code_edited(int row);
+    void on_name_edited(int row);
+    void on_code_refused();
     void clear_all_codes();
 
 private:
@@ -58,8 +67,6 @@ private:
     void _update_send_select_names();
     // Stores every control and reports the change (when a record is bound).
     void _store_and_emit();
-    // Sets a cell's text without treating it as an edit.
-    void _set_cell_text(QTableWidgetItem* item, const QString& text);
 
     QComboBox* send_delay_combo = nullptr;
     QComboBox* send_duration_combo = nullptr;
@@ -72,7 +79,8 @@ private:
     QCheckBox* remote_cal_time_check = nullptr;
     QCheckBox* display_enable_check = nullptr;
     QLabel* hint_label = nullptr;
-    QTableWidget* code_table = nullptr;
+    QTableView* code_table = nullptr;
+    DtmfCodeModel* _code_model = nullptr;
     QPushButton* clear_button = nullptr;
 
     RadioSettings* _settings = nullptr;

@@ -10,9 +10,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -76,11 +75,10 @@ void FMWidget::_build_ui() {
         connect(combo, &QComboBox::currentIndexChanged, this, &FMWidget::on_settings_changed);
     connect(standby_check, &QCheckBox::toggled, this, &FMWidget::on_settings_changed);
 
-    preset_table = new QTableWidget(0, COLUMN_COUNT);
+    preset_table = new QTableView;
     preset_table->setObjectName("preset_table");
-    QStringList headers{"#", "Name"};
-    for (int i = 0; i < FM_FREQ_COUNT; ++i) headers.append(QStringLiteral("FM%1").arg(i + 1));
-    preset_table->setHorizontalHeaderLabels(headers);
+    _preset_model = new FmPresetModel(preset_table);
+    preset_table->setModel(_preset_model);
     preset_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     preset_table->setSelectionMode(QAbstractItemView::SingleSelection);
     setup_table_rows(preset_table);
@@ -94,8 +92,10 @@ void FMWidget::_build_ui() {
     for (int c = COL_FIRST_FREQ; c < COLUMN_COUNT; ++c) preset_table->setColumnWidth(c, FREQ_COLUMN_WIDTH);
     preset_table->resizeColumnToContents(COL_NUMBER);
     preset_table->setItemDelegateForColumn(COL_NAME, new EncodedTextDelegate(FM_NAME_SIZE, false, preset_table));
-    connect(preset_table, &QTableWidget::itemChanged, this, &FMWidget::on_cell_changed);
-    connect(preset_table, &QTableWidget::cellDoubleClicked, this, &FMWidget::on_cell_double_clicked);
+    connect(_preset_model, &FmPresetModel::preset_edited, this, &FMWidget::on_preset_edited);
+    connect(_preset_model, &FmPresetModel::edit_refused, this, &FMWidget::on_frequency_refused);
+    connect(preset_table, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { on_cell_double_clicked(index.row(), index.column()); });
     layout->addWidget(preset_table);
 
     auto* buttons = new QHBoxLayout;
@@ -114,22 +114,9 @@ void FMWidget::_build_ui() {
 
 // ---- frequencies -------------------------------------------------------------------------
 
-QString FMWidget::format_frequency(double mhz) {
-    if (!(mhz > 0.0)) return "-";
-    return QString::number(mhz, 'f', 1);
-}
+QString FMWidget::format_frequency(double mhz) { return fm_frequency_text(mhz); }
 
-std::optional<double> FMWidget::read_frequency(const QString& text) {
-    QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed == "-") return 0.0;
-    const QString point = QLocale().decimalPoint();
-    if (point != ".") trimmed.replace(point, ".");
-    bool ok = false;
-    const double mhz = trimmed.toDouble(&ok);
-    // The comparison is written so that "nan" (which reads as a number) is refused too.
-    if (!ok || !(mhz >= FM_FREQ_MIN && mhz <= FM_FREQ_MAX)) return std::nullopt;
-    return mhz;
-}
+std::optional<double> FMWidget::read_frequency(const QString& text) { return read_fm_frequency(text); }
 
 double FMWidget::parse_frequency(const QString& text) { return read_frequency(text).value_or(0.0); }
 
@@ -160,37 +147,18 @@ void FMWidget::refresh_settings() {
 }
 
 void FMWidget::refresh_table() {
-    FlagGuard guard(_loading);
-    if (!_fm_settings) {
-        preset_table->setRowCount(0);
-        return;
-    }
-    const QList<FMPreset>& presets = _fm_settings->presets;
-    preset_table->setRowCount(int(presets.size()));
-    for (int row = 0; row < presets.size(); ++row) {
-        const FMPreset& preset = presets[row];
-        // The number column is shaded in the colour of the theme of the moment.
-        auto* number = new ShadedItem(QString::number(row + 1), true);
-        number->setFlags(number->flags() & ~Qt::ItemIsEditable);
-        number->setData(Qt::UserRole, row);
-        preset_table->setItem(row, COL_NUMBER, number);
-        preset_table->setItem(row, COL_NAME, new QTableWidgetItem(preset.name));
-        for (int j = 0; j < FM_FREQ_COUNT; ++j) {
-            auto* freq = new QTableWidgetItem(format_frequency(preset.frequencies.value(j)));
-            freq->setTextAlignment(Qt::AlignCenter);
-            preset_table->setItem(row, COL_FIRST_FREQ + j, freq);
-        }
-    }
+    _preset_model->set_settings(_fm_settings ? &*_fm_settings : nullptr);
     preset_table->resizeColumnToContents(COL_NUMBER);
 }
 
-int FMWidget::row_count() const { return preset_table->rowCount(); }
+int FMWidget::row_count() const { return _preset_model->rowCount(); }
 
-void FMWidget::set_current_row(int row) { set_current_table_row(preset_table, row); }
-
-void FMWidget::_set_cell_text(QTableWidgetItem* item, const QString& text) {
-    FlagGuard guard(_loading);
-    item->setText(text);
+void FMWidget::set_current_row(int row) {
+    if (row >= 0 && row < _preset_model->rowCount())
+        preset_table->selectionModel()->setCurrentIndex(_preset_model->index(row, 0),
+                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        preset_table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
 }
 
 // ---- user changes ------------------------------------------------------------------------
@@ -205,45 +173,21 @@ void FMWidget::on_settings_changed() {
     _commit("Edit FM Radio");
 }
 
-void FMWidget::on_cell_changed(QTableWidgetItem* item) {
-    if (_loading || !_fm_settings || !item) return;
-    const int row = item->row();
-    const int column = item->column();
-    if (row < 0 || row >= _fm_settings->presets.size()) return;
-    FMPreset& preset = _fm_settings->presets[row];
+void FMWidget::on_preset_edited(int row) {
+    Q_UNUSED(row);
+    if (_loading || !_fm_settings) return;
+    _commit("Edit FM Preset");
+}
 
-    if (column == COL_NAME) {
-        // The cell shows what is stored: the name as it fits its field.
-        const QString name = fit_encoded_text(item->text(), FM_NAME_SIZE);
-        if (name != item->text()) _set_cell_text(item, name);
-        if (name != preset.name) {
-            preset.name = name;
-            _commit("Edit FM Preset");
-        }
-        return;
-    }
-    if (column < COL_FIRST_FREQ || column >= COLUMN_COUNT) return;
-    const int slot = column - COL_FIRST_FREQ;
-    const double old_mhz = preset.frequencies.value(slot);
-    const std::optional<double> mhz = read_frequency(item->text());
-    if (!mhz) {
-        // Refused as the box refuses it; the cell goes back to the stored value.
-        _set_cell_text(item, format_frequency(old_mhz));
-        prompts().warning(this, "Invalid Frequency", "Frequency must be between 76.0 and 108.0 MHz.");
-        return;
-    }
-    _set_cell_text(item, format_frequency(*mhz));
-    if (*mhz != old_mhz) {
-        preset.frequencies[slot] = *mhz;
-        _commit("Edit FM Preset");
-    }
+void FMWidget::on_frequency_refused() {
+    prompts().warning(this, "Invalid Frequency", "Frequency must be between 76.0 and 108.0 MHz.");
 }
 
 void FMWidget::on_cell_double_clicked(int row, int column) {
     if (!_fm_settings || row < 0 || row >= _fm_settings->presets.size()) return;
     if (column == COL_NAME) {
         // The name is edited in place, as a double-click does in any table.
-        if (QTableWidgetItem* item = preset_table->item(row, column)) preset_table->editItem(item);
+        preset_table->edit(_preset_model->index(row, column));
         return;
     }
     if (column < COL_FIRST_FREQ || column >= COLUMN_COUNT) return;
@@ -262,12 +206,12 @@ void FMWidget::on_cell_double_clicked(int row, int column) {
     // The box may have been answered while the tab was reloaded: look again.
     if (row >= _fm_settings->presets.size()) return;
     _fm_settings->presets[row].frequencies[slot] = mhz;
-    if (QTableWidgetItem* item = preset_table->item(row, column)) _set_cell_text(item, format_frequency(mhz));
+    _preset_model->refresh();
     _commit("Edit FM Preset");
 }
 
 void FMWidget::clear_preset() {
-    const int row = preset_table->currentRow();
+    const int row = preset_table->currentIndex().row();
     if (!_fm_settings || row < 0 || row >= _fm_settings->presets.size()) {
         prompts().warning(this, "Warning", "No preset selected");
         return;

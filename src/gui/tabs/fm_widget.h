@@ -1,5 +1,6 @@
 #pragma once
 #include "gui/tabs/editor_tabs.h"
+#include "gui/tabs/fm_preset_model.h"
 #include "kv8m_codeplug/fm_radio.h"
 
 #include <QWidget>
@@ -8,8 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QPushButton;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 
 // The FM Radio tab: the FM receiver settings and the 16 preset areas of 16
 // frequencies each.
@@ -17,7 +17,8 @@ class QTableWidgetItem;
 // Unlike the other codeplug tabs it does not edit the codeplug: load_fm_data
 // decodes the raw FM block into fm_settings, which is the one copy of the FM data
 // while the codeplug is open, and get_fm_data encodes it again when the window
-// saves or writes to the radio. While the tab fills its own controls (_loading)
+// saves or writes to the radio. The preset table is a view over a model that reads
+// fm_settings on demand (fm_preset_model.h). While the tab fills its own controls (_loading)
 // their change notifications are ignored; before the first load edits change
 // nothing.
 namespace kv8m {
@@ -25,7 +26,12 @@ namespace kv8m {
 class FMWidget : public EditorTab {
     Q_OBJECT
 public:
-    enum Column { COL_NUMBER, COL_NAME, COL_FIRST_FREQ, COLUMN_COUNT = COL_FIRST_FREQ + FM_FREQ_COUNT };
+    enum Column {
+        COL_NUMBER = FmPresetModel::COL_NUMBER,
+        COL_NAME = FmPresetModel::COL_NAME,
+        COL_FIRST_FREQ = FmPresetModel::COL_FIRST_FREQ,
+        COLUMN_COUNT = FmPresetModel::COLUMN_COUNT,
+    };
 
     explicit FMWidget(QWidget* parent = nullptr);
 
@@ -58,7 +64,9 @@ public:
 
 public slots:
     void on_settings_changed();
-    void on_cell_changed(QTableWidgetItem* item);
+    // A cell edit was taken into fm_settings (row), or a frequency refused.
+    void on_preset_edited(int row);
+    void on_frequency_refused();
     void on_cell_double_clicked(int row, int column);
     void clear_preset();
     void clear_all();
@@ -67,15 +75,14 @@ private:
     void _build_ui();
     // Puts the tab's FM block into the document's codeplug and commits it.
     void _commit(const QString& text);
-    // Sets a cell's text without treating it as an edit.
-    void _set_cell_text(QTableWidgetItem* item, const QString& text);
 
     QComboBox* mode_combo = nullptr;
     QCheckBox* standby_check = nullptr;
     QComboBox* scan_mode_combo = nullptr;
     QComboBox* area_combo = nullptr;
     QComboBox* channel_combo = nullptr;
-    QTableWidget* preset_table = nullptr;
+    QTableView* preset_table = nullptr;
+    FmPresetModel* _preset_model = nullptr;
     QPushButton* clear_preset_button = nullptr;
     QPushButton* clear_all_button = nullptr;
 

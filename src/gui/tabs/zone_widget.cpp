@@ -16,8 +16,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QSet>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -33,18 +34,27 @@ void in_number_order(std::vector<ChannelPtr>& channels) {
         std::stable_sort(channels.begin(), channels.end(), by_number);
 }
 
-constexpr Qt::ItemFlags READ_ONLY = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-
-QTableWidgetItem* read_only_item(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(READ_ONLY);
-    return item;
+// The set-up of a list table over a model: whole rows (one at a time, or as
+// `selection` says), read-only, compact rows without numbers; every column fits its
+// contents but the name column, which takes the remaining width.
+void setup_list_view(QTableView* table, QAbstractItemModel* model, int name_column,
+                     QAbstractItemView::SelectionMode selection = QAbstractItemView::SingleSelection) {
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(selection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setup_table_rows(table);
+    // Section by section: a change in the name column then measures no column again.
+    QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < model->columnCount(); ++column)
+        header->setSectionResizeMode(column, column == name_column ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
 }
 
-// A read-only channel table: whole rows, extended selection, no row numbers.
-QTableWidget* make_channel_table(QWidget* parent, const QStringList& headers) {
-    auto* table = new QTableWidget(parent);
-    setup_list_table(table, headers, ZoneWidget::CH_COL_NAME, QAbstractItemView::ExtendedSelection);
+// A read-only channel table over its model: whole rows, extended selection, no row numbers.
+QTableView* make_channel_table(QWidget* parent, ZoneChannelsModel* model) {
+    auto* table = new QTableView(parent);
+    model->setParent(table);
+    setup_list_view(table, model, ZoneWidget::CH_COL_NAME, QAbstractItemView::ExtendedSelection);
     return table;
 }
 
@@ -66,43 +76,6 @@ QHBoxLayout* make_filter_row(QWidget* parent, QLineEdit*& field, QPushButton*& c
 bool passes_filter(const Channel& channel, const QString& filter) {
     if (filter.isEmpty()) return true;
     return channel.name.toLower().contains(filter) || QString::number(channel.position).contains(filter);
-}
-
-// The Pos, Name and TS cells of a channel row; Pos carries the channel's uuid.
-void fill_channel_cells(QTableWidget* table, int row, const Channel& channel) {
-    auto* pos = read_only_item(QString::number(channel.position));
-    pos->setData(Qt::UserRole, channel.uuid);
-    table->setItem(row, ZoneWidget::CH_COL_POS, pos);
-    table->setItem(row, ZoneWidget::CH_COL_NAME, read_only_item(channel.name));
-    table->setItem(row, ZoneWidget::CH_COL_TS,
-                   read_only_item(channel.is_digital() ? QString::number(channel.dmr_time_slot + 1) : QString()));
-}
-
-QSet<QString> channel_uuid_set(const Codeplug& codeplug) {
-    QSet<QString> uuids;
-    uuids.reserve(qsizetype(codeplug.channels.size()));
-    for (const ChannelPtr& channel : codeplug.channels) uuids.insert(channel->uuid);
-    return uuids;
-}
-
-// Sets a cell's text, leaving a cell that already shows it untouched.
-void set_text(QTableWidget* table, int row, int column, const QString& text) {
-    QTableWidgetItem* item = table->item(row, column);
-    if (!item) {
-        table->setItem(row, column, read_only_item(text));
-    } else if (item->text() != text) {
-        item->setText(text);
-    }
-}
-
-// The channels a table's rows show, by the uuids in their Pos cells.
-QStringList listed_uuids(const QTableWidget* table) {
-    QStringList uuids;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* pos = table->item(row, ZoneWidget::CH_COL_POS);
-        uuids << (pos ? pos->data(Qt::UserRole).toString() : QString());
-    }
-    return uuids;
 }
 
 // A missing flag counts as set: fill the flag list up to the members so a flag can
@@ -128,9 +101,10 @@ void ZoneWidget::_build_ui() {
     auto* left = new QWidget(splitter);
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
-    zone_table = new QTableWidget(left);
+    zone_table = new QTableView(left);
     zone_table->setObjectName("zone_table");
-    setup_list_table(zone_table, {"#", "Name", "Channels"}, ZONE_COL_NAME);
+    _zone_model = new ZoneTableModel(zone_table);
+    setup_list_view(zone_table, _zone_model, ZONE_COL_NAME);
     zone_table->setToolTip("Double-click a name to rename the zone");
     left_layout->addWidget(zone_table);
 
@@ -165,7 +139,8 @@ void ZoneWidget::_build_ui() {
     auto* available_group = new QGroupBox("Available Channels", right);
     auto* available_layout = new QVBoxLayout(available_group);
     available_layout->addLayout(make_filter_row(available_group, available_filter, available_clear_button));
-    available_table = make_channel_table(available_group, {"Pos", "Name", "TS"});
+    _available_model = new ZoneChannelsModel(false);
+    available_table = make_channel_table(available_group, _available_model);
     available_table->setObjectName("available_table");
     available_filter->setObjectName("available_filter");
     available_clear_button->setObjectName("available_clear_button");
@@ -178,7 +153,8 @@ void ZoneWidget::_build_ui() {
     auto* member_group = new QGroupBox("Channels in Zone", right);
     auto* member_layout = new QVBoxLayout(member_group);
     member_layout->addLayout(make_filter_row(member_group, member_filter, member_clear_button));
-    member_table = make_channel_table(member_group, {"Pos", "Name", "TS", "Scan"});
+    _member_model = new ZoneChannelsModel(true);
+    member_table = make_channel_table(member_group, _member_model);
     member_table->setObjectName("member_table");
     member_filter->setObjectName("member_filter");
     member_clear_button->setObjectName("member_clear_button");
@@ -209,8 +185,10 @@ void ZoneWidget::_build_ui() {
                             zone_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     splitter->setSizes({std::max(left->minimumWidth(), table_width), QWIDGETSIZE_MAX});
 
-    connect(zone_table, &QTableWidget::itemSelectionChanged, this, &ZoneWidget::on_selection_changed);
-    connect(zone_table, &QTableWidget::cellDoubleClicked, this, &ZoneWidget::on_cell_double_clicked);
+    connect(zone_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ZoneWidget::on_selection_changed);
+    connect(zone_table, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { on_cell_double_clicked(index.row(), index.column()); });
     connect(add_zone_button, &QPushButton::clicked, this, &ZoneWidget::add_zone);
     connect(delete_zone_button, &QPushButton::clicked, this, &ZoneWidget::delete_zone);
     connect(move_zone_up_button, &QPushButton::clicked, this, &ZoneWidget::move_zone_up);
@@ -221,7 +199,7 @@ void ZoneWidget::_build_ui() {
     connect(remove_from_zone_button, &QPushButton::clicked, this, &ZoneWidget::remove_channels_from_zone);
     connect(move_channel_up_button, &QPushButton::clicked, this, &ZoneWidget::move_channel_up);
     connect(move_channel_down_button, &QPushButton::clicked, this, &ZoneWidget::move_channel_down);
-    connect(member_table, &QTableWidget::itemChanged, this, &ZoneWidget::_on_scan_changed);
+    connect(_member_model, &ZoneChannelsModel::scan_edited, this, &ZoneWidget::_on_scan_changed);
 }
 
 // ---- contract ------------------------------------------------------------------------
@@ -234,83 +212,72 @@ void ZoneWidget::load_codeplug(const CodeplugPtr& codeplug) {
         const QSignalBlocker blocker(filter);
         filter->clear();
     }
+    // Shown from scratch, even for the same codeplug: no zone stays chosen.
+    _zone_model->set_codeplug(_codeplug);
     refresh_table();
     refresh_details();
 }
 
 void ZoneWidget::refresh_table() {
     const QString remembered = _current_zone ? _current_zone->uuid : QString();
-    {
-        const QSignalBlocker blocker(zone_table);
-        zone_table->setRowCount(0);
-        if (!_codeplug) return;
-        const std::vector<ZonePtr> zones = _codeplug->get_active_zones();
-        const QSet<QString> channel_uuids = channel_uuid_set(*_codeplug);
-        zone_table->setRowCount(int(zones.size()));
-        for (int row = 0; row < int(zones.size()); ++row) {
-            const Zone& zone = *zones[size_t(row)];
-            auto* number = read_only_item(QString::number(row + 1));
-            number->setData(Qt::UserRole, zone.uuid);
-            zone_table->setItem(row, ZONE_COL_NUMBER, number);
-            QTableWidgetItem* name = read_only_item(zone.name);
-            name->setToolTip(zone.name);
-            zone_table->setItem(row, ZONE_COL_NAME, name);
-            zone_table->setItem(row, ZONE_COL_CHANNELS,
-                                read_only_item(QString::number(_resolving_members(zone, channel_uuids))));
-        }
-    }
-    const int row = remembered.isEmpty() ? -1 : _zone_row(remembered);
+    if (_zone_model->codeplug() != _codeplug)
+        _zone_model->set_codeplug(_codeplug);
+    else
+        _zone_model->refresh();
+    if (!_codeplug) return;
+    const int row = remembered.isEmpty() ? -1 : _zone_model->row_of(remembered);
     if (row >= 0) {
-        zone_table->selectRow(row);
+        // Selecting it again (after the rows changed) brings the channel tables up to date.
+        if (!zone_table->selectionModel()->isRowSelected(row, QModelIndex())) zone_table->selectRow(row);
     } else {
         // The zone being edited is gone from the list: nothing is edited any more.
         _current_zone.reset();
+        const QSignalBlocker blocker(zone_table->selectionModel());
+        zone_table->selectionModel()->clear();
     }
 }
 
-void ZoneWidget::refresh_details() {
-    {
-        const QSignalBlocker blocker(member_table);
-        available_table->setRowCount(0);
-        member_table->setRowCount(0);
+std::vector<ZoneChannelsModel::Row> ZoneWidget::_available_rows() const {
+    std::vector<ZoneChannelsModel::Row> rows;
+    if (!_current_zone || !_codeplug) return rows;
+    const QString filter = available_filter->text().trimmed().toLower();
+    const QSet<QString> members(_current_zone->channels.begin(), _current_zone->channels.end());
+    std::vector<ChannelPtr> available;
+    for (const ChannelPtr& channel : _codeplug->channels)
+        if (!channel->is_empty() && !members.contains(channel->uuid) && passes_filter(*channel, filter))
+            available.push_back(channel);
+    in_number_order(available);
+    rows.reserve(available.size());
+    for (ChannelPtr& channel : available) rows.push_back({std::move(channel), -1});
+    return rows;
+}
+
+std::vector<ZoneChannelsModel::Row> ZoneWidget::_member_rows() const {
+    std::vector<ZoneChannelsModel::Row> rows;
+    if (!_current_zone || !_codeplug) return rows;
+    const QString filter = member_filter->text().trimmed().toLower();
+    const Zone& zone = *_current_zone;
+    for (int place = 0; place < int(zone.channels.size()); ++place) {
+        ChannelPtr channel = _codeplug->get_channel(zone.channels[place]);
+        if (channel && passes_filter(*channel, filter)) rows.push_back({std::move(channel), place});
     }
+    return rows;
+}
+
+void ZoneWidget::refresh_details() {
+    // Shown again from scratch: no channel row stays selected or current.
+    for (QTableView* table : {available_table, member_table}) table->selectionModel()->clear();
     if (!_current_zone || !_codeplug) {
+        _available_model->set_rows(nullptr, {});
+        _member_model->set_rows(nullptr, {});
         zone_label->setText("<b>Select a zone</b>");
         _set_edit_buttons_enabled(false);
         return;
     }
-    const Zone& zone = *_current_zone;
-    zone_label->setText(QStringLiteral("<b>Editing: %1</b>").arg(zone.name.toHtmlEscaped()));
+    zone_label->setText(QStringLiteral("<b>Editing: %1</b>").arg(_current_zone->name.toHtmlEscaped()));
     _set_edit_buttons_enabled(true);
-
-    const QString available_text = available_filter->text().trimmed().toLower();
-    std::vector<ChannelPtr> available;
-    for (const ChannelPtr& channel : _codeplug->channels) {
-        if (channel->is_empty() || zone.channels.contains(channel->uuid)) continue;
-        if (passes_filter(*channel, available_text)) available.push_back(channel);
-    }
-    in_number_order(available);
-    for (const ChannelPtr& channel : available) {
-        const int row = available_table->rowCount();
-        available_table->insertRow(row);
-        fill_channel_cells(available_table, row, *channel);
-    }
-
-    const QString member_text = member_filter->text().trimmed().toLower();
-    const QSignalBlocker blocker(member_table);
-    for (int place = 0; place < int(zone.channels.size()); ++place) {
-        const ChannelPtr channel = _codeplug->get_channel(zone.channels[place]);
-        if (!channel || !passes_filter(*channel, member_text)) continue;
-        const int row = member_table->rowCount();
-        member_table->insertRow(row);
-        fill_channel_cells(member_table, row, *channel);
-        auto* scan = new QTableWidgetItem();
-        scan->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        const bool flag = place < zone.scan_list.size() ? zone.scan_list[place] : true;
-        scan->setCheckState(flag ? Qt::Checked : Qt::Unchecked);
-        scan->setData(Qt::UserRole, place);
-        member_table->setItem(row, CH_COL_SCAN, scan);
-    }
+    _available_model->set_rows(_current_zone, _available_rows());
+    _member_model->set_rows(_current_zone, _member_rows());
 }
 
 void ZoneWidget::_set_edit_buttons_enabled(bool enabled) {
@@ -324,19 +291,13 @@ void ZoneWidget::_set_edit_buttons_enabled(bool enabled) {
 void ZoneWidget::on_selection_changed() {
     if (!_codeplug) return;
     const QList<int> rows = _selected_rows(zone_table);
-    if (rows.isEmpty()) {
-        _current_zone.reset();
-    } else {
-        const QTableWidgetItem* item = zone_table->item(rows.first(), ZONE_COL_NUMBER);
-        _current_zone = item ? _codeplug->get_zone(item->data(Qt::UserRole).toString()) : nullptr;
-    }
+    _current_zone = rows.isEmpty() ? nullptr : _zone_model->zone_at(rows.first());
     refresh_details();
 }
 
 void ZoneWidget::on_cell_double_clicked(int row, int column) {
     if (column != ZONE_COL_NAME || !_codeplug) return;
-    const QTableWidgetItem* item = zone_table->item(row, ZONE_COL_NUMBER);
-    const ZonePtr zone = item ? _codeplug->get_zone(item->data(Qt::UserRole).toString()) : nullptr;
+    const ZonePtr zone = _zone_model->zone_at(row);
     if (!zone) return;
     const std::optional<QString> name = prompts().get_text(this, "Rename Zone", "Zone name:", zone->name,
                                                            QLineEdit::Normal, NAME_MAX_LENGTH, NAME_MAX_LENGTH);
@@ -405,12 +366,8 @@ void ZoneWidget::_move_zone(int offset) {
 
 // ---- members -------------------------------------------------------------------------
 
-void ZoneWidget::_on_scan_changed(QTableWidgetItem* item) {
-    if (!_current_zone || !item || item->column() != CH_COL_SCAN) return;
-    const int place = item->data(Qt::UserRole).toInt();
-    if (place < 0 || place >= int(_current_zone->channels.size())) return;
-    complete_scan_flags(*_current_zone);
-    _current_zone->set_channel_scan(place, item->checkState() == Qt::Checked);
+void ZoneWidget::_on_scan_changed() {
+    // The model has set the member's flag.
     commit_edit("Edit Zone Scan List");
 }
 
@@ -428,10 +385,10 @@ void ZoneWidget::add_channels_to_zone() {
         return;
     }
     for (int row : rows) {
-        const QTableWidgetItem* item = available_table->item(row, CH_COL_POS);
-        if (!item) continue;
+        const ChannelPtr channel = _available_model->channel_at(row);
+        if (!channel) continue;
         complete_scan_flags(*_current_zone);
-        _current_zone->add_channel(item->data(Qt::UserRole).toString());
+        _current_zone->add_channel(channel->uuid);
     }
     refresh_details();
     refresh_table();
@@ -445,8 +402,7 @@ void ZoneWidget::remove_channels_from_zone() {
     if (rows.isEmpty()) return;
     QStringList uuids;
     for (int row : rows)
-        if (const QTableWidgetItem* item = member_table->item(row, CH_COL_POS))
-            uuids.append(item->data(Qt::UserRole).toString());
+        if (const ChannelPtr channel = _member_model->channel_at(row)) uuids.append(channel->uuid);
     for (const QString& uuid : uuids) _current_zone->remove_channel(uuid);
     refresh_details();
     refresh_table();
@@ -459,10 +415,9 @@ void ZoneWidget::move_channel_down() { _move_member(+1); }
 
 void ZoneWidget::_move_member(int offset) {
     if (!_current_zone) return;
-    const int row = member_table->currentRow();
-    const QTableWidgetItem* item = row >= 0 ? member_table->item(row, CH_COL_POS) : nullptr;
-    if (!item) return;
-    const QString uuid = item->data(Qt::UserRole).toString();
+    const ChannelPtr channel = _member_model->channel_at(member_table->currentIndex().row());
+    if (!channel) return;
+    const QString uuid = channel->uuid;
     Zone& zone = *_current_zone;
     const int place = int(zone.channels.indexOf(uuid));
     const int other = place + offset;
@@ -473,7 +428,7 @@ void ZoneWidget::_move_member(int offset) {
     zone.channels.swapItemsAt(place, other);
     zone.scan_list.swapItemsAt(place, other);
     refresh_details();
-    const int moved_row = _channel_row(member_table, uuid);
+    const int moved_row = _member_model->row_of(uuid);
     if (moved_row >= 0) member_table->selectRow(moved_row);
     commit_edit(offset < 0 ? "Move Zone Channel Up" : "Move Zone Channel Down");
 }
@@ -488,41 +443,41 @@ bool ZoneWidget::_name_accepted(const QString& name) {
     return false;
 }
 
-int ZoneWidget::_zone_row(const QString& uuid) const {
-    for (int row = 0; row < zone_table->rowCount(); ++row) {
-        const QTableWidgetItem* item = zone_table->item(row, ZONE_COL_NUMBER);
-        if (item && item->data(Qt::UserRole).toString() == uuid) return row;
-    }
-    return -1;
-}
+int ZoneWidget::_zone_row(const QString& uuid) const { return _zone_model->row_of(uuid); }
 
-int ZoneWidget::_channel_row(const QTableWidget* table, const QString& uuid) {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* item = table->item(row, CH_COL_POS);
-        if (item && item->data(Qt::UserRole).toString() == uuid) return row;
-    }
-    return -1;
-}
-
-QList<int> ZoneWidget::_selected_rows(const QTableWidget* table) {
+QList<int> ZoneWidget::_selected_rows(const QTableView* table) {
     QList<int> rows;
     for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
-void ZoneWidget::_select_row_or_last(QTableWidget* table, int row) {
-    if (table->rowCount() == 0) return;
-    table->selectRow(std::min(row, table->rowCount() - 1));
+void ZoneWidget::_select_row_or_last(QTableView* table, int row) {
+    const int rows = table->model()->rowCount();
+    if (rows == 0) return;
+    table->selectRow(std::min(row, rows - 1));
 }
 
-int ZoneWidget::row_count() const { return zone_table->rowCount(); }
+int ZoneWidget::row_count() const { return _zone_model->rowCount(); }
 
-void ZoneWidget::set_current_row(int row) { set_current_table_row(zone_table, row); }
+void ZoneWidget::set_current_row(int row) {
+    if (row >= 0 && row < _zone_model->rowCount())
+        zone_table->selectionModel()->setCurrentIndex(_zone_model->index(row, 0),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        zone_table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+}
 
-QString ZoneWidget::cell_text(int row, int column) const { return table_cell_text(zone_table, row, column); }
+QString ZoneWidget::cell_text(int row, int column) const { return _zone_model->index(row, column).data().toString(); }
 
-bool ZoneWidget::select_record(const QString& uuid) { return select_row_of(zone_table, ZONE_COL_NUMBER, uuid); }
+bool ZoneWidget::select_record(const QString& uuid) {
+    const int row = _zone_model->row_of(uuid);
+    if (row < 0) return false;
+    const QModelIndex index = _zone_model->index(row, ZONE_COL_NUMBER);
+    zone_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    zone_table->scrollTo(index);
+    return true;
+}
 
 // ---- document ----------------------------------------------------------------------
 
@@ -540,62 +495,21 @@ void ZoneWidget::refresh(CodeplugParts parts) {
     }
 }
 
-int ZoneWidget::_resolving_members(const Zone& zone, const QSet<QString>& channel_uuids) {
-    return int(std::count_if(zone.channels.begin(), zone.channels.end(),
-                             [&](const QString& uuid) { return channel_uuids.contains(uuid); }));
-}
-
 void ZoneWidget::_refresh_channels_in_place() {
     if (!_codeplug) return;
-    const QSet<QString> channel_uuids = channel_uuid_set(*_codeplug);
-    const std::vector<ZonePtr> zones = _codeplug->get_active_zones();
-    if (int(zones.size()) != zone_table->rowCount()) {
-        refresh_table();
-    } else {
-        const QSignalBlocker blocker(zone_table);
-        for (int row = 0; row < int(zones.size()); ++row)
-            set_text(zone_table, row, ZONE_COL_CHANNELS,
-                     QString::number(_resolving_members(*zones[size_t(row)], channel_uuids)));
-    }
+    // The same zones: their counts are repainted where they differ. Other zones
+    // (none should be, with the zones unchanged) are shown from scratch.
+    if (!_zone_model->refresh()) refresh_table();
     if (!_current_zone) return;
-
-    // The rows both tables would list now; the same channels in the same order are
-    // updated cell by cell, anything else is rebuilt.
-    const Zone& zone = *_current_zone;
-    const QString available_text = available_filter->text().trimmed().toLower();
-    const QSet<QString> members(zone.channels.begin(), zone.channels.end());
-    std::vector<ChannelPtr> available;
-    for (const ChannelPtr& channel : _codeplug->channels)
-        if (!channel->is_empty() && !members.contains(channel->uuid) && passes_filter(*channel, available_text))
-            available.push_back(channel);
-    in_number_order(available);
-    const QString member_text = member_filter->text().trimmed().toLower();
-    std::vector<ChannelPtr> listed_members;
-    for (const QString& uuid : zone.channels) {
-        if (!channel_uuids.contains(uuid)) continue;
-        const ChannelPtr channel = _codeplug->get_channel(uuid);
-        if (channel && passes_filter(*channel, member_text)) listed_members.push_back(channel);
-    }
-    auto uuids_of = [](const std::vector<ChannelPtr>& channels) {
-        QStringList uuids;
-        for (const ChannelPtr& channel : channels) uuids << channel->uuid;
-        return uuids;
-    };
-    if (uuids_of(available) != listed_uuids(available_table) ||
-        uuids_of(listed_members) != listed_uuids(member_table)) {
+    // The same channels in the same order are repainted where they differ, anything
+    // else is shown from scratch.
+    if (_available_model->zone() != _current_zone || _member_model->zone() != _current_zone) {
         refresh_details();
         return;
     }
-    const QSignalBlocker blocker(member_table);
-    for (QTableWidget* table : {available_table, member_table}) {
-        const std::vector<ChannelPtr>& rows = table == available_table ? available : listed_members;
-        for (int row = 0; row < int(rows.size()); ++row) {
-            const Channel& channel = *rows[size_t(row)];
-            set_text(table, row, CH_COL_POS, QString::number(channel.position));
-            set_text(table, row, CH_COL_NAME, channel.name);
-            set_text(table, row, CH_COL_TS, channel.is_digital() ? QString::number(channel.dmr_time_slot + 1) : QString());
-        }
-    }
+    const bool available_stayed = _available_model->set_rows(_current_zone, _available_rows());
+    const bool members_stayed = _member_model->set_rows(_current_zone, _member_rows());
+    if (!available_stayed || !members_stayed) refresh_details();
 }
 
 }  // namespace kv8m

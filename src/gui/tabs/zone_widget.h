@@ -1,23 +1,24 @@
 #pragma once
 #include "gui/tabs/editor_tabs.h"
+#include "gui/tabs/zone_models.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 
 // The Zones tab: the listed zones on the left; for the zone being edited, the
 // channels that can still be added and the zone's members (with their scan flags)
 // on the right.
 //
-// It follows the Channels tab's pattern: the zone records are edited in place, rows
-// carry uuids, every action is committed as one undo step. A zone's place in the
+// It follows the Channels tab's pattern: the three tables are views over models that
+// read the records on demand (zone_models.h), the zone records are edited in place,
+// every action is committed as one undo step. A zone's place in the
 // codeplug's zone list is its slot on the radio, so moving a zone reorders that
 // list. Member entries whose channel no longer exists stay in the zone (they still
 // count toward the 200-entry limit) but are neither shown nor counted.
@@ -31,9 +32,19 @@ public:
     static constexpr int ZONE_NAME_CHARS_SHOWN = 14;
 
     // Zone list columns.
-    enum ZoneColumn { ZONE_COL_NUMBER, ZONE_COL_NAME, ZONE_COL_CHANNELS, ZONE_COLUMN_COUNT };
+    enum ZoneColumn {
+        ZONE_COL_NUMBER = ZoneTableModel::COL_NUMBER,
+        ZONE_COL_NAME = ZoneTableModel::COL_NAME,
+        ZONE_COL_CHANNELS = ZoneTableModel::COL_CHANNELS,
+        ZONE_COLUMN_COUNT = ZoneTableModel::COLUMN_COUNT,
+    };
     // Channel table columns (the member table adds Scan).
-    enum ChannelColumn { CH_COL_POS, CH_COL_NAME, CH_COL_TS, CH_COL_SCAN };
+    enum ChannelColumn {
+        CH_COL_POS = ZoneChannelsModel::COL_POS,
+        CH_COL_NAME = ZoneChannelsModel::COL_NAME,
+        CH_COL_TS = ZoneChannelsModel::COL_TS,
+        CH_COL_SCAN = ZoneChannelsModel::COL_SCAN,
+    };
 
     explicit ZoneWidget(QWidget* parent = nullptr);
 
@@ -68,7 +79,7 @@ public slots:
     void move_channel_down();
 
 private slots:
-    void _on_scan_changed(QTableWidgetItem* item);
+    void _on_scan_changed();
 
 private:
     void _build_ui();
@@ -76,22 +87,22 @@ private:
     bool _name_accepted(const QString& name);
     // Rows of the zone list showing the zone with that uuid, or -1.
     int _zone_row(const QString& uuid) const;
-    // Row of a channel table showing the channel with that uuid, or -1.
-    static int _channel_row(const QTableWidget* table, const QString& uuid);
-    static QList<int> _selected_rows(const QTableWidget* table);
+    static QList<int> _selected_rows(const QTableView* table);
     // Selects `row`, or the last row when it lies past the end.
-    static void _select_row_or_last(QTableWidget* table, int row);
+    static void _select_row_or_last(QTableView* table, int row);
     void _move_zone(int offset);
     void _move_member(int offset);
     void _set_edit_buttons_enabled(bool enabled);
+    // The rows both channel tables list for the zone being edited, as the filters say.
+    std::vector<ZoneChannelsModel::Row> _available_rows() const;
+    std::vector<ZoneChannelsModel::Row> _member_rows() const;
     // After an edit of channels only: the zone rows stay; their member counts and the
     // cells of both channel tables are brought up to date where they differ, and
     // the channel tables are rebuilt only when other channels are to be listed.
     void _refresh_channels_in_place();
-    // How many of the zone's members name an existing channel.
-    static int _resolving_members(const Zone& zone, const QSet<QString>& channel_uuids);
 
-    QTableWidget* zone_table = nullptr;
+    QTableView* zone_table = nullptr;
+    ZoneTableModel* _zone_model = nullptr;
     QPushButton* add_zone_button = nullptr;
     QPushButton* delete_zone_button = nullptr;
     QPushButton* move_zone_up_button = nullptr;
@@ -100,12 +111,14 @@ private:
     QLabel* zone_label = nullptr;
     QLineEdit* available_filter = nullptr;
     QPushButton* available_clear_button = nullptr;
-    QTableWidget* available_table = nullptr;
+    QTableView* available_table = nullptr;
+    ZoneChannelsModel* _available_model = nullptr;
     QPushButton* add_to_zone_button = nullptr;
 
     QLineEdit* member_filter = nullptr;
     QPushButton* member_clear_button = nullptr;
-    QTableWidget* member_table = nullptr;
+    QTableView* member_table = nullptr;
+    ZoneChannelsModel* _member_model = nullptr;
     QPushButton* remove_from_zone_button = nullptr;
     QPushButton* move_channel_up_button = nullptr;
     QPushButton* move_channel_down_button = nullptr;
