@@ -1,3 +1,4 @@
+#include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 
@@ -67,4 +68,13 @@ TEST(RecordFieldTables, ContactFieldsReadWhatTheyWrite) {
     EXPECT_EQ(back.name, c.name);
     EXPECT_EQ(back.contact_type, c.contact_type);
     EXPECT_EQ(back.dmr_id, c.dmr_id);
+}
+
+// Every channel field with a CSV header has its column, once.
+TEST(RecordFieldTables, ChannelCsvHeadersAreColumns) {
+    for (const ChannelField& f : channel_field_table()) {
+        if (!f.csv_header) continue;
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(CHANNEL_CSV_HEADERS().count(QLatin1String(f.csv_header)), 1);
+    }
 }
