@@ -48,7 +48,8 @@ public:
 
     // The panel has a control for each field of channel_field_table(), made from the
     // table's entry (its kind, label and choices). These names are places in that
-    // table, for callers that name a field (the RecordFieldTables test holds them to it).
+    // table, for callers that name a field (the ChannelDetailsPanelFields test holds them
+    // to it).
     enum class Field {
         NAME, RX_FREQ, TX_FREQ, MODE, POWER, SCAN, RX_TX, TIME_SLOT, COLOR_CODE, DMR_MODE,
         DMR_MONITOR, GROUP_LIST, CONTACT, ENCRYPTION, DMR_BUSY_LOCK, TOT, ALARM, USE_RADIO_ID, DMR_ID, RX_CTCSS,
