@@ -410,8 +410,8 @@ void render_all(MainWindow& window, Shooter& shoot) {
         channels->select_rows({5, 6, 7, 8, 9, 10});
         shoot.shoot_modal("edit-selected-channels", [&] { channels->edit_selected(); }, [](QWidget* modal) {
             if (auto* form = qobject_cast<ChannelBulkEditDialog*>(modal)) {
-                form->set_field_text(ChannelField::POWER, "Low");
-                form->set_field_text(ChannelField::COLOR_CODE, "5");
+                form->set_field_text(ChannelPanelField::POWER, "Low");
+                form->set_field_text(ChannelPanelField::COLOR_CODE, "5");
             }
         });
         channels->set_current_row(0);

@@ -17,8 +17,6 @@
 namespace kv8m::cli {
 namespace {
 
-constexpr qint64 MAX_BCD = 99999999;  // eight decimal digits
-
 QJsonValue tone_to_json(const std::optional<QString>& tone) { return tone ? QJsonValue(*tone) : QJsonValue(); }
 
 QJsonArray strings_to_json(const QStringList& list) { return QJsonArray::fromStringList(list); }
@@ -144,10 +142,11 @@ public:
                 f.set_text(out, v);
                 break;
             }
-            case FieldType::NUMBER: {
+            case FieldType::NUMBER:
+            case FieldType::FREQUENCY: {
                 qint64 v = f.get(out);
                 if (f.json_ranged) {
-                    ranged(key, v, f.min, f.max);
+                    ranged(key, v, f.min, f.json_limit());
                 } else if (f.json_int64) {
                     integer(key, v);
                 } else {
@@ -164,6 +163,14 @@ public:
                 f.set(out, v);
                 break;
             }
+            case FieldType::BOOL: {
+                bool v = f.get(out) != 0;
+                boolean(key, v);
+                f.set(out, v);
+                break;
+            }
+            case FieldType::TONE: tone(key, out.*f.tone); break;
+            case FieldType::REFERENCE: text(key, out.*f.text); break;
             }
         }
     }
@@ -187,53 +194,27 @@ QJsonArray list_to_json(const std::vector<std::shared_ptr<Record>>& list, ToJson
 
 }  // namespace
 
-QJsonObject channel_to_json(const Channel& c) {
-    return QJsonObject{
-        {"uuid", c.uuid},
-        {"position", c.position},
-        {"name", c.name},
-        {"rx_freq", c.rx_freq},
-        {"tx_freq", c.tx_freq},
-        {"mode", enum_name(c.mode)},
-        {"power", enum_name(c.power)},
-        {"scan", enum_name(c.scan)},
-        {"rx_tx", c.rx_tx},
-        {"dmr_time_slot", c.dmr_time_slot},
-        {"dmr_color_code", c.dmr_color_code},
-        {"dmr_mode", c.dmr_mode},
-        {"dmr_monitor", c.dmr_monitor},
-        {"group_list_uuid", c.group_list_uuid},
-        {"contact_uuid", c.contact_uuid},
-        {"encrypt_uuid", c.encrypt_uuid},
-        {"dmr_busy_lock", c.dmr_busy_lock},
-        {"tot", c.tot},
-        {"alarm", c.alarm},
-        {"dmr_id", c.dmr_id},
-        {"use_radio_id", c.use_radio_id},
-        {"rx_ctcss", tone_to_json(c.rx_ctcss)},
-        {"tx_ctcss", tone_to_json(c.tx_ctcss)},
-        {"scramble", c.scramble},
-        {"analog_modulation", enum_name(c.analog_modulation)},
-        {"bandwidth", c.bandwidth},
-        {"ana_busy_lock", c.ana_busy_lock},
-        {"tot_analog", c.tot_analog},
-        {"ctdcs_select", c.ctdcs_select},
-        {"tail_tone", c.tail_tone},
-        {"mute_code", c.mute_code},
-    };
-}
-
 // Adds the fields of a record's field table.
 template <typename R>
 void insert_fields(QJsonObject& o, const std::vector<RecordField<R>>& table, const R& rec) {
     for (const RecordField<R>& f : table) {
         const QString key = QLatin1String(f.name);
         switch (f.type) {
-        case FieldType::TEXT: o.insert(key, f.get_text(rec)); break;
-        case FieldType::NUMBER: o.insert(key, f.get(rec)); break;
+        case FieldType::TEXT:
+        case FieldType::REFERENCE: o.insert(key, f.get_text(rec)); break;
+        case FieldType::NUMBER:
+        case FieldType::FREQUENCY: o.insert(key, f.get(rec)); break;
         case FieldType::OPTION: o.insert(key, f.option_name(f.get(rec))); break;
+        case FieldType::BOOL: o.insert(key, f.get(rec) != 0); break;
+        case FieldType::TONE: o.insert(key, tone_to_json(rec.*f.tone)); break;
         }
     }
+}
+
+QJsonObject channel_to_json(const Channel& c) {
+    QJsonObject o{{"uuid", c.uuid}, {"position", c.position}};
+    insert_fields(o, channel_field_table(), c);
+    return o;
 }
 
 QJsonObject contact_to_json(const Contact& c) {
@@ -282,35 +263,7 @@ Channel channel_from_json(const QJsonObject& o) {
     Channel c;
     r.uuid(c.uuid);
     r.integer("position", c.position);
-    r.text("name", c.name);
-    r.integer("rx_freq", c.rx_freq);
-    r.integer("tx_freq", c.tx_freq);
-    r.member("mode", c.mode);
-    r.member("power", c.power);
-    r.member("scan", c.scan);
-    r.ranged("rx_tx", c.rx_tx, 0, 3);
-    r.ranged("dmr_time_slot", c.dmr_time_slot, 0, 1);
-    r.integer("dmr_color_code", c.dmr_color_code);  // checked by Channel::make
-    r.ranged("dmr_mode", c.dmr_mode, 0, 1);
-    r.ranged("dmr_monitor", c.dmr_monitor, 0, 1);
-    r.text("group_list_uuid", c.group_list_uuid);
-    r.text("contact_uuid", c.contact_uuid);
-    r.text("encrypt_uuid", c.encrypt_uuid);
-    r.ranged("dmr_busy_lock", c.dmr_busy_lock, 0, 3);
-    r.ranged("tot", c.tot, 0, 63);
-    r.ranged("alarm", c.alarm, 0, 1);
-    r.ranged("dmr_id", c.dmr_id, 0, MAX_BCD);
-    r.boolean("use_radio_id", c.use_radio_id);
-    r.tone("rx_ctcss", c.rx_ctcss);
-    r.tone("tx_ctcss", c.tx_ctcss);
-    r.ranged("scramble", c.scramble, 0, 15);
-    r.member("analog_modulation", c.analog_modulation);
-    r.ranged("bandwidth", c.bandwidth, 0, 1);
-    r.ranged("ana_busy_lock", c.ana_busy_lock, 0, 3);
-    r.ranged("tot_analog", c.tot_analog, 0, 63);
-    r.ranged("ctdcs_select", c.ctdcs_select, 0, 7);
-    r.ranged("tail_tone", c.tail_tone, 0, 7);
-    r.ranged("mute_code", c.mute_code, 0, 0xFFFFFFFFLL);
+    r.fields(channel_field_table(), c);
     return Channel::make(std::move(c));
 }
 
@@ -489,7 +442,7 @@ void records_from_json(const QJsonObject& o, Codeplug& cp, QStringList* warnings
                    [&](EncryptionKey k) { cp.add_encryption_key(std::move(k)); });
     check_references(cp);
     if (!warnings) return;
-    report_cuts(o, "channels", cp.channels, "channel", "name", &Channel::name, channel_map::NAME_SIZE, *warnings);
+    report_cuts(o, "channels", cp.channels, "channel", channel_field_table(), *warnings);
     report_cuts(o, "contacts", cp.contacts, "contact", contact_field_table(), *warnings);
     report_cuts(o, "group_lists", cp.group_lists, "group list", group_list_field_table(), *warnings);
     report_cuts(o, "zones", cp.zones, "zone", zone_field_table(), *warnings);

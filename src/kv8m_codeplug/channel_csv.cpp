@@ -8,6 +8,7 @@
 #include "kv8m_codeplug/dropdowns.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/frequency.h"
+#include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/tones.h"
 
 #include <QFile>
@@ -201,7 +202,11 @@ QString header_problem(const QStringList& headers, ChannelCsvMode mode) {
 
 }  // namespace
 
-const QStringList& CHANNEL_CSV_HEADERS() {
+namespace {
+// The columns above hold the fields of the channel table they name, each with its own
+// texts, defaults and notes. A field of the table with a CSV header none of them has
+// gets a column of its own after them: its choice's label, or its value as text.
+const QStringList& written_out_headers() {
     static const QStringList headers{
         "Channel Number", "Rx Frequency",    "Tx Frequency", "Channel Type",    "Power",
         "Scan Add",       "RX/TX",           "Channel Name", "TG List",         "Contact",
@@ -211,6 +216,72 @@ const QStringList& CHANNEL_CSV_HEADERS() {
         "Tail Tone",      "Scrambler",       "DCS Type",     "ANA Mute Code 1", "ANA Mute Code 2",
         "ANA Mute Code 3", "AM_FM RX",
     };
+    return headers;
+}
+
+const std::vector<const ChannelField*>& table_columns() {
+    static const std::vector<const ChannelField*> fields = [] {
+        std::vector<const ChannelField*> out;
+        for (const ChannelField& f : channel_field_table())
+            if (f.csv_header && f.type != FieldType::REFERENCE &&
+                !written_out_headers().contains(QLatin1String(f.csv_header)))
+                out.push_back(&f);
+        return out;
+    }();
+    return fields;
+}
+
+bool in_scope(const ChannelField& f, const Channel& c) {
+    return f.scope == FieldScope::ALL || (f.scope == FieldScope::DIGITAL) == c.is_digital();
+}
+
+QString table_cell(const ChannelField& f, const Channel& c) {
+    if (!in_scope(f, c)) return QString();
+    switch (f.type) {
+    case FieldType::TEXT: return f.get_text(c);
+    case FieldType::TONE: return (c.*f.tone).value_or(QString());
+    case FieldType::FREQUENCY: return format_mhz(f.get(c));
+    case FieldType::REFERENCE: return QString();
+    case FieldType::OPTION:
+        if (!f.options) return f.option_name(f.get(c));
+        break;
+    case FieldType::NUMBER:
+    case FieldType::BOOL: break;
+    }
+    return f.options ? label_of(f.options(), int(f.get(c))) : QString::number(f.get(c));
+}
+
+void apply_table_cell(const ChannelField& f, Channel& c, const QString& text, Changes* changes) {
+    if (!in_scope(f, c)) return;
+    const QString header = QLatin1String(f.csv_header);
+    switch (f.type) {
+    case FieldType::TEXT: f.set_text(c, fit_encoded_text(text, f.width)); return;
+    case FieldType::TONE: c.*f.tone = tone(header, text, changes); return;
+    case FieldType::FREQUENCY: f.set(c, frequency(header, text)); return;
+    case FieldType::REFERENCE: return;
+    case FieldType::OPTION:
+        if (!f.options) {
+            qint64 v = 0;
+            if (f.parse_option(text, v)) f.set(c, v);
+            else note(changes, QStringLiteral("%1 '%2' is no value of the column").arg(header, text));
+            return;
+        }
+        break;
+    case FieldType::NUMBER:
+    case FieldType::BOOL: break;
+    }
+    if (f.options) f.set(c, label_value(f.options(), header, text, changes));
+    else if (!text.isEmpty()) f.set(c, whole_in_range(header, text, f.type == FieldType::BOOL ? 0 : f.min,
+                                                      f.type == FieldType::BOOL ? 1 : f.max));
+}
+}  // namespace
+
+const QStringList& CHANNEL_CSV_HEADERS() {
+    static const QStringList headers = [] {
+        QStringList out = written_out_headers();
+        for (const ChannelField* f : table_columns()) out << QLatin1String(f->csv_header);
+        return out;
+    }();
     return headers;
 }
 
@@ -330,7 +401,7 @@ QStringList channel_to_csv_row(const Channel& c, const ChannelCsvReferences& ref
     const bool digital = c.is_digital();
     auto d = [digital](const QString& text) { return digital ? text : QString(); };
     auto a = [digital](const QString& text) { return digital ? QString() : text; };
-    return {
+    QStringList row{
         QString::number(c.position),
         format_mhz(c.rx_freq),
         format_mhz(c.tx_freq),
@@ -364,6 +435,8 @@ QStringList channel_to_csv_row(const Channel& c, const ChannelCsvReferences& ref
         "0",
         a(label_of(ANALOG_MODULATION_VALUES(), int(c.analog_modulation))),
     };
+    for (const ChannelField* f : table_columns()) row << table_cell(*f, c);
+    return row;
 }
 
 QByteArray channels_to_csv(const std::vector<ChannelPtr>& channels, const ChannelCsvReferences& refs) {
@@ -438,6 +511,11 @@ void apply_csv_row(Channel& c, const ChannelCsvRow& row, const ChannelCsvReferen
         c.mute_code = mute.isEmpty() ? 0 : parse_hex(ANA_MUTE_CODE, mute);
         c.analog_modulation =
             AnalogModulation(label_value(ANALOG_MODULATION_VALUES(), "AM_FM RX", row.value("AM_FM RX", "FM"), changes));
+    }
+    // A column the file lacks keeps the field's value.
+    for (const ChannelField* f : table_columns()) {
+        const QString header = QLatin1String(f->csv_header);
+        if (row.has(header)) apply_table_cell(*f, c, row.value(header, QString()), changes);
     }
 }
 

@@ -22,7 +22,6 @@ namespace {
 
 // The writer keeps keys numbered 1 to 254 only (0x00 and 0xFF mark an empty slot).
 constexpr int MAX_KEPT_KEYS = 254;
-constexpr qint64 MAX_DMR_ID = 16777215;
 constexpr qint64 MAX_U32 = 0xFFFFFFFFLL;
 constexpr int RX_ONLY = 1;  // RX_TX_VALUES "RX Only"
 
@@ -68,31 +67,6 @@ bool in_table(const OptionTable& table, qint64 value) {
     for (const auto& entry : table)
         if (entry.second == value) return true;
     return false;
-}
-
-// The coded fields of a channel and the table each one's value must come from.
-struct ChannelOption {
-    const char* field;
-    const OptionTable& (*table)();
-    std::function<int(const Channel&)> get;
-};
-const std::vector<ChannelOption>& channel_options() {
-    static const std::vector<ChannelOption> options = {
-        {"rx_tx", RX_TX_VALUES, [](const Channel& c) { return c.rx_tx; }},
-        {"dmr_mode", DMR_MODE_VALUES, [](const Channel& c) { return c.dmr_mode; }},
-        {"dmr_monitor", DMR_MONITOR_VALUES, [](const Channel& c) { return c.dmr_monitor; }},
-        {"dmr_busy_lock", TX_PRIORITY_VALUES, [](const Channel& c) { return c.dmr_busy_lock; }},
-        {"tot", TOT_VALUES, [](const Channel& c) { return c.tot; }},
-        {"alarm", ALARM_VALUES, [](const Channel& c) { return c.alarm; }},
-        {"scramble", SCRAMBLER_VALUES, [](const Channel& c) { return c.scramble; }},
-        {"analog_modulation", ANALOG_MODULATION_VALUES, [](const Channel& c) { return int(c.analog_modulation); }},
-        {"bandwidth", BANDWIDTH_VALUES, [](const Channel& c) { return c.bandwidth; }},
-        {"ana_busy_lock", TX_PRIORITY_VALUES, [](const Channel& c) { return c.ana_busy_lock; }},
-        {"tot_analog", TOT_VALUES, [](const Channel& c) { return c.tot_analog; }},
-        {"ctdcs_select", CTDCS_SELECT_VALUES, [](const Channel& c) { return c.ctdcs_select; }},
-        {"tail_tone", TAIL_TONE_VALUES, [](const Channel& c) { return c.tail_tone; }},
-    };
-    return options;
 }
 
 // Upper limit of a settings field that no control edits: what its bytes hold.
@@ -266,24 +240,27 @@ private:
                       .arg(choices_text(table)));
     }
 
-    // The table's rules: a text field is a name the record cannot be without (the
-    // first text field) or a text the radio shows; a number lies in its range. Hex
-    // digits have the kind's own rule.
+    // The table's rules, a kind of rule at a time: the texts (the first one a name
+    // the record cannot be without, when `named`), the frequencies, the values that
+    // must be one of their choices, the numbers that must lie in their range (as the
+    // record stores them), the tones. Hex digits and references have the kind's own rules.
     template <typename R>
-    void check_fields(const RecordRef& r, const std::vector<RecordField<R>>& table, const R& rec) {
-        bool first_text = true;
+    void check_fields(const RecordRef& r, const std::vector<RecordField<R>>& table, const R& rec, bool named = true) {
+        bool first_text = named;
         for (const RecordField<R>& f : table) {
-            switch (f.type) {
-            case FieldType::TEXT:
-                if (f.codec != FieldCodec::TEXT) break;
-                if (first_text) check_name(r, f.name, f.get_text(rec), f.width);
-                else check_text(r, f.name, f.get_text(rec), f.width);
-                first_text = false;
-                break;
-            case FieldType::NUMBER: check_range(r, f.name, f.get(rec), f.min, f.max); break;
-            case FieldType::OPTION: break;
-            }
+            if (f.type != FieldType::TEXT || f.codec != FieldCodec::TEXT) continue;
+            if (first_text) check_name(r, f.name, f.get_text(rec), f.width);
+            else check_text(r, f.name, f.get_text(rec), f.width);
+            first_text = false;
         }
+        for (const RecordField<R>& f : table)
+            if (f.type == FieldType::FREQUENCY) check_frequency(r, f.name, f.get(rec));
+        for (const RecordField<R>& f : table)
+            if (f.options) check_option(r, f.name, f.options(), f.get(rec));
+        for (const RecordField<R>& f : table)
+            if (f.type == FieldType::NUMBER && !f.options) check_range(r, f.name, f.get_stored(rec), f.min, f.max);
+        for (const RecordField<R>& f : table)
+            if (f.type == FieldType::TONE) check_tone(r, f.name, rec.*f.tone);
     }
 
     void check_range(const RecordRef& r, const char* field, qint64 value, qint64 min, qint64 max) {
@@ -326,16 +303,7 @@ private:
                 else
                     positions.insert(c.position, &c);
             }
-            check_text(r, "name", c.name, channel_map::NAME_SIZE);
-            check_frequency(r, "rx_freq", c.rx_freq);
-            check_frequency(r, "tx_freq", c.tx_freq);
-            for (const ChannelOption& o : channel_options()) check_option(r, o.field, o.table(), o.get(c));
-            check_range(r, "dmr_time_slot", c.dmr_time_slot, 0, 1);
-            check_range(r, "dmr_color_code", c.dmr_color_code, 0, 15);
-            if (!c.use_radio_id) check_range(r, "dmr_id", c.dmr_id, 0, MAX_DMR_ID);
-            check_range(r, "mute_code", c.mute_code, 0, MAX_U32);
-            check_tone(r, "rx_ctcss", c.rx_ctcss);
-            check_tone(r, "tx_ctcss", c.tx_ctcss);
+            check_fields(r, channel_field_table(), c, false);  // a channel's name may be blank
             check_reference(_contacts, RecordKind::CONTACT, c.contact_uuid, r, "contact");
             check_reference(_group_lists, RecordKind::GROUP_LIST, c.group_list_uuid, r, "group_list");
             check_reference(_keys, RecordKind::ENCRYPTION_KEY, c.encrypt_uuid, r, "encryption_key");

@@ -58,14 +58,10 @@ QString as_positions(const Value& v) {
     }
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
 }
-template <typename E>
-QString as_enum(const Value& v) { return enum_name(E(v.number)); }
 QString as_option(const Value& v) { return v.option_name(v.number); }
 
 Value number(qint64 n, QString (*words)(const Value&) = as_number) { return {n, {}, {}, words}; }
 Value text(const QString& s, QString (*words)(const Value&) = as_quoted) { return {0, s, {}, words}; }
-template <typename E>
-Value enumerated(E e) { return {qint64(e), {}, {}, as_enum<E>}; }
 
 QString contact_words(const Contact& c) { return as_contact(Value{c.dmr_id, c.name, {}, nullptr}); }
 
@@ -93,60 +89,53 @@ struct Side {
     QHash<QString, int> positions;
 };
 
-Fields channel_fields(const Side& side, const Channel& c) {
-    const Contact* contact = side.contacts.value(c.contact_uuid);
-    const GroupList* group_list = side.group_lists.value(c.group_list_uuid);
-    const EncryptionKey* key = side.keys.value(c.encrypt_uuid);
-    return {
-        {"name", text(c.name)},
-        {"rx_freq", number(c.rx_freq, as_mhz)},
-        {"tx_freq", number(c.tx_freq, as_mhz)},
-        {"mode", enumerated(c.mode)},
-        {"power", enumerated(c.power)},
-        {"scan", enumerated(c.scan)},
-        {"rx_tx", number(c.rx_tx)},
-        {"dmr_time_slot", number(c.dmr_time_slot)},
-        {"dmr_color_code", number(c.dmr_color_code)},
-        {"dmr_mode", number(c.dmr_mode)},
-        {"dmr_monitor", number(c.dmr_monitor)},
-        {"group_list", group_list ? Value{1, group_list->name, {}, as_reference} : number(0, as_reference)},
-        {"contact", contact ? Value{contact->dmr_id, contact->name, {}, as_contact} : number(-1, as_contact)},
-        {"encryption_key", key ? Value{1, key->alias, {}, as_reference} : number(0, as_reference)},
-        {"dmr_busy_lock", number(c.dmr_busy_lock)},
-        {"tot", number(c.timeout())},
-        {"alarm", number(c.alarm)},
-        {"use_radio_id", number(c.use_radio_id, as_bool)},
-        // The record stores the channel's own ID only when it is used.
-        {"dmr_id", number(c.use_radio_id ? 0 : c.dmr_id)},
-        {"rx_ctcss", text(c.rx_ctcss.value_or(QString()), as_text_or_none)},
-        {"tx_ctcss", text(c.tx_ctcss.value_or(QString()), as_text_or_none)},
-        {"scramble", number(c.scramble)},
-        {"analog_modulation", enumerated(c.analog_modulation)},
-        {"bandwidth", number(c.bandwidth)},
-        {"ana_busy_lock", number(c.ana_busy_lock)},
-        {"ctdcs_select", number(c.ctdcs_select)},
-        {"tail_tone", number(c.tail_tone)},
-        {"mute_code", number(c.mute_code)},
-    };
+// A reference field's value: the record it names on its side, or none.
+Value reference(const Side& side, RecordKind target, const QString& uuid) {
+    switch (target) {
+    case RecordKind::CONTACT: {
+        const Contact* contact = side.contacts.value(uuid);
+        return contact ? Value{contact->dmr_id, contact->name, {}, as_contact} : number(-1, as_contact);
+    }
+    case RecordKind::GROUP_LIST: {
+        const GroupList* group_list = side.group_lists.value(uuid);
+        return group_list ? Value{1, group_list->name, {}, as_reference} : number(0, as_reference);
+    }
+    case RecordKind::ENCRYPTION_KEY: {
+        const EncryptionKey* key = side.keys.value(uuid);
+        return key ? Value{1, key->alias, {}, as_reference} : number(0, as_reference);
+    }
+    default: return number(0, as_reference);
+    }
 }
 
 // The fields of a record's field table, compared as the table describes them.
+// Numbers are compared as the record stores them; a reference by the record it
+// names on its side (`side`, needed by tables with references).
 template <typename R>
-Fields table_fields(const std::vector<RecordField<R>>& table, const R& rec) {
+Fields table_fields(const std::vector<RecordField<R>>& table, const R& rec, const Side* side = nullptr) {
     Fields out;
     out.reserve(table.size());
     for (const RecordField<R>& f : table) {
+        if (!f.in_diff) continue;
         switch (f.type) {
         // A text is shown quoted; hex digits bare, "none" when there are none.
         case FieldType::TEXT:
             out.emplace_back(f.name, text(f.get_text(rec), f.codec == FieldCodec::HEX ? as_text_or_none : as_quoted));
             break;
-        case FieldType::NUMBER: out.emplace_back(f.name, number(f.get(rec))); break;
-        case FieldType::OPTION: out.emplace_back(f.name, Value{f.get(rec), {}, {}, as_option, f.option_name}); break;
+        case FieldType::NUMBER: out.emplace_back(f.name, number(f.get_stored(rec))); break;
+        case FieldType::FREQUENCY: out.emplace_back(f.name, number(f.get_stored(rec), as_mhz)); break;
+        case FieldType::OPTION:
+            out.emplace_back(f.name, Value{f.get_stored(rec), {}, {}, as_option, f.option_name});
+            break;
+        case FieldType::BOOL: out.emplace_back(f.name, number(f.get(rec), as_bool)); break;
+        case FieldType::TONE: out.emplace_back(f.name, text((rec.*f.tone).value_or(QString()), as_text_or_none)); break;
+        case FieldType::REFERENCE: out.emplace_back(f.ref_name, reference(*side, f.target, f.get_text(rec))); break;
         }
     }
     return out;
 }
+
+Fields channel_fields(const Side& side, const Channel& c) { return table_fields(channel_field_table(), c, &side); }
 
 Fields contact_fields(const Contact& c) { return table_fields(contact_field_table(), c); }
 

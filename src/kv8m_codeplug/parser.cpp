@@ -57,8 +57,6 @@ AnalogModulation modulation_of(int bits_value) {
     }
 }
 
-ToneText tone_at(const char* rec, int offset) { return decode_subaudio(read_u16(rec, offset)); }
-
 // What keeps stored BCD bytes from reading back as they stand: a digit A-E (the
 // whole ID reads as 0) or a digit F (read as 0). Four 0xFF bytes are an unset ID.
 std::optional<UnreadableId::Problem> bcd_problem(const char* p) {
@@ -268,41 +266,10 @@ std::optional<ParsedChannel> CodeplugParser::parse_channel(int index) const {
         const bool has_name = !all_erased(rec + m::NAME, m::NAME_SIZE);
         if (!has_name && unset(raw_rx) && unset(raw_tx)) return std::nullopt;
 
-        const uint8_t flags = read_u8(rec, m::FLAGS);
-        const uint8_t scramble_color = read_u8(rec, m::SCRAMBLE_COLOR);
-        const uint8_t tot_power = read_u8(rec, m::TOT_POWER);
-        const uint8_t prio_scan = read_u8(rec, m::PRIORITY_SCAN);
-        const uint8_t options = read_u8(rec, m::ANALOG_OPTIONS);
-
         Channel fields;
         fields.position = index + 1;
-        fields.name = decode_fixed_text(rec + m::NAME, m::NAME_SIZE);
-        fields.rx_freq = raw_rx == ERASED_U32 ? 0 : raw_rx;
-        fields.tx_freq = raw_tx == ERASED_U32 ? 0 : raw_tx;
-        fields.mode = bits(flags, m::ANALOG_SHIFT, m::ANALOG_MASK) ? ChannelMode::ANALOG : ChannelMode::DIGITAL;
-        fields.power = bits(tot_power, m::HIGH_POWER_SHIFT, m::HIGH_POWER_MASK) ? PowerLevel::HIGH : PowerLevel::LOW;
-        fields.scan = bits(prio_scan, m::SCAN_REMOVE_SHIFT, m::SCAN_REMOVE_MASK) ? ScanMode::REMOVE : ScanMode::ADD;
-
+        read_record_fields(channel_field_table(), rec, fields);
         ParsedChannel out{Channel::make(std::move(fields))};
-        Channel& ch = out.channel;
-        ch.dmr_monitor = bits(flags, m::MONITOR_SHIFT, m::MONITOR_MASK);
-        ch.dmr_time_slot = bits(flags, m::TIME_SLOT_SHIFT, m::TIME_SLOT_MASK);
-        ch.dmr_mode = bits(flags, m::DMR_MODE_SHIFT, m::DMR_MODE_MASK);
-        ch.use_radio_id = !bits(flags, m::OWN_ID_SHIFT, m::OWN_ID_MASK);
-        ch.rx_tx = bits(flags, m::RX_TX_SHIFT, m::RX_TX_MASK);
-        ch.scramble = bits(scramble_color, m::SCRAMBLE_SHIFT, m::SCRAMBLE_MASK);
-        ch.dmr_color_code = bits(scramble_color, m::COLOR_CODE_SHIFT, m::COLOR_CODE_MASK);
-        ch.tot = bits(tot_power, m::TOT_SHIFT, m::TOT_MASK);
-        ch.tail_tone = bits(prio_scan, m::TAIL_TONE_SHIFT, m::TAIL_TONE_MASK);
-        ch.ana_busy_lock = bits(prio_scan, m::ANA_BUSY_LOCK_SHIFT, m::ANA_BUSY_LOCK_MASK);
-        ch.dmr_busy_lock = bits(prio_scan, m::DMR_BUSY_LOCK_SHIFT, m::DMR_BUSY_LOCK_MASK);
-        ch.ctdcs_select = bits(options, m::CTDCS_SELECT_SHIFT, m::CTDCS_SELECT_MASK);
-        ch.analog_modulation = analog_modulation_from_options(options);
-        ch.bandwidth = bits(options, m::BANDWIDTH_SHIFT, m::BANDWIDTH_MASK);
-        ch.rx_ctcss = tone_at(rec, m::RX_CTCSS);
-        ch.tx_ctcss = tone_at(rec, m::TX_CTCSS);
-        ch.dmr_id = decode_bcd(rec + m::DMR_ID);
-        ch.mute_code = read_u32(rec, m::MUTE_CODE);
 
         const uint16_t contact = read_u16(rec, m::CONTACT);
         out.contact_number = contact == NO_CONTACT ? 0 : contact + 1;

@@ -179,41 +179,9 @@ QByteArray CodeplugSerializer::serialize_channel(const Channel& channel, const I
     QByteArray rec(ch::SIZE, char(EMPTY_BYTE));
     if (channel.is_empty()) return rec;
     char* p = rec.data();
-    const bool digital = channel.mode == ChannelMode::DIGITAL;
-
-    write_u8(p, ch::FLAGS,
-             field(channel.dmr_monitor, ch::MONITOR_SHIFT, ch::MONITOR_MASK) |
-                 field(channel.dmr_time_slot, ch::TIME_SLOT_SHIFT, ch::TIME_SLOT_MASK) |
-                 field(channel.dmr_mode, ch::DMR_MODE_SHIFT, ch::DMR_MODE_MASK) |
-                 field(channel.use_radio_id ? 0 : 1, ch::OWN_ID_SHIFT, ch::OWN_ID_MASK) |
-                 field(channel.rx_tx, ch::RX_TX_SHIFT, ch::RX_TX_MASK) |
-                 field(digital ? 0 : 1, ch::ANALOG_SHIFT, ch::ANALOG_MASK));
-
-    write_u8(p, ch::SCRAMBLE_COLOR,
-             field(channel.scramble, ch::SCRAMBLE_SHIFT, ch::SCRAMBLE_MASK) |
-                 field(channel.dmr_color_code, ch::COLOR_CODE_SHIFT, ch::COLOR_CODE_MASK));
-
-    // Analog channels carry their own time-out when one is set; the record has one field.
-    const int timeout = channel.timeout();
-    write_u8(p, ch::TOT_POWER,
-             field(timeout, ch::TOT_SHIFT, ch::TOT_MASK) |
-                 field(channel.power == PowerLevel::HIGH ? 1 : 0, ch::HIGH_POWER_SHIFT, ch::HIGH_POWER_MASK));
-
-    write_u8(p, ch::PRIORITY_SCAN,
-             field(channel.tail_tone, ch::TAIL_TONE_SHIFT, ch::TAIL_TONE_MASK) |
-                 field(channel.ana_busy_lock, ch::ANA_BUSY_LOCK_SHIFT, ch::ANA_BUSY_LOCK_MASK) |
-                 field(channel.dmr_busy_lock, ch::DMR_BUSY_LOCK_SHIFT, ch::DMR_BUSY_LOCK_MASK) |
-                 field(channel.scan == ScanMode::REMOVE ? 1 : 0, ch::SCAN_REMOVE_SHIFT, ch::SCAN_REMOVE_MASK));
-
-    write_u8(p, ch::ANALOG_OPTIONS,
-             field(channel.ctdcs_select, ch::CTDCS_SELECT_SHIFT, ch::CTDCS_SELECT_MASK) |
-                 field(int(channel.analog_modulation), ch::MODULATION_SHIFT, ch::MODULATION_MASK) |
-                 field(channel.bandwidth, ch::BANDWIDTH_SHIFT, ch::BANDWIDTH_MASK));
-
-    write_u32(p, ch::RX_FREQ, uint32_t(channel.rx_freq));
-    write_u32(p, ch::TX_FREQ, uint32_t(channel.tx_freq));
-    std::memcpy(p + ch::RX_CTCSS, encode_subaudio_bytes(channel.rx_ctcss).constData(), 2);
-    std::memcpy(p + ch::TX_CTCSS, encode_subaudio_bytes(channel.tx_ctcss).constData(), 2);
+    // The bits of the flag bytes that no field holds are written 0.
+    std::memset(p + ch::FLAGS, 0, ch::ANALOG_OPTIONS + 1 - ch::FLAGS);
+    write_record_fields(channel_field_table(), channel, p);
 
     const int contact = channel.contact_uuid.isEmpty() ? 0 : contact_idx_map.value(channel.contact_uuid, 0);
     write_u16(p, ch::CONTACT, contact == 0 ? NO_CONTACT : uint16_t(contact - 1));
@@ -222,10 +190,7 @@ QByteArray CodeplugSerializer::serialize_channel(const Channel& channel, const I
     const int key = channel.encrypt_uuid.isEmpty() ? 0 : encrypt_idx_map.value(channel.encrypt_uuid, 0);
     write_u16(p, ch::ENCRYPT, uint16_t(key));
 
-    encode_bcd(channel.use_radio_id ? 0 : quint64(channel.dmr_id), p + ch::DMR_ID);
-    write_u32(p, ch::MUTE_CODE, uint32_t(channel.mute_code));
     // The reserved pair stays 0xFF.
-    write_fixed_text(p + ch::NAME, channel.name, ch::NAME_SIZE);
     return rec;
 }
 

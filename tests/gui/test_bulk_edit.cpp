@@ -26,7 +26,7 @@
 #include <utility>
 
 using namespace kv8m;
-using F = ChannelField;
+using F = ChannelPanelField;
 
 namespace {
 

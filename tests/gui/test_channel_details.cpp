@@ -6,11 +6,13 @@
 #include "gui/dialogs/options_dialog.h"
 #include "gui/preferences.h"
 #include "kv8m_codeplug/demo_codeplug.h"
+#include "kv8m_codeplug/record_fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -346,3 +348,39 @@ TEST(ChannelTabInWindow, DependentTabsFollowEachOther) {
 }
 
 #include "test_channel_details.moc"
+
+// The panel's field names are places in the channel field table, and every field of
+// the table has its control, labelled from the table.
+TEST(ChannelDetailsPanelFields, NamesArePlacesInTheTableAndEveryFieldHasItsControl) {
+    const std::vector<std::pair<F, const char*>> names = {
+        {F::NAME, "name"}, {F::RX_FREQ, "rx_freq"}, {F::TX_FREQ, "tx_freq"}, {F::MODE, "mode"},
+        {F::POWER, "power"}, {F::SCAN, "scan"}, {F::RX_TX, "rx_tx"}, {F::TIME_SLOT, "dmr_time_slot"},
+        {F::COLOR_CODE, "dmr_color_code"}, {F::DMR_MODE, "dmr_mode"}, {F::DMR_MONITOR, "dmr_monitor"},
+        {F::GROUP_LIST, "group_list_uuid"}, {F::CONTACT, "contact_uuid"}, {F::ENCRYPTION, "encrypt_uuid"},
+        {F::DMR_BUSY_LOCK, "dmr_busy_lock"}, {F::TOT, "tot"}, {F::ALARM, "alarm"}, {F::USE_RADIO_ID, "use_radio_id"},
+        {F::DMR_ID, "dmr_id"}, {F::RX_CTCSS, "rx_ctcss"}, {F::TX_CTCSS, "tx_ctcss"}, {F::SCRAMBLE, "scramble"},
+        {F::MODULATION, "analog_modulation"}, {F::BANDWIDTH, "bandwidth"}, {F::ANA_BUSY_LOCK, "ana_busy_lock"},
+        {F::TOT_ANALOG, "tot_analog"}, {F::CTDCS_SELECT, "ctdcs_select"}, {F::TAIL_TONE, "tail_tone"},
+        {F::MUTE_CODE, "mute_code"},
+    };
+    const std::vector<ChannelField>& table = channel_field_table();
+    for (const auto& [field, name] : names) {
+        ASSERT_LT(size_t(field), table.size());
+        EXPECT_STREQ(table[size_t(field)].name, name);
+    }
+    ChannelDetailsPanel panel;
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table[i].name);
+        QWidget* control = panel.field_control<QWidget>(F(i));
+        ASSERT_NE(control, nullptr);
+        if (auto* check = qobject_cast<QCheckBox*>(control)) {
+            EXPECT_EQ(check->text(), QString::fromUtf8(table[i].label));
+            continue;
+        }
+        // The label in front of the control names it as the table does.
+        bool labelled = false;
+        for (const QLabel* label : panel.findChildren<QLabel*>())
+            if (label->buddy() == control) labelled = label->text() == QString::fromUtf8(table[i].label) + ':';
+        EXPECT_TRUE(labelled);
+    }
+}

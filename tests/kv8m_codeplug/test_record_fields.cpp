@@ -1,3 +1,4 @@
+#include "kv8m_codeplug/channel_csv.h"
 #include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
 
@@ -27,10 +28,16 @@ void expect_sound_table(const std::vector<RecordField<R>>& table, int record_siz
             EXPECT_EQ(taken[size_t(i)] & byte_bits, 0) << "byte " << i;
             taken[size_t(i)] |= byte_bits;
         }
-        EXPECT_EQ(f.type == FieldType::TEXT, f.text != nullptr);
+        EXPECT_EQ(f.type == FieldType::TEXT || f.type == FieldType::REFERENCE, f.text != nullptr);
+        EXPECT_EQ(f.type == FieldType::TONE, f.tone != nullptr);
+        EXPECT_EQ(f.type == FieldType::TONE, f.codec == FieldCodec::TONE);
+        EXPECT_EQ(f.type == FieldType::REFERENCE, f.ref_name != nullptr);
         EXPECT_EQ(f.type == FieldType::OPTION, f.option_name != nullptr && f.parse_option != nullptr);
-        if (f.type != FieldType::TEXT) {
+        if (f.type != FieldType::TEXT && f.type != FieldType::TONE && f.type != FieldType::REFERENCE) {
             EXPECT_TRUE(f.get && f.set);
+        }
+        if (f.type == FieldType::REFERENCE) {
+            EXPECT_EQ(f.codec, FieldCodec::NONE);  // the kind reads and writes the slot numbers
         }
         if (f.type == FieldType::NUMBER) {
             EXPECT_LE(f.min, f.max);
@@ -45,6 +52,7 @@ TEST(RecordFieldTables, FieldsLieInsideTheRecordAndNeverOverlap) {
     expect_sound_table(encryption_key_field_table(), key_map::SIZE);
     expect_sound_table(group_list_field_table(), group_list_map::CONTACTS);  // the references follow
     expect_sound_table(zone_field_table(), zone_map::CHANNELS);
+    expect_sound_table(channel_field_table(), channel_map::SIZE);
 }
 
 // A record read from its bytes and written again over erased bytes gives the same bytes.
@@ -60,4 +68,13 @@ TEST(RecordFieldTables, ContactFieldsReadWhatTheyWrite) {
     EXPECT_EQ(back.name, c.name);
     EXPECT_EQ(back.contact_type, c.contact_type);
     EXPECT_EQ(back.dmr_id, c.dmr_id);
+}
+
+// Every channel field with a CSV header has its column, once.
+TEST(RecordFieldTables, ChannelCsvHeadersAreColumns) {
+    for (const ChannelField& f : channel_field_table()) {
+        if (!f.csv_header) continue;
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(CHANNEL_CSV_HEADERS().count(QLatin1String(f.csv_header)), 1);
+    }
 }

@@ -27,7 +27,7 @@ namespace kv8m {
 
 namespace {
 
-using F = ChannelField;
+using F = ChannelPanelField;
 
 enum class Section { BASIC, DMR, ANALOG };
 enum class Kind {
@@ -250,12 +250,12 @@ void set_value(Channel& c, F field, const QVariant& v) {
 
 }  // namespace
 
-QString channel_field_label(ChannelField field) {
+QString channel_field_label(ChannelPanelField field) {
     const FieldSpec* spec = spec_of(field);
     return spec ? QString::fromLatin1(spec->label) : QString();
 }
 
-bool channel_field_applies(ChannelField field, bool digital) {
+bool channel_field_applies(ChannelPanelField field, bool digital) {
     const FieldSpec* spec = spec_of(field);
     if (!spec) return false;
     switch (spec->section) {
@@ -420,7 +420,7 @@ ChannelBulkEditDialog::ChannelBulkEditDialog(QWidget* parent, const Codeplug& co
     _update_summary();
 }
 
-void ChannelBulkEditDialog::_mark_changed(ChannelField field) {
+void ChannelBulkEditDialog::_mark_changed(ChannelPanelField field) {
     FieldControl& control = _fields[int(field)];
     if (control.combo) {
         control.changed = control.combo->currentIndex() != control.combo->property("kv8m_initial").toInt() &&
@@ -453,17 +453,17 @@ void ChannelBulkEditDialog::_update_summary() {
                                         : QStringLiteral("To apply: %1.").arg(changed.join(QStringLiteral(", "))));
 }
 
-QString ChannelBulkEditDialog::field_text(ChannelField field) const {
+QString ChannelBulkEditDialog::field_text(ChannelPanelField field) const {
     const FieldControl control = _fields.value(int(field));
     if (control.combo) return control.combo->currentText();
     if (control.edit) return control.edit->text();
     return {};
 }
 
-bool ChannelBulkEditDialog::is_mixed(ChannelField field) const { return _fields.value(int(field)).mixed; }
-bool ChannelBulkEditDialog::is_changed(ChannelField field) const { return _fields.value(int(field)).changed; }
+bool ChannelBulkEditDialog::is_mixed(ChannelPanelField field) const { return _fields.value(int(field)).mixed; }
+bool ChannelBulkEditDialog::is_changed(ChannelPanelField field) const { return _fields.value(int(field)).changed; }
 
-void ChannelBulkEditDialog::set_field_text(ChannelField field, const QString& text) {
+void ChannelBulkEditDialog::set_field_text(ChannelPanelField field, const QString& text) {
     const FieldControl control = _fields.value(int(field));
     if (control.combo) {
         const int index = control.combo->findText(text);

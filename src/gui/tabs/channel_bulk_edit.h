@@ -23,7 +23,7 @@ class QLineEdit;
 // sets). A value that does not fit a channel refuses the whole edit.
 namespace kv8m {
 
-using ChannelField = ChannelDetailsPanel::Field;
+using ChannelPanelField = ChannelDetailsPanel::Field;
 
 // What the form holds for a field: a value of the field's kind (text for names and
 // tones, an option's stored number, a uuid, a number of frequency units, a bool), or
@@ -45,9 +45,9 @@ struct ChannelBulkEditResult {
 ChannelBulkEditResult apply_channel_values(const std::vector<ChannelPtr>& channels, const ChannelFieldValues& values);
 
 // The label of a field in the forms ("Color Code").
-QString channel_field_label(ChannelField field);
+QString channel_field_label(ChannelPanelField field);
 // Whether a field applies to a channel of that mode.
-bool channel_field_applies(ChannelField field, bool digital);
+bool channel_field_applies(ChannelPanelField field, bool digital);
 
 class ChannelBulkEditDialog : public QDialog {
     Q_OBJECT
@@ -57,12 +57,12 @@ public:
     ChannelBulkEditDialog(QWidget* parent, const Codeplug& codeplug, const std::vector<ChannelPtr>& channels);
 
     // The field as shown: a list's entry, a text field's text ("" while mixed).
-    QString field_text(ChannelField field) const;
-    bool is_mixed(ChannelField field) const;
-    bool is_changed(ChannelField field) const;
+    QString field_text(ChannelPanelField field) const;
+    bool is_mixed(ChannelPanelField field) const;
+    bool is_changed(ChannelPanelField field) const;
     // Sets a field as the user does: a list picks the entry with that text, a text
     // field takes the text. The field counts as changed.
-    void set_field_text(ChannelField field, const QString& text);
+    void set_field_text(ChannelPanelField field, const QString& text);
     // The changed fields and their values.
     ChannelFieldValues values() const;
 
@@ -74,7 +74,7 @@ private:
         bool mixed = false;
         bool changed = false;
     };
-    void _mark_changed(ChannelField field);
+    void _mark_changed(ChannelPanelField field);
     void _update_summary();
 
     QHash<int, FieldControl> _fields;

@@ -9,6 +9,7 @@
 #include "gui/theme.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/frequency.h"
+#include "kv8m_codeplug/record_fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -24,6 +26,8 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -57,6 +61,61 @@ QDoubleSpinBox* make_freq_spin(QWidget* parent) {
     spin->setSingleStep(0.0125);
     spin->setAccelerated(true);
     return spin;
+}
+
+// The texts of the enumerations the panel lists by name, each with its value. A
+// text no entry has gives `other` (the lists hold no such text; a cleared one may).
+struct EnumChoices {
+    QList<std::pair<QString, qint64>> entries;
+    qint64 other;
+};
+const EnumChoices* enum_choices(const ChannelField& f) {
+    static const EnumChoices mode{{{"Analog", qint64(ChannelMode::ANALOG)}, {"Digital", qint64(ChannelMode::DIGITAL)}},
+                                  qint64(ChannelMode::ANALOG)};
+    static const EnumChoices power{{{"High", qint64(PowerLevel::HIGH)}, {"Low", qint64(PowerLevel::LOW)}},
+                                   qint64(PowerLevel::LOW)};
+    static const EnumChoices scan{{{"Add", qint64(ScanMode::ADD)}, {"Remove", qint64(ScanMode::REMOVE)}},
+                                  qint64(ScanMode::REMOVE)};
+    const auto is = [&f](ChannelDetailsPanel::Field field) { return &f == &channel_field_table()[size_t(field)]; };
+    if (is(ChannelDetailsPanel::Field::MODE)) return &mode;
+    if (is(ChannelDetailsPanel::Field::POWER)) return &power;
+    if (is(ChannelDetailsPanel::Field::SCAN)) return &scan;
+    return nullptr;
+}
+
+// A value no entry has shows as `other`.
+QString enum_text(const EnumChoices& choices, qint64 value) {
+    for (const auto& [text, v] : choices.entries)
+        if (v == value) return text;
+    return value == choices.other ? QString() : enum_text(choices, choices.other);
+}
+
+qint64 enum_value(const EnumChoices& choices, const QString& text) {
+    for (const auto& [t, v] : choices.entries)
+        if (t == text) return v;
+    return choices.other;
+}
+
+// Where a field's label and control sit in its group: row, pair (left or right) and
+// how many pairs wide. Fields not listed follow the listed ones of their group, two
+// to a row. The controls are made in this order, which is the order Tab takes.
+struct Place {
+    ChannelDetailsPanel::Field field;
+    int row, pair, span = 1;
+};
+const std::vector<Place>& places() {
+    using F = ChannelDetailsPanel::Field;
+    static const std::vector<Place> list = {
+        {F::NAME, 0, 0},          {F::RX_FREQ, 1, 0},       {F::TX_FREQ, 1, 1},       {F::MODE, 0, 1},
+        {F::POWER, 2, 0},         {F::SCAN, 2, 1},          {F::RX_TX, 3, 0},         {F::TIME_SLOT, 0, 0},
+        {F::COLOR_CODE, 0, 1},    {F::DMR_MODE, 1, 1},      {F::DMR_MONITOR, 1, 0},   {F::CONTACT, 2, 0, 2},
+        {F::GROUP_LIST, 3, 0, 2}, {F::ENCRYPTION, 4, 0, 2}, {F::DMR_BUSY_LOCK, 5, 0}, {F::TOT, 5, 1},
+        {F::ALARM, 6, 0},         {F::DMR_ID, 6, 1},        {F::USE_RADIO_ID, 7, 1},  {F::RX_CTCSS, 0, 0},
+        {F::TX_CTCSS, 0, 1},      {F::SCRAMBLE, 1, 0},      {F::MODULATION, 1, 1},    {F::BANDWIDTH, 2, 0},
+        {F::ANA_BUSY_LOCK, 2, 1}, {F::TOT_ANALOG, 3, 0},    {F::CTDCS_SELECT, 3, 1},  {F::TAIL_TONE, 4, 0},
+        {F::MUTE_CODE, 4, 1},
+    };
+    return list;
 }
 
 }  // namespace
@@ -127,94 +186,120 @@ ChannelDetailsPanel::ChannelDetailsPanel(QWidget* parent) : QScrollArea(parent) 
         return combo;
     };
 
-    // Basic settings.
     auto [basic, basic_grid] = make_group("Basic Settings");
     basic_group = basic;
-    name_edit = new QLineEdit(basic);
+    auto [dmr, dmr_grid] = make_group("Digital (DMR) Settings");
+    dmr_group = dmr;
+    auto [analog, analog_grid] = make_group("Analog (FM) Settings");
+    analog_group = analog;
+    const auto group_of = [&, basic_grid = basic_grid, dmr_grid = dmr_grid, analog_grid = analog_grid](
+                              const ChannelField& f) -> std::pair<QGroupBox*, QGridLayout*> {
+        switch (f.scope) {
+            case FieldScope::DIGITAL: return {dmr_group, dmr_grid};
+            case FieldScope::ANALOG: return {analog_group, analog_grid};
+            case FieldScope::ALL: break;
+        }
+        return {basic_group, basic_grid};
+    };
+
+    // A control for each field of the table, of the kind its value needs.
+    const std::vector<ChannelField>& table = channel_field_table();
+    const auto make_control = [&](const ChannelField& f, QWidget* parent) -> QWidget* {
+        switch (f.type) {
+            case FieldType::TEXT: {
+                auto* edit = new QLineEdit(parent);
+                edit->setMaxLength(f.width);
+                return edit;
+            }
+            case FieldType::FREQUENCY: return make_freq_spin(parent);
+            case FieldType::BOOL: return new QCheckBox(QString::fromUtf8(f.label), parent);
+            case FieldType::TONE: {
+                QComboBox* combo = texts_combo(parent, CTCSS_DCS_VALUES());
+                make_searchable(combo);
+                return combo;
+            }
+            case FieldType::REFERENCE: return new QComboBox(parent);
+            case FieldType::OPTION:
+            case FieldType::NUMBER: break;
+        }
+        if (f.options) {
+            QComboBox* combo = combo_of(parent, f.options());
+            if (f.options == TOT_VALUES) make_searchable(combo);  // long lists take typed text
+            return combo;
+        }
+        if (const EnumChoices* choices = enum_choices(f)) {
+            QStringList texts;
+            for (const auto& entry : choices->entries) texts << entry.first;
+            return texts_combo(parent, texts);
+        }
+        auto* spin = new QSpinBox(parent);
+        spin->setRange(int(std::max<qint64>(f.min, INT_MIN)), int(std::min<qint64>(f.max, INT_MAX)));
+        return spin;
+    };
+    _controls.assign(table.size(), nullptr);
+    std::vector<Place> order = places();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (std::none_of(order.begin(), order.end(), [i](const Place& p) { return size_t(p.field) == i; }))
+            order.push_back({Field(i), -1, 0});
+    // Fields no place is listed for go below the listed ones (and the zones line), two a row.
+    QHash<QGridLayout*, int> rows_used, free_slots;
+    for (const Place& p : places()) {
+        int& used = rows_used[group_of(table[size_t(p.field)]).second];
+        used = std::max(used, p.row + 1);
+    }
+    rows_used[basic_grid] = std::max(rows_used.value(basic_grid), 5);
+    for (const Place& p : order) {
+        const ChannelField& f = table[size_t(p.field)];
+        const auto [group, grid] = group_of(f);
+        QWidget* control = nullptr;
+        // Fields with controls of their own.
+        switch (p.field) {
+            case Field::TIME_SLOT: control = time_slot_combo = texts_combo(group, {"Slot 1", "Slot 2"}); break;
+            case Field::MUTE_CODE:
+                control = mute_code_edit = new QLineEdit(group);
+                mute_code_edit->setMaxLength(8);
+                mute_code_edit->setPlaceholderText("00000000");
+                mute_code_edit->setValidator(
+                    new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,8}"), mute_code_edit));
+                break;
+            default: control = make_control(f, group);
+        }
+        _controls[size_t(p.field)] = control;
+        int row = p.row, pair = p.pair;
+        if (row < 0) {
+            int& k = free_slots[grid];
+            row = rows_used.value(grid) + k / 2;
+            pair = k % 2;
+            ++k;
+        }
+        place(grid, row, pair, f.type == FieldType::BOOL ? QString() : QString::fromUtf8(f.label) + ':', control,
+              p.span);
+    }
+    const auto control_at = [this](Field field) { return _controls[size_t(field)]; };
+    name_edit = qobject_cast<QLineEdit*>(control_at(Field::NAME));
     name_edit->setMaxLength(ChannelTableWidget::NAME_MAX_LENGTH);
     watch_text_field(name_edit, ChannelTableWidget::NAME_MAX_LENGTH);
-    rx_freq_spin = make_freq_spin(basic);
-    tx_freq_spin = make_freq_spin(basic);
-    mode_combo = texts_combo(basic, {"Analog", "Digital"});
-    power_combo = texts_combo(basic, {"High", "Low"});
-    scan_combo = texts_combo(basic, {"Add", "Remove"});
-    rx_tx_combo = combo_of(basic, RX_TX_VALUES());
-    place(basic_grid, 0, 0, "Name:", name_edit);
-    place(basic_grid, 0, 1, "Mode:", mode_combo);
-    place(basic_grid, 1, 0, "RX Frequency:", rx_freq_spin);
-    place(basic_grid, 1, 1, "TX Frequency:", tx_freq_spin);
-    place(basic_grid, 2, 0, "Power:", power_combo);
-    place(basic_grid, 2, 1, "Scan:", scan_combo);
-    place(basic_grid, 3, 0, "RX/TX Permission:", rx_tx_combo);
+    rx_freq_spin = qobject_cast<QDoubleSpinBox*>(control_at(Field::RX_FREQ));
+    tx_freq_spin = qobject_cast<QDoubleSpinBox*>(control_at(Field::TX_FREQ));
+    mode_combo = qobject_cast<QComboBox*>(control_at(Field::MODE));
+    power_combo = qobject_cast<QComboBox*>(control_at(Field::POWER));
+    scan_combo = qobject_cast<QComboBox*>(control_at(Field::SCAN));
+    contact_combo = qobject_cast<QComboBox*>(control_at(Field::CONTACT));
+    group_list_combo = qobject_cast<QComboBox*>(control_at(Field::GROUP_LIST));
+    encryption_combo = qobject_cast<QComboBox*>(control_at(Field::ENCRYPTION));
+    tot_combo = qobject_cast<QComboBox*>(control_at(Field::TOT));
+    alarm_combo = qobject_cast<QComboBox*>(control_at(Field::ALARM));
+    dmr_id_spin = qobject_cast<QSpinBox*>(control_at(Field::DMR_ID));
+    use_radio_id_check = qobject_cast<QCheckBox*>(control_at(Field::USE_RADIO_ID));
+    modulation_combo = qobject_cast<QComboBox*>(control_at(Field::MODULATION));
+    tot_analog_combo = qobject_cast<QComboBox*>(control_at(Field::TOT_ANALOG));
+    // The channel record has no alarm bit; only files of the older layout carry one.
+    alarm_combo->setEnabled(false);
+    alarm_combo->setToolTip("The codeplug does not store this value: a change here would be lost on save.");
     zones_label = new QLabel(basic);
     zones_label->setWordWrap(true);
     zones_label->setToolTip("The zones that hold this channel (Show Where Used in the table's menu goes to them)");
     basic_grid->addWidget(zones_label, 4, 0, 1, 4);
-
-    // DMR settings.
-    auto [dmr, dmr_grid] = make_group("Digital (DMR) Settings");
-    dmr_group = dmr;
-    time_slot_combo = texts_combo(dmr, {"Slot 1", "Slot 2"});
-    color_code_spin = new QSpinBox(dmr);
-    color_code_spin->setRange(0, 15);
-    dmr_mode_combo = combo_of(dmr, DMR_MODE_VALUES());
-    dmr_monitor_combo = combo_of(dmr, DMR_MONITOR_VALUES());
-    contact_combo = new QComboBox(dmr);
-    group_list_combo = new QComboBox(dmr);
-    encryption_combo = new QComboBox(dmr);
-    dmr_busy_lock_combo = combo_of(dmr, TX_PRIORITY_VALUES());
-    tot_combo = combo_of(dmr, TOT_VALUES());
-    make_searchable(tot_combo);
-    alarm_combo = combo_of(dmr, ALARM_VALUES());
-    // The channel record has no alarm bit; only files of the older layout carry one.
-    alarm_combo->setEnabled(false);
-    alarm_combo->setToolTip("The codeplug does not store this value: a change here would be lost on save.");
-    dmr_id_spin = new QSpinBox(dmr);
-    dmr_id_spin->setRange(0, 16777215);
-    use_radio_id_check = new QCheckBox("Use Radio DMR ID", dmr);
-    place(dmr_grid, 0, 0, "Time Slot:", time_slot_combo);
-    place(dmr_grid, 0, 1, "Color Code:", color_code_spin);
-    place(dmr_grid, 1, 0, "Monitor (Promiscuous):", dmr_monitor_combo);
-    place(dmr_grid, 1, 1, "DCDM:", dmr_mode_combo);
-    place(dmr_grid, 2, 0, "Contact:", contact_combo, 2);
-    place(dmr_grid, 3, 0, "Group List:", group_list_combo, 2);
-    place(dmr_grid, 4, 0, "Encryption:", encryption_combo, 2);
-    place(dmr_grid, 5, 0, "TX Priority:", dmr_busy_lock_combo);
-    place(dmr_grid, 5, 1, "Timeout (TOT):", tot_combo);
-    place(dmr_grid, 6, 0, "Alarm:", alarm_combo);
-    place(dmr_grid, 6, 1, "DMR ID:", dmr_id_spin);
-    place(dmr_grid, 7, 1, QString(), use_radio_id_check);
-
-    // Analog settings.
-    auto [analog, analog_grid] = make_group("Analog (FM) Settings");
-    analog_group = analog;
-    rx_ctcss_combo = texts_combo(analog, CTCSS_DCS_VALUES());
-    make_searchable(rx_ctcss_combo);
-    tx_ctcss_combo = texts_combo(analog, CTCSS_DCS_VALUES());
-    make_searchable(tx_ctcss_combo);
-    scramble_combo = combo_of(analog, SCRAMBLER_VALUES());
-    modulation_combo = combo_of(analog, ANALOG_MODULATION_VALUES());
-    bandwidth_combo = combo_of(analog, BANDWIDTH_VALUES());
-    ana_busy_lock_combo = combo_of(analog, TX_PRIORITY_VALUES());
-    tot_analog_combo = combo_of(analog, TOT_VALUES());
-    make_searchable(tot_analog_combo);
-    ctdcs_select_combo = combo_of(analog, CTDCS_SELECT_VALUES());
-    tail_tone_combo = combo_of(analog, TAIL_TONE_VALUES());
-    mute_code_edit = new QLineEdit(analog);
-    mute_code_edit->setMaxLength(8);
-    mute_code_edit->setPlaceholderText("00000000");
-    mute_code_edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,8}"), mute_code_edit));
-    place(analog_grid, 0, 0, "RX CTCSS/DCS:", rx_ctcss_combo);
-    place(analog_grid, 0, 1, "TX CTCSS/DCS:", tx_ctcss_combo);
-    place(analog_grid, 1, 0, "Scrambler:", scramble_combo);
-    place(analog_grid, 1, 1, "Modulation:", modulation_combo);
-    place(analog_grid, 2, 0, "Bandwidth:", bandwidth_combo);
-    place(analog_grid, 2, 1, "TX Priority:", ana_busy_lock_combo);
-    place(analog_grid, 3, 0, "TOT:", tot_analog_combo);
-    place(analog_grid, 3, 1, "CT/DCS Select:", ctdcs_select_combo);
-    place(analog_grid, 4, 0, "Tail Tone:", tail_tone_combo);
-    place(analog_grid, 4, 1, "Mute Code:", mute_code_edit);
 
     // Label columns as wide in every group as their widest label.
     for (int column : {0, 2}) {
@@ -248,32 +333,29 @@ ChannelDetailsPanel::ChannelDetailsPanel(QWidget* parent) : QScrollArea(parent) 
     // Every control writes the whole panel; the four with rules of their own first
     // apply them.
     auto report = [this](QObject* control) { return [this, control] { emit edited(control); }; };
-    connect(name_edit, &QLineEdit::textChanged, this, report(name_edit));
     connect(rx_freq_spin, &QDoubleSpinBox::valueChanged, this, &ChannelDetailsPanel::_on_rx_freq_changed);
     connect(tx_freq_spin, &QDoubleSpinBox::valueChanged, this, &ChannelDetailsPanel::_on_tx_freq_changed);
     connect(mode_combo, &QComboBox::currentIndexChanged, this, &ChannelDetailsPanel::_on_mode_changed);
     connect(use_radio_id_check, &QCheckBox::toggled, this, &ChannelDetailsPanel::_on_use_radio_id_changed);
-    connect(color_code_spin, &QSpinBox::valueChanged, this, report(color_code_spin));
-    connect(dmr_id_spin, &QSpinBox::valueChanged, this, report(dmr_id_spin));
-    connect(mute_code_edit, &QLineEdit::textChanged, this, report(mute_code_edit));
-    for (QComboBox* combo :
-         {power_combo, scan_combo, rx_tx_combo, time_slot_combo, dmr_mode_combo, dmr_monitor_combo, contact_combo,
-          group_list_combo, encryption_combo, dmr_busy_lock_combo, tot_combo, alarm_combo, rx_ctcss_combo,
-          tx_ctcss_combo, scramble_combo, modulation_combo, bandwidth_combo, ana_busy_lock_combo, tot_analog_combo,
-          ctdcs_select_combo, tail_tone_combo})
-        connect(combo, &QComboBox::currentIndexChanged, this, report(combo));
+    for (QWidget* control : _controls) {
+        if (control == rx_freq_spin || control == tx_freq_spin || control == mode_combo || control == use_radio_id_check)
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            connect(edit, &QLineEdit::textChanged, this, report(edit));
+        else if (auto* spin = qobject_cast<QSpinBox*>(control))
+            connect(spin, &QSpinBox::valueChanged, this, report(spin));
+        else if (auto* combo = qobject_cast<QComboBox*>(control))
+            connect(combo, &QComboBox::currentIndexChanged, this, report(combo));
+        else if (auto* check = qobject_cast<QCheckBox*>(control))
+            connect(check, &QCheckBox::toggled, this, report(check));
+        else if (auto* freq = qobject_cast<QDoubleSpinBox*>(control))
+            connect(freq, &QDoubleSpinBox::valueChanged, this, report(freq));
+    }
 
     set_enabled(false);
 }
 
-QList<QWidget*> ChannelDetailsPanel::_detail_controls() const {
-    return {name_edit,          rx_freq_spin,       tx_freq_spin,      mode_combo,          power_combo,
-            scan_combo,         rx_tx_combo,        time_slot_combo,   color_code_spin,     dmr_mode_combo,
-            dmr_monitor_combo,  contact_combo,      group_list_combo,  encryption_combo,    dmr_busy_lock_combo,
-            tot_combo,          alarm_combo,        dmr_id_spin,       use_radio_id_check,  rx_ctcss_combo,
-            tx_ctcss_combo,     scramble_combo,     modulation_combo,  bandwidth_combo,     ana_busy_lock_combo,
-            tot_analog_combo,   ctdcs_select_combo, tail_tone_combo,   mute_code_edit};
-}
+QList<QWidget*> ChannelDetailsPanel::_detail_controls() const { return QList<QWidget*>(_controls.begin(), _controls.end()); }
 
 QString ChannelDetailsPanel::field_text(Field field) const {
     QWidget* control = _detail_controls().at(static_cast<int>(field));
@@ -422,43 +504,43 @@ void ChannelDetailsPanel::load(const Channel& channel) {
     std::vector<std::unique_ptr<QSignalBlocker>> blockers;
     for (QWidget* control : _detail_controls()) blockers.push_back(std::make_unique<QSignalBlocker>(control));
 
-    name_edit->setText(channel.name);
-    remark_text_field(name_edit);
-    rx_freq_spin->setValue(ChannelTableWidget::_freq_to_mhz(channel.rx_freq));
-    tx_freq_spin->setValue(ChannelTableWidget::_freq_to_mhz(channel.tx_freq));
-    mode_combo->setCurrentText(channel.is_digital() ? "Digital" : "Analog");
-    power_combo->setCurrentText(channel.power == PowerLevel::HIGH ? "High" : "Low");
-    scan_combo->setCurrentText(channel.scan == ScanMode::ADD ? "Add" : "Remove");
-    _select_data(rx_tx_combo, channel.rx_tx);
-
-    if (channel.dmr_time_slot == 0 || channel.dmr_time_slot == 1) time_slot_combo->setCurrentIndex(channel.dmr_time_slot);
-    color_code_spin->setValue(channel.dmr_color_code);
-    _select_data(dmr_mode_combo, channel.dmr_mode);
-    _select_data(dmr_monitor_combo, channel.dmr_monitor);
-    for (auto [combo, uuid] : {std::pair{contact_combo, channel.contact_uuid},
-                               std::pair{group_list_combo, channel.group_list_uuid},
-                               std::pair{encryption_combo, channel.encrypt_uuid}}) {
-        // A reference to a record that is gone shows as "None".
-        const int index = uuid.isEmpty() ? 0 : combo->findData(uuid);
-        combo->setCurrentIndex(index >= 0 ? index : 0);
+    const std::vector<ChannelField>& table = channel_field_table();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const ChannelField& f = table[i];
+        QWidget* control = _controls[i];
+        if (control == time_slot_combo) {
+            if (channel.dmr_time_slot == 0 || channel.dmr_time_slot == 1)
+                time_slot_combo->setCurrentIndex(channel.dmr_time_slot);
+        } else if (control == mute_code_edit) {
+            mute_code_edit->setText(
+                QStringLiteral("%1").arg(channel.mute_code & 0xFFFFFFFF, 8, 16, QChar('0')).toUpper());
+        } else if (control == tot_analog_combo) {
+            _select_data(tot_analog_combo, channel.analog_timeout());
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            edit->setText(f.get_text(channel));
+        } else if (auto* freq = qobject_cast<QDoubleSpinBox*>(control)) {
+            freq->setValue(ChannelTableWidget::_freq_to_mhz(f.get(channel)));
+        } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+            spin->setValue(int(f.get(channel)));
+        } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+            check->setChecked(f.get(channel) != 0);
+        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            if (f.type == FieldType::TONE) {
+                _show_tone(combo, channel.*f.tone);
+            } else if (f.type == FieldType::REFERENCE) {
+                // A reference to a record that is gone shows as "None".
+                const QString uuid = f.get_text(channel);
+                const int index = uuid.isEmpty() ? 0 : combo->findData(uuid);
+                combo->setCurrentIndex(index >= 0 ? index : 0);
+            } else if (const EnumChoices* choices = f.options ? nullptr : enum_choices(f)) {
+                combo->setCurrentText(enum_text(*choices, f.get(channel)));
+            } else {
+                _select_data(combo, int(f.get(channel)));
+            }
+        }
     }
-    _select_data(dmr_busy_lock_combo, channel.dmr_busy_lock);
-    _select_data(tot_combo, channel.tot);
-    _select_data(alarm_combo, channel.alarm);
-    dmr_id_spin->setValue(int(channel.dmr_id));
-    use_radio_id_check->setChecked(channel.use_radio_id);
+    remark_text_field(name_edit);
     dmr_id_spin->setEnabled(!channel.use_radio_id);
-
-    _show_tone(rx_ctcss_combo, channel.rx_ctcss);
-    _show_tone(tx_ctcss_combo, channel.tx_ctcss);
-    _select_data(scramble_combo, channel.scramble);
-    _select_data(modulation_combo, int(channel.analog_modulation));
-    _select_data(bandwidth_combo, channel.bandwidth);
-    _select_data(ana_busy_lock_combo, channel.ana_busy_lock);
-    _select_data(tot_analog_combo, channel.analog_timeout());
-    _select_data(ctdcs_select_combo, channel.ctdcs_select);
-    _select_data(tail_tone_combo, channel.tail_tone);
-    mute_code_edit->setText(QStringLiteral("%1").arg(channel.mute_code & 0xFFFFFFFF, 8, 16, QChar('0')).toUpper());
 
     // Editable lists show the chosen entry's text, not what was last typed.
     for (QComboBox* combo : {tot_combo, tot_analog_combo}) combo->setEditText(combo->itemText(combo->currentIndex()));
@@ -481,46 +563,49 @@ void ChannelDetailsPanel::load(const Channel& channel) {
 // ---- writing -------------------------------------------------------------------------
 
 void ChannelDetailsPanel::write(Channel& channel) const {
-    channel.name = fit_encoded_text(name_edit->text(), ChannelTableWidget::NAME_MAX_LENGTH);
-    channel.rx_freq = ChannelTableWidget::_mhz_to_freq(rx_freq_spin->value());
-    channel.tx_freq = ChannelTableWidget::_mhz_to_freq(tx_freq_spin->value());
-    channel.mode = mode_combo->currentText() == "Digital" ? ChannelMode::DIGITAL : ChannelMode::ANALOG;
-    channel.power = power_combo->currentText() == "High" ? PowerLevel::HIGH : PowerLevel::LOW;
-    channel.scan = scan_combo->currentText() == "Add" ? ScanMode::ADD : ScanMode::REMOVE;
-    channel.rx_tx = rx_tx_combo->currentData().toInt();
-
-    channel.dmr_time_slot = std::max(time_slot_combo->currentIndex(), 0);
-    channel.dmr_color_code = color_code_spin->value();
-    channel.dmr_mode = dmr_mode_combo->currentData().toInt();
-    channel.dmr_monitor = dmr_monitor_combo->currentData().toInt();
-    channel.contact_uuid = contact_combo->currentData().toString();
-    channel.group_list_uuid = group_list_combo->currentData().toString();
-    channel.encrypt_uuid = encryption_combo->currentData().toString();
-    channel.dmr_busy_lock = dmr_busy_lock_combo->currentData().toInt();
-    // The record holds one time-out: a digital channel's comes from the DMR list, an
-    // analog channel's from the analog one (see below); the hidden list leaves it be.
-    if (channel.is_digital()) channel.tot = tot_combo->itemData(tot_combo->currentIndex()).toInt();
-    channel.alarm = alarm_combo->currentData().toInt();
-    channel.dmr_id = dmr_id_spin->value();
-    channel.use_radio_id = use_radio_id_check->isChecked();
-
-    channel.rx_ctcss = _tone_from_combo(rx_ctcss_combo);
-    channel.tx_ctcss = _tone_from_combo(tx_ctcss_combo);
-    channel.scramble = scramble_combo->currentData().toInt();
-    channel.analog_modulation = AnalogModulation::FM;
-    if (modulation_combo->currentIndex() >= 0) {
-        const int number = modulation_combo->currentData().toInt();
-        if (number >= 0 && number <= int(AnalogModulation::SSB)) channel.analog_modulation = AnalogModulation(number);
+    const std::vector<ChannelField>& table = channel_field_table();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const ChannelField& f = table[i];
+        QWidget* control = _controls[i];
+        if (control == name_edit) {
+            channel.name = fit_encoded_text(name_edit->text(), ChannelTableWidget::NAME_MAX_LENGTH);
+        } else if (control == time_slot_combo) {
+            channel.dmr_time_slot = std::max(time_slot_combo->currentIndex(), 0);
+        } else if (control == tot_combo) {
+            // The record holds one time-out: a digital channel's comes from the DMR list, an
+            // analog channel's from the analog one (below); the hidden list leaves it be.
+            if (channel.is_digital()) channel.tot = tot_combo->itemData(tot_combo->currentIndex()).toInt();
+        } else if (control == tot_analog_combo) {
+            const int shown_timeout = tot_analog_combo->itemData(tot_analog_combo->currentIndex()).toInt();
+            if (channel.is_analog() && shown_timeout != channel.analog_timeout())
+                channel.set_analog_timeout(shown_timeout);
+        } else if (control == modulation_combo) {
+            channel.analog_modulation = AnalogModulation::FM;
+            if (modulation_combo->currentIndex() >= 0) {
+                const int number = modulation_combo->currentData().toInt();
+                if (number >= 0 && number <= int(AnalogModulation::SSB))
+                    channel.analog_modulation = AnalogModulation(number);
+            }
+        } else if (control == mute_code_edit) {
+            bool ok = false;
+            const qint64 mute = mute_code_edit->text().toLongLong(&ok, 16);
+            channel.mute_code = ok ? mute : 0;
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            f.set_text(channel, fit_encoded_text(edit->text(), f.width));
+        } else if (auto* freq = qobject_cast<QDoubleSpinBox*>(control)) {
+            f.set(channel, ChannelTableWidget::_mhz_to_freq(freq->value()));
+        } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+            f.set(channel, spin->value());
+        } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+            f.set(channel, check->isChecked());
+        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            if (f.type == FieldType::TONE) channel.*f.tone = _tone_from_combo(combo);
+            else if (f.type == FieldType::REFERENCE) f.set_text(channel, combo->currentData().toString());
+            else if (const EnumChoices* choices = f.options ? nullptr : enum_choices(f))
+                f.set(channel, enum_value(*choices, combo->currentText()));
+            else f.set(channel, combo->currentData().toInt());
+        }
     }
-    channel.bandwidth = bandwidth_combo->currentData().toInt();
-    channel.ana_busy_lock = ana_busy_lock_combo->currentData().toInt();
-    const int shown_timeout = tot_analog_combo->itemData(tot_analog_combo->currentIndex()).toInt();
-    if (channel.is_analog() && shown_timeout != channel.analog_timeout()) channel.set_analog_timeout(shown_timeout);
-    channel.ctdcs_select = ctdcs_select_combo->currentData().toInt();
-    channel.tail_tone = tail_tone_combo->currentData().toInt();
-    bool ok = false;
-    const qint64 mute = mute_code_edit->text().toLongLong(&ok, 16);
-    channel.mute_code = ok ? mute : 0;
 }
 
 void ChannelDetailsPanel::_on_mode_changed() {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -45,10 +46,13 @@ public:
     const QString& uuid() const { return _uuid; }
     bool tx_manually_edited() const { return _tx_manually_edited; }
 
-    // The fields, in the order of the panel's controls.
+    // The panel has a control for each field of channel_field_table(), made from the
+    // table's entry (its kind, label and choices). These names are places in that
+    // table, for callers that name a field (the ChannelDetailsPanelFields test holds them
+    // to it).
     enum class Field {
         NAME, RX_FREQ, TX_FREQ, MODE, POWER, SCAN, RX_TX, TIME_SLOT, COLOR_CODE, DMR_MODE,
-        DMR_MONITOR, CONTACT, GROUP_LIST, ENCRYPTION, DMR_BUSY_LOCK, TOT, ALARM, DMR_ID, USE_RADIO_ID, RX_CTCSS,
+        DMR_MONITOR, GROUP_LIST, CONTACT, ENCRYPTION, DMR_BUSY_LOCK, TOT, ALARM, USE_RADIO_ID, DMR_ID, RX_CTCSS,
         TX_CTCSS, SCRAMBLE, MODULATION, BANDWIDTH, ANA_BUSY_LOCK, TOT_ANALOG, CTDCS_SELECT, TAIL_TONE, MUTE_CODE
     };
     // The field as shown: a text field's text, a number field's text, a list's
@@ -86,37 +90,28 @@ private:
     QGroupBox* dmr_group = nullptr;
     QGroupBox* analog_group = nullptr;
 
+    // The controls of the table's fields, in its order; those with rules of their own
+    // are also named.
+    std::vector<QWidget*> _controls;
     QLineEdit* name_edit = nullptr;
     QDoubleSpinBox* rx_freq_spin = nullptr;
     QDoubleSpinBox* tx_freq_spin = nullptr;
     QComboBox* mode_combo = nullptr;
     QComboBox* power_combo = nullptr;
     QComboBox* scan_combo = nullptr;
-    QComboBox* rx_tx_combo = nullptr;
     QLabel* zones_label = nullptr;  // "In zones: Analog, Club"
 
     QComboBox* time_slot_combo = nullptr;
-    QSpinBox* color_code_spin = nullptr;
-    QComboBox* dmr_mode_combo = nullptr;
-    QComboBox* dmr_monitor_combo = nullptr;
     QComboBox* contact_combo = nullptr;
     QComboBox* group_list_combo = nullptr;
     QComboBox* encryption_combo = nullptr;
-    QComboBox* dmr_busy_lock_combo = nullptr;
     QComboBox* tot_combo = nullptr;
     QComboBox* alarm_combo = nullptr;
     QSpinBox* dmr_id_spin = nullptr;
     QCheckBox* use_radio_id_check = nullptr;
 
-    QComboBox* rx_ctcss_combo = nullptr;
-    QComboBox* tx_ctcss_combo = nullptr;
-    QComboBox* scramble_combo = nullptr;
     QComboBox* modulation_combo = nullptr;
-    QComboBox* bandwidth_combo = nullptr;
-    QComboBox* ana_busy_lock_combo = nullptr;
     QComboBox* tot_analog_combo = nullptr;
-    QComboBox* ctdcs_select_combo = nullptr;
-    QComboBox* tail_tone_combo = nullptr;
     QLineEdit* mute_code_edit = nullptr;
 
     void _on_mode_changed();
