@@ -3,6 +3,7 @@
 #include "cli/json_keys.h"
 
 #include "kv8m_codeplug/codecs.h"
+#include "kv8m_codeplug/utils.h"
 #include "kv8m_codeplug/errors.h"
 #include "kv8m_codeplug/record_fields.h"
 #include "kv8m_codeplug/record_layout.h"
@@ -419,7 +420,7 @@ void report_cuts(const QJsonObject& o, const char* list, const std::vector<Ptr>&
         const QString& kept = record.*name;
         if (given == kept || record.is_empty() || encoded_text_size(kept) > width) continue;
         warnings << QStringLiteral("Warning: %1 '%2' is longer than its %3-byte field: it is written as '%4'")
-                        .arg(QLatin1String(kind), given, QString::number(width), fixed_text_read_back(kept, width));
+                        .arg(QLatin1String(kind), text_excerpt(given), QString::number(width), fixed_text_read_back(kept, width));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "cli/json_keys.h"
 
 #include "kv8m_codeplug/errors.h"
+#include "kv8m_codeplug/utils.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -67,7 +68,7 @@ Message preset_from_json(const QJsonValue& value, const QString& where, const QS
     if (warnings && written != m.text && message_text_problem(made.text).isEmpty())
         *warnings << QStringLiteral("Warning: preset message %1 '%2' is longer than its %3-byte field: it is written "
                                     "as '%4'")
-                         .arg(QString::number(m.index + 1), m.text, QString::number(MESSAGE_TEXT_MAX_LENGTH), written);
+                         .arg(QString::number(m.index + 1), text_excerpt(m.text), QString::number(MESSAGE_TEXT_MAX_LENGTH), written);
     return made;
 }
 

@@ -1,5 +1,6 @@
 // Channel CSV layout and the row <-> Channel mapping.
 #include "kv8m_codeplug/channel_csv.h"
+#include "kv8m_codeplug/utils.h"
 
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/constants.h"
@@ -41,7 +42,7 @@ QString label_of(const OptionTable& table, int value) {
 
 qint64 parse_mhz(const QString& header, const QString& text) {
     const std::optional<qint64> units = mhz_text_to_units(text);
-    if (!units) throw Error(QStringLiteral("%1 '%2' is not a frequency in MHz").arg(header, text));
+    if (!units) throw Error(QStringLiteral("%1 '%2' is not a frequency in MHz").arg(header, text_excerpt(text)));
     return *units;
 }
 
@@ -66,7 +67,7 @@ int label_value(const OptionTable& table, const QString& header, const QString& 
 // `yes` nor `no` is noted.
 bool choice(const QString& header, const QString& text, const QString& yes, const QString& no, Changes* changes) {
     if (text == yes) return true;
-    if (text != no && !text.isEmpty()) note(changes, QStringLiteral("%1 '%2' is no value of the column: '%3' used").arg(header, text, no));
+    if (text != no && !text.isEmpty()) note(changes, QStringLiteral("%1 '%2' is no value of the column: '%3' used").arg(header, text_excerpt(text), no));
     return false;
 }
 
@@ -74,7 +75,7 @@ qint64 parse_whole(const QString& header, const QString& text) {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     if (!ok || value < INT32_MIN || value > INT32_MAX)
-        throw Error(QStringLiteral("%1 '%2' is not a whole number").arg(header, text));
+        throw Error(QStringLiteral("%1 '%2' is not a whole number").arg(header, text_excerpt(text)));
     return value;
 }
 
@@ -82,21 +83,21 @@ qint64 parse_hex(const QString& header, const QString& text) {
     bool ok = false;
     const qulonglong value = text.toULongLong(&ok, 16);
     if (!ok || value > 0xFFFFFFFFull)
-        throw Error(QStringLiteral("%1 '%2' is not a hexadecimal number").arg(header, text));
+        throw Error(QStringLiteral("%1 '%2' is not a hexadecimal number").arg(header, text_excerpt(text)));
     return qint64(value);
 }
 
 qint64 whole_in_range(const QString& header, const QString& text, qint64 low, qint64 high) {
     const qint64 value = parse_whole(header, text);
     if (value < low || value > high)
-        throw Error(QStringLiteral("%1 '%2' is outside %3-%4").arg(header, text).arg(low).arg(high));
+        throw Error(QStringLiteral("%1 '%2' is outside %3-%4").arg(header, text_excerpt(text)).arg(low).arg(high));
     return value;
 }
 
 qint64 frequency(const QString& header, const QString& text) {
     const qint64 units = parse_mhz(header, text);
     if (units < 0 || units > MAX_FREQ)
-        throw Error(QStringLiteral("%1 '%2' is outside 0-1000 MHz").arg(header, text));
+        throw Error(QStringLiteral("%1 '%2' is outside 0-1000 MHz").arg(header, text_excerpt(text)));
     return units;
 }
 
@@ -105,7 +106,7 @@ qint64 frequency(const QString& header, const QString& text) {
 std::optional<QString> tone(const QString& header, const QString& text, Changes* changes) {
     if (text.isEmpty()) return std::nullopt;
     if (decode_subaudio(encode_subaudio(text)) != text) {
-        note(changes, QStringLiteral("%1 '%2' is no CTCSS or DCS tone: no tone used").arg(header, text));
+        note(changes, QStringLiteral("%1 '%2' is no CTCSS or DCS tone: no tone used").arg(header, text_excerpt(text)));
         return std::nullopt;
     }
     return text;
@@ -115,9 +116,9 @@ std::optional<QString> tone(const QString& header, const QString& text, Changes*
 int timeout(const QString& header, const QString& text, Changes* changes) {
     const int index = csv_tot_value(text);
     if (index > TIMEOUT_FIELD_MAX)
-        throw Error(QStringLiteral("%1 '%2' is longer than any time-out the channel can store").arg(header, text));
+        throw Error(QStringLiteral("%1 '%2' is longer than any time-out the channel can store").arg(header, text_excerpt(text)));
     if (index == 0 && !text.isEmpty() && text != "Off")
-        note(changes, QStringLiteral("%1 '%2' is no time-out: 'Off' used").arg(header, text));
+        note(changes, QStringLiteral("%1 '%2' is no time-out: 'Off' used").arg(header, text_excerpt(text)));
     return index;
 }
 
@@ -126,7 +127,7 @@ QString reference(const std::function<QString(const QString&)>& uuid_of, const Q
                   const QString& text, Changes* changes) {
     const QString uuid = uuid_of(text);
     if (uuid.isEmpty() && !text.isEmpty() && text != "None")
-        note(changes, QStringLiteral("%1 '%2' names no record of the codeplug: 'None' used").arg(header, text));
+        note(changes, QStringLiteral("%1 '%2' names no record of the codeplug: 'None' used").arg(header, text_excerpt(text)));
     return uuid;
 }
 
@@ -263,7 +264,7 @@ void apply_table_cell(const ChannelField& f, Channel& c, const QString& text, Ch
         if (!f.options) {
             qint64 v = 0;
             if (f.parse_option(text, v)) f.set(c, v);
-            else note(changes, QStringLiteral("%1 '%2' is no value of the column").arg(header, text));
+            else note(changes, QStringLiteral("%1 '%2' is no value of the column").arg(header, text_excerpt(text)));
             return;
         }
         break;
@@ -466,7 +467,7 @@ void apply_csv_row(Channel& c, const ChannelCsvRow& row, const ChannelCsvReferen
     c.name = fit_encoded_text(name, NAME_SIZE);
     if (c.name != name)
         note(changes, QStringLiteral("Channel Name '%1' is longer than its %2 bytes: cut to '%3'")
-                          .arg(name, QString::number(NAME_SIZE), c.name));
+                          .arg(text_excerpt(name), QString::number(NAME_SIZE), c.name));
     c.rx_freq = frequency("Rx Frequency", row.value("Rx Frequency", "0"));
     c.tx_freq = frequency("Tx Frequency", row.value("Tx Frequency", "0"));
     c.mode = choice("Channel Type", row.value("Channel Type", "Analog"), "Digital", "Analog", changes)

@@ -1,5 +1,6 @@
 // CHIRP generic CSV: the reader into channels and the writer of the analog channels.
 #include "kv8m_codeplug/chirp_csv.h"
+#include "kv8m_codeplug/utils.h"
 
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/constants.h"
@@ -33,7 +34,7 @@ QString format_mhz6(qint64 units) {
 qint64 parse_mhz(const QString& header, const QString& text) {
     const std::optional<double> mhz = parse_mhz_text(text);
     if (!mhz || *mhz < 0 || *mhz * FREQ_MULTIPLIER > MAX_FREQ)
-        throw Error(QStringLiteral("%1 '%2' is no frequency of 0-1000 MHz").arg(header, text));
+        throw Error(QStringLiteral("%1 '%2' is no frequency of 0-1000 MHz").arg(header, text_excerpt(text)));
     return mhz_to_units(*mhz);
 }
 
@@ -95,7 +96,7 @@ QString ctcss_text(const QString& header, const QString& cell) {
     const QString text = ok ? QString::number(hz, 'f', 1) : QString();
     // The tone as the radio stores it, to a tenth: "0.01" is no tone, though above 0.
     if (!ok || !(text.toDouble() > 0) || decode_subaudio(encode_subaudio(text)) != text)
-        throw Error(QStringLiteral("%1 '%2' is no CTCSS tone").arg(header, cell));
+        throw Error(QStringLiteral("%1 '%2' is no CTCSS tone").arg(header, text_excerpt(cell)));
     return text;
 }
 
@@ -103,7 +104,7 @@ QString dcs_text(const QString& header, const QString& cell, QChar polarity) {
     const QString code = cell.rightJustified(3, '0');
     const QString text = QStringLiteral("D%1%2").arg(code, polarity == 'R' ? QStringLiteral("I") : QStringLiteral("N"));
     if (code.size() != 3 || decode_subaudio(encode_subaudio(text)) != text)
-        throw Error(QStringLiteral("%1 '%2' is no DCS code").arg(header, cell));
+        throw Error(QStringLiteral("%1 '%2' is no DCS code").arg(header, text_excerpt(cell)));
     return text;
 }
 
@@ -169,7 +170,7 @@ Channel channel_of(const Row& row, const ChirpCsvOptions& options, QStringList& 
     c.name = fit_encoded_text(name, channel_map::NAME_SIZE);
     if (c.name != name)
         changes << QStringLiteral("Name '%1' is longer than its %2 bytes: cut to '%3'")
-                       .arg(name)
+                       .arg(text_excerpt(name))
                        .arg(channel_map::NAME_SIZE)
                        .arg(c.name);
 

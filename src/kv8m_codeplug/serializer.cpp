@@ -1,4 +1,5 @@
 #include "kv8m_codeplug/serializer.h"
+#include "kv8m_codeplug/utils.h"
 
 #include "kv8m_codeplug/byte_io.h"
 #include "kv8m_codeplug/codecs.h"
@@ -303,10 +304,10 @@ void add_text_warnings(QStringList& out, const QString& what, const QString& tex
     if (!missing.isEmpty())
         out << QStringLiteral("Warning: %1 '%2' has characters GBK lacks (%3): it is written as ISO 8859-1 and "
                               "the radio shows it differently")
-                   .arg(what, text, missing.join(QStringLiteral(", ")));
+                   .arg(what, text_excerpt(text), missing.join(QStringLiteral(", ")));
     if (encoded_text_size(text) > width)
         out << QStringLiteral("Warning: %1 '%2' is longer than its %3-byte field: it is written as '%4'")
-                   .arg(what, text, QString::number(width), fixed_text_read_back(text, width));
+                   .arg(what, text_excerpt(text), QString::number(width), fixed_text_read_back(text, width));
 }
 
 template <typename List, typename NameOf>

@@ -1,5 +1,6 @@
 #include "kv8m_codeplug/utils.h"
 
+#include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/constants.h"
 
 namespace kv8m {
@@ -27,6 +28,12 @@ std::optional<ImageArea> region_image_area(const QString& name) {
 
 QStringList default_write_regions() {
     return {"main_settings", "channels", "contacts", "groups", "dmr_keys", "zones"};
+}
+
+QString text_excerpt(const QString& text) {
+    constexpr qsizetype WHOLE = 300, SHOWN = 250;
+    if (text.size() <= WHOLE) return text;
+    return text.left(SHOWN) + QStringLiteral("... (%1 characters)").arg(abook::thousands(text.size()));
 }
 
 QStringList codeplug_regions() {

@@ -37,6 +37,11 @@ QStringList default_write_regions();
 // main_settings, channels, contacts, groups, dmr_keys, zones, fm_settings, dtmf_names.
 QStringList codeplug_regions();
 
+// A text from outside as a message quotes it: whole up to 300 characters (more than
+// any field holds), else its first 250, "..." and how long it is, so that a cell or
+// name of a megabyte does not become a line of a megabyte.
+QString text_excerpt(const QString& text);
+
 // ": why", when the device can say why its last read failed (the serial link can).
 template <class Device>
 QString read_problem_suffix(const Device& uart_device) {

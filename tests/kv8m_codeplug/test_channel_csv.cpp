@@ -290,6 +290,20 @@ TEST(ChannelCsvImport, NotesQuoteTheTextAsItStands) {
     apply_csv_row(c, ChannelCsvRow(headers, cells), ChannelCsvReferences{}, &changes);
     EXPECT_EQ(changes, QStringList({"Channel Name 'ABCDEFGHIJKLMN%3XYZ' is longer than its 16 bytes: cut to "
                                     "'ABCDEFGHIJKLMN%3'"}));
+
+    // A cell of a megabyte is quoted by its start and its length, not whole.
+    const QString huge = QString(1000000, u'N');
+    const QStringList long_cells{huge, "x" + huge, "145.5"};
+    changes.clear();
+    EXPECT_THROW(apply_csv_row(c, ChannelCsvRow(headers, long_cells), ChannelCsvReferences{}, &changes), Error);
+    try {
+        apply_csv_row(c, ChannelCsvRow(headers, long_cells), ChannelCsvReferences{}, nullptr);
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "Rx Frequency 'x" + QString(249, u'N') + "... (1,000,001 characters)' is not a frequency in MHz");
+    }
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0], "Channel Name '" + QString(250, u'N') + "... (1,000,000 characters)' is longer than its 16 bytes: "
+                          "cut to '" + QString(16, u'N') + "'");
 }
 
 TEST(ChannelCsvImport, ReadsFieldValues) {
