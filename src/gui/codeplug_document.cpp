@@ -1,7 +1,12 @@
 #include "gui/codeplug_document.h"
 
+#include "kv8m_codeplug/config_block.h"
+#include "kv8m_codeplug/record_fields.h"
+
 #include <QHash>
 #include <QUndoCommand>
+#include <cstring>
+#include <variant>
 
 namespace kv8m {
 
@@ -58,12 +63,141 @@ void restore_list(std::vector<std::shared_ptr<T>>& live, const StateList<T>& sta
     live = std::move(out);
 }
 
-template <typename T>
-bool lists_differ(const StateList<T>& a, const StateList<T>& b) {
-    if (a.size() != b.size()) return true;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && !(*a[i] == *b[i])) return true;
+bool holds_name(const std::vector<const char*>& names, const char* name) {
+    for (const char* n : names)
+        if (std::strcmp(n, name) == 0) return true;
     return false;
+}
+
+// Lists the fields in which two versions of one record differ: the field table's,
+// then the members named one by one. Whatever differs beyond them makes the list
+// empty (the record changed as a whole), so a member no one named is never missed.
+template <typename T>
+class FieldDiff {
+public:
+    FieldDiff(const T& before, const T& after, std::vector<const char*>& out) : _before(before), _rest(after), _out(out) {}
+
+    FieldDiff& table(const std::vector<RecordField<T>>& fields) {
+        for (const RecordField<T>& f : fields) {
+            if (f.type == FieldType::TEXT) {
+                if (f.get_text(_before) == f.get_text(_rest)) continue;
+                f.set_text(_rest, f.get_text(_before));
+            } else {
+                if (f.get(_before) == f.get(_rest)) continue;
+                f.set(_rest, f.get(_before));
+            }
+            _out.push_back(f.name);
+        }
+        return *this;
+    }
+    template <typename M>
+    FieldDiff& member(const char* name, M T::*m) {
+        if (!(_before.*m == _rest.*m)) {
+            _out.push_back(name);
+            _rest.*m = _before.*m;
+        }
+        return *this;
+    }
+    // `after` with the listed fields set back equals `before`, or the list goes.
+    void finish() {
+        if (!(_rest == _before)) _out.clear();
+    }
+
+private:
+    const T& _before;
+    T _rest;  // `after`, its listed fields set back to `before`
+    std::vector<const char*>& _out;
+};
+
+// Channels change as a whole until they have a field table: then this becomes
+// FieldDiff(a, b, out).table(channel_field_table()).member(...).finish().
+void changed_fields(const Channel&, const Channel&, std::vector<const char*>&) {}
+void changed_fields(const Contact& a, const Contact& b, std::vector<const char*>& out) {
+    FieldDiff(a, b, out).table(contact_field_table()).member("index", &Contact::index).finish();
+}
+void changed_fields(const GroupList& a, const GroupList& b, std::vector<const char*>& out) {
+    FieldDiff(a, b, out)
+        .table(group_list_field_table())
+        .member("index", &GroupList::index)
+        .member("contacts", &GroupList::contacts)
+        .finish();
+}
+void changed_fields(const Zone& a, const Zone& b, std::vector<const char*>& out) {
+    FieldDiff(a, b, out)
+        .table(zone_field_table())
+        .member("index", &Zone::index)
+        .member("channels", &Zone::channels)
+        .member("scan_list", &Zone::scan_list)
+        .member("cur_ch", &Zone::cur_ch)
+        .finish();
+}
+void changed_fields(const EncryptionKey& a, const EncryptionKey& b, std::vector<const char*>& out) {
+    FieldDiff(a, b, out).table(encryption_key_field_table()).member("index", &EncryptionKey::index).finish();
+}
+
+template <typename T>
+RecordChange record_change(RecordKind kind, const T& before, const T& after, RecordChangeFlags how) {
+    RecordChange change{kind, after.uuid, how, {}};
+    if (how & RecordChangeFlag::CHANGED) changed_fields(before, after, change.fields);
+    return change;
+}
+
+// The records in which two lists differ. States share every record that stayed
+// equal, so equal pointers are the same record unchanged.
+template <typename T>
+void describe_list(RecordKind kind, const StateList<T>& a, const StateList<T>& b, std::vector<RecordChange>& out) {
+    const size_t first = out.size();
+    // Usually the same records stand at the same places (fields were edited).
+    bool aligned = a.size() == b.size();
+    for (size_t i = 0; aligned && i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        if (a[i]->uuid != b[i]->uuid) aligned = false;
+        else if (!(*a[i] == *b[i])) out.push_back(record_change(kind, *a[i], *b[i], RecordChangeFlag::CHANGED));
+    }
+    if (aligned) return;
+    out.resize(first);
+
+    QHash<QString, size_t> place_in_a;
+    place_in_a.reserve(qsizetype(a.size()));
+    for (size_t i = 0; i < a.size(); ++i) place_in_a.insert(a[i]->uuid, i);
+    // The place of each record of `a` among those `b` still holds.
+    std::vector<qsizetype> rank_in_a(a.size(), -1);
+    for (const auto& record : b)
+        if (auto it = place_in_a.constFind(record->uuid); it != place_in_a.cend()) rank_in_a[it.value()] = 0;
+    qsizetype rank = 0;
+    for (qsizetype& r : rank_in_a)
+        if (r >= 0) r = rank++;
+
+    rank = 0;
+    for (const auto& record : b) {
+        const auto it = place_in_a.constFind(record->uuid);
+        if (it == place_in_a.cend()) {
+            out.push_back(RecordChange{kind, record->uuid, RecordChangeFlag::ADDED, {}});
+            continue;
+        }
+        const auto& old = a[it.value()];
+        RecordChangeFlags how;
+        if (rank_in_a[it.value()] != rank++) how |= RecordChangeFlag::MOVED;
+        if (old != record && !(*old == *record)) how |= RecordChangeFlag::CHANGED;
+        if (how) out.push_back(record_change(kind, *old, *record, how));
+    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (rank_in_a[i] < 0) out.push_back(RecordChange{kind, a[i]->uuid, RecordChangeFlag::REMOVED, {}});
+}
+
+// The settings members that differ, by their table names.
+void describe_settings(const std::optional<RadioSettings>& a, const std::optional<RadioSettings>& b,
+                       std::vector<const char*>& out) {
+    if (a.has_value() != b.has_value()) {
+        out.push_back(CodeplugChange::SETTINGS_RECORD);
+        return;
+    }
+    if (!a || *a == *b) return;
+    for (const SettingField& f : settings_fields())
+        std::visit([&](auto member) {
+            if (!((*a).*member == (*b).*member)) out.push_back(f.name);
+        }, f.member);
+    if (out.empty()) out.push_back(CodeplugChange::SETTINGS_RECORD);
 }
 
 // The live records equal those of the state, in the same order.
@@ -127,17 +261,97 @@ Codeplug CodeplugState::to_codeplug() const {
     return codeplug;
 }
 
+CodeplugChange CodeplugState::describe(const CodeplugState& a, const CodeplugState& b) {
+    CodeplugChange change;
+    describe_list(RecordKind::CHANNEL, a.channels, b.channels, change.records);
+    describe_list(RecordKind::CONTACT, a.contacts, b.contacts, change.records);
+    describe_list(RecordKind::GROUP_LIST, a.group_lists, b.group_lists, change.records);
+    describe_list(RecordKind::ZONE, a.zones, b.zones, change.records);
+    describe_list(RecordKind::ENCRYPTION_KEY, a.encryption_keys, b.encryption_keys, change.records);
+    describe_settings(a.settings, b.settings, change.settings_fields);
+    change.config_block = a.cfg_data != b.cfg_data;
+    change.dtmf_names = a.dtmf_names_data != b.dtmf_names_data;
+    change.fm = a.fm_data != b.fm_data;
+    return change;
+}
+
 CodeplugParts CodeplugState::difference(const CodeplugState& a, const CodeplugState& b) {
-    CodeplugParts parts;
-    if (lists_differ(a.channels, b.channels)) parts |= CodeplugPart::CHANNELS;
-    if (lists_differ(a.contacts, b.contacts)) parts |= CodeplugPart::CONTACTS;
-    if (lists_differ(a.group_lists, b.group_lists)) parts |= CodeplugPart::GROUP_LISTS;
-    if (lists_differ(a.zones, b.zones)) parts |= CodeplugPart::ZONES;
-    if (lists_differ(a.encryption_keys, b.encryption_keys)) parts |= CodeplugPart::ENCRYPTION_KEYS;
-    if (a.settings != b.settings || a.cfg_data != b.cfg_data || a.dtmf_names_data != b.dtmf_names_data)
-        parts |= CodeplugPart::SETTINGS;
-    if (a.fm_data != b.fm_data) parts |= CodeplugPart::FM;
-    return parts;
+    return describe(a, b).parts();
+}
+
+// ---- the change description ----------------------------------------------------------
+
+CodeplugParts part_of(RecordKind kind) {
+    switch (kind) {
+    case RecordKind::CHANNEL: return CodeplugPart::CHANNELS;
+    case RecordKind::CONTACT: return CodeplugPart::CONTACTS;
+    case RecordKind::GROUP_LIST: return CodeplugPart::GROUP_LISTS;
+    case RecordKind::ZONE: return CodeplugPart::ZONES;
+    case RecordKind::ENCRYPTION_KEY: return CodeplugPart::ENCRYPTION_KEYS;
+    case RecordKind::SETTINGS:
+    case RecordKind::DTMF_CODE: return CodeplugPart::SETTINGS;
+    case RecordKind::FM:
+    case RecordKind::FM_PRESET: return CodeplugPart::FM;
+    case RecordKind::FILE: break;
+    }
+    return {};
+}
+
+bool RecordChange::has_field(const char* name) const {
+    return (how & RecordChangeFlag::CHANGED) && (fields.empty() || holds_name(fields, name));
+}
+
+CodeplugChange CodeplugChange::of_parts(CodeplugParts parts) {
+    CodeplugChange change;
+    change.whole = parts;
+    return change;
+}
+
+CodeplugParts CodeplugChange::parts() const {
+    CodeplugParts out = whole;
+    for (const RecordChange& r : records) out |= part_of(r.kind);
+    if (!settings_fields.empty() || config_block || dtmf_names) out |= CodeplugPart::SETTINGS;
+    if (fm) out |= CodeplugPart::FM;
+    return out;
+}
+
+bool CodeplugChange::any(RecordKind kind, RecordChangeFlags how) const {
+    if (whole & part_of(kind)) return true;
+    for (const RecordChange& r : records)
+        if (r.kind == kind && (r.how & how)) return true;
+    return false;
+}
+
+bool CodeplugChange::list_changed(RecordKind kind) const {
+    return any(kind, RecordChangeFlag::ADDED | RecordChangeFlag::REMOVED | RecordChangeFlag::MOVED);
+}
+
+bool CodeplugChange::field_changed(RecordKind kind, std::initializer_list<const char*> names) const {
+    if (whole & part_of(kind)) return true;
+    for (const RecordChange& r : records) {
+        if (r.kind != kind) continue;
+        for (const char* name : names)
+            if (r.has_field(name)) return true;
+    }
+    return false;
+}
+
+const RecordChange* CodeplugChange::find(RecordKind kind, const QString& uuid) const {
+    for (const RecordChange& r : records)
+        if (r.kind == kind && r.uuid == uuid) return &r;
+    return nullptr;
+}
+
+bool CodeplugChange::touches(RecordKind kind, const QString& uuid) const {
+    return (whole & part_of(kind)) || find(kind, uuid);
+}
+
+bool CodeplugChange::setting_changed(std::initializer_list<const char*> names) const {
+    if (whole & CodeplugPart::SETTINGS) return true;
+    if (holds_name(settings_fields, SETTINGS_RECORD)) return true;
+    for (const char* name : names)
+        if (holds_name(settings_fields, name)) return true;
+    return false;
 }
 
 // ---- the undo step ---------------------------------------------------------------------
@@ -185,6 +399,7 @@ private:
 
 CodeplugDocument::CodeplugDocument(QObject* parent) : QObject(parent) {
     qRegisterMetaType<CodeplugParts>();
+    qRegisterMetaType<CodeplugChange>();
 }
 
 CodeplugDocument::~CodeplugDocument() = default;
@@ -194,6 +409,7 @@ void CodeplugDocument::reset(const CodeplugPtr& codeplug, const std::optional<QS
     _codeplug = codeplug;
     _path = path;
     _state = codeplug ? CodeplugState::capture(*codeplug) : nullptr;
+    _last_change = CodeplugChange::of_parts(ALL_CODEPLUG_PARTS);
     _stack.setClean();
     emit was_reset();
 }
@@ -225,8 +441,9 @@ bool CodeplugDocument::commit(const QString& text, const QString& merge_key, QOb
     // after the step (_apply), not recorded as a step of its own.
     if (!_codeplug || _applying) return false;
     std::shared_ptr<const CodeplugState> after = CodeplugState::capture(*_codeplug, _state.get());
-    const CodeplugParts parts = _state ? CodeplugState::difference(*_state, *after) : ALL_CODEPLUG_PARTS;
-    if (!parts) return false;
+    CodeplugChange change =
+        _state ? CodeplugState::describe(*_state, *after) : CodeplugChange::of_parts(ALL_CODEPLUG_PARTS);
+    if (change.is_empty()) return false;
     std::shared_ptr<const CodeplugState> before = std::exchange(_state, after);
     const QUndoCommand* top = _stack.index() > 0 ? _stack.command(_stack.index() - 1) : nullptr;
     if (_notifying && top) {
@@ -236,9 +453,18 @@ bool CodeplugDocument::commit(const QString& text, const QString& merge_key, QOb
         _stack.push(new StateCommand(this, text, merge_key, std::move(before), std::move(after)));
     }
     const bool was_notifying = std::exchange(_notifying, true);
-    emit changed(parts, source);
+    _announce(std::move(change), source);
     _notifying = was_notifying;
     return true;
+}
+
+void CodeplugDocument::_announce(CodeplugChange change, QObject* source) {
+    // Kept here for the listeners: one that commits a follow-up announces that one
+    // while this is still being heard.
+    const CodeplugChange heard = std::move(change);
+    _last_change = heard;
+    emit records_changed(heard, source);
+    emit changed(heard.parts(), source);
 }
 
 void CodeplugDocument::_apply(const std::shared_ptr<const CodeplugState>& state) {
@@ -246,12 +472,12 @@ void CodeplugDocument::_apply(const std::shared_ptr<const CodeplugState>& state)
     // Anything the codeplug holds beyond the last recorded state is compared too,
     // so tabs refresh whatever the restore touches.
     const std::shared_ptr<const CodeplugState> live = CodeplugState::capture(*_codeplug, _state.get());
-    const CodeplugParts parts = CodeplugState::difference(*live, *state);
+    CodeplugChange change = CodeplugState::describe(*live, *state);
     state->restore(*_codeplug);
     _state = state;
-    if (!parts) return;
+    if (change.is_empty()) return;
     const bool was_applying = std::exchange(_applying, true);
-    emit changed(parts, nullptr);
+    _announce(std::move(change), nullptr);
     _applying = was_applying;
     resync();
 }

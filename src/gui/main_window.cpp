@@ -70,7 +70,7 @@ MainWindow::MainWindow(QWidget* parent, TabFactory* factory) : QMainWindow(paren
     init_gui_resources();
     setWindowTitle(QStringLiteral("KV-8M Editor v%1").arg(version_text()));
     _document = new CodeplugDocument(this);
-    connect(_document, &CodeplugDocument::changed, this, &MainWindow::on_document_changed);
+    connect(_document, &CodeplugDocument::records_changed, this, &MainWindow::on_document_changed);
     connect(_document->undo_stack(), &QUndoStack::cleanChanged, this, &MainWindow::update_title);
     _create_menus();
     _create_toolbar();
@@ -916,14 +916,14 @@ void MainWindow::_on_tab_modified(EditorTab* tab) {
     _document->commit(QString("Edit ") + tabs->tabText(tabs->indexOf(tab)), QString(), tab);
 }
 
-void MainWindow::on_document_changed(CodeplugParts parts, QObject* source) {
+void MainWindow::on_document_changed(const CodeplugChange& change, QObject* source) {
     for (EditorTab* tab : _tabs)
-        if (tab != source) tab->refresh(parts);
+        if (tab != source) tab->refresh_records(change);
     update_title();
     // "Saved ..." is no longer true once the codeplug changes again.
     if (!_saved_message.isEmpty() && status_bar->currentMessage() == _saved_message) status_bar->clearMessage();
     _saved_message.clear();
-    problems_dock->schedule_check();
+    problems_dock->schedule_check(change);
 }
 
 }  // namespace kv8m

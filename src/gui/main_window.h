@@ -142,9 +142,9 @@ public slots:
     void show_about();
     void check_for_updates();
 
-    // Parts of the codeplug changed (an edit of `source`, or an undo or redo):
-    // every other tab shows them again, the title and the Problems panel follow.
-    void on_document_changed(kv8m::CodeplugParts parts, QObject* source);
+    // The codeplug changed (an edit of `source`, or an undo or redo): every other
+    // tab shows what changed again, the title and the Problems panel follow.
+    void on_document_changed(const kv8m::CodeplugChange& change, QObject* source);
 
     // Results of the release check.
     void on_update_available(const QString& version, const QString& notes, const QString& download_url,

@@ -394,6 +394,39 @@ void ChannelDetailsPanel::populate_encryption_dropdown() {
                           });
 }
 
+bool ChannelDetailsPanel::refresh_references(const CodeplugChange& change) {
+    // The contacts' and group lists' entries show every field (a group list's count
+    // of members too), in stored-index order.
+    bool filled = false;
+    if (change.any(RecordKind::CONTACT)) {
+        populate_contact_dropdown();
+        filled = true;
+    }
+    if (change.any(RecordKind::GROUP_LIST)) {
+        populate_group_list_dropdown();
+        filled = true;
+    }
+    // A key's entry shows no value: a new value matters only when it makes the key
+    // listed or unlisted.
+    bool keys = change.any(RecordKind::ENCRYPTION_KEY, ~RecordChangeFlags(RecordChangeFlag::CHANGED)) ||
+                change.field_changed(RecordKind::ENCRYPTION_KEY, {"index", "alias", "enc_type"});
+    for (const RecordChange& r : change.records) {
+        if (keys) break;
+        if (r.kind != RecordKind::ENCRYPTION_KEY || !r.has_field("value")) continue;
+        const EncryptionKeyPtr key = _codeplug ? _codeplug->get_encryption_key(r.uuid) : nullptr;
+        keys = (key && !key->is_empty()) != (encryption_combo->findData(r.uuid) >= 0);
+    }
+    if (keys) {
+        populate_encryption_dropdown();
+        filled = true;
+    }
+    return filled;
+}
+
+bool ChannelDetailsPanel::zones_line_changed(const CodeplugChange& change) {
+    return change.list_changed(RecordKind::ZONE) || change.field_changed(RecordKind::ZONE, {"name", "channels"});
+}
+
 // ---- tones ---------------------------------------------------------------------------
 
 void ChannelDetailsPanel::_show_tone(QComboBox* combo, const std::optional<QString>& tone) {

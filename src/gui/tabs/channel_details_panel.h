@@ -35,6 +35,11 @@ public:
     void populate_contact_dropdown();
     void populate_group_list_dropdown();
     void populate_encryption_dropdown();
+    // Fills again the reference lists whose entries `change` may alter; true when
+    // one was filled (the shown channel's choice is then to be shown again).
+    bool refresh_references(const CodeplugChange& change);
+    // The zones line reads the zones' names and members.
+    static bool zones_line_changed(const CodeplugChange& change);
 
     void load(const Channel& channel);
     void write(Channel& channel) const;
