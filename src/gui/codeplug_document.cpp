@@ -283,18 +283,11 @@ CodeplugParts CodeplugState::difference(const CodeplugState& a, const CodeplugSt
 
 CodeplugParts part_of(RecordKind kind) {
     switch (kind) {
-    case RecordKind::CHANNEL: return CodeplugPart::CHANNELS;
-    case RecordKind::CONTACT: return CodeplugPart::CONTACTS;
-    case RecordKind::GROUP_LIST: return CodeplugPart::GROUP_LISTS;
-    case RecordKind::ZONE: return CodeplugPart::ZONES;
-    case RecordKind::ENCRYPTION_KEY: return CodeplugPart::ENCRYPTION_KEYS;
-    case RecordKind::SETTINGS:
     case RecordKind::DTMF_CODE: return CodeplugPart::SETTINGS;
-    case RecordKind::FM:
     case RecordKind::FM_PRESET: return CodeplugPart::FM;
-    case RecordKind::FILE: break;
+    case RecordKind::FILE: return {};
+    default: return CodeplugParts(part_bit(kind));
     }
-    return {};
 }
 
 bool RecordChange::has_field(const char* name) const {

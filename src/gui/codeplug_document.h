@@ -23,22 +23,31 @@ namespace kv8m {
 
 using CodeplugPtr = std::shared_ptr<Codeplug>;
 
-// The parts of a codeplug a change can touch; tabs refresh by them.
+// The bit of a record kind in CodeplugParts.
+constexpr unsigned part_bit(RecordKind kind) { return 1u << unsigned(kind); }
+
+// The parts of a codeplug a change can touch, one per record kind that has a part of
+// its own; tabs refresh by them.
 enum class CodeplugPart : unsigned {
-    CHANNELS = 0x01,
-    CONTACTS = 0x02,
-    GROUP_LISTS = 0x04,
-    ZONES = 0x08,
-    ENCRYPTION_KEYS = 0x10,
-    SETTINGS = 0x20,  // the settings record (DTMF included), the raw configuration and DTMF names
-    FM = 0x40,
+    CHANNELS = part_bit(RecordKind::CHANNEL),
+    CONTACTS = part_bit(RecordKind::CONTACT),
+    GROUP_LISTS = part_bit(RecordKind::GROUP_LIST),
+    ZONES = part_bit(RecordKind::ZONE),
+    ENCRYPTION_KEYS = part_bit(RecordKind::ENCRYPTION_KEY),
+    // The settings record (the DTMF codes and names included), the raw configuration
+    // and the DTMF names block.
+    SETTINGS = part_bit(RecordKind::SETTINGS),
+    FM = part_bit(RecordKind::FM),  // the FM block (its presets included)
 };
 Q_DECLARE_FLAGS(CodeplugParts, CodeplugPart)
 Q_DECLARE_OPERATORS_FOR_FLAGS(CodeplugParts)
-inline constexpr CodeplugParts ALL_CODEPLUG_PARTS = CodeplugParts(0x7F);
+inline constexpr CodeplugParts ALL_CODEPLUG_PARTS = CodeplugParts(
+    part_bit(RecordKind::CHANNEL) | part_bit(RecordKind::CONTACT) | part_bit(RecordKind::GROUP_LIST) |
+    part_bit(RecordKind::ZONE) | part_bit(RecordKind::ENCRYPTION_KEY) | part_bit(RecordKind::SETTINGS) |
+    part_bit(RecordKind::FM));
 
-// The part a record kind belongs to (CHANNEL ... ENCRYPTION_KEY; SETTINGS, DTMF_CODE
-// and FM for the blocks; none for the others).
+// The part a record kind belongs to: its own, SETTINGS for a DTMF code, FM for an FM
+// preset, none for the file.
 CodeplugParts part_of(RecordKind kind);
 
 // How one record differs between two states.

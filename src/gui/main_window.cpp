@@ -286,6 +286,7 @@ EditorTab* MainWindow::_add_tab(TabFactory& factory, TabId id, const QString& ti
     tab->set_document(_document);
     tab->set_default_edit_text("Edit " + title);
     _tabs.append(tab);
+    _tab_by_id.insert(int(id), tab);
     connect(tab, &EditorTab::show_record, this, &MainWindow::go_to_record);
     switch (id) {
         // The address book and the messages are not codeplug data: their changes
@@ -560,19 +561,8 @@ void MainWindow::compare_with() {
 CompareDialog* MainWindow::compare_dialog() const { return _compare_dialog; }
 
 void MainWindow::go_to_record(int kind, const QString& uuid) {
-    EditorTab* tab = nullptr;
-    switch (RecordKind(kind)) {
-        case RecordKind::CHANNEL: tab = channel_widget; break;
-        case RecordKind::CONTACT: tab = contact_widget; break;
-        case RecordKind::GROUP_LIST: tab = grouplist_widget; break;
-        case RecordKind::ZONE: tab = zone_widget; break;
-        case RecordKind::ENCRYPTION_KEY: tab = encryption_widget; break;
-        case RecordKind::DTMF_CODE: tab = dtmf_widget; break;
-        case RecordKind::FM:
-        case RecordKind::FM_PRESET: tab = fm_widget; break;
-        case RecordKind::SETTINGS: tab = settings_widget; break;
-        case RecordKind::FILE: break;
-    }
+    const std::optional<TabId> id = tab_of(RecordKind(kind));
+    EditorTab* tab = id ? _tab_by_id.value(int(*id)) : nullptr;
     if (!tab) return;
     tabs->setCurrentWidget(tab);
     if (!uuid.isEmpty()) tab->select_record(uuid);

@@ -2,6 +2,7 @@
 #include "gui/tabs/editor_tabs.h"
 #include "kv8m_transfer/radio_backups.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
@@ -211,6 +212,7 @@ private:
 
     CodeplugDocument* _document = nullptr;
     QList<EditorTab*> _tabs;
+    QHash<int, EditorTab*> _tab_by_id;  // by TabId
     // Set while the codeplug holds only some regions of a radio (a partial read, a
     // restored backup): those regions.
     std::optional<QStringList> _restored_regions;

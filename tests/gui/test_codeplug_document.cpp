@@ -1,7 +1,9 @@
 // The document's description of each change: which records came, went, moved or
 // changed (and which of their fields), and which blocks changed, for edits, undo
-// and redo alike, with the coarse parts derived from it.
+// and redo alike, with the coarse parts derived from it; and how tabs, record kinds
+// and parts map to one another.
 #include "gui/codeplug_document.h"
+#include "gui/tabs/editor_tabs.h"
 #include "gui_fixture.h"
 #include "kv8m_codeplug/demo_codeplug.h"
 
@@ -235,4 +237,38 @@ TEST_F(DocumentChangeTest, ChangesAnswerWhatTabsAskAndALoadChangesEverything) {
     contact.dmr_id = 4242;
     EXPECT_FALSE(document.commit("Edit"));
     EXPECT_TRUE(heard.empty());
+}
+
+// Tabs, record kinds and the document's parts meet in one mapping each way.
+TEST(RecordKindMapping, EveryTabKindAndPartMapsBackAndForth) {
+    const struct {
+        TabId tab;
+        std::optional<RecordKind> kind;
+        CodeplugParts part;
+    } cases[] = {
+        {TabId::CHANNELS, RecordKind::CHANNEL, CodeplugPart::CHANNELS},
+        {TabId::CONTACTS, RecordKind::CONTACT, CodeplugPart::CONTACTS},
+        {TabId::GROUP_LISTS, RecordKind::GROUP_LIST, CodeplugPart::GROUP_LISTS},
+        {TabId::ZONES, RecordKind::ZONE, CodeplugPart::ZONES},
+        {TabId::ENCRYPTION, RecordKind::ENCRYPTION_KEY, CodeplugPart::ENCRYPTION_KEYS},
+        {TabId::DTMF, RecordKind::DTMF_CODE, CodeplugPart::SETTINGS},
+        {TabId::ADDRESS_BOOK, std::nullopt, {}},
+        {TabId::MESSAGES, std::nullopt, {}},
+        {TabId::FM_RADIO, RecordKind::FM, CodeplugPart::FM},
+        {TabId::SETTINGS, RecordKind::SETTINGS, CodeplugPart::SETTINGS},
+    };
+    CodeplugParts all;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.tab));
+        EXPECT_EQ(record_kind_of(c.tab), c.kind);
+        if (!c.kind) continue;
+        EXPECT_EQ(tab_of(*c.kind), c.tab);
+        EXPECT_EQ(part_of(*c.kind), c.part);
+        all |= c.part;
+    }
+    EXPECT_EQ(all, ALL_CODEPLUG_PARTS);
+    EXPECT_EQ(tab_of(RecordKind::FM_PRESET), TabId::FM_RADIO);
+    EXPECT_EQ(part_of(RecordKind::FM_PRESET), CodeplugParts(CodeplugPart::FM));
+    EXPECT_EQ(tab_of(RecordKind::FILE), std::nullopt);
+    EXPECT_EQ(part_of(RecordKind::FILE), CodeplugParts());
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 // The editor-tab contract: every tab of the main window is an EditorTab.
 //
@@ -76,6 +77,11 @@ enum class TabId {
     FM_RADIO,
     SETTINGS,
 };
+
+// The record kind each tab shows (none for the address book and the messages), and
+// the tab that shows a kind: the one place tabs and record kinds meet.
+std::optional<RecordKind> record_kind_of(TabId id);
+std::optional<TabId> tab_of(RecordKind kind);
 
 // Makes the tab widgets. The default factory builds the real tabs; tests pass one
 // that builds doubles.
