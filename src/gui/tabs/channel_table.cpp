@@ -1126,7 +1126,12 @@ void ChannelTableWidget::refresh_records(const CodeplugChange& change) {
         QStringList uuids;
         for (const RecordChange& r : change.records)
             if (r.kind == RecordKind::CHANNEL) uuids << r.uuid;
-        if (!_model->repaint_channels(uuids)) refresh_table();
+        if (_model->repaint_channels(uuids)) {
+            for (const QString& uuid : uuids)
+                if (const int row = row_of(uuid); row >= 0) widen_columns_for_row(table, row);
+        } else {
+            refresh_table();
+        }
         table_read = true;
     }
     // The panel shows references into every list and the zones that hold the channel.

@@ -372,7 +372,10 @@ void ContactWidget::refresh_records(const CodeplugChange& change) {
         refresh(CodeplugPart::CONTACTS);
         return;
     }
-    for (const QString& uuid : *edited) _model->contact_changed(uuid);
+    for (const QString& uuid : *edited) {
+        _model->contact_changed(uuid);
+        if (const int row = _model->row_of(uuid); row >= 0) widen_columns_for_row(table, row);
+    }
     if (_current_contact && edited->contains(_current_contact->uuid)) on_selection_changed();
 }
 
