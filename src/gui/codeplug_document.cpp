@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QUndoCommand>
+#include <algorithm>
 #include <cstring>
 #include <variant>
 
@@ -146,30 +147,36 @@ RecordChange record_change(RecordKind kind, const T& before, const T& after, Rec
 // equal, so equal pointers are the same record unchanged.
 template <typename T>
 void describe_list(RecordKind kind, const StateList<T>& a, const StateList<T>& b, std::vector<RecordChange>& out) {
-    const size_t first = out.size();
-    // Usually the same records stand at the same places (fields were edited).
-    bool aligned = a.size() == b.size();
-    for (size_t i = 0; aligned && i < a.size(); ++i) {
-        if (a[i] == b[i]) continue;
-        if (a[i]->uuid != b[i]->uuid) aligned = false;
-        else if (!(*a[i] == *b[i])) out.push_back(record_change(kind, *a[i], *b[i], RecordChangeFlag::CHANGED));
-    }
-    if (aligned) return;
-    out.resize(first);
+    const auto same_uuid = [](const auto& x, const auto& y) { return x == y || x->uuid == y->uuid; };
+    const auto compare = [&](const auto& x, const auto& y, std::vector<RecordChange>& into) {
+        if (x != y && !(*x == *y)) into.push_back(record_change(kind, *x, *y, RecordChangeFlag::CHANGED));
+    };
+    // An edit keeps the records where they stand before and after the records it
+    // added, removed or moved: those ends are compared place by place, the rest by uuid.
+    const size_t shorter = std::min(a.size(), b.size());
+    size_t head = 0;
+    for (; head < shorter && same_uuid(a[head], b[head]); ++head) compare(a[head], b[head], out);
+    if (head == a.size() && head == b.size()) return;
+    size_t tail = 0;
+    std::vector<RecordChange> tail_changes;
+    for (; tail < shorter - head && same_uuid(a[a.size() - 1 - tail], b[b.size() - 1 - tail]); ++tail)
+        compare(a[a.size() - 1 - tail], b[b.size() - 1 - tail], tail_changes);
+    const size_t a_end = a.size() - tail, b_end = b.size() - tail;
 
     QHash<QString, size_t> place_in_a;
-    place_in_a.reserve(qsizetype(a.size()));
-    for (size_t i = 0; i < a.size(); ++i) place_in_a.insert(a[i]->uuid, i);
-    // The place of each record of `a` among those `b` still holds.
+    place_in_a.reserve(qsizetype(a_end - head));
+    for (size_t i = head; i < a_end; ++i) place_in_a.insert(a[i]->uuid, i);
+    // The place of each record of `a` among those `b` still holds (-1: removed).
     std::vector<qsizetype> rank_in_a(a.size(), -1);
-    for (const auto& record : b)
-        if (auto it = place_in_a.constFind(record->uuid); it != place_in_a.cend()) rank_in_a[it.value()] = 0;
+    for (size_t j = head; j < b_end; ++j)
+        if (auto it = place_in_a.constFind(b[j]->uuid); it != place_in_a.cend()) rank_in_a[it.value()] = 0;
     qsizetype rank = 0;
-    for (qsizetype& r : rank_in_a)
-        if (r >= 0) r = rank++;
+    for (size_t i = head; i < a_end; ++i)
+        if (rank_in_a[i] >= 0) rank_in_a[i] = rank++;
 
     rank = 0;
-    for (const auto& record : b) {
+    for (size_t j = head; j < b_end; ++j) {
+        const auto& record = b[j];
         const auto it = place_in_a.constFind(record->uuid);
         if (it == place_in_a.cend()) {
             out.push_back(RecordChange{kind, record->uuid, RecordChangeFlag::ADDED, {}});
@@ -181,8 +188,19 @@ void describe_list(RecordKind kind, const StateList<T>& a, const StateList<T>& b
         if (old != record && !(*old == *record)) how |= RecordChangeFlag::CHANGED;
         if (how) out.push_back(record_change(kind, *old, *record, how));
     }
-    for (size_t i = 0; i < a.size(); ++i)
+    // The tail's changes were found from the end backwards.
+    out.insert(out.end(), std::make_move_iterator(tail_changes.rbegin()), std::make_move_iterator(tail_changes.rend()));
+    for (size_t i = head; i < a_end; ++i)
         if (rank_in_a[i] < 0) out.push_back(RecordChange{kind, a[i]->uuid, RecordChangeFlag::REMOVED, {}});
+}
+
+// The lists differ (stops at the first difference).
+template <typename T>
+bool lists_differ(const StateList<T>& a, const StateList<T>& b) {
+    if (a.size() != b.size()) return true;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && !(*a[i] == *b[i])) return true;
+    return false;
 }
 
 // The settings members that differ, by their table names.
@@ -276,7 +294,17 @@ CodeplugChange CodeplugState::describe(const CodeplugState& a, const CodeplugSta
 }
 
 CodeplugParts CodeplugState::difference(const CodeplugState& a, const CodeplugState& b) {
-    return describe(a, b).parts();
+    // The parts describe() would name, without listing the records.
+    CodeplugParts parts;
+    if (lists_differ(a.channels, b.channels)) parts |= CodeplugPart::CHANNELS;
+    if (lists_differ(a.contacts, b.contacts)) parts |= CodeplugPart::CONTACTS;
+    if (lists_differ(a.group_lists, b.group_lists)) parts |= CodeplugPart::GROUP_LISTS;
+    if (lists_differ(a.zones, b.zones)) parts |= CodeplugPart::ZONES;
+    if (lists_differ(a.encryption_keys, b.encryption_keys)) parts |= CodeplugPart::ENCRYPTION_KEYS;
+    if (a.settings != b.settings || a.cfg_data != b.cfg_data || a.dtmf_names_data != b.dtmf_names_data)
+        parts |= CodeplugPart::SETTINGS;
+    if (a.fm_data != b.fm_data) parts |= CodeplugPart::FM;
+    return parts;
 }
 
 // ---- the change description ----------------------------------------------------------

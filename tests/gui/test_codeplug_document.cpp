@@ -182,8 +182,10 @@ TEST_F(DocumentChangeTest, EachEditUndoAndRedoSaysWhichRecordsAndFieldsChanged) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::shared_ptr<const CodeplugState> before = document.state();
         const auto [edit, undo] = c.edit(*this);
         ASSERT_TRUE(document.commit(c.name, QString(), &tab));
+        EXPECT_EQ(CodeplugState::difference(*before, *document.state()), c.parts);
         ASSERT_EQ(sources.size(), 1u);
         EXPECT_EQ(sources[0], &tab);
         EXPECT_EQ(heard[0].parts(), c.parts);
