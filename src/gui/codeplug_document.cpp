@@ -430,7 +430,7 @@ void CodeplugDocument::reset(const CodeplugPtr& codeplug, const std::optional<QS
     _codeplug = codeplug;
     _path = path;
     _state = codeplug ? CodeplugState::capture(*codeplug) : nullptr;
-    _last_change = CodeplugChange::of_parts(ALL_CODEPLUG_PARTS);
+    _last_change = std::make_shared<const CodeplugChange>(CodeplugChange::of_parts(ALL_CODEPLUG_PARTS));
     _stack.setClean();
     emit was_reset();
 }
@@ -482,10 +482,10 @@ bool CodeplugDocument::commit(const QString& text, const QString& merge_key, QOb
 void CodeplugDocument::_announce(CodeplugChange change, QObject* source) {
     // Kept here for the listeners: one that commits a follow-up announces that one
     // while this is still being heard.
-    const CodeplugChange heard = std::move(change);
+    const auto heard = std::make_shared<const CodeplugChange>(std::move(change));
     _last_change = heard;
-    emit records_changed(heard, source);
-    emit changed(heard.parts(), source);
+    emit records_changed(*heard, source);
+    emit changed(heard->parts(), source);
 }
 
 void CodeplugDocument::_apply(const std::shared_ptr<const CodeplugState>& state) {

@@ -183,7 +183,7 @@ public:
     // The state the document last recorded (null without codeplug).
     std::shared_ptr<const CodeplugState> state() const { return _state; }
     // What the last change did (an edit, an undo or redo; everything after a load).
-    const CodeplugChange& last_change() const { return _last_change; }
+    const CodeplugChange& last_change() const { return *_last_change; }
 
 signals:
     // Records or blocks of the codeplug changed: by an edit of `source` (a tab), or
@@ -204,7 +204,7 @@ private:
     CodeplugPtr _codeplug;
     std::optional<QString> _path;
     std::shared_ptr<const CodeplugState> _state;
-    CodeplugChange _last_change;
+    std::shared_ptr<const CodeplugChange> _last_change = std::make_shared<const CodeplugChange>();
     QUndoStack _stack;
     // Set while tabs hear of a change (changed) and while a step is undone or redone.
     bool _notifying = false;
