@@ -71,7 +71,7 @@ MainWindow::MainWindow(QWidget* parent, TabFactory* factory) : QMainWindow(paren
     init_gui_resources();
     setWindowTitle(QStringLiteral("KV-8M Editor v%1").arg(version_text()));
     _document = new CodeplugDocument(this);
-    connect(_document, &CodeplugDocument::changed, this, &MainWindow::on_document_changed);
+    connect(_document, &CodeplugDocument::records_changed, this, &MainWindow::on_document_changed);
     connect(_document->undo_stack(), &QUndoStack::cleanChanged, this, &MainWindow::update_title);
     _create_menus();
     _create_toolbar();
@@ -287,6 +287,7 @@ EditorTab* MainWindow::_add_tab(TabFactory& factory, TabId id, const QString& ti
     tab->set_document(_document);
     tab->set_default_edit_text("Edit " + title);
     _tabs.append(tab);
+    _tab_by_id.insert(int(id), tab);
     connect(tab, &EditorTab::show_record, this, &MainWindow::go_to_record);
     switch (id) {
         // The address book and the messages are not codeplug data: their changes
@@ -568,19 +569,8 @@ void MainWindow::compare_with() {
 CompareDialog* MainWindow::compare_dialog() const { return _compare_dialog; }
 
 void MainWindow::go_to_record(int kind, const QString& uuid) {
-    EditorTab* tab = nullptr;
-    switch (RecordKind(kind)) {
-        case RecordKind::CHANNEL: tab = channel_widget; break;
-        case RecordKind::CONTACT: tab = contact_widget; break;
-        case RecordKind::GROUP_LIST: tab = grouplist_widget; break;
-        case RecordKind::ZONE: tab = zone_widget; break;
-        case RecordKind::ENCRYPTION_KEY: tab = encryption_widget; break;
-        case RecordKind::DTMF_CODE: tab = dtmf_widget; break;
-        case RecordKind::FM:
-        case RecordKind::FM_PRESET: tab = fm_widget; break;
-        case RecordKind::SETTINGS: tab = settings_widget; break;
-        case RecordKind::FILE: break;
-    }
+    const std::optional<TabId> id = tab_of(RecordKind(kind));
+    EditorTab* tab = id ? _tab_by_id.value(int(*id)) : nullptr;
     if (!tab) return;
     tabs->setCurrentWidget(tab);
     if (!uuid.isEmpty()) tab->select_record(uuid);
@@ -924,14 +914,14 @@ void MainWindow::_on_tab_modified(EditorTab* tab) {
     _document->commit(QString("Edit ") + tabs->tabText(tabs->indexOf(tab)), QString(), tab);
 }
 
-void MainWindow::on_document_changed(CodeplugParts parts, QObject* source) {
+void MainWindow::on_document_changed(const CodeplugChange& change, QObject* source) {
     for (EditorTab* tab : _tabs)
-        if (tab != source) tab->refresh(parts);
+        if (tab != source) tab->refresh_records(change);
     update_title();
     // "Saved ..." is no longer true once the codeplug changes again.
     if (!_saved_message.isEmpty() && status_bar->currentMessage() == _saved_message) status_bar->clearMessage();
     _saved_message.clear();
-    problems_dock->schedule_check();
+    problems_dock->schedule_check(change);
 }
 
 }  // namespace kv8m

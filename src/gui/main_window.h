@@ -2,6 +2,7 @@
 #include "gui/tabs/editor_tabs.h"
 #include "kv8m_transfer/radio_backups.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
@@ -142,9 +143,9 @@ public slots:
     void show_about();
     void check_for_updates();
 
-    // Parts of the codeplug changed (an edit of `source`, or an undo or redo):
-    // every other tab shows them again, the title and the Problems panel follow.
-    void on_document_changed(kv8m::CodeplugParts parts, QObject* source);
+    // The codeplug changed (an edit of `source`, or an undo or redo): every other
+    // tab shows what changed again, the title and the Problems panel follow.
+    void on_document_changed(const kv8m::CodeplugChange& change, QObject* source);
 
     // Results of the release check.
     void on_update_available(const QString& version, const QString& notes, const QString& download_url,
@@ -211,6 +212,7 @@ private:
 
     CodeplugDocument* _document = nullptr;
     QList<EditorTab*> _tabs;
+    QHash<int, EditorTab*> _tab_by_id;  // by TabId
     // Set while the codeplug holds only some regions of a radio (a partial read, a
     // restored backup): those regions.
     std::optional<QStringList> _restored_regions;

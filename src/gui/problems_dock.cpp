@@ -74,6 +74,13 @@ void ProblemsDock::forget_read_findings() {
 
 void ProblemsDock::schedule_check() { _timer->start(); }
 
+void ProblemsDock::schedule_check(const CodeplugChange& change) {
+    // The FM block, the raw configuration and the DTMF names block are never checked.
+    const bool checked = !change.records.empty() || !change.settings_fields.empty() ||
+                         (change.whole & ~CodeplugParts(CodeplugPart::FM));
+    if (checked) schedule_check();
+}
+
 bool ProblemsDock::check_pending() const { return _timer->isActive(); }
 
 void ProblemsDock::check_now() {

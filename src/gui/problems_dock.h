@@ -32,6 +32,9 @@ public:
     void forget_read_findings();
     // After an edit: checks once the edits pause.
     void schedule_check();
+    // After a change: checks once the edits pause when the change touches what the
+    // check reads (the records and the settings record; not the raw blocks).
+    void schedule_check(const CodeplugChange& change);
     // Checks now (also what the timer runs). Shows the panel when errors appear.
     void check_now();
 

@@ -250,6 +250,23 @@ void set_combo_entries(QComboBox* combo, const QList<std::pair<QString, QString>
     show_full_texts(combo);
 }
 
+// ---- following a change -------------------------------------------------------------
+
+std::optional<QStringList> changed_in_place(const CodeplugChange& change, RecordKind kind,
+                                            const std::function<bool(const QString&)>& listed,
+                                            const std::function<int(const QString&)>& row_of) {
+    // Each look-up walks the rows: many records at once are read again instead.
+    constexpr qsizetype MOST_LOOKED_UP = 64;
+    if (change.list_changed(kind)) return std::nullopt;
+    QStringList uuids;
+    for (const RecordChange& r : change.records) {
+        if (r.kind != kind) continue;
+        if (uuids.size() == MOST_LOOKED_UP || listed(r.uuid) != (row_of(r.uuid) >= 0)) return std::nullopt;
+        uuids << r.uuid;
+    }
+    return uuids;
+}
+
 // ---- forms ---------------------------------------------------------------------------
 
 void clear_form(QWidget* root) {

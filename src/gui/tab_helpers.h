@@ -1,6 +1,8 @@
 // Small pieces that several editor tabs build the same way.
 #pragma once
 
+#include "gui/codeplug_document.h"
+
 #include <QAbstractItemView>
 #include <QList>
 #include <QMargins>
@@ -12,6 +14,8 @@
 #include <QValidator>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <utility>
 
 class QComboBox;
@@ -108,6 +112,17 @@ void show_full_texts(QComboBox* combo);
 // lists the same data in the same order only the texts that differ change, so a
 // rename among two thousand entries does not rebuild the list.
 void set_combo_entries(QComboBox* combo, const QList<std::pair<QString, QString>>& entries);
+
+// ---- following a change ----
+
+// The records of `kind` that `change` changed in place, for a table that lists the
+// records that are not empty, in list order: their uuids, when the table keeps every
+// row (none came, went or moved, none became listed or unlisted, not too many to look
+// up one by one); nullopt when the table is to be read again. `listed(uuid)`: the
+// record is there and not empty; `row_of(uuid)`: its row in the table, or -1.
+std::optional<QStringList> changed_in_place(const CodeplugChange& change, RecordKind kind,
+                                            const std::function<bool(const QString&)>& listed,
+                                            const std::function<int(const QString&)>& row_of);
 
 // ---- forms ----
 

@@ -452,28 +452,80 @@ void set_reference_entries(QComboBox* combo, const CodeplugPtr& codeplug, std::v
     set_combo_entries(combo, entries);
 }
 
+QString contact_entry(const Contact& c) {
+    return QStringLiteral("%1: %2 (%3) [%4]")
+        .arg(QString::number(c.index), c.name, enum_name(c.contact_type), QString::number(c.dmr_id));
+}
+
+QString group_list_entry(const GroupList& g) {
+    return QStringLiteral("%1: %2 [%3]")
+        .arg(QString::number(g.index), g.name, count_text(g.contacts.size(), QStringLiteral("contact")));
+}
+
+QString key_entry(const EncryptionKey& k) {
+    return QStringLiteral("%1: %2 (%3)").arg(QString::number(k.index + 1), k.alias, encryption_type_text(k.enc_type));
+}
+
+// Gives the entries of the records of `kind` that `change` edited in place their new
+// texts. False, and nothing done, when the list is to be filled again: records came,
+// went or moved, an index changed (the order), or a record became listed or
+// unlisted (listed: not empty).
+template <typename P, typename Text>
+bool retext_reference_entries(QComboBox* combo, const Codeplug& codeplug, const CodeplugChange& change,
+                              RecordKind kind, P (Codeplug::*get)(const QString&) const, Text text) {
+    if (change.list_changed(kind) || change.field_changed(kind, {"index"})) return false;
+    QList<std::pair<int, QString>> texts;
+    for (const RecordChange& r : change.records) {
+        if (r.kind != kind) continue;
+        const P record = (codeplug.*get)(r.uuid);
+        const int item = combo->findData(r.uuid);
+        if ((record && !record->is_empty()) != (item >= 0)) return false;
+        if (item >= 0) texts.append({item, text(*record)});
+    }
+    const QSignalBlocker blocker(combo);
+    for (const auto& [item, entry] : texts) {
+        if (combo->itemText(item) == entry) continue;
+        combo->setItemText(item, entry);
+        combo->setItemData(item, entry, Qt::ToolTipRole);
+    }
+    show_full_texts(combo);
+    return true;
+}
+
 }  // namespace
 
 void ChannelDetailsPanel::populate_contact_dropdown() {
-    set_reference_entries(contact_combo, _codeplug, &Codeplug::get_active_contacts, [](const Contact& c) {
-        return QStringLiteral("%1: %2 (%3) [%4]")
-            .arg(QString::number(c.index), c.name, enum_name(c.contact_type), QString::number(c.dmr_id));
-    });
+    set_reference_entries(contact_combo, _codeplug, &Codeplug::get_active_contacts, contact_entry);
 }
 
 void ChannelDetailsPanel::populate_group_list_dropdown() {
-    set_reference_entries(group_list_combo, _codeplug, &Codeplug::get_active_group_lists, [](const GroupList& g) {
-        return QStringLiteral("%1: %2 [%3]")
-            .arg(QString::number(g.index), g.name, count_text(g.contacts.size(), QStringLiteral("contact")));
-    });
+    set_reference_entries(group_list_combo, _codeplug, &Codeplug::get_active_group_lists, group_list_entry);
 }
 
 void ChannelDetailsPanel::populate_encryption_dropdown() {
-    set_reference_entries(encryption_combo, _codeplug, &Codeplug::get_active_encryption_keys,
-                          [](const EncryptionKey& k) {
-                              return QStringLiteral("%1: %2 (%3)")
-                                  .arg(QString::number(k.index + 1), k.alias, encryption_type_text(k.enc_type));
-                          });
+    set_reference_entries(encryption_combo, _codeplug, &Codeplug::get_active_encryption_keys, key_entry);
+}
+
+bool ChannelDetailsPanel::refresh_references(const CodeplugChange& change) {
+    // Records edited in place only change their entries' texts; the shown choice stays.
+    bool filled = false;
+    const auto follow = [&](QComboBox* combo, RecordKind kind, auto get, auto text, void (ChannelDetailsPanel::*fill)()) {
+        if (!change.any(kind)) return;
+        if (_codeplug && retext_reference_entries(combo, *_codeplug, change, kind, get, text)) return;
+        (this->*fill)();
+        filled = true;
+    };
+    follow(contact_combo, RecordKind::CONTACT, &Codeplug::get_contact, contact_entry,
+           &ChannelDetailsPanel::populate_contact_dropdown);
+    follow(group_list_combo, RecordKind::GROUP_LIST, &Codeplug::get_group_list, group_list_entry,
+           &ChannelDetailsPanel::populate_group_list_dropdown);
+    follow(encryption_combo, RecordKind::ENCRYPTION_KEY, &Codeplug::get_encryption_key, key_entry,
+           &ChannelDetailsPanel::populate_encryption_dropdown);
+    return filled;
+}
+
+bool ChannelDetailsPanel::zones_line_changed(const CodeplugChange& change) {
+    return change.list_changed(RecordKind::ZONE) || change.field_changed(RecordKind::ZONE, {"name", "channels"});
 }
 
 // ---- tones ---------------------------------------------------------------------------

@@ -36,6 +36,13 @@ public:
     void populate_contact_dropdown();
     void populate_group_list_dropdown();
     void populate_encryption_dropdown();
+    // Follows `change` in the reference lists: records edited in place get their
+    // entries' new texts, a list whose records came, went, moved or became listed
+    // or unlisted is filled again. True when one was filled (the shown channel's
+    // choice is then to be shown again).
+    bool refresh_references(const CodeplugChange& change);
+    // The zones line reads the zones' names and members.
+    static bool zones_line_changed(const CodeplugChange& change);
 
     void load(const Channel& channel);
     void write(Channel& channel) const;

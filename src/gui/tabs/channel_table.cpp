@@ -1112,14 +1112,32 @@ void ChannelTableWidget::add_selected_to_zone() {
 
 void ChannelTableWidget::load_document() { load_codeplug(document()->codeplug()); }
 
-void ChannelTableWidget::refresh(CodeplugParts parts) {
-    if (parts & CodeplugPart::CONTACTS) populate_contact_dropdown();
-    if (parts & CodeplugPart::GROUP_LISTS) populate_group_list_dropdown();
-    if (parts & CodeplugPart::ENCRYPTION_KEYS) populate_encryption_dropdown();
-    if (parts & CodeplugPart::CHANNELS) refresh_table();
+void ChannelTableWidget::refresh(CodeplugParts parts) { refresh_records(CodeplugChange::of_parts(parts)); }
+
+void ChannelTableWidget::refresh_records(const CodeplugChange& change) {
+    const bool references = details->refresh_references(change);
+    bool table_read = false;
+    if (change.list_changed(RecordKind::CHANNEL)) {
+        refresh_table();
+        table_read = true;
+    } else if (_codeplug && change.any(RecordKind::CHANNEL)) {
+        // Channels whose fields changed repaint their rows, unless a row comes,
+        // goes or moves.
+        QStringList uuids;
+        for (const RecordChange& r : change.records)
+            if (r.kind == RecordKind::CHANNEL) uuids << r.uuid;
+        if (_model->repaint_channels(uuids)) {
+            for (const QString& uuid : uuids)
+                if (const int row = row_of(uuid); row >= 0) widen_columns_for_row(table, row);
+        } else {
+            refresh_table();
+        }
+        table_read = true;
+    }
     // The panel shows references into every list and the zones that hold the channel.
-    if (parts & (CodeplugPart::CHANNELS | CodeplugPart::CONTACTS | CodeplugPart::GROUP_LISTS |
-                 CodeplugPart::ENCRYPTION_KEYS | CodeplugPart::ZONES))
+    const QString shown = _current_uuid();
+    if (references || ChannelDetailsPanel::zones_line_changed(change) ||
+        (table_read && (change.list_changed(RecordKind::CHANNEL) || change.touches(RecordKind::CHANNEL, shown))))
         reload_current_channel_details();
 }
 

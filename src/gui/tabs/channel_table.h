@@ -78,6 +78,7 @@ public:
     // ---- editor-tab contract ----
     void load_document() override;
     void refresh(CodeplugParts parts) override;
+    void refresh_records(const CodeplugChange& change) override;
     void load_codeplug(const CodeplugPtr& codeplug);
     void populate_contact_dropdown();
     void populate_group_list_dropdown();

@@ -36,6 +36,32 @@ void ChannelTableModel::channel_changed(const QString& uuid) {
     if (row >= 0) emit dataChanged(index(row, 0), index(row, COLUMN_COUNT - 1));
 }
 
+bool ChannelTableModel::repaint_channels(const QStringList& uuids) {
+    // Each look-up walks the rows: many channels at once are read again instead.
+    constexpr qsizetype MOST_REPAINTED = 64;
+    bool same_rows = _codeplug && uuids.size() <= MOST_REPAINTED;
+    QList<int> rows;
+    for (const QString& uuid : uuids) {
+        if (!same_rows) break;
+        const ChannelPtr channel = _codeplug->get_channel(uuid);
+        const int row = row_of(uuid);
+        const bool listed =
+            channel && !channel->is_empty() && (_filter.isEmpty() || channel->name.toLower().contains(_filter));
+        if (!listed) {
+            same_rows = row < 0;
+            continue;
+        }
+        // A listed channel stays in its row while its position stays strictly between
+        // its neighbours' (equal positions keep the list's order, which may differ).
+        same_rows = row >= 0 && (row == 0 || _rows[size_t(row - 1)]->position < channel->position) &&
+                    (row + 1 == int(_rows.size()) || channel->position < _rows[size_t(row + 1)]->position);
+        rows << row;
+    }
+    if (!same_rows) return false;
+    for (int row : rows) emit dataChanged(index(row, 0), index(row, COLUMN_COUNT - 1));
+    return true;
+}
+
 ChannelPtr ChannelTableModel::channel_at(int row) const {
     return row >= 0 && row < int(_rows.size()) ? _rows[size_t(row)] : nullptr;
 }

@@ -49,6 +49,10 @@ public:
     void set_filter(const QString& text);
     void reload();
     void channel_changed(const QString& uuid);
+    // Repaints the rows of these channels, whose fields changed, when that leaves
+    // every row where it is (listed, passing the filter, in position order); false,
+    // and nothing done, when the rows are to be read again (reload()).
+    bool repaint_channels(const QStringList& uuids);
 
     ChannelPtr channel_at(int row) const;
     // Row of the channel with that uuid, or -1.

@@ -357,6 +357,28 @@ void ContactWidget::show_where_used() {
 
 void ContactWidget::load_document() { load_codeplug(document()->codeplug()); }
 
+void ContactWidget::refresh_records(const CodeplugChange& change) {
+    if (!change.any(RecordKind::CONTACT)) return;
+    // Contacts edited in place repaint their rows; the selection stays.
+    const auto edited = _codeplug ? changed_in_place(
+                                        change, RecordKind::CONTACT,
+                                        [this](const QString& uuid) {
+                                            const ContactPtr contact = _codeplug->get_contact(uuid);
+                                            return contact && !contact->is_empty();
+                                        },
+                                        [this](const QString& uuid) { return _model->row_of(uuid); })
+                                  : std::nullopt;
+    if (!edited) {
+        refresh(CodeplugPart::CONTACTS);
+        return;
+    }
+    for (const QString& uuid : *edited) {
+        _model->contact_changed(uuid);
+        if (const int row = _model->row_of(uuid); row >= 0) widen_columns_for_row(table, row);
+    }
+    if (_current_contact && edited->contains(_current_contact->uuid)) on_selection_changed();
+}
+
 void ContactWidget::refresh(CodeplugParts parts) {
     if (!(parts & CodeplugPart::CONTACTS)) return;
     const QString shown = _current_contact ? _current_contact->uuid : QString();

@@ -41,6 +41,7 @@ public:
     // ---- editor-tab contract ----
     void load_document() override;
     void refresh(CodeplugParts parts) override;
+    void refresh_records(const CodeplugChange& change) override;
     void load_codeplug(const CodeplugPtr& codeplug);
     // Nothing to do: edits are already in the records.
     void save_to_codeplug(Codeplug& codeplug);

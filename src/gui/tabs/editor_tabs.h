@@ -3,13 +3,14 @@
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 // The editor-tab contract: every tab of the main window is an EditorTab.
 //
 // The window gives each tab the one document (set_document) and then calls
-// load_document after every load, refresh when parts of the codeplug changed
-// elsewhere (another tab's edit, an undo or a redo), and flush before it saves or
-// writes. A tab edits the document's codeplug in place and then calls commit_edit,
+// load_document after every load, refresh_records when the codeplug changed
+// elsewhere (another tab's edit, an undo or a redo; see CodeplugChange), and flush
+// before it saves or writes. A tab edits the document's codeplug in place and then calls commit_edit,
 // which records the edit as one undo step and emits `modified`.
 //
 // Tabs are built without a codeplug and must stay usable, showing nothing to edit,
@@ -33,6 +34,10 @@ public:
     // These parts of the document's codeplug changed elsewhere: show them again,
     // keeping the record shown where it still exists.
     virtual void refresh(CodeplugParts parts) { Q_UNUSED(parts); }
+    // The document's codeplug changed elsewhere as `change` describes. Tabs that can
+    // show again less (or more exactly) than the parts say take this; by default it
+    // is refresh(change.parts()).
+    virtual void refresh_records(const CodeplugChange& change) { refresh(change.parts()); }
     // Before a save, a write or a compare: anything the tab still holds goes into
     // the codeplug.
     virtual void flush() {}
@@ -72,6 +77,11 @@ enum class TabId {
     FM_RADIO,
     SETTINGS,
 };
+
+// The record kind each tab shows (none for the address book and the messages), and
+// the tab that shows a kind: the one place tabs and record kinds meet.
+std::optional<RecordKind> record_kind_of(TabId id);
+std::optional<TabId> tab_of(RecordKind kind);
 
 // Makes the tab widgets. The default factory builds the real tabs; tests pass one
 // that builds doubles.

@@ -449,6 +449,25 @@ void EncryptionWidget::show_where_used() {
 
 void EncryptionWidget::load_document() { load_codeplug(document()->codeplug()); }
 
+void EncryptionWidget::refresh_records(const CodeplugChange& change) {
+    if (!change.any(RecordKind::ENCRYPTION_KEY)) return;
+    // Keys edited in place repaint their rows; the selection stays.
+    const auto edited = _codeplug ? changed_in_place(
+                                        change, RecordKind::ENCRYPTION_KEY,
+                                        [this](const QString& uuid) {
+                                            const EncryptionKeyPtr key = _codeplug->get_encryption_key(uuid);
+                                            return key && !key->is_empty();
+                                        },
+                                        [this](const QString& uuid) { return _model->row_of(uuid); })
+                                  : std::nullopt;
+    if (!edited) {
+        refresh(CodeplugPart::ENCRYPTION_KEYS);
+        return;
+    }
+    for (const QString& uuid : *edited) _model->key_changed(uuid);
+    if (_current_key && edited->contains(_current_key->uuid)) on_selection_changed();
+}
+
 void EncryptionWidget::refresh(CodeplugParts parts) {
     if (!(parts & CodeplugPart::ENCRYPTION_KEYS)) return;
     const QString shown = _current_key ? _current_key->uuid : QString();

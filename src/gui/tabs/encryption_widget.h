@@ -60,6 +60,7 @@ public:
     // ---- editor-tab contract ----
     void load_document() override;
     void refresh(CodeplugParts parts) override;
+    void refresh_records(const CodeplugChange& change) override;
     void load_codeplug(const CodeplugPtr& codeplug);
     bool select_record(const QString& uuid) override;
     // Rebuilds the table from the listed keys; the selection is not kept.

@@ -23,6 +23,11 @@ void GroupListTableModel::reload() {
     endResetModel();
 }
 
+void GroupListTableModel::group_list_changed(const QString& uuid) {
+    const int row = row_of(uuid);
+    if (row >= 0) emit dataChanged(index(row, 0), index(row, COLUMN_COUNT - 1));
+}
+
 GroupListPtr GroupListTableModel::group_list_at(int row) const {
     return row >= 0 && row < int(_rows.size()) ? _rows[size_t(row)] : nullptr;
 }

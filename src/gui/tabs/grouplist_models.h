@@ -28,6 +28,8 @@ public:
     void set_codeplug(const CodeplugPtr& codeplug);
     const CodeplugPtr& codeplug() const { return _codeplug; }
     void reload();
+    // Repaints the row of a group list whose fields changed.
+    void group_list_changed(const QString& uuid);
 
     GroupListPtr group_list_at(int row) const;
     // Row of the group list with that uuid, or -1.

@@ -394,6 +394,45 @@ void GroupListWidget::show_where_used() {
 
 void GroupListWidget::load_document() { load_codeplug(document()->codeplug()); }
 
+bool GroupListWidget::_shows_contacts_of(const CodeplugChange& change) const {
+    if (change.whole & CodeplugPart::CONTACTS) return true;
+    for (const RecordChange& r : change.records) {
+        if (r.kind != RecordKind::CONTACT) continue;
+        // Contacts that come, go or move change the lists; a new type may add a
+        // contact to those available or take it out.
+        if (r.how != RecordChangeFlags(RecordChangeFlag::CHANGED) || r.has_field("contact_type")) return true;
+        // Both lists show names and IDs only.
+        if (!r.has_field("name") && !r.has_field("dmr_id")) continue;
+        const ContactPtr contact = _codeplug ? _codeplug->get_contact(r.uuid) : nullptr;
+        if (!contact || contact->contact_type == ContactType::GROUP) return true;
+        if (_current_group_list && _current_group_list->contacts.contains(r.uuid)) return true;
+    }
+    return false;
+}
+
+void GroupListWidget::refresh_records(const CodeplugChange& change) {
+    const bool contacts = _shows_contacts_of(change);
+    if (!change.any(RecordKind::GROUP_LIST)) {
+        if (contacts) refresh(CodeplugPart::CONTACTS);
+        return;
+    }
+    // Group lists edited in place repaint their rows; the list being edited stays.
+    const auto edited = _codeplug ? changed_in_place(
+                                        change, RecordKind::GROUP_LIST,
+                                        [this](const QString& uuid) {
+                                            const GroupListPtr group_list = _codeplug->get_group_list(uuid);
+                                            return group_list && !group_list->is_empty();
+                                        },
+                                        [this](const QString& uuid) { return _model->row_of(uuid); })
+                                  : std::nullopt;
+    if (!edited) {
+        refresh(CodeplugPart::GROUP_LISTS);
+        return;
+    }
+    for (const QString& uuid : *edited) _model->group_list_changed(uuid);
+    if (contacts || (_current_group_list && edited->contains(_current_group_list->uuid))) on_selection_changed();
+}
+
 void GroupListWidget::refresh(CodeplugParts parts) {
     if (!(parts & (CodeplugPart::GROUP_LISTS | CodeplugPart::CONTACTS))) return;
     // Contacts alone changed: the group lists' rows stay as they are (a contact

@@ -45,6 +45,7 @@ public:
     // ---- editor-tab contract ----
     void load_document() override;
     void refresh(CodeplugParts parts) override;
+    void refresh_records(const CodeplugChange& change) override;
     void load_codeplug(const CodeplugPtr& codeplug);
     bool select_record(const QString& uuid) override;
 
@@ -81,6 +82,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // `change` alters contacts one of the contact tables shows (or may show).
+    bool _shows_contacts_of(const CodeplugChange& change) const;
     void _build_ui();
     QTableView* _make_contact_table(QWidget* parent, GroupContactsModel* model);
     // uuids of the contacts in the selected rows of a contact table, top to bottom.

@@ -511,17 +511,29 @@ void SettingsWidget::load_document() {
     if (codeplug->settings) load_settings(*codeplug->settings);
 }
 
-void SettingsWidget::refresh(CodeplugParts parts) {
-    if (parts & CodeplugPart::SETTINGS) {
+void SettingsWidget::refresh(CodeplugParts parts) { refresh_records(CodeplugChange::of_parts(parts)); }
+
+void SettingsWidget::refresh_records(const CodeplugChange& change) {
+    // The zone lists show the zones that have a name, by place and name.
+    const bool zones = change.list_changed(RecordKind::ZONE) || change.field_changed(RecordKind::ZONE, {"name"});
+    if (change.settings_changed()) {
         // The zone lists first: the record's zones are looked up in them (an undo of
         // a zone delete gives back both the zone and the band's place in the list).
-        if (parts & CodeplugPart::ZONES)
+        if (zones)
             for (Band& b : bands) _refill_zone_combo(b.zone_combo);
         if (_codeplug && _codeplug->settings) load_settings(*_codeplug->settings);
         return;
     }
-    if (parts & CodeplugPart::CHANNELS) refresh_channel_combos();
-    if (parts & CodeplugPart::ZONES) refresh_zone_combos();
+    if (zones) {
+        refresh_zone_combos();
+        return;
+    }
+    // The channel lists show the listed channels by position and name, or a zone's
+    // members and its current channels.
+    if (change.list_changed(RecordKind::CHANNEL) ||
+        change.field_changed(RecordKind::CHANNEL, {"position", "name", "rx_freq"}) ||
+        change.field_changed(RecordKind::ZONE, {"channels", "cur_ch"}))
+        refresh_channel_combos();
 }
 
 }  // namespace kv8m

@@ -24,6 +24,7 @@ public:
     // ---- editor-tab contract ----
     void load_document() override;
     void refresh(CodeplugParts parts) override;
+    void refresh_records(const CodeplugChange& change) override;
     void load_codeplug(const CodeplugPtr& codeplug);
     void load_settings(RadioSettings& settings) { load_settings(&settings); }
     // nullptr disables the tab (the controls keep what they show).
