@@ -2,6 +2,7 @@
 // A Channels tab over a small codeplug, driven headless through the scripted prompter.
 #include "gui/tabs/channel_table.h"
 #include "gui/prompts.h"
+#include "gui_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -10,9 +11,12 @@
 
 namespace kv8m::testing {
 
-class ChannelTabTest : public ::testing::Test {
+// Over GuiTest: the preferences the tab reads and writes (the repeater shift, ...)
+// stay in the test's own folder, not the user's store other test programs share.
+class ChannelTabTest : public GuiTest {
 protected:
     void SetUp() override {
+        GuiTest::SetUp();
         model_tester.reset();
         codeplug = std::make_shared<Codeplug>();
         tab = std::make_unique<ChannelTableWidget>();
@@ -69,7 +73,6 @@ protected:
     }
     QString cell(int row, int column) const { return tab->cell_text(row, column); }
 
-    ScriptedPrompter prompter;
     CodeplugPtr codeplug;
     std::unique_ptr<ChannelTableWidget> tab;
     std::unique_ptr<QSignalSpy> modified;
