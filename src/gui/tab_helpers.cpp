@@ -539,6 +539,27 @@ void setup_list_table(QTableWidget* table, const QStringList& headers, int name_
     header->setSectionResizeMode(name_column, QHeaderView::Stretch);
 }
 
+void setup_list_view(QTableView* table, QAbstractItemModel* model, int name_column,
+                     QAbstractItemView::SelectionMode selection) {
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(selection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setup_table_rows(table);
+    QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < model->columnCount(); ++column)
+        header->setSectionResizeMode(column, column == name_column ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+}
+
+void set_current_table_row(QTableView* table, int row) {
+    const QAbstractItemModel* model = table->model();
+    if (model && row >= 0 && row < model->rowCount())
+        table->selectionModel()->setCurrentIndex(model->index(row, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else if (table->selectionModel())
+        table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+}
+
 void set_current_table_row(QTableWidget* table, int row) {
     if (row >= 0 && row < table->rowCount())
         table->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -232,9 +232,17 @@ void widen_columns_for_row(QTableView* table, int row);
 void setup_list_table(QTableWidget* table, const QStringList& headers, int name_column,
                       QAbstractItemView::SelectionMode selection = QAbstractItemView::SingleSelection);
 
+// The same for a table over a model: whole rows (one at a time, or as `selection`
+// says), read-only unless the caller sets edit triggers, compact rows; every column
+// fits its contents but the name column, which takes the remaining width (section
+// by section, so a change in the name column measures no column again).
+void setup_list_view(QTableView* table, QAbstractItemModel* model, int name_column,
+                     QAbstractItemView::SelectionMode selection = QAbstractItemView::SingleSelection);
+
 // Makes the row current and the only selected one, as a click does; -1 (or a row
 // the table does not have) leaves no row current or selected.
 void set_current_table_row(QTableWidget* table, int row);
+void set_current_table_row(QTableView* table, int row);
 // Text of a cell, "" where the table has no item.
 QString table_cell_text(const QTableWidget* table, int row, int column);
 

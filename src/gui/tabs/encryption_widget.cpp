@@ -209,13 +209,7 @@ int EncryptionWidget::row_count() const { return _model->rowCount(); }
 
 int EncryptionWidget::current_row() const { return key_table->currentIndex().row(); }
 
-void EncryptionWidget::set_current_row(int row) {
-    if (row >= 0 && row < _model->rowCount())
-        key_table->selectionModel()->setCurrentIndex(_model->index(row, 0),
-                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    else
-        key_table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-}
+void EncryptionWidget::set_current_row(int row) { set_current_table_row(key_table, row); }
 
 QString EncryptionWidget::cell_text(int row, int column) const { return _model->index(row, column).data().toString(); }
 

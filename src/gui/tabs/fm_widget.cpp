@@ -153,13 +153,7 @@ void FMWidget::refresh_table() {
 
 int FMWidget::row_count() const { return _preset_model->rowCount(); }
 
-void FMWidget::set_current_row(int row) {
-    if (row >= 0 && row < _preset_model->rowCount())
-        preset_table->selectionModel()->setCurrentIndex(_preset_model->index(row, 0),
-                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    else
-        preset_table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-}
+void FMWidget::set_current_row(int row) { set_current_table_row(preset_table, row); }
 
 // ---- user changes ------------------------------------------------------------------------
 

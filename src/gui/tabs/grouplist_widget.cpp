@@ -40,21 +40,6 @@ GroupListWidget::GroupListWidget(QWidget* parent) : EditorTab(parent) { _build_u
 
 namespace {
 
-// The set-up of a list table over a model: whole rows (one at a time, or as
-// `selection` says), read-only unless the caller sets edit triggers, compact rows;
-// every column fits its contents but the name column, which takes the remaining width.
-void setup_list_view(QTableView* table, QAbstractItemModel* model, int name_column,
-                     QAbstractItemView::SelectionMode selection = QAbstractItemView::SingleSelection) {
-    table->setModel(model);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(selection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setup_table_rows(table);
-    QHeaderView* header = table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(name_column, QHeaderView::Stretch);
-}
-
 }  // namespace
 
 QTableView* GroupListWidget::_make_contact_table(QWidget* parent, GroupContactsModel* model) {
@@ -191,13 +176,7 @@ GroupListPtr GroupListWidget::group_list_at_row(int row) const { return _codeplu
 
 int GroupListWidget::row_count() const { return _model->rowCount(); }
 
-void GroupListWidget::set_current_row(int row) {
-    if (row >= 0 && row < _model->rowCount())
-        table->selectionModel()->setCurrentIndex(_model->index(row, 0),
-                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    else
-        table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-}
+void GroupListWidget::set_current_row(int row) { set_current_table_row(table, row); }
 
 QString GroupListWidget::cell_text(int row, int column) const { return _model->index(row, column).data().toString(); }
 

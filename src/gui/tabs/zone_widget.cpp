@@ -34,22 +34,6 @@ void in_number_order(std::vector<ChannelPtr>& channels) {
         std::stable_sort(channels.begin(), channels.end(), by_number);
 }
 
-// The set-up of a list table over a model: whole rows (one at a time, or as
-// `selection` says), read-only, compact rows without numbers; every column fits its
-// contents but the name column, which takes the remaining width.
-void setup_list_view(QTableView* table, QAbstractItemModel* model, int name_column,
-                     QAbstractItemView::SelectionMode selection = QAbstractItemView::SingleSelection) {
-    table->setModel(model);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(selection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setup_table_rows(table);
-    // Section by section: a change in the name column then measures no column again.
-    QHeaderView* header = table->horizontalHeader();
-    for (int column = 0; column < model->columnCount(); ++column)
-        header->setSectionResizeMode(column, column == name_column ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
-}
-
 // A read-only channel table over its model: whole rows, extended selection, no row numbers.
 QTableView* make_channel_table(QWidget* parent, ZoneChannelsModel* model) {
     auto* table = new QTableView(parent);
@@ -460,13 +444,7 @@ void ZoneWidget::_select_row_or_last(QTableView* table, int row) {
 
 int ZoneWidget::row_count() const { return _zone_model->rowCount(); }
 
-void ZoneWidget::set_current_row(int row) {
-    if (row >= 0 && row < _zone_model->rowCount())
-        zone_table->selectionModel()->setCurrentIndex(_zone_model->index(row, 0),
-                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    else
-        zone_table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-}
+void ZoneWidget::set_current_row(int row) { set_current_table_row(zone_table, row); }
 
 QString ZoneWidget::cell_text(int row, int column) const { return _zone_model->index(row, column).data().toString(); }
 
