@@ -4,6 +4,7 @@
 #include "cli/progress.h"
 
 #include "kv8m_codeplug/addressbook_selection.h"
+#include "kv8m_codeplug/addressbook_text.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_transfer/addressbook_worker.h"
 #include "kv8m_codeplug/errors.h"
@@ -149,16 +150,16 @@ int run(const QStringList& args) {
         const qsizetype kept = AddressBookWriteThread::fit_image(image, ADDRESSBOOK_MAX_DATA);
         if (dry_run) return EXIT_OK;
         write_file(output, image);
+        // The numbers grouped as in the selection line above.
+        using abook::thousands;
         if (kept < 0)
-            err_line(QStringLiteral("Wrote %1 contacts (%2 bytes) to %3").arg(selected.size()).arg(image.size()).arg(output));
+            err_line(QStringLiteral("Wrote %1 contacts (%2 bytes) to %3")
+                         .arg(thousands(selected.size()), thousands(image.size()), output));
         else
             err_line(QStringLiteral("Wrote the first %1 of %2 contacts (%3 bytes) to %4: an upload sends whole contacts "
                                     "up to %5 bytes, no more")
-                         .arg(kept)
-                         .arg(selected.size())
-                         .arg(image.size())
-                         .arg(output)
-                         .arg(ADDRESSBOOK_MAX_DATA + 4));
+                         .arg(thousands(kept), thousands(selected.size()), thousands(image.size()), output,
+                              thousands(ADDRESSBOOK_MAX_DATA + 4)));
         return EXIT_OK;
     }
     return usage_error(QStringLiteral("unknown addressbook subcommand '%1'").arg(sub));

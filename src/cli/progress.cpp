@@ -70,7 +70,7 @@ void ProgressLine::draw(int percent, const QString& text, std::optional<qint64> 
     if (timed) {
         // A byte count knows its own rate; until a few frames have gone it says nothing.
         if (ms_left && percent < 100) line += QStringLiteral(" - %1 left").arg(time_left_text(*ms_left));
-    } else if (percent >= 2 && percent < 100 && elapsed >= 1000) {
+    } else if (!_waited && percent >= 2 && percent < 100 && elapsed >= 1000) {
         // The estimate needs a little history to mean anything.
         line += QStringLiteral(" - %1 left").arg(time_left_text(elapsed * (100 - percent) / percent));
     }
@@ -87,6 +87,15 @@ void ProgressLine::update(int percent, const QString& text) {
     if (_mode == Mode::QUIET) return;
     if (_mode == Mode::LINES)
         print_line(percent, text, false);
+    else
+        draw(percent, text);
+}
+
+void ProgressLine::update_with_time_left(int percent, const QString& text) {
+    if (_mode == Mode::QUIET) return;
+    _waited = true;
+    if (_mode == Mode::LINES)
+        print_line(percent, text, true);
     else
         draw(percent, text);
 }

@@ -16,6 +16,8 @@ namespace kv8m::cli {
 // blocks, as the job says them) and the time left once it can be estimated; the
 // line ends when the job does. Elsewhere (a log file, a pipe) each new step is a
 // plain line of its own, steps that differ only in their counters once per percent.
+// A step may say its own time left (the bootloader probe counting its attempts):
+// then that figure is the only one shown.
 // Quiet prints nothing (and quiet() also silences the readers' and the link's step
 // lines, leaving their warnings). While a line lives, the link's in-place percent
 // texts are left out in every mode, and on a terminal the link's and the readers'
@@ -43,6 +45,11 @@ public:
     // has run a second. A count lower than the one before starts a new count (the
     // next phase of a transfer). The update that reaches the total is always shown.
     void update(int percent, const QString& text, qint64 done, qint64 total);
+    // A step whose text says its own time left (waiting out attempts, nothing moving):
+    // a terminal adds no estimate to it, nor from then on to steps without a byte
+    // count, whose pace the time spent waiting no longer tells; as plain lines each
+    // such step is printed, its count being news of its own.
+    void update_with_time_left(int percent, const QString& text);
     // A log line between updates: on a terminal it takes the progress line's place,
     // and the next update draws the progress line anew below it. Quiet prints none.
     void note(const QString& text);
@@ -69,22 +76,31 @@ private:
     qint64 _count_done = 0;
     TransferClock _clock;  // the byte count's time left
     bool _link_in_place_before = true;
+    bool _waited = false;  // a step has said its own time left: the percent's pace tells nothing
 };
 
 // Shows a transfer worker's steps (its `progress` signal) on the line, each with the
-// byte count the worker gave just before it (`bytes_progress`), if it gave one.
+// byte count the worker gave just before it (`bytes_progress`), if it gave one, or as
+// a step with its own time left when the worker said so just before it
+// (`step_says_time_left`, for the workers that have one).
 template <class Worker>
 void show_progress(ProgressLine& line, Worker& worker) {
     auto bytes = std::make_shared<std::optional<std::pair<qint64, qint64>>>();
+    auto timed = std::make_shared<bool>(false);
     QObject::connect(&worker, &Worker::bytes_progress, [bytes](qint64 done, qint64 total) {
         *bytes = std::pair(done, total);
     });
-    QObject::connect(&worker, &Worker::progress, [&line, bytes](int percent, const QString& text) {
+    if constexpr (requires { &Worker::step_says_time_left; })
+        QObject::connect(&worker, &Worker::step_says_time_left, [timed] { *timed = true; });
+    QObject::connect(&worker, &Worker::progress, [&line, bytes, timed](int percent, const QString& text) {
         if (*bytes)
             line.update(percent, text, (*bytes)->first, (*bytes)->second);
+        else if (*timed)
+            line.update_with_time_left(percent, text);
         else
             line.update(percent, text);
         bytes->reset();
+        *timed = false;
     });
 }
 

@@ -55,6 +55,7 @@ void FirmwareWorker::execute() {
                 // A bootloader answers the first probe; from the second one on it has been silent.
                 if (attempt < 2) return;
                 const double each = std::max(double(clock.elapsed()) / 1000.0 / (attempt - 1), 0.0);
+                emit step_says_time_left();
                 emit progress(15, probe_progress_text(attempt, max_attempts,
                                                       std::min(each, worst) * (max_attempts - attempt + 1)));
             });

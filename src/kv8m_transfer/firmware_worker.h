@@ -33,6 +33,9 @@ signals:
     // The image's bytes written so far and in all, chunk by chunk, each time just
     // before the `progress` step it belongs to.
     void bytes_progress(qint64 done, qint64 total);
+    // The `progress` step that follows says its own time left (a probe attempt the
+    // bootloader has not answered yet); a progress line adds no estimate of its own.
+    void step_says_time_left();
     void finished(bool success, const QString& message);
 
 protected:

@@ -1,4 +1,5 @@
 #include "cli_runner.h"
+#include "kv8m_codeplug/addressbook_text.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -98,11 +99,10 @@ TEST_F(CliAddressBook, RadioImageOfABookLargerThanAnUpload) {
     ASSERT_EQ(r.exit_code, 0) << r.err.constData();
     const qint64 most = 29360124;  // the upload's 29,360,128 bytes less the length in front
     const qint64 kept = most / 92;  // whole lines of 91 bytes and their line feeds
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Wrote the first %1 of 320000 contacts (%2 bytes) to %3: an upload sends "
-                                              "whole contacts up to 29360128 bytes, no more")
-                                   .arg(kept)
-                                   .arg(kept * 92 - 1)
-                                   .arg(image)
+    // Its numbers grouped as in the selection line above it.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Wrote the first %1 of 320,000 contacts (%2 bytes) to %3: an upload sends "
+                                              "whole contacts up to 29,360,128 bytes, no more")
+                                   .arg(kv8m::abook::thousands(kept), kv8m::abook::thousands(kept * 92 - 1), image)
                                    .toUtf8()))
         << r.err.constData();
     QFile f(image);

@@ -2,9 +2,18 @@
 // terminal, plain lines elsewhere, nothing when quiet.
 #include "cli/progress.h"
 #include "kv8m_codeplug/diag.h"
+#include "kv8m_transfer/firmware_worker.h"
+#include "sim/sim_port.h"
+#include "sim/virtual_radio.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using kv8m::cli::ProgressLine;
 
@@ -192,6 +201,62 @@ TEST(ProgressLine, ByteCounts) {
               "\r[ 50%] Verifying... 0/8192 bytes"
               "                         "  // 25 characters by which the line before was longer
               "\r[ 75%] Verifying... 6144/8192 bytes, 6.0 KiB/s - 1 s left\n");
+}
+
+// A firmware update against a radio in normal mode that is switched into its bootloader
+// at the probe's 30th attempt, each attempt's pause taking ten seconds on the line's
+// clock. Every probe attempt says its own time left: on a terminal that figure stands
+// alone (the pace of the percent says nothing while the probe waits, nor for the steps
+// right after it), and as plain lines each attempt is a line of its own. The byte count
+// of the writing keeps its own time left.
+TEST(ProgressLine, ProbeAttemptsSayTheirOwnTimeLeft) {
+    QTemporaryDir dir;
+    const QString firmware = dir.filePath("fw.bin");
+    {
+        QFile f(firmware);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, char(0x5A)));
+    }
+    const QString probe = "Probing bootloader: attempt %1 of 50, about T left. No answer yet: switch the radio off, "
+                          "then switch it on while holding PTT.";
+    for (const auto mode : {ProgressLine::Mode::TERMINAL, ProgressLine::Mode::LINES}) {
+        SCOPED_TRACE(mode == ProgressLine::Mode::TERMINAL ? "terminal" : "lines");
+        auto radio = std::make_shared<kv8m::VirtualRadio>();
+        Capture c(mode);
+        kv8m::FirmwareWorker worker("sim", firmware);
+        worker.set_port_factory(kv8m::sim_port_factory(radio));
+        int pauses = 0;
+        worker.set_delay_function([&](double) {
+            c.now_ms += 10'000;
+            if (++pauses == 29) radio->set_mode(kv8m::VirtualRadio::Mode::Bootloader);  // heard from attempt 30 on
+        });
+        bool flashed = false;
+        QObject::connect(&worker, &kv8m::FirmwareWorker::finished, [&](bool ok, const QString&) { flashed = ok; });
+        kv8m::cli::show_progress(c.line, worker);
+        worker.execute();
+        c.line.finish();
+        ASSERT_TRUE(flashed);
+        // The time the probe's text names comes from the worker's own clock, which
+        // these pauses do not move: it is left out here.
+        static const QRegularExpression own_figure("about [0-9]+( min [0-9]+)? s left");
+        std::vector<std::string> shown;
+        for (QString part : c.text().split(mode == ProgressLine::Mode::TERMINAL ? u'\r' : u'\n', Qt::SkipEmptyParts))
+            shown.push_back(part.replace(own_figure, "about T left").trimmed().toStdString());
+        const auto first = std::find(shown.begin(), shown.end(), "[ 15%] Probing bootloader...");
+        ASSERT_GE(shown.end() - first, 37) << c.text().toStdString();
+        for (int attempt = 2; attempt <= 30; ++attempt)
+            EXPECT_EQ(first[attempt - 1], ("[ 15%] " + probe.arg(attempt)).toStdString());
+        EXPECT_EQ(first[30], "[ 20%] Sending handshake...");
+        EXPECT_EQ(first[31], "[ 25%] Erasing firmware (do not disconnect!)...");
+        if (mode == ProgressLine::Mode::TERMINAL) {
+            // The writing's time left, from the rate its bytes move at.
+            EXPECT_EQ(first[36], "[ 26%] Writing firmware: 5/246, 5120/251904 bytes, 0.1 KiB/s - 40 min 10 s left");
+            EXPECT_EQ(shown.end()[-2], "[ 95%] Writing firmware: 246/246, 251904/251904 bytes, 0.1 KiB/s - 0 s left");
+        } else {
+            EXPECT_EQ(shown.end()[-2], "[ 95%] Writing firmware: 246/246, 251904/251904 bytes");
+        }
+        EXPECT_EQ(shown.back(), "[100%] Complete");
+    }
 }
 
 }  // namespace
