@@ -465,5 +465,9 @@ TEST_F(MessageTab, TextsTheRadioCannotStoreAreFlaggedAndNotWritten) {
     EXPECT_TRUE(presets->warnings().isEmpty());
     EXPECT_TRUE(label->isHidden());
     EXPECT_TRUE(table->item(1, 1)->toolTip().isEmpty());
+    // Where the 200-byte field has no room for "ae", the plain letter.
+    table->item(1, 1)->setText(QString(199, u'x') + QStringLiteral("ä"));
+    EXPECT_EQ(presets->replace_unsupported_characters(), 1);
+    EXPECT_EQ(presets->get_messages()[1].text, QString(199, u'x') + u'a');
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }
