@@ -27,6 +27,11 @@
 #include "kv8m_transfer/firmware_worker.h"
 #include "kv8m_transfer/radio_worker.h"
 #include "gui/problems_dock.h"
+#include "gui/prompts.h"
+#include "kv8m_transfer/radio_backups.h"
+#include "kv8m_uart/serial_ports.h"
+#include "sim/sim_port.h"
+#include "sim/virtual_radio.h"
 #include "gui/tabs/settings_widget.h"
 #include "gui/tab_helpers.h"
 #include "gui/theme.h"
@@ -58,6 +63,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -218,7 +224,72 @@ void show_running(QProgressBar* bar, TransferBytesLabel* bytes, int percent, con
     }
 }
 
-// The transfer dialogs mid-transfer and after a transfer that failed partway.
+// The Qt boxes, with two differences for the transfers run on the virtual radio:
+// the question before a write is answered Yes unseen, and the files the transfer
+// wrote into the tool's own folder are named where the user would find them.
+class ScreensPrompter : public QtPrompter {
+public:
+    // While set, "Confirm Flash" is answered Yes and each box's text goes through it.
+    std::function<QString(const QString&)> rewrite;
+    int boxes_shown = 0;
+
+    void information(QWidget* parent, const QString& title, const QString& text) override {
+        QtPrompter::information(parent, title, shown(parent, text));
+    }
+    void warning(QWidget* parent, const QString& title, const QString& text) override {
+        QtPrompter::warning(parent, title, shown(parent, text));
+    }
+    void critical(QWidget* parent, const QString& title, const QString& text) override {
+        QtPrompter::critical(parent, title, shown(parent, text));
+    }
+    QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton default_button) override {
+        if (rewrite && title == QLatin1String("Confirm Flash")) return QMessageBox::Yes;
+        return QtPrompter::question(parent, title, text, buttons, default_button);
+    }
+
+private:
+    // The box's text, and the transfer dialog's under it (which says the same).
+    QString shown(QWidget* parent, const QString& text) {
+        ++boxes_shown;  // counted before the box: it is closed before this returns
+        if (!rewrite) return text;
+        if (auto* dialog = qobject_cast<RadioTransferDialog*>(parent))
+            dialog->status_label->setText(rewrite(dialog->status_label->text()));
+        return rewrite(text);
+    }
+};
+
+ScreensPrompter& screens_prompter() {
+    static ScreensPrompter prompter;
+    return prompter;
+}
+
+// Runs the transfer `start` begins in `dialog` against a virtual radio that fails
+// as `fault` sets it up, until the dialog has shown the box it ends in. Files go to a
+// folder of the tool's own; the box's and the dialog's texts go through `shown`,
+// which names them where the user's would be.
+void run_failing_transfer(RadioTransferDialog* dialog, const std::function<void(RadioFaults&)>& fault,
+                          const std::function<void()>& start, const std::function<QString(QString)>& shown) {
+    auto radio = std::make_shared<VirtualRadio>();
+    fault(radio->faults());
+    set_transfer_link_hooks(sim_port_factory(radio), [](double) {});
+    ScreensPrompter& prompter = screens_prompter();
+    prompter.rewrite = shown;
+    const int before = prompter.boxes_shown;
+    start();
+    QElapsedTimer clock;
+    clock.start();
+    while (prompter.boxes_shown == before && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (RadioWorker* worker = dialog->worker()) worker->wait();
+    prompter.rewrite = nullptr;
+    set_transfer_link_hooks({});
+}
+
+// The transfer dialogs mid-transfer and after a transfer that failed partway. The
+// failures are the program's own: the dialogs run their workers against the virtual
+// radio, which refuses a block or vanishes partway.
 void render_transfers(MainWindow& window, Shooter& shoot) {
     shoot.shoot_modal("write-dialog-running", [&] { window.flash_to_radio(); }, [](QWidget* modal) {
         auto* dialog = qobject_cast<RadioFlashDialog*>(modal);
@@ -227,30 +298,45 @@ void render_transfers(MainWindow& window, Shooter& shoot) {
         show_running(dialog->progress_bar, dialog->bytes_label, 37, "Writing... %p%");
         dialog->on_progress(37, "Flashing channels...");
     });
-    const QString backup = QDir::homePath() + "/Documents/KV-8M backups/KV-8M 2027-01-02 0112 before write.8kvcp";
-    const QString write_failed =
-        "Failed to flash channels: the connection to the radio was lost (the device was unplugged) after 41 of its "
-        "128 blocks were written.\n\n" +
-        mixed_codeplug_lines({"main_settings", "contacts"}, "channels", 41, 128, {"zones", "scan_lists", "groups"}) +
-        "\n\nTo put the radio back as it was, write the backup " + backup +
-        " to it (regions main_settings,contacts,channels).\n\nCheck the cable and that the radio is switched on, then "
-        "try again.";
+    QTemporaryDir files;
+    // The backup the write takes goes to the tool's folder; the box names the
+    // user's backups folder and a fixed time, so that every run shows the same.
+    const QString backups = QDir(files.path()).filePath("kv8m/backups");
+    const QString user_backups = default_backup_dir();
+    set_default_backup_dir(backups);
     shoot.shoot_modal("write-dialog-failed-partway", [&] { window.flash_to_radio(); }, [&](QWidget* modal) {
         auto* dialog = qobject_cast<RadioFlashDialog*>(modal);
         if (!dialog) return;
-        show_running(dialog->progress_bar, dialog->bytes_label, 52, "Writing... %p%");
-        shoot.shoot_over("write-failed-partway-box", dialog, [&] { dialog->on_finished(false, write_failed); });
+        dialog->write_all_check->setChecked(true);
+        shoot.shoot_over("write-failed-partway-box", dialog, [&] {
+            // The backup reads 306 blocks; the write sends the 4 settings blocks, then
+            // the radio refuses the channels' 21st.
+            run_failing_transfer(
+                dialog, [](RadioFaults& f) { f.refuse_frame = 306 + 4 + 21; }, [&] { dialog->start_flash(); },
+                [&](QString text) {
+                    const QString taken = QFileInfo(list_radio_backups(backups).value(0)).fileName();
+                    if (!taken.isEmpty()) text.replace(taken, "radio-20270102-011200.8kvcp");
+                    return text.replace(QDir::toNativeSeparators(backups), QDir::toNativeSeparators(user_backups));
+                });
+        });
     });
-    const QString read_failed =
-        "The connection to the radio was lost (the device was unplugged) while reading zones, after 12 of its 64 "
-        "blocks.\n\n" +
-        QDir::homePath() + "/Documents/KV-8M 2027-01-02.8kvcp was not written. The regions read before it (settings, "
-        "contacts, channels) are in " + QDir::homePath() + "/Documents/KV-8M 2027-01-02.8kvcp.partial.\n\nCheck the "
-        "cable and that the radio is switched on, then try again.";
+    set_default_backup_dir(QString());
+    // The read's file goes to the tool's folder too, under the name the dialog
+    // proposes; the texts name the folder it proposes it in.
     shoot.shoot_modal("read-dialog-failed-partway", [&] { window.backup_from_radio(); }, [&](QWidget* modal) {
         auto* dialog = qobject_cast<RadioBackupDialog*>(modal);
-        if (!dialog) return;
-        shoot.shoot_over("read-failed-partway-box", dialog, [&] { dialog->on_finished(false, read_failed); });
+        if (!dialog || !dialog->backup_file) return;
+        const QString proposed = *dialog->backup_file;
+        const QString file = QDir(files.path()).filePath(QFileInfo(proposed).fileName());
+        dialog->backup_file = file;
+        shoot.shoot_over("read-failed-partway-box", dialog, [&] {
+            // The block 0 test, the connection, both bank markers, main_settings'
+            // 4 blocks and the channels' 48, then 12 of the contacts.
+            run_failing_transfer(
+                dialog, [](RadioFaults& f) { f.drop_after = 2 + 2 + 4 + 48 + 12; }, [&] { dialog->start_backup(); },
+                [&](QString text) { return text.replace(file, proposed); });
+        });
+        dialog->backup_file = proposed;
     });
     shoot.shoot_modal("firmware-dialog-probing", [&] { window.flash_firmware(); }, [](QWidget* modal) {
         auto* dialog = qobject_cast<FirmwareFlashDialog*>(modal);
@@ -295,10 +381,12 @@ void render_unsupported_texts(MainWindow& window, Shooter& shoot) {
     QTabWidget* tabs = window.tabs;
     if (auto* messages = qobject_cast<MessageWidget*>(window.message_widget)) {
         MessageStore store;
+        // One text refused (the dash and the emoji), one warned about (the ä).
         const char* const PRESETS[] = {"On my way", "Grüße aus Köln – bis später 😀",
                                        "QRV on the club repeater tonight from eight until about half past ten, "
-                                       "73 and see you there"};
-        for (int i = 0; i < 3; ++i) {
+                                       "73 and see you there",
+                                       "Bin unterwegs, später"};
+        for (int i = 0; i < 4; ++i) {
             Message m;
             m.index = i;
             m.text = QString::fromUtf8(PRESETS[i]);
@@ -307,6 +395,10 @@ void render_unsupported_texts(MainWindow& window, Shooter& shoot) {
         messages->load_message_store(store);
         tabs->setCurrentWidget(window.message_widget);
         shoot.shoot("messages-texts-the-radio-cannot-store", &window);
+        // Without the refused one, Write Presets asks about the letters the radio lacks.
+        store.presets.removeAt(1);
+        messages->load_message_store(store);
+        shoot.shoot_modal("messages-characters-the-radio-lacks", [&] { messages->write_to_radio(); });
     }
     auto* channels = qobject_cast<ChannelTableWidget*>(window.channel_widget);
     if (!channels) return;
@@ -511,7 +603,7 @@ scanLists: [{id: s1, name: All, channels: [ch1]}]
                 "3,DSTAR,145.670000,,0.000000,,88.5,88.5,023,NN,DV,5.00,,,CQCQCQ\n"
                 "4,HOTSPOT,438.800000,,0.000000,,88.5,88.5,023,NN,DMR,12.50,,,,,\n",
                 options);
-            QMessageBox::warning(&window, "CSV Import", channel_csv_import_summary(result));
+            report_channel_csv_import(&window, result);
         });
     }
     render_transfers(window, shoot);
@@ -633,6 +725,9 @@ int main(int argc, char** argv) {
     // No release check, no browser.
     set_release_fetcher([](const QString&) { return FetchResult{std::nullopt, "offline"}; });
     set_url_opener([](const QUrl&) {});
+    // One USB port on every machine, so that the dialogs look alike everywhere.
+    set_port_lister([] { return QList<PortInfo>{{"/dev/ttyUSB0", "USB-Serial Controller"}}; });
+    set_prompter(&screens_prompter());
     save_theme(first_theme);
     apply_theme(&app, first_theme);
     init_gui_resources();

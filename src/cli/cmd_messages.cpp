@@ -96,6 +96,10 @@ int messages_write(const QStringList& rest) {
         return fail(problems.last());
     }
     for (const QString& line : cuts) err_line(line);
+    // Letters GBK lacks go as ISO 8859-1, which the radio shows as other characters:
+    // written all the same, as names are.
+    for (const Message& m : presets)
+        if (const QString line = message_charset_warning_line(m); !line.isEmpty()) err_line(line);
     MessageWorker worker(QStringLiteral("write"), port, std::nullopt, presets, QStringLiteral("presets"));
     worker.set_verify(!cl.is_set(QStringLiteral("no-verify")));
     const Result r = run_worker(worker);

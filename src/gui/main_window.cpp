@@ -674,17 +674,8 @@ bool MainWindow::_confirm_characters(QStringList& accepted) {
     QStringList lines;
     for (const UnsupportedText& t : unsupported_texts(*codeplug())) lines << t.describe();
     if (lines.isEmpty() || lines == accepted) return true;
-    constexpr int LISTED = 8;
-    QStringList text{lines.size() == 1 ? QStringLiteral("1 text has characters the radio's character set lacks.")
-                                       : QStringLiteral("%1 texts have characters the radio's character set lacks.")
-                                             .arg(lines.size()),
-                     QStringLiteral("They are stored as ISO 8859-1 and the radio shows them as other characters:"),
-                     QString()};
-    for (const QString& line : lines.mid(0, LISTED)) text << QStringLiteral("- ") + line;
-    if (lines.size() > LISTED)
-        text << QStringLiteral("... and %1 more (View > Problems lists them all)").arg(lines.size() - LISTED);
-    text << QString() << QStringLiteral("Replace them with the nearest letters the radio shows (ä → ae, ö → oe, ß → ss)?");
-    const int answer = prompts().choice(this, "Characters the Radio Lacks", text.join('\n'),
+    const int answer = prompts().choice(this, "Characters the Radio Lacks",
+                                        radio_lacks_question(lines, 8, QStringLiteral("View > Problems lists them all")),
                                         {{"Replace", QMessageBox::AcceptRole},
                                          {"Keep As Typed", QMessageBox::DestructiveRole},
                                          {"Cancel", QMessageBox::RejectRole}},

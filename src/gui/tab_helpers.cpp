@@ -118,6 +118,18 @@ QString text_field_problem(const QString& text, int width, bool required, const 
     return problem;
 }
 
+QString radio_lacks_question(const QStringList& lines, int listed, const QString& rest_hint) {
+    QStringList text{lines.size() == 1 ? QStringLiteral("1 text has characters the radio's character set lacks.")
+                                       : QStringLiteral("%1 texts have characters the radio's character set lacks.")
+                                             .arg(lines.size()),
+                     QStringLiteral("They are stored as ISO 8859-1 and the radio shows them as other characters:"),
+                     QString()};
+    for (const QString& line : lines.mid(0, listed)) text << QStringLiteral("- ") + line;
+    if (lines.size() > listed) text << QStringLiteral("... and %1 more (%2)").arg(lines.size() - listed).arg(rest_hint);
+    text << QString() << QStringLiteral("Replace them with the nearest letters the radio shows (ä → ae, ö → oe, ß → ss)?");
+    return text.join('\n');
+}
+
 void mark_field(QLineEdit* edit, const QString& problem) {
     const QVariant shown = edit->property("text_problem");
     if (shown.isValid() && shown.toString() == problem) return;  // restyling costs: only on a change

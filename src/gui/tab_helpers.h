@@ -56,6 +56,12 @@ bool is_blank_text(const QString& text, int width);
 QString text_field_problem(const QString& text, int width, bool required,
                            const QString& blank_message = QStringLiteral("Name cannot be empty"));
 
+// The question asked before texts with characters GBK lacks are saved or written:
+// how many there are, the first `listed` of `lines` (each "what: characters"), then
+// "... and {n} more ({rest_hint})" and whether to replace them. Its answers are
+// Replace, as typed, and Cancel.
+QString radio_lacks_question(const QStringList& lines, int listed, const QString& rest_hint);
+
 // Marks a line edit as holding a problem (warning colour, the problem as tooltip and
 // the "text_problem" property) or, with an empty problem, clears the mark.
 void mark_field(QLineEdit* edit, const QString& problem);

@@ -183,6 +183,10 @@ QString success_color() { return is_dark_palette_active() ? "#66cc66" : "#008800
 
 QString info_color() { return is_dark_palette_active() ? "#66aaff" : "#0066cc"; }
 
+QString warning_text_color() { return is_dark_palette_active() ? "#ffd866" : "#856404"; }
+
+QString warning_background_color() { return is_dark_palette_active() ? "#4a3c00" : "#fff3cd"; }
+
 QString warning_style() {
     return is_dark_palette_active()
                ? "QLabel { background-color: #4a3c00; color: #ffd866; border: 1px solid #7a6a20; padding: 10px; "

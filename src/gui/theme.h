@@ -45,6 +45,9 @@ QString error_color();
 QString success_color();
 QString info_color();
 QString warning_style();
+// The text and background of the warning boxes, for a table cell marked as one.
+QString warning_text_color();
+QString warning_background_color();
 
 // ---- following a theme change ----
 //

@@ -669,8 +669,10 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
 }
 
 QString channel_csv_import_summary(const ChannelCsvImportResult& result, int max_notes) {
-    QString text = result.clean() ? QStringLiteral("CSV imported successfully")
-                                  : QStringLiteral("CSV imported with problems");
+    // A file whose header has CHIRP's column names is taken as CHIRP's list: said, so
+    // that a file meant as the editor's own layout is not read otherwise unnoticed.
+    QString text = result.chirp ? QStringLiteral("Read as a CHIRP list (by its header).\n") : QString();
+    text += result.clean() ? QStringLiteral("CSV imported successfully") : QStringLiteral("CSV imported with problems");
     // "changed" would read as the channels the file changed; it counts rows whose
     // values the import had to take other than as written.
     text += QStringLiteral("\n\n%1 row(s) imported, %2 skipped, %3 with a value not taken as written.")

@@ -119,6 +119,7 @@ struct ChannelCsvImportResult {
     int skipped_over_limit = 0;   // of those, append mode's rows beyond the last position
     int changed = 0;              // imported rows with a value taken other than as written
     QStringList notes;            // "Row {n}: ..." for each skipped or changed row, in file order
+    bool chirp = false;           // the file was read as a CHIRP list (by its header)
     bool clean() const { return skipped == 0 && changed == 0; }
 };
 
@@ -133,8 +134,9 @@ struct ChannelCsvImportResult {
 ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& text, ChannelCsvMode mode,
                                           const ChannelCsvReferences& refs);
 
-// The closing message of an import: how many rows were imported, skipped and
-// changed, then the first `max_notes` notes.
+// The closing message of an import: for a CHIRP list first "Read as a CHIRP list (by
+// its header).", then how many rows were imported, skipped and changed, then the
+// first `max_notes` notes.
 QString channel_csv_import_summary(const ChannelCsvImportResult& result, int max_notes = 10);
 
 // Timer index <-> CSV text: "Off", a TOT_VALUES label, or "{index}s".

@@ -339,6 +339,7 @@ ChannelCsvImportResult import_chirp_csv(Codeplug& codeplug, const QString& text,
     const bool by_location = options.mode == ChannelCsvMode::REPLACE && columns.contains("Location");
 
     ChannelCsvImportResult result;
+    result.chirp = true;
     // Everything is read before the codeplug changes: a file that gives no channel at
     // all is refused with the codeplug as it was.
     struct Staged {

@@ -161,6 +161,19 @@ QString message_problem_line(const Message& m) {
         .arg(QString::number(m.index + 1), m.text, problem);
 }
 
+QStringList message_latin1_only_characters(const QString& text) {
+    if (!message_text_problem(text).isEmpty()) return {};
+    return gbk_missing_characters(text);
+}
+
+QString message_charset_warning_line(const Message& m) {
+    const QStringList missing = message_latin1_only_characters(m.text);
+    if (missing.isEmpty()) return QString();
+    return QStringLiteral("Warning: preset message %1 '%2' has characters GBK lacks (%3): it is written as ISO 8859-1 "
+                          "and the radio shows it differently")
+        .arg(QString::number(m.index + 1), m.text, missing.join(QStringLiteral(", ")));
+}
+
 QString message_text_written(const QString& text) {
     QByteArray scratch;
     if (gbk_encode(text, scratch)) return gbk_decode(text_bytes(text));

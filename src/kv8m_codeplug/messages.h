@@ -17,6 +17,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kv8m {
@@ -83,6 +84,13 @@ QString message_text_problem(const QString& text);
 // "Preset message {index + 1} '{text}' cannot be stored: {message_text_problem}",
 // or empty when the text can be stored.
 QString message_problem_line(const Message& message);
+// The characters GBK lacks in a text the entry still holds, as ISO 8859-1: the
+// radio shows them as other characters. Empty for a text GBK holds whole, and for
+// one message_text_problem refuses.
+QStringList message_latin1_only_characters(const QString& text);
+// "Warning: preset message {index + 1} '{text}' has characters GBK lacks ({characters}):
+// it is written as ISO 8859-1 and the radio shows it differently", or empty.
+QString message_charset_warning_line(const Message& message);
 // The start of a text that its entry holds: the text cut to the field's 200 bytes,
 // never half a character (a text written as ISO 8859-1 is cut by characters, one
 // byte each); empty for a text message_text_problem refuses.

@@ -82,6 +82,7 @@ TEST_F(CliChannels, ReplaceOrAppendAndTheSummary) {
         run_cli_text({"channels", "import", path("radio.8kvcp"), path("one.csv"), "-o", path("replaced.8kvcp")});
     ASSERT_EQ(replaced.exit_code, 0) << replaced.err.toStdString();
     EXPECT_TRUE(replaced.err.contains(channel_csv_import_summary(expected))) << replaced.err.toStdString();
+    EXPECT_FALSE(replaced.err.contains("CHIRP")) << "the editor's own layout: " << replaced.err.toStdString();
     EXPECT_EQ(names(load("replaced.8kvcp")), QStringList{"1 DMR Local"});
 
     const auto appended = run_cli_text(
@@ -243,6 +244,8 @@ TEST_F(CliChannels, ChirpListsBothWays) {
     const auto appended = run_cli_text({"channels", "import", path("radio.8kvcp"), path("chirp.csv"), "--append",
                                         "--new-zone", "--low-power-max", "6", "-o", path("out.8kvcp")});
     ASSERT_EQ(appended.exit_code, 0) << appended.err.toStdString();
+    EXPECT_TRUE(appended.err.contains("\nRead as a CHIRP list (by its header).\nCSV imported successfully\n\n"))
+        << appended.err.toStdString();
     EXPECT_TRUE(appended.err.contains("Zone 'chirp' made with 1 channel(s)")) << appended.err.toStdString();
     const Codeplug out = load("out.8kvcp");
     EXPECT_EQ(names(out), (QStringList{"1 DMR Local", "5 PMR446 Ch1", "6 PMR446 Ch1"}));

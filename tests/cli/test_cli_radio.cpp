@@ -652,7 +652,7 @@ TEST(CliRadio, MessagesWriteVerifiesUnlessToldNot) {
     const QString path = kv8m::test::write_file(
         dir, "presets.json",
         R"({"presets": [{"index": 0, "call_type": "GROUP", "contact_id": 9, "text": "QRV"}, {"index": 1, "text": ")" +
-            QByteArray(250, 'x') + R"("}]})");
+            QByteArray(250, 'x') + R"("}, {"index": 2, "text": "Bin unterwegs, später"}]})");
     SimProcess sim;
     ASSERT_FALSE(sim.path.isEmpty());
     const CliTextRun checked = run_cli_text({"messages", "write", "--port", sim.path, path});
@@ -664,11 +664,18 @@ TEST(CliRadio, MessagesWriteVerifiesUnlessToldNot) {
                                                     "it is written as '%2'")
                                          .arg(QString(250, u'x'), QString(200, u'x'))))
         << checked.err.toStdString();
+    // Letters GBK lacks are written as ISO 8859-1, which the radio shows differently: said, and written.
+    const QString latin1 = QStringLiteral("Warning: preset message 3 'Bin unterwegs, später' has characters GBK lacks "
+                                          "(ä): it is written as ISO 8859-1 and the radio shows it differently");
+    EXPECT_TRUE(checked.err.contains(latin1)) << checked.err.toStdString();
+    EXPECT_FALSE(checked.err.contains("preset message 1 ")) << checked.err.toStdString();
 
-    const CliTextRun unchecked = run_cli_text({"messages", "write", "--port", sim.path, path, "--no-verify"});
+    // -q keeps the warnings and leaves out the progress.
+    const CliTextRun unchecked = run_cli_text({"-q", "messages", "write", "--port", sim.path, path, "--no-verify"});
     ASSERT_EQ(unchecked.exit_code, 0) << unchecked.err.toStdString();
     EXPECT_EQ(last_line(unchecked.out), "presets written successfully (not verified)");
     EXPECT_FALSE(unchecked.err.contains("Verifying")) << unchecked.err.toStdString();
+    EXPECT_TRUE(unchecked.err.contains(latin1)) << unchecked.err.toStdString();
 }
 
 // Every transfer counts bytes on its progress line, block by block: each phase (the

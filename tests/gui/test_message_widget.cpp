@@ -5,6 +5,7 @@
 #include "gui/tabs/message_widget.h"
 #include "gui/dialogs/radio_dialog.h"
 #include "gui_fixture.h"
+#include "gui/theme.h"
 #include "transfer_fixture.h"
 #include "kv8m_codeplug/diag.h"
 #include "kv8m_codeplug/flash_map.h"
@@ -415,11 +416,58 @@ TEST_F(MessageTab, TextsTheRadioCannotStoreAreFlaggedAndNotWritten) {
     EXPECT_TRUE(prompter.of_kind(PromptKind::DIALOG).isEmpty());
     EXPECT_EQ(radio->flash().mid(0x094000, 4096), QByteArray(4096, char(0xFF)));
 
-    // An emoji is flagged just the same; a text of ISO 8859-1 alone is not.
+    // An emoji is flagged just the same; a text of ISO 8859-1 alone is no refusal but
+    // a warning: it is written, and the radio shows its ä as another character.
     table->item(1, 1)->setText(QStringLiteral("Bin da 😀"));
     EXPECT_EQ(presets->problems().size(), 1);
     table->item(1, 1)->setText(QStringLiteral("Bin unterwegs - später"));
     EXPECT_TRUE(presets->problems().isEmpty());
+    const QString warning = QStringLiteral("Warning: preset message 4 'Bin unterwegs - später' has characters GBK "
+                                           "lacks (ä): it is written as ISO 8859-1 and the radio shows it differently");
+    EXPECT_EQ(presets->warnings(), QStringList({warning}));
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_TRUE(label->text().startsWith(warning + "\n")) << label->text().toStdString();
+    EXPECT_FALSE(label->text().contains("store it empty")) << label->text().toStdString();
+    EXPECT_TRUE(table->item(1, 1)->toolTip().contains(QStringLiteral("lacks ä")))
+        << table->item(1, 1)->toolTip().toStdString();
+    EXPECT_NE(table->item(1, 1)->foreground().color(), QColor(error_color()));
+    EXPECT_EQ(table->item(1, 1)->background().color(), QColor(warning_background_color()));
+    EXPECT_TRUE(table->item(0, 1)->toolTip().isEmpty());
+
+    // Write Presets asks first: Cancel writes nothing.
+    prompter.answer_choice(2);
+    w.write_to_radio();
+    EXPECT_EQ(prompter.last().kind, PromptKind::CHOICE);
+    EXPECT_EQ(prompter.last().title, "Characters the Radio Lacks");
+    EXPECT_TRUE(prompter.last().text.startsWith("1 text has characters the radio's character set lacks."));
+    EXPECT_TRUE(prompter.last().text.contains(QStringLiteral("\n- preset message 4 \"Bin unterwegs - später\": ä\n")))
+        << prompter.last().text.toStdString();
+    EXPECT_TRUE(prompter.of_kind(PromptKind::DIALOG).isEmpty());
+    EXPECT_EQ(radio->flash().mid(0x094000, 4096), QByteArray(4096, char(0xFF)));
+
+    // Write As Typed sends the text as ISO 8859-1.
+    const auto write_answering = [&](int answer) {
+        prompter.answer_choice(answer);
+        with_dialog([this](MessageRadioDialog* d) {
+            prompter.answer_button(QMessageBox::Yes);
+            d->start();  // closes itself once the worker reports
+        });
+        w.write_to_radio();
+        return radio->flash().mid(0x094000 + 3 * 256 + 56, 24);
+    };
+    EXPECT_EQ(write_answering(1), QByteArray("Bin unterwegs - sp\xe4ter") + QByteArray(2, char(0xFF)));
+    EXPECT_EQ(presets->get_messages()[1].text, QStringLiteral("Bin unterwegs - später"));
+
+    // Replace puts in the nearest letters the radio shows, in the tab as well.
+    EXPECT_EQ(write_answering(0), QByteArray("Bin unterwegs - spaeter") + QByteArray(1, char(0xFF)));
+    EXPECT_EQ(presets->get_messages()[1].text, QStringLiteral("Bin unterwegs - spaeter"));
+    EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("Bin unterwegs - spaeter"));
+    EXPECT_TRUE(presets->warnings().isEmpty());
     EXPECT_TRUE(label->isHidden());
     EXPECT_TRUE(table->item(1, 1)->toolTip().isEmpty());
+    // Where the 200-byte field has no room for "ae", the plain letter.
+    table->item(1, 1)->setText(QString(199, u'x') + QStringLiteral("ä"));
+    EXPECT_EQ(presets->replace_unsupported_characters(), 1);
+    EXPECT_EQ(presets->get_messages()[1].text, QString(199, u'x') + u'a');
+    EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
 }

@@ -6,6 +6,7 @@
 #include "gui/theme.h"
 #include "kv8m_codeplug/codecs.h"
 #include "kv8m_codeplug/count_text.h"
+#include "kv8m_codeplug/radio_charset.h"
 
 #include <QBrush>
 #include <QColor>
@@ -142,21 +143,73 @@ QStringList MessageListWidget::problems() const {
     return out;
 }
 
+QStringList MessageListWidget::warnings() const {
+    QStringList out;
+    if (!editable) return out;  // a received message is never written back
+    for (const Message& m : messages)
+        if (const QString line = message_charset_warning_line(m); !line.isEmpty()) out << line;
+    return out;
+}
+
+QStringList MessageListWidget::lacking_texts() const {
+    QStringList out;
+    if (!editable) return out;
+    for (const Message& m : messages)
+        if (const QStringList missing = message_latin1_only_characters(m.text); !missing.isEmpty())
+            out << QStringLiteral("preset message %1 \"%2\": %3")
+                       .arg(QString::number(m.index + 1), m.text, missing.join(QStringLiteral(", ")));
+    return out;
+}
+
+int MessageListWidget::replace_unsupported_characters() {
+    int changed = 0;
+    for (Message& m : messages) {
+        if (message_latin1_only_characters(m.text).isEmpty()) continue;
+        const QString nearest = nearest_radio_text(m.text, MESSAGE_TEXT_MAX_LENGTH);
+        if (nearest == m.text) continue;
+        m.text = nearest;
+        ++changed;
+    }
+    if (changed == 0) return 0;
+    refresh_table();
+    emit data_modified();
+    return changed;
+}
+
 void MessageListWidget::_flag(QTableWidgetItem* item, const Message& m) {
     const QString problem = message_text_problem(m.text);
+    const QStringList lacking = editable ? message_latin1_only_characters(m.text) : QStringList();
     const bool was_loading = _loading;
     _loading = true;  // marking the cell is no edit
-    item->setToolTip(problem.isEmpty() ? QString() : QStringLiteral("The radio cannot store this text: ") + problem);
-    item->setForeground(problem.isEmpty() ? QBrush() : QBrush(QColor(error_color())));
+    if (!problem.isEmpty()) {
+        item->setToolTip(QStringLiteral("The radio cannot store this text: ") + problem);
+        item->setForeground(QBrush(QColor(error_color())));
+        item->setBackground(QBrush());
+    } else if (!lacking.isEmpty()) {
+        item->setToolTip(QStringLiteral("The radio's character set (GBK) lacks %1: this text is stored as ISO 8859-1 "
+                                        "and the radio shows it differently.")
+                             .arg(lacking.join(QStringLiteral(", "))));
+        item->setForeground(QBrush(QColor(warning_text_color())));
+        item->setBackground(QBrush(QColor(warning_background_color())));
+    } else {
+        item->setToolTip(QString());
+        item->setForeground(QBrush());
+        item->setBackground(QBrush());
+    }
     _loading = was_loading;
 }
 
 void MessageListWidget::_show_problems() {
     const QStringList lines = problems();
-    problem_label->setText(lines.isEmpty() ? QString()
-                                           : lines.join('\n') + QStringLiteral("\nChange the text before writing: "
-                                                                               "the radio would store it empty."));
-    problem_label->setVisible(!lines.isEmpty());
+    const QStringList warned = warnings();
+    QStringList note;
+    if (!lines.isEmpty())
+        note << lines.join('\n') + QStringLiteral("\nChange the text before writing: the radio would store it empty.");
+    if (!warned.isEmpty())
+        note << warned.join('\n') + QStringLiteral("\nWrite Presets offers to replace them with the nearest letters "
+                                                   "the radio shows (ä → ae, ö → oe, ß → ss).");
+    problem_label->setText(note.join('\n'));
+    problem_label->setVisible(!note.isEmpty());
 }
 
 Message* MessageListWidget::_find(const QString& uuid) {
@@ -310,7 +363,21 @@ void MessageWidget::write_to_radio() {
                               problems.join('\n'));
         return;
     }
-    MessageRadioDialog dialog(this, "write", presets, "presets");
+    // Letters the radio's character set lacks go as ISO 8859-1 and show as others:
+    // asked as the window asks before a codeplug is saved or written.
+    if (const QStringList lacking = presets_widget->lacking_texts(); !lacking.isEmpty()) {
+        const int answer = prompts().choice(this, "Characters the Radio Lacks",
+                                            radio_lacks_question(lacking, MAX_PRESET_MESSAGES, QString()),
+                                            {{"Replace", QMessageBox::AcceptRole},
+                                             {"Write As Typed", QMessageBox::DestructiveRole},
+                                             {"Cancel", QMessageBox::RejectRole}},
+                                            QMessageBox::Warning);
+        if (answer == 0)
+            presets_widget->replace_unsupported_characters();
+        else if (answer != 1)
+            return;
+    }
+    MessageRadioDialog dialog(this, "write", presets_widget->get_messages(), "presets");
     prompts().run(dialog);
 }
 

@@ -41,6 +41,15 @@ public:
     QString cell_text(int row, int column) const;
     // A line per message whose text the radio cannot store (message_problem_line).
     QStringList problems() const;
+    // A line per edited message whose text has letters the radio's character set
+    // lacks, which are written as ISO 8859-1 (message_charset_warning_line).
+    QStringList warnings() const;
+    // Those messages as the question before a write lists them:
+    // 'preset message 3 "Bin unterwegs, später": ä'.
+    QStringList lacking_texts() const;
+    // Puts the nearest letters the radio shows in those texts (nearest_radio_text for
+    // the text field); the number of texts changed.
+    int replace_unsupported_characters();
 
     const MessageType msg_type;
     const int max_count;
@@ -58,9 +67,10 @@ private slots:
 
 private:
     Message* _find(const QString& uuid);
-    // Marks the text cell of a message the radio cannot store (colour and tooltip).
+    // Marks the text cell of a message the radio cannot store (the error colour) or
+    // shows differently (the warning colours), with a tooltip saying why.
     void _flag(QTableWidgetItem* item, const Message& message);
-    // The line under the table that lists those messages; hidden when there are none.
+    // The note under the table that lists those messages; hidden when there are none.
     void _show_problems();
 
     QList<Message> messages;
