@@ -44,9 +44,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // CPU time of this process: the machine is shared, so wall time alone can
 // include time spent waiting for a core.
@@ -84,56 +82,76 @@ struct Region {
 
 std::vector<Region> regions() {
     return {
-        {"United States", {"W", "K", "N", "KD", "KC", "AA", "WA", "KB"},
+        {"United States",
+         {"W", "K", "N", "KD", "KC", "AA", "WA", "KB"},
          {"Massachusetts", "Texas", "California", "New York", "Florida", "Ohio", "Washington"},
          {"Springfield", "Austin", "San Diego", "Rochester", "Tampa", "Columbus", "Washington, D.C.", "Seattle"},
          {"John", "Michael", "David", "James", "Robert", "Mary", "Linda", "William", "Richard", "Thomas"},
-         {"Smith", "Johnson", "Williams", "Brown", "Jones", "Miller", "Davis", "Wilson", "Anderson", "Taylor"}, 40},
-        {"Germany", {"DL", "DO", "DK", "DJ", "DB"},
+         {"Smith", "Johnson", "Williams", "Brown", "Jones", "Miller", "Davis", "Wilson", "Anderson", "Taylor"},
+         40},
+        {"Germany",
+         {"DL", "DO", "DK", "DJ", "DB"},
          {"Bayern", "Hessen", "Sachsen", "Berlin", "Hamburg", "Nordrhein-Westf."},
          {"München", "Frankfurt", "Dresden", "Berlin", "Hamburg", "Köln", "Düsseldorf", "Nürnberg"},
          {"Jürgen", "Klaus", "Stefan", "Andreas", "Uwe", "Jörg", "Thomas", "Peter", "Michael", "Björn"},
-         {"Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker", "Schäfer", "Groß"}, 15},
-        {"United Kingdom", {"G", "M", "2E", "GM", "GW"},
+         {"Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker", "Schäfer", "Groß"},
+         15},
+        {"United Kingdom",
+         {"G", "M", "2E", "GM", "GW"},
          {"England", "Scotland", "Wales", "Northern Ireland"},
          {"London", "Manchester", "Glasgow", "Cardiff", "Belfast", "Leeds"},
          {"Oliver", "George", "Harry", "Jack", "Charlie", "Emily", "Sophie"},
-         {"Smith", "Jones", "Taylor", "Brown", "Evans", "Walker", "O'Brien"}, 8},
-        {"China", {"BG", "BH", "BD", "BA", "BI"},
+         {"Smith", "Jones", "Taylor", "Brown", "Evans", "Walker", "O'Brien"},
+         8},
+        {"China",
+         {"BG", "BH", "BD", "BA", "BI"},
          {"Guangdong", "Beijing", "Shanghai", "Sichuan", "Zhejiang"},
          {"广州", "北京", "上海", "成都", "杭州", "Shenzhen"},
          {"伟", "芳", "娜", "敏", "静", "Wei", "Li"},
-         {"王", "李", "张", "刘", "陈", "Zhang", "Wang"}, 7},
-        {"Russia", {"R", "UA", "RA", "RV", "RW"},
+         {"王", "李", "张", "刘", "陈", "Zhang", "Wang"},
+         7},
+        {"Russia",
+         {"R", "UA", "RA", "RV", "RW"},
          {"Moscow", "Saint Petersburg", "Novosibirsk"},
          {"Москва", "Санкт-Петербург", "Новосибирск", "Moscow"},
          {"Иван", "Сергей", "Алексей", "Dmitry", "Andrey"},
-         {"Иванов", "Петров", "Смирнов", "Volkov", "Kozlov"}, 5},
-        {"Spain", {"EA", "EB", "EC"},
+         {"Иванов", "Петров", "Смирнов", "Volkov", "Kozlov"},
+         5},
+        {"Spain",
+         {"EA", "EB", "EC"},
          {"Madrid", "Cataluña", "Andalucía", "Valencia"},
          {"Madrid", "Barcelona", "Sevilla", "València", "Málaga"},
          {"José", "Antonio", "Manuel", "Francisco", "Javier", "María"},
-         {"García", "Fernández", "González", "Rodríguez", "López", "Martínez"}, 6},
-        {"Japan", {"JA", "JH", "JR", "JE", "JF"},
+         {"García", "Fernández", "González", "Rodríguez", "López", "Martínez"},
+         6},
+        {"Japan",
+         {"JA", "JH", "JR", "JE", "JF"},
          {"Tokyo", "Osaka", "Kanagawa", "Aichi"},
          {"Tokyo", "Osaka", "Yokohama", "Nagoya"},
          {"Hiroshi", "Takashi", "Kenji", "Yuki", "Akira"},
-         {"Sato", "Suzuki", "Takahashi", "Tanaka", "Watanabe"}, 6},
-        {"Australia", {"VK"},
+         {"Sato", "Suzuki", "Takahashi", "Tanaka", "Watanabe"},
+         6},
+        {"Australia",
+         {"VK"},
          {"New South Wales", "Victoria", "Queensland", "Western Australia"},
          {"Sydney", "Melbourne", "Brisbane", "Perth"},
          {"Jack", "Noah", "Olivia", "Charlotte", "Liam"},
-         {"Smith", "Jones", "Williams", "Nguyen", "Kelly"}, 5},
-        {"Brazil", {"PY", "PU", "PP"},
+         {"Smith", "Jones", "Williams", "Nguyen", "Kelly"},
+         5},
+        {"Brazil",
+         {"PY", "PU", "PP"},
          {"São Paulo", "Rio de Janeiro", "Minas Gerais"},
          {"São Paulo", "Rio de Janeiro", "Belo Horizonte", "Curitiba"},
          {"João", "Carlos", "Paulo", "Lucas", "Ana"},
-         {"Silva", "Santos", "Oliveira", "Souza", "Conceição"}, 4},
-        {"Norway", {"LA", "LB", "LC"},
+         {"Silva", "Santos", "Oliveira", "Souza", "Conceição"},
+         4},
+        {"Norway",
+         {"LA", "LB", "LC"},
          {"Oslo", "Vestland", "Trøndelag"},
          {"Oslo", "Bergen", "Trondheim", "Tromsø"},
          {"Øystein", "Lars", "Ole", "Bjørn", "Kari"},
-         {"Hansen", "Johansen", "Olsen", "Larsen", "Søreide"}, 4},
+         {"Hansen", "Johansen", "Olsen", "Larsen", "Søreide"},
+         4},
     };
 }
 
@@ -239,9 +257,7 @@ ProcessRun run_process(const std::vector<std::string>& argv, const char* input =
 
 double run_ms(const std::vector<std::string>& argv) { return run_process(argv).wall_ms; }
 
-bool program_exists(const char* name) {
-    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-}
+bool program_exists(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -270,10 +286,12 @@ void side_by_side(const std::string& file, const std::string& cli, const std::st
         std::string q = query;
         for (char& c : q)
             if (c == '\'') c = '_';
-        const std::string text = ".mode csv\n.import " + file + " users\n"
+        const std::string text = ".mode csv\n.import " + file +
+                                 " users\n"
                                  "CREATE INDEX users_id ON users(\"Radio ID\");\n"
                                  "CREATE INDEX users_call ON users(CallSign COLLATE NOCASE);\n"
-                                 ".mode list\nSELECT * FROM users WHERE CallSign LIKE '" + q + "%';\n";
+                                 ".mode list\nSELECT * FROM users WHERE CallSign LIKE '" +
+                                 q + "%';\n";
         QFile f(QString::fromStdString(script));
         if (f.open(QIODevice::WriteOnly)) f.write(text.data(), qint64(text.size()));
         commands.push_back({"sqlite3 (import, index, query)", {"sqlite3", ":memory:"}, script.c_str(), {}});
@@ -308,8 +326,8 @@ void side_by_side(const std::string& file, const std::string& cli, const std::st
             if (y.wall_ms > 0) wall.push_back(x.wall_ms / y.wall_ms);
             if (y.cpu_ms > 0) cpu.push_back(x.cpu_ms / y.cpu_ms);
         }
-        std::printf("  %-44s wall %6.2f x   cpu %6.2f x\n",
-                    (commands[a].label + " / " + commands[b].label).c_str(), median(wall), median(cpu));
+        std::printf("  %-44s wall %6.2f x   cpu %6.2f x\n", (commands[a].label + " / " + commands[b].label).c_str(),
+                    median(wall), median(cpu));
     };
     std::printf("\nRatios (median of the rounds):\n");
     const size_t wc = 0, sq = 1, ours = sqlite ? 2 : 1;
@@ -371,15 +389,24 @@ int main(int argc, char** argv) {
     QString query = QStringLiteral("dl1");
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--rows" && i + 1 < args.size()) rows = args[++i].toInt();
-        else if (args[i] == "--repeat" && i + 1 < args.size()) repeat = std::max(1, args[++i].toInt());
-        else if (args[i] == "--file" && i + 1 < args.size()) path = args[++i];
-        else if (args[i] == "--keep") keep = true;
-        else if (args[i] == "--reuse") reuse = true;
-        else if (args[i] == "--sorted") sorted = true;
-        else if (args[i] == "--cli" && i + 1 < args.size()) cli = args[++i];
-        else if (args[i] == "--vs-cli" && i + 1 < args.size()) vs_cli = args[++i];
-        else if (args[i] == "--query" && i + 1 < args.size()) query = args[++i];
+        if (args[i] == "--rows" && i + 1 < args.size())
+            rows = args[++i].toInt();
+        else if (args[i] == "--repeat" && i + 1 < args.size())
+            repeat = std::max(1, args[++i].toInt());
+        else if (args[i] == "--file" && i + 1 < args.size())
+            path = args[++i];
+        else if (args[i] == "--keep")
+            keep = true;
+        else if (args[i] == "--reuse")
+            reuse = true;
+        else if (args[i] == "--sorted")
+            sorted = true;
+        else if (args[i] == "--cli" && i + 1 < args.size())
+            cli = args[++i];
+        else if (args[i] == "--vs-cli" && i + 1 < args.size())
+            vs_cli = args[++i];
+        else if (args[i] == "--query" && i + 1 < args.size())
+            query = args[++i];
     }
     if (!reuse || !QFile::exists(path)) generate(path, rows, sorted);
     const double mb = double(QFile(path).size()) / 1e6;
@@ -393,8 +420,8 @@ int main(int argc, char** argv) {
     Stats wc, spawn, import, index, radio, csv, search_worst;
     long import_hwm = 0, index_hwm = 0, radio_hwm = 0, rss_before = 0;
     qsizetype entries = 0, image_size = 0;
-    const char* queries[] = {"1", "31", "3106", "1234567", "007", "w1", "dl1", "bg7", "john", "j",
-                             "a", "müller", "иван", "王", "smith", "zz9", " w1", "s"};
+    const char* queries[] = {"1", "31", "3106",   "1234567", "007", "w1",    "dl1", "bg7", "john",
+                             "j", "a",  "müller", "иван",    "王",  "smith", "zz9", " w1", "s"};
     constexpr size_t QUERIES = std::size(queries);
     std::vector<Stats> per_query(QUERIES);
     std::vector<size_t> hits(QUERIES);
@@ -487,13 +514,15 @@ int main(int argc, char** argv) {
     print_row("radio image", radio);
     print_row("CSV export", csv);
     std::printf("\nradio image %lld bytes\n", (long long)image_size);
-    std::printf("peak memory (VmHWM, highest of the repeats): %.1f MB after import (RSS before it %.1f MB), %.1f MB after index build, "
-                "%.1f MB after radio image\n",
-                import_hwm / 1024.0, rss_before / 1024.0, index_hwm / 1024.0, radio_hwm / 1024.0);
+    std::printf(
+        "peak memory (VmHWM, highest of the repeats): %.1f MB after import (RSS before it %.1f MB), %.1f MB after index build, "
+        "%.1f MB after radio image\n",
+        import_hwm / 1024.0, rss_before / 1024.0, index_hwm / 1024.0, radio_hwm / 1024.0);
     std::printf("\n%-12s %9s %9s %9s\n", "query", "results", "best wall", "best cpu");
     for (size_t q = 0; q < QUERIES; ++q)
-        std::printf("%-12s %9zu %9.2f %9.2f\n", QStringLiteral("'%1'").arg(QString::fromUtf8(queries[q]), -10).toUtf8().constData(),
-                    hits[q], per_query[q].best().wall, per_query[q].best().cpu);
+        std::printf("%-12s %9zu %9.2f %9.2f\n",
+                    QStringLiteral("'%1'").arg(QString::fromUtf8(queries[q]), -10).toUtf8().constData(), hits[q],
+                    per_query[q].best().wall, per_query[q].best().cpu);
 
     if (!keep) QFile::remove(path);
     QFile::remove(out_csv);

@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
     int repeat = 3;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--file" && i + 1 < args.size()) path = args[++i];
-        else if (args[i] == "--repeat" && i + 1 < args.size()) repeat = std::max(1, args[++i].toInt());
+        if (args[i] == "--file" && i + 1 < args.size())
+            path = args[++i];
+        else if (args[i] == "--repeat" && i + 1 < args.size())
+            repeat = std::max(1, args[++i].toInt());
     }
     if (!QFile::exists(path)) {
         std::fprintf(stderr, "no file %s (run bench_addressbook --keep first)\n", qPrintable(path));
@@ -55,8 +57,8 @@ int main(int argc, char** argv) {
     set_prompter(&prompter);
 
     std::vector<double> imports;
-    const char* queries[] = {"d", "dl", "dl1", "dl1a", "3", "31", "310", "3106", "j", "jo", "joh", "john",
-                             "m", "mü", "mül", "и", "ив", "王", "s", "sm", "smi", "zz9"};
+    const char* queries[] = {"d",    "dl", "dl1", "dl1a", "3", "31", "310", "3106", "j",  "jo",  "joh",
+                             "john", "m",  "mü",  "mül",  "и", "ив", "王",  "s",    "sm", "smi", "zz9"};
     std::vector<std::vector<double>> searches(std::size(queries));
     qsizetype entries = 0;
     {

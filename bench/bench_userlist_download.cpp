@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
     int rows = 300000, repeat = 5;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--rows" && i + 1 < args.size()) rows = args[++i].toInt();
-        else if (args[i] == "--repeat" && i + 1 < args.size()) repeat = std::max(1, args[++i].toInt());
+        if (args[i] == "--rows" && i + 1 < args.size())
+            rows = args[++i].toInt();
+        else if (args[i] == "--repeat" && i + 1 < args.size())
+            repeat = std::max(1, args[++i].toInt());
     }
     QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("prefs"));

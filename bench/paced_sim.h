@@ -17,9 +17,9 @@ public:
     // Marks the benchmark skipped (its loop still has to run) when the simulator is missing.
     explicit PacedSim(benchmark::State& state) {
         const QByteArray env = qgetenv("KV8M_SIM_PATH");
-        const QString program = !env.isEmpty() ? QString::fromLocal8Bit(env)
-                                               : QCoreApplication::applicationDirPath() +
-                                                     QStringLiteral("/../src/kv8m-radio-sim");
+        const QString program = !env.isEmpty()
+                                    ? QString::fromLocal8Bit(env)
+                                    : QCoreApplication::applicationDirPath() + QStringLiteral("/../src/kv8m-radio-sim");
         if (!QFileInfo(program).isExecutable()) {
             state.SkipWithError("kv8m-radio-sim not found (set KV8M_SIM_PATH)");
             return;

@@ -8,7 +8,6 @@
 #include "kv8m_codeplug/parser.h"
 #include "kv8m_codeplug/serializer.h"
 
-
 using namespace kv8m;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {

@@ -28,9 +28,14 @@ struct Area {
     int size;
 };
 constexpr Area AREAS[] = {
-    {OFFSET_CFG, SIZE_CFG},          {OFFSET_CHANNELS, SIZE_CHANNELS}, {OFFSET_CONTACTS, SIZE_CONTACTS},
-    {OFFSET_GROUPLISTS, SIZE_GROUPLISTS}, {OFFSET_ENCRYPT, SIZE_ENCRYPT},   {OFFSET_ZONES, SIZE_ZONES},
-    {OFFSET_FM, SIZE_FM},            {OFFSET_DTMF_NAMES, SIZE_DTMF_NAMES},
+    {OFFSET_CFG, SIZE_CFG},
+    {OFFSET_CHANNELS, SIZE_CHANNELS},
+    {OFFSET_CONTACTS, SIZE_CONTACTS},
+    {OFFSET_GROUPLISTS, SIZE_GROUPLISTS},
+    {OFFSET_ENCRYPT, SIZE_ENCRYPT},
+    {OFFSET_ZONES, SIZE_ZONES},
+    {OFFSET_FM, SIZE_FM},
+    {OFFSET_DTMF_NAMES, SIZE_DTMF_NAMES},
 };
 
 const QByteArray& demo_image() {
@@ -85,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     CodeplugParser again(written);
     Codeplug reread = again.parse();
     const QByteArray twice = CodeplugSerializer::serialize(reread);
-    if (twice != written) fuzz::broken("a written image changed when read and written again", fuzz::first_difference(written, twice));
+    if (twice != written)
+        fuzz::broken("a written image changed when read and written again", fuzz::first_difference(written, twice));
     return 0;
 }

@@ -9,7 +9,8 @@ using namespace kv8m;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     fuzz::quiet();
     const FMSettings settings = FMParser::parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    if (settings.presets.size() != FM_PRESET_COUNT) fuzz::broken("preset count", QString::number(settings.presets.size()));
+    if (settings.presets.size() != FM_PRESET_COUNT)
+        fuzz::broken("preset count", QString::number(settings.presets.size()));
     const QByteArray block = FMSerializer::serialize(settings);
     if (block.size() != FM_DATA_SIZE) fuzz::broken("block size", QString::number(block.size()));
     fuzz::check_fixed_point(

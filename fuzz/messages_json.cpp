@@ -6,7 +6,6 @@
 #include "cli/json_messages.h"
 #include "kv8m_codeplug/errors.h"
 
-
 using namespace kv8m;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {

@@ -50,22 +50,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     for (int step = 0; step < 8 && !in.empty(); ++step) {
         try {
             switch (in.u8() % 12) {
-            case 0: link.command_notify(); break;
-            case 1: link.command_read_spi(in.u16() % 4096); break;
-            case 2: link.is_bootloader_mode(); break;
-            case 3: {
-                const qint64 address = qint64(in.u16()) * 64;
-                link.read_spi_region(address, in.u8() * 16 + 1);
-                break;
-            }
-            case 4: link.read_messages(REGIONS_OF_MESSAGES[in.u8() % 4]); break;
-            case 5: link.write_spi_region(QByteArray(in.u8() * 8, 'x'), SPI_REGION_NAMES[in.u8() % 4]); break;
-            case 6: link.command_write_addressbook(QByteArray(in.u8() * 16, 'a')); break;
-            case 7: link.write_messages(QStringLiteral("presets"), QByteArray(in.u8() * 16, 'm')); break;
-            case 8: link.probe_bootloader(in.u8() % 4 + 1); break;
-            case 9: link.command_handshake(in.u8() % 4 + 1); break;
-            case 10: link.command_write_firmware(in.u16() * 1024, QByteArray(FIRMWARE_CHUNK_SIZE, 'f'), in.u8() % 4 + 1); break;
-            case 11: link.command_close(); break;
+                case 0: link.command_notify(); break;
+                case 1: link.command_read_spi(in.u16() % 4096); break;
+                case 2: link.is_bootloader_mode(); break;
+                case 3: {
+                    const qint64 address = qint64(in.u16()) * 64;
+                    link.read_spi_region(address, in.u8() * 16 + 1);
+                    break;
+                }
+                case 4: link.read_messages(REGIONS_OF_MESSAGES[in.u8() % 4]); break;
+                case 5: link.write_spi_region(QByteArray(in.u8() * 8, 'x'), SPI_REGION_NAMES[in.u8() % 4]); break;
+                case 6: link.command_write_addressbook(QByteArray(in.u8() * 16, 'a')); break;
+                case 7: link.write_messages(QStringLiteral("presets"), QByteArray(in.u8() * 16, 'm')); break;
+                case 8: link.probe_bootloader(in.u8() % 4 + 1); break;
+                case 9: link.command_handshake(in.u8() % 4 + 1); break;
+                case 10:
+                    link.command_write_firmware(in.u16() * 1024, QByteArray(FIRMWARE_CHUNK_SIZE, 'f'), in.u8() % 4 + 1);
+                    break;
+                case 11: link.command_close(); break;
             }
         } catch (const Error&) {
             // refusals of the link (LinkError) and of a value: reported, not a crash

@@ -121,9 +121,10 @@ public:
                 .arg(frame.height())
                 .arg(frame.x())
                 .arg(frame.y())
-                .arg(available.contains(frame) ? QString() : QStringLiteral("  DOES NOT FIT the screen's %1x%2")
-                                                                 .arg(available.width())
-                                                                 .arg(available.height())));
+                .arg(available.contains(frame) ? QString()
+                                               : QStringLiteral("  DOES NOT FIT the screen's %1x%2")
+                                                     .arg(available.width())
+                                                     .arg(available.height())));
     }
 
     // Runs `open`, which shows a modal dialog or box and waits for it; the dialog is
@@ -291,60 +292,68 @@ void run_failing_transfer(RadioTransferDialog* dialog, const std::function<void(
 // failures are the program's own: the dialogs run their workers against the virtual
 // radio, which refuses a block or vanishes partway.
 void render_transfers(MainWindow& window, Shooter& shoot) {
-    shoot.shoot_modal("write-dialog-running", [&] { window.flash_to_radio(); }, [](QWidget* modal) {
-        auto* dialog = qobject_cast<RadioFlashDialog*>(modal);
-        if (!dialog) return;
-        dialog->start_button->setEnabled(false);
-        show_running(dialog->progress_bar, dialog->bytes_label, 37, "Writing... %p%");
-        dialog->on_progress(37, "Flashing channels...");
-    });
+    shoot.shoot_modal(
+        "write-dialog-running", [&] { window.flash_to_radio(); },
+        [](QWidget* modal) {
+            auto* dialog = qobject_cast<RadioFlashDialog*>(modal);
+            if (!dialog) return;
+            dialog->start_button->setEnabled(false);
+            show_running(dialog->progress_bar, dialog->bytes_label, 37, "Writing... %p%");
+            dialog->on_progress(37, "Flashing channels...");
+        });
     QTemporaryDir files;
     // The backup the write takes goes to the tool's folder; the box names the
     // user's backups folder and a fixed time, so that every run shows the same.
     const QString backups = QDir(files.path()).filePath("kv8m/backups");
     const QString user_backups = default_backup_dir();
     set_default_backup_dir(backups);
-    shoot.shoot_modal("write-dialog-failed-partway", [&] { window.flash_to_radio(); }, [&](QWidget* modal) {
-        auto* dialog = qobject_cast<RadioFlashDialog*>(modal);
-        if (!dialog) return;
-        dialog->write_all_check->setChecked(true);
-        shoot.shoot_over("write-failed-partway-box", dialog, [&] {
-            // The backup reads 306 blocks; the write sends the 4 settings blocks, then
-            // the radio refuses the channels' 21st.
-            run_failing_transfer(
-                dialog, [](RadioFaults& f) { f.refuse_frame = 306 + 4 + 21; }, [&] { dialog->start_flash(); },
-                [&](QString text) {
-                    const QString taken = QFileInfo(list_radio_backups(backups).value(0)).fileName();
-                    if (!taken.isEmpty()) text.replace(taken, "radio-20270102-011200.8kvcp");
-                    return text.replace(QDir::toNativeSeparators(backups), QDir::toNativeSeparators(user_backups));
-                });
+    shoot.shoot_modal(
+        "write-dialog-failed-partway", [&] { window.flash_to_radio(); },
+        [&](QWidget* modal) {
+            auto* dialog = qobject_cast<RadioFlashDialog*>(modal);
+            if (!dialog) return;
+            dialog->write_all_check->setChecked(true);
+            shoot.shoot_over("write-failed-partway-box", dialog, [&] {
+                // The backup reads 306 blocks; the write sends the 4 settings blocks, then
+                // the radio refuses the channels' 21st.
+                run_failing_transfer(
+                    dialog, [](RadioFaults& f) { f.refuse_frame = 306 + 4 + 21; }, [&] { dialog->start_flash(); },
+                    [&](QString text) {
+                        const QString taken = QFileInfo(list_radio_backups(backups).value(0)).fileName();
+                        if (!taken.isEmpty()) text.replace(taken, "radio-20270102-011200.8kvcp");
+                        return text.replace(QDir::toNativeSeparators(backups), QDir::toNativeSeparators(user_backups));
+                    });
+            });
         });
-    });
     set_default_backup_dir(QString());
     // The read's file goes to the tool's folder too, under the name the dialog
     // proposes; the texts name the folder it proposes it in.
-    shoot.shoot_modal("read-dialog-failed-partway", [&] { window.backup_from_radio(); }, [&](QWidget* modal) {
-        auto* dialog = qobject_cast<RadioBackupDialog*>(modal);
-        if (!dialog || !dialog->backup_file) return;
-        const QString proposed = *dialog->backup_file;
-        const QString file = QDir(files.path()).filePath(QFileInfo(proposed).fileName());
-        dialog->backup_file = file;
-        shoot.shoot_over("read-failed-partway-box", dialog, [&] {
-            // The block 0 test, the connection, both bank markers, main_settings'
-            // 4 blocks and the channels' 48, then 12 of the contacts.
-            run_failing_transfer(
-                dialog, [](RadioFaults& f) { f.drop_after = 2 + 2 + 4 + 48 + 12; }, [&] { dialog->start_backup(); },
-                [&](QString text) { return text.replace(file, proposed); });
+    shoot.shoot_modal(
+        "read-dialog-failed-partway", [&] { window.backup_from_radio(); },
+        [&](QWidget* modal) {
+            auto* dialog = qobject_cast<RadioBackupDialog*>(modal);
+            if (!dialog || !dialog->backup_file) return;
+            const QString proposed = *dialog->backup_file;
+            const QString file = QDir(files.path()).filePath(QFileInfo(proposed).fileName());
+            dialog->backup_file = file;
+            shoot.shoot_over("read-failed-partway-box", dialog, [&] {
+                // The block 0 test, the connection, both bank markers, main_settings'
+                // 4 blocks and the channels' 48, then 12 of the contacts.
+                run_failing_transfer(
+                    dialog, [](RadioFaults& f) { f.drop_after = 2 + 2 + 4 + 48 + 12; }, [&] { dialog->start_backup(); },
+                    [&](QString text) { return text.replace(file, proposed); });
+            });
+            dialog->backup_file = proposed;
         });
-        dialog->backup_file = proposed;
-    });
-    shoot.shoot_modal("firmware-dialog-probing", [&] { window.flash_firmware(); }, [](QWidget* modal) {
-        auto* dialog = qobject_cast<FirmwareFlashDialog*>(modal);
-        if (!dialog) return;
-        dialog->progress_bar->setVisible(true);
-        dialog->status_label->setVisible(true);
-        dialog->on_progress(15, probe_progress_text(3, 20, 51));
-    });
+    shoot.shoot_modal(
+        "firmware-dialog-probing", [&] { window.flash_firmware(); },
+        [](QWidget* modal) {
+            auto* dialog = qobject_cast<FirmwareFlashDialog*>(modal);
+            if (!dialog) return;
+            dialog->progress_bar->setVisible(true);
+            dialog->status_label->setVisible(true);
+            dialog->on_progress(15, probe_progress_text(3, 20, 51));
+        });
 }
 
 // The bulk edits of the Channels, Contacts and Encryption tabs over a mixed selection.
@@ -500,21 +509,25 @@ void render_all(MainWindow& window, Shooter& shoot) {
         // Analog and digital channels together, with a field or two changed.
         channels->set_current_row(5);
         channels->select_rows({5, 6, 7, 8, 9, 10});
-        shoot.shoot_modal("edit-selected-channels", [&] { channels->edit_selected(); }, [](QWidget* modal) {
-            if (auto* form = qobject_cast<ChannelBulkEditDialog*>(modal)) {
-                form->set_field_text(ChannelPanelField::POWER, "Low");
-                form->set_field_text(ChannelPanelField::COLOR_CODE, "5");
-            }
-        });
+        shoot.shoot_modal(
+            "edit-selected-channels", [&] { channels->edit_selected(); },
+            [](QWidget* modal) {
+                if (auto* form = qobject_cast<ChannelBulkEditDialog*>(modal)) {
+                    form->set_field_text(ChannelPanelField::POWER, "Low");
+                    form->set_field_text(ChannelPanelField::COLOR_CODE, "5");
+                }
+            });
         channels->set_current_row(0);
     }
     // A replacement that makes one name too long: the preview marks it.
-    shoot.shoot_modal("find-replace-names", [&] { window.find_replace_names(); }, [](QWidget* modal) {
-        if (auto* dialog = qobject_cast<FindReplaceDialog*>(modal)) {
-            dialog->set_find("DMR");
-            dialog->set_replace("Digital Radio");
-        }
-    });
+    shoot.shoot_modal(
+        "find-replace-names", [&] { window.find_replace_names(); },
+        [](QWidget* modal) {
+            if (auto* dialog = qobject_cast<FindReplaceDialog*>(modal)) {
+                dialog->set_find("DMR");
+                dialog->set_replace("Digital Radio");
+            }
+        });
     if (auto* zones = qobject_cast<ZoneWidget*>(window.zone_widget)) {
         show_tab(window.zone_widget);
         shoot.shoot_modal("rename-zone-input", [&] { zones->on_cell_double_clicked(0, ZoneWidget::ZONE_COL_NAME); });
@@ -572,14 +585,15 @@ scanLists: [{id: s1, name: All, channels: [ch1]}]
                 auto* dialog = qobject_cast<ImportFromDialog*>(modal);
                 dialog->set_kind_checked(MergeKind::ZONES, true);
                 // One channel of three: its kind shows partly ticked.
-                if (auto* tree = dialog->findChild<QTreeWidget*>(); tree && tree->topLevelItemCount() > 0 &&
-                                                                    tree->topLevelItem(0)->childCount() > 0)
+                if (auto* tree = dialog->findChild<QTreeWidget*>();
+                    tree && tree->topLevelItemCount() > 0 && tree->topLevelItem(0)->childCount() > 0)
                     tree->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
                 if (auto* combo = dialog->findChild<QComboBox*>("conflict_combo")) combo->setCurrentIndex(2);
             });
         shoot.shoot_modal("import-from-report", [&] {
             Codeplug copy = *window.codeplug();
-            const MergeReport report = merge_codeplug(copy, source.codeplug, merge_select_all(source.codeplug, {MergeKind::ZONES}),
+            const MergeReport report = merge_codeplug(copy, source.codeplug,
+                                                      merge_select_all(source.codeplug, {MergeKind::ZONES}),
                                                       MergeConflict::RENAME, true, source.notes);
             QMessageBox::information(&window, "Import From",
                                      "Imported from travel.yaml\n\n" + merge_report_text(report, 30));
@@ -594,7 +608,8 @@ scanLists: [{id: s1, name: All, channels: [ch1]}]
             ChirpCsvOptions options;
             options.mode = ChannelCsvMode::APPEND;
             options.zone_name = "Field Day";
-            const ChannelCsvImportResult result = import_chirp_csv(copy,
+            const ChannelCsvImportResult result = import_chirp_csv(
+                copy,
                 "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,Mode,TStep,Skip,"
                 "Comment,URCALL,RPT1CALL,RPT2CALL\n"
                 "0,CALL,146.520000,,0.000000,,88.5,88.5,023,NN,FM,5.00,,,,,\n"
@@ -752,10 +767,12 @@ int main(int argc, char** argv) {
     // The other theme is chosen in the Options dialog, as the user does it; the
     // dialog itself is shot after the switch, still open.
     shooter.set_folder(QStringLiteral("%1/%2-switched").arg(out, second_theme), 0);
-    shooter.shoot_modal("options-dialog-while-switching", [&] { window.show_options(); }, [&](QWidget* modal) {
-        if (auto* options = qobject_cast<OptionsDialog*>(modal))
-            options->theme_combo()->setCurrentText(OptionsDialog::theme_labels().value(second_theme));
-    });
+    shooter.shoot_modal(
+        "options-dialog-while-switching", [&] { window.show_options(); },
+        [&](QWidget* modal) {
+            if (auto* options = qobject_cast<OptionsDialog*>(modal))
+                options->theme_combo()->setCurrentText(OptionsDialog::theme_labels().value(second_theme));
+        });
     if (get_saved_theme() != second_theme) {
         std::fputs("the Options dialog did not switch the theme\n", stderr);
         return 1;

@@ -13,16 +13,15 @@ namespace {
 
 constexpr const char* PROGRAM = "kv8m-editor";
 
-const char* const HELP_TEXT =
-    "Usage: kv8m-editor [--demo] [FILE]\n"
-    "The KV-8M codeplug editor and radio programmer.\n"
-    "\n"
-    "  FILE           a codeplug file (.8kvcp) to open, as File > Open would\n"
-    "  --demo         start with a demo codeplug, to try the editor without a radio or file\n"
-    "  -h, --help     show this help\n"
-    "  -v, --version  show the version\n"
-    "\n"
-    "Qt's own options (such as -platform NAME) are understood too.\n";
+const char* const HELP_TEXT = "Usage: kv8m-editor [--demo] [FILE]\n"
+                              "The KV-8M codeplug editor and radio programmer.\n"
+                              "\n"
+                              "  FILE           a codeplug file (.8kvcp) to open, as File > Open would\n"
+                              "  --demo         start with a demo codeplug, to try the editor without a radio or file\n"
+                              "  -h, --help     show this help\n"
+                              "  -v, --version  show the version\n"
+                              "\n"
+                              "Qt's own options (such as -platform NAME) are understood too.\n";
 
 void print(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();

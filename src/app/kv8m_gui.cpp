@@ -43,8 +43,7 @@ int main(int argc, char** argv) {
     window.show();
     // A file given on the command line (a double-click in the file manager) opens once
     // the window is up, so that a failure's box has the window behind it.
-    QTimer::singleShot(0, &window, [&window, request = command_line.request] {
-        kv8m::open_from_command_line(window, request);
-    });
+    QTimer::singleShot(0, &window,
+                       [&window, request = command_line.request] { kv8m::open_from_command_line(window, request); });
     return app.exec();
 }

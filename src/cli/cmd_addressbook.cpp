@@ -16,9 +16,9 @@
 
 namespace kv8m::cli {
 
-int run_addressbook_upload(const QStringList& args);  // cmd_addressbook_upload.cpp
+int run_addressbook_upload(const QStringList& args);                       // cmd_addressbook_upload.cpp
 QString take_selection(const CommandLine& cl, AddressBookFilter& filter);  // cmd_addressbook_upload.cpp
-QString book_path(const CommandLine& cl, QString& error, bool& is_usage);                 // cmd_addressbook_upload.cpp
+QString book_path(const CommandLine& cl, QString& error, bool& is_usage);  // cmd_addressbook_upload.cpp
 QString selection_summary(qint64 matched, const ContactList& selected, qsizetype total, const QByteArray& image);
 int run_addressbook_download(const QStringList& args);  // cmd_addressbook_download.cpp
 
@@ -66,16 +66,16 @@ QString json_string(const QString& text) {
     QString out = QStringLiteral("\"");
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
+            case '"': out += QStringLiteral("\\\""); break;
+            case '\\': out += QStringLiteral("\\\\"); break;
+            case '\n': out += QStringLiteral("\\n"); break;
+            case '\r': out += QStringLiteral("\\r"); break;
+            case '\t': out += QStringLiteral("\\t"); break;
+            default:
+                if (c.unicode() < 0x20)
+                    out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                else
+                    out += c;
         }
     }
     return out + QLatin1Char('"');
@@ -83,7 +83,8 @@ QString json_string(const QString& text) {
 
 // One entry as a JSON object, keys in the book's column order.
 QString json_line(const GlobalContact& c) {
-    return QStringLiteral("{\"dmr_id\":%1,\"callsign\":%2,\"name\":%3,\"city\":%4,\"state\":%5,\"country\":%6,\"remarks\":%7}")
+    return QStringLiteral(
+               "{\"dmr_id\":%1,\"callsign\":%2,\"name\":%3,\"city\":%4,\"state\":%5,\"country\":%6,\"remarks\":%7}")
         .arg(c.dmr_id())
         .arg(json_string(c.callsign()), json_string(c.name()), json_string(c.city()), json_string(c.state()),
              json_string(c.country()), json_string(c.remarks()));
@@ -156,10 +157,11 @@ int run(const QStringList& args) {
             err_line(QStringLiteral("Wrote %1 contacts (%2 bytes) to %3")
                          .arg(thousands(selected.size()), thousands(image.size()), output));
         else
-            err_line(QStringLiteral("Wrote the first %1 of %2 contacts (%3 bytes) to %4: an upload sends whole contacts "
-                                    "up to %5 bytes, no more")
-                         .arg(thousands(kept), thousands(selected.size()), thousands(image.size()), output,
-                              thousands(ADDRESSBOOK_MAX_DATA + 4)));
+            err_line(
+                QStringLiteral("Wrote the first %1 of %2 contacts (%3 bytes) to %4: an upload sends whole contacts "
+                               "up to %5 bytes, no more")
+                    .arg(thousands(kept), thousands(selected.size()), thousands(image.size()), output,
+                         thousands(ADDRESSBOOK_MAX_DATA + 4)));
         return EXIT_OK;
     }
     return usage_error(QStringLiteral("unknown addressbook subcommand '%1'").arg(sub));

@@ -23,7 +23,8 @@ int run_addressbook_download(const QStringList& args) {
     if (cl.is_set(QStringLiteral("min-entries"))) {
         bool ok = false;
         request.min_entries = cl.value(QStringLiteral("min-entries")).toLongLong(&ok);
-        if (!ok || request.min_entries < 1) return usage_error(QStringLiteral("--min-entries takes a whole number of at least 1"));
+        if (!ok || request.min_entries < 1)
+            return usage_error(QStringLiteral("--min-entries takes a whole number of at least 1"));
     }
     const QString output = cl.value(QStringLiteral("output"));
     if (!output.isEmpty()) {

@@ -66,8 +66,8 @@ int channels_import(const QStringList& rest) {
         bool ok = false;
         chirp.low_power_max_watts = cl.value(QStringLiteral("low-power-max")).toDouble(&ok);
         if (!ok || chirp.low_power_max_watts < 0)
-            return usage_error(QStringLiteral("--low-power-max takes watts, not '%1'")
-                                   .arg(cl.value(QStringLiteral("low-power-max"))));
+            return usage_error(
+                QStringLiteral("--low-power-max takes watts, not '%1'").arg(cl.value(QStringLiteral("low-power-max"))));
     }
     if (cl.is_set(QStringLiteral("new-zone"))) {
         if (!append) return usage_error(QStringLiteral("--new-zone needs --append"));
@@ -87,9 +87,8 @@ int channels_import(const QStringList& rest) {
         return usage_error(QStringLiteral("--update is for the editor's layout: %1 is a CHIRP list, which is "
                                           "imported by replacing the channels or with --append")
                                .arg(cl.positionals()[1]));
-    const ChannelCsvImportResult result =
-        is_chirp ? import_chirp_csv(cp, text, chirp)
-                 : import_channel_csv(cp, text, mode, channel_csv_references(cp));
+    const ChannelCsvImportResult result = is_chirp ? import_chirp_csv(cp, text, chirp)
+                                                   : import_channel_csv(cp, text, mode, channel_csv_references(cp));
     err_line(channel_csv_import_summary(result));
     if (append && result.skipped_over_limit > 0)
         err_line(QStringLiteral("%1 channel(s) were skipped because the maximum of %2 channels was reached.")
@@ -110,8 +109,9 @@ int run_channels(const QStringList& args) {
     return usage_error(QStringLiteral("unknown channels sub-command '%1'").arg(args[0]));
 }
 
-const Registrar channels_cmd("channels", "channels export FILE -o CHANNELS.csv [--format F] | channels import FILE "
-                                         "CHANNELS.csv [--append | --update] [--format F] -o OUT",
+const Registrar channels_cmd("channels",
+                             "channels export FILE -o CHANNELS.csv [--format F] | channels import FILE "
+                             "CHANNELS.csv [--append | --update] [--format F] -o OUT",
                              run_channels);
 
 }  // namespace

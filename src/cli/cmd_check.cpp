@@ -59,8 +59,9 @@ int run_check(const QStringList& args) {
         const Codeplug cp = parser.parse();
         const Plausibility plausible = assess_image(parser.data);
         if (!plausible.plausible)
-            findings.push_back({Severity::ERROR, QStringLiteral("not_a_codeplug"), RecordRef(RecordKind::FILE), QString(),
-                                QStringLiteral("This file does not look like a KV-8M codeplug: %1").arg(plausible.reason)});
+            findings.push_back(
+                {Severity::ERROR, QStringLiteral("not_a_codeplug"), RecordRef(RecordKind::FILE), QString(),
+                 QStringLiteral("This file does not look like a KV-8M codeplug: %1").arg(plausible.reason)});
         for (Finding& f : check_read(cp, parser)) findings.push_back(std::move(f));
         for (Finding& f : check(cp)) findings.push_back(std::move(f));
     } catch (const Error& e) {
@@ -139,7 +140,8 @@ int run_diff(const QStringList& args) {
 
 const Registrar check_cmd("check", "check FILE [--json]   what the radio may not accept; exit 1 when errors were found",
                           run_check);
-const Registrar diff_cmd("diff", "diff A B [--json]     differences between two codeplug files; exit 1 when they differ",
+const Registrar diff_cmd("diff",
+                         "diff A B [--json]     differences between two codeplug files; exit 1 when they differ",
                          run_diff);
 
 }  // namespace

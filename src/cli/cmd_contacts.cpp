@@ -30,7 +30,8 @@ int add_talkgroups(const QStringList& rest) {
             bool ok = false;
             const qint64 id = part.trimmed().toLongLong(&ok);
             if (!ok || id < 1 || id > 16777215)
-                return usage_error(QStringLiteral("--ids takes talk group numbers (1 to 16777215), not '%1'").arg(part));
+                return usage_error(
+                    QStringLiteral("--ids takes talk group numbers (1 to 16777215), not '%1'").arg(part));
             if (!ids.contains(id)) ids << id;
         }
     }
@@ -61,7 +62,8 @@ int add_talkgroups(const QStringList& rest) {
     } else {
         const ListCache cache = talk_group_cache();
         if (!cache.has_data())
-            return fail(QStringLiteral("no cached talk group list in %1: give --download (or --from FILE)").arg(cache.folder()));
+            return fail(QStringLiteral("no cached talk group list in %1: give --download (or --from FILE)")
+                            .arg(cache.folder()));
         list = read_talk_groups(cache.data_path());
     }
 
@@ -69,8 +71,8 @@ int add_talkgroups(const QStringList& rest) {
     std::vector<TalkGroup> chosen;
     QStringList unknown;
     for (qint64 id : ids) {
-        const auto it = std::lower_bound(list.begin(), list.end(), id,
-                                         [](const TalkGroup& g, qint64 n) { return g.number < n; });
+        const auto it =
+            std::lower_bound(list.begin(), list.end(), id, [](const TalkGroup& g, qint64 n) { return g.number < n; });
         if (it == list.end() || it->number != id)
             unknown << QString::number(id);
         else

@@ -19,7 +19,8 @@ int run_import(const QStringList& args) {
     if (cl.positionals().size() != 2 || (output.isEmpty() && !dry_run))
         return usage_error(QStringLiteral("import takes CODEPLUG SOURCE -o OUT (or --dry-run)"));
     MergeConflict rule = MergeConflict::KEEP;
-    if (cl.is_set(QStringLiteral("on-conflict")) && !parse_merge_conflict(cl.value(QStringLiteral("on-conflict")), rule))
+    if (cl.is_set(QStringLiteral("on-conflict")) &&
+        !parse_merge_conflict(cl.value(QStringLiteral("on-conflict")), rule))
         return usage_error(QStringLiteral("--on-conflict takes keep, replace or rename, not '%1'")
                                .arg(cl.value(QStringLiteral("on-conflict"))));
     QSet<MergeKind> kinds{MergeKind::CHANNELS, MergeKind::CONTACTS, MergeKind::GROUP_LISTS, MergeKind::ZONES,
@@ -29,8 +30,8 @@ int run_import(const QStringList& args) {
         for (const QString& word : cl.value(QStringLiteral("only")).split(u',', Qt::SkipEmptyParts)) {
             MergeKind kind;
             if (!parse_merge_kind(word.trimmed(), kind))
-                return usage_error(QStringLiteral("--only takes channels, contacts, group_lists, zones, keys; not '%1'")
-                                       .arg(word));
+                return usage_error(
+                    QStringLiteral("--only takes channels, contacts, group_lists, zones, keys; not '%1'").arg(word));
             kinds.insert(kind);
         }
         if (kinds.isEmpty()) return usage_error(QStringLiteral("--only needs at least one kind of record"));
@@ -41,8 +42,8 @@ int run_import(const QStringList& args) {
     const MergeSource source = read_merge_source(cl.positionals()[1]);
     const MergeReport report =
         merge_codeplug(cp, source.codeplug, merge_select_all(source.codeplug, kinds), rule, !dry_run, source.notes);
-    out_line(QStringLiteral("Import from %1 (%2)%3:").arg(cl.positionals()[1], source.kind,
-                                                          dry_run ? QStringLiteral(", dry run") : QString()));
+    out_line(QStringLiteral("Import from %1 (%2)%3:")
+                 .arg(cl.positionals()[1], source.kind, dry_run ? QStringLiteral(", dry run") : QString()));
     out_line(merge_report_text(report));
     if (!report.fits()) return fail(QStringLiteral("nothing was imported: the codeplug lacks room"));
     if (dry_run) return EXIT_OK;

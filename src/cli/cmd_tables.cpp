@@ -42,7 +42,8 @@ int run_tables(const QStringList& args) {
     return EXIT_OK;
 }
 
-const Registrar registrar(QStringLiteral("tables"), QStringLiteral("tables                       print every option value table as JSON"),
+const Registrar registrar(QStringLiteral("tables"),
+                          QStringLiteral("tables                       print every option value table as JSON"),
                           run_tables);
 
 }  // namespace

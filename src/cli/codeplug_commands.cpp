@@ -116,14 +116,17 @@ int run_convert(const QStringList& args) {
     if (!input_and_output(QStringLiteral("convert"), args, in, out)) return EXIT_USAGE;
     LoadedCodeplug l = load(in);
     CodeplugSerializer::to_file(l.codeplug, out);
-    out_line(QStringLiteral("Wrote %1 (%2 layout read, current layout written)").arg(out, layout_name(l.current_layout)));
+    out_line(
+        QStringLiteral("Wrote %1 (%2 layout read, current layout written)").arg(out, layout_name(l.current_layout)));
     return EXIT_OK;
 }
 
 const Registrar info_cmd("info", "info FILE        size, layout and record counts of a codeplug file", run_info);
 const Registrar dump_cmd("dump", "dump FILE        the whole codeplug as one JSON object", run_dump);
-const Registrar build_cmd("build", "build JSON -o FILE   write a codeplug file from a JSON document like dump's", run_build);
-const Registrar convert_cmd("convert", "convert IN -o OUT    read a codeplug and write it in the current layout", run_convert);
+const Registrar build_cmd("build", "build JSON -o FILE   write a codeplug file from a JSON document like dump's",
+                          run_build);
+const Registrar convert_cmd("convert", "convert IN -o OUT    read a codeplug and write it in the current layout",
+                            run_convert);
 
 }  // namespace
 }  // namespace kv8m::cli

@@ -20,8 +20,7 @@ bool has_option(const CommandHelp& help, const QString& name) {
 QString word_of(const QString& name, const QStringList& words) {
     for (const QString& w : words) {
         if (w == QLatin1String("--")) break;
-        if (w.startsWith(QLatin1String("--")) && w.mid(2).section(u'=', 0, 0) == name)
-            return w.section(u'=', 0, 0);
+        if (w.startsWith(QLatin1String("--")) && w.mid(2).section(u'=', 0, 0) == name) return w.section(u'=', 0, 0);
         if (name.size() == 1 && w.size() > 1 && w.startsWith(u'-') && !w.startsWith(QLatin1String("--")) &&
             w.mid(1).section(u'=', 0, 0).contains(name))
             return w;
@@ -38,7 +37,8 @@ QString unknown_option_text(const QString& path, const QString& name, const QStr
     const QString command = path.left(space);
     for (const QString& sub : sub_commands(command)) {
         const QString sibling = command + u' ' + sub;
-        if (sibling != path && has_option(*find_help(sibling), name)) return text + QStringLiteral(" (%1 has it)").arg(sibling);
+        if (sibling != path && has_option(*find_help(sibling), name))
+            return text + QStringLiteral(" (%1 has it)").arg(sibling);
     }
     return text;
 }
@@ -52,7 +52,7 @@ QString error_text(const QCommandLineParser& parser, const QString& path, const 
     const QRegularExpressionMatch m = quoted.match(qt);
     if (!m.hasMatch()) return qt;
     const QString format = m.captured(1) == QLatin1String("Missing") ? QStringLiteral("%1 needs a value")
-                                                                      : QStringLiteral("%1 takes no value");
+                                                                     : QStringLiteral("%1 takes no value");
     return format.arg(m.captured(2));
 }
 

@@ -13,8 +13,8 @@ inline constexpr int EXIT_FAILURE_ = 1;
 inline constexpr int EXIT_USAGE = 2;
 
 struct Command {
-    QString name;     // first word after `kv8m`
-    QString usage;    // one line shown by `kv8m --help`
+    QString name;                                     // first word after `kv8m`
+    QString usage;                                    // one line shown by `kv8m --help`
     std::function<int(const QStringList& args)> run;  // args after the command name
 };
 

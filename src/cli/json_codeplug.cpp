@@ -137,41 +137,41 @@ public:
         for (const RecordField<R>& f : table) {
             const QString key = QLatin1String(f.name);
             switch (f.type) {
-            case FieldType::TEXT: {
-                QString v = f.get_text(out);
-                text(key, v);
-                f.set_text(out, v);
-                break;
-            }
-            case FieldType::NUMBER:
-            case FieldType::FREQUENCY: {
-                qint64 v = f.get(out);
-                if (f.json_ranged) {
-                    ranged(key, v, f.min, f.json_limit());
-                } else if (f.json_int64) {
-                    integer(key, v);
-                } else {
-                    int n = int(v);
-                    integer(key, n);
-                    v = n;
+                case FieldType::TEXT: {
+                    QString v = f.get_text(out);
+                    text(key, v);
+                    f.set_text(out, v);
+                    break;
                 }
-                f.set(out, v);
-                break;
-            }
-            case FieldType::OPTION: {
-                qint64 v = f.get(out);
-                option(key, v, f.parse_option);
-                f.set(out, v);
-                break;
-            }
-            case FieldType::BOOL: {
-                bool v = f.get(out) != 0;
-                boolean(key, v);
-                f.set(out, v);
-                break;
-            }
-            case FieldType::TONE: tone(key, out.*f.tone); break;
-            case FieldType::REFERENCE: text(key, out.*f.text); break;
+                case FieldType::NUMBER:
+                case FieldType::FREQUENCY: {
+                    qint64 v = f.get(out);
+                    if (f.json_ranged) {
+                        ranged(key, v, f.min, f.json_limit());
+                    } else if (f.json_int64) {
+                        integer(key, v);
+                    } else {
+                        int n = int(v);
+                        integer(key, n);
+                        v = n;
+                    }
+                    f.set(out, v);
+                    break;
+                }
+                case FieldType::OPTION: {
+                    qint64 v = f.get(out);
+                    option(key, v, f.parse_option);
+                    f.set(out, v);
+                    break;
+                }
+                case FieldType::BOOL: {
+                    bool v = f.get(out) != 0;
+                    boolean(key, v);
+                    f.set(out, v);
+                    break;
+                }
+                case FieldType::TONE: tone(key, out.*f.tone); break;
+                case FieldType::REFERENCE: text(key, out.*f.text); break;
             }
         }
     }
@@ -201,13 +201,13 @@ void insert_fields(QJsonObject& o, const std::vector<RecordField<R>>& table, con
     for (const RecordField<R>& f : table) {
         const QString key = QLatin1String(f.name);
         switch (f.type) {
-        case FieldType::TEXT:
-        case FieldType::REFERENCE: o.insert(key, f.get_text(rec)); break;
-        case FieldType::NUMBER:
-        case FieldType::FREQUENCY: o.insert(key, f.get(rec)); break;
-        case FieldType::OPTION: o.insert(key, f.option_name(f.get(rec))); break;
-        case FieldType::BOOL: o.insert(key, f.get(rec) != 0); break;
-        case FieldType::TONE: o.insert(key, tone_to_json(rec.*f.tone)); break;
+            case FieldType::TEXT:
+            case FieldType::REFERENCE: o.insert(key, f.get_text(rec)); break;
+            case FieldType::NUMBER:
+            case FieldType::FREQUENCY: o.insert(key, f.get(rec)); break;
+            case FieldType::OPTION: o.insert(key, f.option_name(f.get(rec))); break;
+            case FieldType::BOOL: o.insert(key, f.get(rec) != 0); break;
+            case FieldType::TONE: o.insert(key, tone_to_json(rec.*f.tone)); break;
         }
     }
 }
@@ -396,7 +396,8 @@ void check_references(const Codeplug& cp) {
         const GroupList& g = *cp.group_lists[i];
         if (g.is_empty()) continue;
         for (qsizetype k = 0; k < g.contacts.size(); ++k)
-            check_reference(contacts, "contact", g.contacts[k], "group_lists", i, QStringLiteral("contacts[%1]").arg(k));
+            check_reference(contacts, "contact", g.contacts[k], "group_lists", i,
+                            QStringLiteral("contacts[%1]").arg(k));
     }
     for (size_t i = 0; i < cp.zones.size(); ++i) {
         const Zone& z = *cp.zones[i];
@@ -420,7 +421,8 @@ void report_cuts(const QJsonObject& o, const char* list, const std::vector<Ptr>&
         const QString& kept = record.*name;
         if (given == kept || record.is_empty() || encoded_text_size(kept) > width) continue;
         warnings << QStringLiteral("Warning: %1 '%2' is longer than its %3-byte field: it is written as '%4'")
-                        .arg(QLatin1String(kind), text_excerpt(given), QString::number(width), fixed_text_read_back(kept, width));
+                        .arg(QLatin1String(kind), text_excerpt(given), QString::number(width),
+                             fixed_text_read_back(kept, width));
     }
 }
 

@@ -63,7 +63,8 @@ FMPreset preset_from_json(const QJsonValue& value, int place) {
         if (!freqs.isArray()) throw Error(where + QStringLiteral("'frequencies' must be a list of numbers"));
         const QJsonArray list = freqs.toArray();
         if (list.size() > FM_FREQ_COUNT)
-            throw Error(where + QStringLiteral("holds at most %1 frequencies, not %2").arg(FM_FREQ_COUNT).arg(list.size()));
+            throw Error(where +
+                        QStringLiteral("holds at most %1 frequencies, not %2").arg(FM_FREQ_COUNT).arg(list.size()));
         p.frequencies.clear();
         for (const QJsonValue& f : list) p.frequencies.append(frequency_value(f, where));
     }
@@ -104,7 +105,9 @@ FMSettings fm_from_json(const QJsonObject& object) {
         s.presets.clear();
         const QJsonArray list = presets.toArray();
         if (list.size() > FM_PRESET_COUNT)
-            throw Error(where + QStringLiteral("'presets' holds at most %1 areas, not %2").arg(FM_PRESET_COUNT).arg(list.size()));
+            throw Error(
+                where +
+                QStringLiteral("'presets' holds at most %1 areas, not %2").arg(FM_PRESET_COUNT).arg(list.size()));
         for (qsizetype i = 0; i < list.size(); ++i) s.presets.append(preset_from_json(list[i], int(i)));
     }
     return FMSettings::make(s);

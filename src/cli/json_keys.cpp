@@ -44,9 +44,9 @@ QString duplicate_json_key(const QByteArray& json) {
         bool object = false;
         QString path;
         QSet<QString> keys;
-        QString key;              // object: the key whose value comes next
-        bool expect_key = true;   // object: the next string is a key
-        qsizetype index = 0;      // array: the place of the next value
+        QString key;             // object: the key whose value comes next
+        bool expect_key = true;  // object: the next string is a key
+        qsizetype index = 0;     // array: the place of the next value
     };
     std::vector<Frame> stack;
     const auto child_path = [&stack]() -> QString {
@@ -58,39 +58,41 @@ QString duplicate_json_key(const QByteArray& json) {
     for (qsizetype i = 0; i < json.size(); ++i) {
         const char c = json[i];
         switch (c) {
-        case '{':
-        case '[': {
-            Frame frame;
-            frame.object = c == '{';
-            frame.path = child_path();
-            stack.push_back(std::move(frame));
-            break;
-        }
-        case '}':
-        case ']':
-            if (!stack.empty()) stack.pop_back();
-            break;
-        case ',':
-            if (!stack.empty()) {
-                if (stack.back().object) stack.back().expect_key = true;
-                else ++stack.back().index;
+            case '{':
+            case '[': {
+                Frame frame;
+                frame.object = c == '{';
+                frame.path = child_path();
+                stack.push_back(std::move(frame));
+                break;
             }
-            break;
-        case '"': {
-            const qsizetype begin = i;
-            for (++i; i < json.size() && json[i] != '"'; ++i)
-                if (json[i] == '\\') ++i;
-            if (stack.empty() || !stack.back().object || !stack.back().expect_key) break;
-            Frame& frame = stack.back();
-            frame.key = string_token(json, begin, i + 1);
-            frame.expect_key = false;
-            if (frame.keys.contains(frame.key))
-                return QStringLiteral("%1: key \"%2\" is given twice")
-                    .arg(frame.path.isEmpty() ? QStringLiteral("the document") : frame.path, frame.key);
-            frame.keys.insert(frame.key);
-            break;
-        }
-        default: break;
+            case '}':
+            case ']':
+                if (!stack.empty()) stack.pop_back();
+                break;
+            case ',':
+                if (!stack.empty()) {
+                    if (stack.back().object)
+                        stack.back().expect_key = true;
+                    else
+                        ++stack.back().index;
+                }
+                break;
+            case '"': {
+                const qsizetype begin = i;
+                for (++i; i < json.size() && json[i] != '"'; ++i)
+                    if (json[i] == '\\') ++i;
+                if (stack.empty() || !stack.back().object || !stack.back().expect_key) break;
+                Frame& frame = stack.back();
+                frame.key = string_token(json, begin, i + 1);
+                frame.expect_key = false;
+                if (frame.keys.contains(frame.key))
+                    return QStringLiteral("%1: key \"%2\" is given twice")
+                        .arg(frame.path.isEmpty() ? QStringLiteral("the document") : frame.path, frame.key);
+                frame.keys.insert(frame.key);
+                break;
+            }
+            default: break;
         }
     }
     return QString();

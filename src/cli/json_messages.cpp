@@ -53,8 +53,8 @@ Message preset_from_json(const QJsonValue& value, const QString& where, const QS
         const QTime time = QTime::fromString(text.mid(11), "HH:mm:ss");
         if (!stamp.isString() || text.size() != 19 || text[10] != u'T' || !date.isValid() || !time.isValid() ||
             date.year() < 2000 || date.year() > 2255)
-            throw Error(QStringLiteral("%1.timestamp: expected yyyy-MM-ddTHH:mm:ss of the years 2000 to 2255")
-                            .arg(where));
+            throw Error(
+                QStringLiteral("%1.timestamp: expected yyyy-MM-ddTHH:mm:ss of the years 2000 to 2255").arg(where));
         m.timestamp = QDateTime(date, time, Qt::UTC);
     }
 
@@ -68,7 +68,8 @@ Message preset_from_json(const QJsonValue& value, const QString& where, const QS
     if (warnings && written != m.text && message_text_problem(made.text).isEmpty())
         *warnings << QStringLiteral("Warning: preset message %1 '%2' is longer than its %3-byte field: it is written "
                                     "as '%4'")
-                         .arg(QString::number(m.index + 1), text_excerpt(m.text), QString::number(MESSAGE_TEXT_MAX_LENGTH), written);
+                         .arg(QString::number(m.index + 1), text_excerpt(m.text),
+                              QString::number(MESSAGE_TEXT_MAX_LENGTH), written);
     return made;
 }
 

@@ -24,15 +24,15 @@ struct Range {
 // clamps (lcd_contrast) no more than the reader gives back.
 Range range_of(const SettingField& f) {
     switch (f.kind) {
-    case SettingKind::U8:
-    case SettingKind::U8_LOW: return {0, f.decode_max >= 0 ? f.decode_max : 0xFF};
-    case SettingKind::U16: return {0, 0xFFFF};
-    case SettingKind::U32: return {0, 0xFFFFFFFFLL};
-    case SettingKind::VFO_OFFSET:
-        return {qint64(std::numeric_limits<qint32>::min()) * VFO_OFFSET_UNIT_HZ,
-                qint64(std::numeric_limits<qint32>::max()) * VFO_OFFSET_UNIT_HZ};
-    case SettingKind::BCD: return {0, 99999999};
-    default: return {0, 0};
+        case SettingKind::U8:
+        case SettingKind::U8_LOW: return {0, f.decode_max >= 0 ? f.decode_max : 0xFF};
+        case SettingKind::U16: return {0, 0xFFFF};
+        case SettingKind::U32: return {0, 0xFFFFFFFFLL};
+        case SettingKind::VFO_OFFSET:
+            return {qint64(std::numeric_limits<qint32>::min()) * VFO_OFFSET_UNIT_HZ,
+                    qint64(std::numeric_limits<qint32>::max()) * VFO_OFFSET_UNIT_HZ};
+        case SettingKind::BCD: return {0, 99999999};
+        default: return {0, 0};
     }
 }
 
@@ -51,9 +51,9 @@ QJsonObject settings_to_json(const RadioSettings& settings) {
         if (f.is_number()) {
             o.insert(name, f.get_number(settings));
         } else if (auto text = std::get_if<QString RadioSettings::*>(&f.member)) {
-            o.insert(name, settings.**text);
+            o.insert(name, settings.*(*text));
         } else if (auto list = std::get_if<QStringList RadioSettings::*>(&f.member)) {
-            o.insert(name, QJsonArray::fromStringList(settings.**list));
+            o.insert(name, QJsonArray::fromStringList(settings.*(*list)));
         }
     }
     return o;
@@ -87,7 +87,7 @@ void settings_from_json(const QJsonObject& object, RadioSettings& settings) {
             f.set_number(result, n);
         } else if (auto text = std::get_if<QString RadioSettings::*>(&f.member)) {
             if (!v.isString()) throw type_error(f, "a text");
-            result.**text = v.toString();
+            result.*(*text) = v.toString();
         } else if (auto list = std::get_if<QStringList RadioSettings::*>(&f.member)) {
             if (!v.isArray()) throw type_error(f, "a list of texts");
             QStringList values;
@@ -102,7 +102,7 @@ void settings_from_json(const QJsonObject& object, RadioSettings& settings) {
                                 .arg(n)
                                 .arg(values.size()));
             while (values.size() < n) values << QString();
-            result.**list = values;
+            result.*(*list) = values;
         }
     }
     settings = std::move(result);

@@ -70,8 +70,8 @@ private:
     std::function<qint64()> _elapsed_ms;
     int _percent = -1;
     QString _shape;
-    QString _printed;  // the plain line printed last
-    int _drawn = 0;  // length of the line last drawn in TERMINAL mode
+    QString _printed;             // the plain line printed last
+    int _drawn = 0;               // length of the line last drawn in TERMINAL mode
     qint64 _count_start_ms = -1;  // when the byte count began
     qint64 _count_done = 0;
     TransferClock _clock;  // the byte count's time left
@@ -87,9 +87,8 @@ template <class Worker>
 void show_progress(ProgressLine& line, Worker& worker) {
     auto bytes = std::make_shared<std::optional<std::pair<qint64, qint64>>>();
     auto timed = std::make_shared<bool>(false);
-    QObject::connect(&worker, &Worker::bytes_progress, [bytes](qint64 done, qint64 total) {
-        *bytes = std::pair(done, total);
-    });
+    QObject::connect(&worker, &Worker::bytes_progress,
+                     [bytes](qint64 done, qint64 total) { *bytes = std::pair(done, total); });
     if constexpr (requires { &Worker::step_says_time_left; })
         QObject::connect(&worker, &Worker::step_says_time_left, [timed] { *timed = true; });
     QObject::connect(&worker, &Worker::progress, [&line, bytes, timed](int percent, const QString& text) {

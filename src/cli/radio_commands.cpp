@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-
 namespace kv8m::cli {
 namespace {
 
@@ -27,8 +26,7 @@ QString parse_regions(const QString& text, QStringList& out) {
     const QStringList known = codeplug_regions();
     for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
         const QString name = part.trimmed();
-        if (!known.contains(name))
-            return QStringLiteral("unknown region '%1' (known: %2)").arg(name, known.join(u','));
+        if (!known.contains(name)) return QStringLiteral("unknown region '%1' (known: %2)").arg(name, known.join(u','));
         if (!out.contains(name)) out.append(name);
     }
     if (out.isEmpty()) return QStringLiteral("--regions names no region");
@@ -128,18 +126,19 @@ int radio_write(const QStringList& rest) {
         if (held.size() == codeplug_regions().size()) held.clear();
     }
     if (!held.isEmpty() && !a.is_set(QStringLiteral("regions")) && !as_is)
-        return fail(QStringLiteral("%1 was read from the radio with only %2: writing every region would erase the "
-                                   "others on the radio. To write what it holds as it was read:\n  kv8m radio write "
-                                   "--port %3 --regions %4 --as-is %5\nor name the regions to write with --regions.")
-                        .arg(file, held.join(QStringLiteral(", ")), shell_word(port), held.join(u','),
-                             shell_word(file)));
+        return fail(
+            QStringLiteral("%1 was read from the radio with only %2: writing every region would erase the "
+                           "others on the radio. To write what it holds as it was read:\n  kv8m radio write "
+                           "--port %3 --regions %4 --as-is %5\nor name the regions to write with --regions.")
+                .arg(file, held.join(QStringLiteral(", ")), shell_word(port), held.join(u','), shell_word(file)));
     QByteArray image;
     Codeplug codeplug;
     if (as_is) {
         // A backup holds only the regions it was taken of: parsing it would drop the
         // references into the others (a channel's group list), so its bytes go as they are.
         QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) return fail(QStringLiteral("Cannot read %1: %2").arg(file, in.errorString()));
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("Cannot read %1: %2").arg(file, in.errorString()));
         image = in.readAll();
         if (image.size() != TOTAL_SIZE)
             return fail(QStringLiteral("%1 holds %2 bytes; --as-is writes a codeplug image of %3 bytes")
@@ -201,20 +200,21 @@ int run_firmware(const QStringList& args) {
     const FirmwareValidation v = validate_firmware_file(file);
     if (!v.valid) return fail(QStringLiteral("Invalid firmware file: %1").arg(v.message.value_or(QString())));
     if (!a.is_set(QStringLiteral("yes")))
-        return fail(QStringLiteral(
-            "this erases the radio's firmware and writes %1; the radio must be in bootloader mode "
-            "(power on while holding PTT). Add --yes to go ahead.")
-                        .arg(file));
+        return fail(
+            QStringLiteral("this erases the radio's firmware and writes %1; the radio must be in bootloader mode "
+                           "(power on while holding PTT). Add --yes to go ahead.")
+                .arg(file));
     FirmwareWorker worker(port, file);
     return run_worker(worker);
 }
 
 const Registrar ports_cmd("ports", "ports            list the serial ports, USB ports first on Linux", run_ports);
-const Registrar radio_cmd("radio",
-                          "radio read --port P -o FILE [--regions a,b,...] [--full] | "
-                          "radio write --port P FILE [--regions a,b,...] [--all] [--as-is] [--backup-dir DIR] [--keep-backups N] "
-                          "[--no-backup] [--no-verify]",
-                          run_radio);
+const Registrar radio_cmd(
+    "radio",
+    "radio read --port P -o FILE [--regions a,b,...] [--full] | "
+    "radio write --port P FILE [--regions a,b,...] [--all] [--as-is] [--backup-dir DIR] [--keep-backups N] "
+    "[--no-backup] [--no-verify]",
+    run_radio);
 const Registrar firmware_cmd("firmware", "firmware flash --port P FILE --yes   replace the radio's firmware",
                              run_firmware);
 

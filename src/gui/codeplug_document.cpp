@@ -37,8 +37,10 @@ void capture_list(const std::vector<std::shared_ptr<T>>& live, const StateList<T
                 match = by_uuid.value(record.uuid);
             }
         }
-        if (match && *match == record) out.push_back(match);
-        else out.push_back(std::make_shared<const T>(record));
+        if (match && *match == record)
+            out.push_back(match);
+        else
+            out.push_back(std::make_shared<const T>(record));
     }
 }
 
@@ -76,7 +78,8 @@ bool holds_name(const std::vector<const char*>& names, const char* name) {
 template <typename T>
 class FieldDiff {
 public:
-    FieldDiff(const T& before, const T& after, std::vector<const char*>& out) : _before(before), _rest(after), _out(out) {}
+    FieldDiff(const T& before, const T& after, std::vector<const char*>& out)
+        : _before(before), _rest(after), _out(out) {}
 
     FieldDiff& table(const std::vector<RecordField<T>>& fields) {
         for (const RecordField<T>& f : fields) {
@@ -215,9 +218,11 @@ void describe_settings(const std::optional<RadioSettings>& a, const std::optiona
     }
     if (!a || *a == *b) return;
     for (const SettingField& f : settings_fields())
-        std::visit([&](auto member) {
-            if (!((*a).*member == (*b).*member)) out.push_back(f.name);
-        }, f.member);
+        std::visit(
+            [&](auto member) {
+                if (!((*a).*member == (*b).*member)) out.push_back(f.name);
+            },
+            f.member);
     if (out.empty()) out.push_back(CodeplugChange::SETTINGS_RECORD);
 }
 
@@ -261,8 +266,10 @@ void CodeplugState::restore(Codeplug& codeplug) const {
     restore_list(codeplug.zones, zones);
     restore_list(codeplug.encryption_keys, encryption_keys);
     // Assigned in place: the settings tabs edit the record they were given.
-    if (settings && codeplug.settings) *codeplug.settings = *settings;
-    else codeplug.settings = settings;
+    if (settings && codeplug.settings)
+        *codeplug.settings = *settings;
+    else
+        codeplug.settings = settings;
     codeplug.cfg_data = cfg_data;
     codeplug.fm_data = fm_data;
     codeplug.dtmf_names_data = dtmf_names_data;
@@ -314,10 +321,10 @@ CodeplugParts CodeplugState::difference(const CodeplugState& a, const CodeplugSt
 
 CodeplugParts part_of(RecordKind kind) {
     switch (kind) {
-    case RecordKind::DTMF_CODE: return CodeplugPart::SETTINGS;
-    case RecordKind::FM_PRESET: return CodeplugPart::FM;
-    case RecordKind::FILE: return {};
-    default: return CodeplugParts(part_bit(kind));
+        case RecordKind::DTMF_CODE: return CodeplugPart::SETTINGS;
+        case RecordKind::FM_PRESET: return CodeplugPart::FM;
+        case RecordKind::FILE: return {};
+        default: return CodeplugParts(part_bit(kind));
     }
 }
 
@@ -388,7 +395,10 @@ public:
 
     StateCommand(CodeplugDocument* document, const QString& text, const QString& merge_key,
                  std::shared_ptr<const CodeplugState> before, std::shared_ptr<const CodeplugState> after)
-        : QUndoCommand(text), _document(document), _merge_key(merge_key), _before(std::move(before)),
+        : QUndoCommand(text),
+          _document(document),
+          _merge_key(merge_key),
+          _before(std::move(before)),
           _after(std::move(after)) {}
 
     int id() const override { return _merge_key.isEmpty() ? -1 : MERGING_ID; }
@@ -465,8 +475,8 @@ bool CodeplugDocument::commit(const QString& text, const QString& merge_key, QOb
     // after the step (_apply), not recorded as a step of its own.
     if (!_codeplug || _applying) return false;
     std::shared_ptr<const CodeplugState> after = CodeplugState::capture(*_codeplug, _state.get());
-    CodeplugChange change =
-        _state ? CodeplugState::describe(*_state, *after) : CodeplugChange::of_parts(ALL_CODEPLUG_PARTS);
+    CodeplugChange change = _state ? CodeplugState::describe(*_state, *after)
+                                   : CodeplugChange::of_parts(ALL_CODEPLUG_PARTS);
     if (change.is_empty()) return false;
     std::shared_ptr<const CodeplugState> before = std::exchange(_state, after);
     const QUndoCommand* top = _stack.index() > 0 ? _stack.command(_stack.index() - 1) : nullptr;

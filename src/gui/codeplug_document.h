@@ -41,10 +41,10 @@ enum class CodeplugPart : unsigned {
 };
 Q_DECLARE_FLAGS(CodeplugParts, CodeplugPart)
 Q_DECLARE_OPERATORS_FOR_FLAGS(CodeplugParts)
-inline constexpr CodeplugParts ALL_CODEPLUG_PARTS = CodeplugParts(
-    part_bit(RecordKind::CHANNEL) | part_bit(RecordKind::CONTACT) | part_bit(RecordKind::GROUP_LIST) |
-    part_bit(RecordKind::ZONE) | part_bit(RecordKind::ENCRYPTION_KEY) | part_bit(RecordKind::SETTINGS) |
-    part_bit(RecordKind::FM));
+inline constexpr CodeplugParts ALL_CODEPLUG_PARTS =
+    CodeplugParts(part_bit(RecordKind::CHANNEL) | part_bit(RecordKind::CONTACT) | part_bit(RecordKind::GROUP_LIST) |
+                  part_bit(RecordKind::ZONE) | part_bit(RecordKind::ENCRYPTION_KEY) | part_bit(RecordKind::SETTINGS) |
+                  part_bit(RecordKind::FM));
 
 // The part a record kind belongs to: its own, SETTINGS for a DTMF code, FM for an FM
 // preset, none for the file.

@@ -541,13 +541,16 @@ void MainWindow::compare_with() {
     QString path;
     const QStringList backups = list_all_radio_backups();
     if (!backups.isEmpty()) {
-        const int answer = prompts().choice(
-            this, "Compare With", "Compare the codeplug with:",
-            {{"A File...", QMessageBox::AcceptRole},
-             {QStringLiteral("Last Radio Backup (%1)").arg(QFileInfo(backups.first()).fileName()), QMessageBox::ActionRole},
-             {"Cancel", QMessageBox::RejectRole}});
-        if (answer == 1) path = backups.first();
-        else if (answer != 0) return;
+        const int answer =
+            prompts().choice(this, "Compare With", "Compare the codeplug with:",
+                             {{"A File...", QMessageBox::AcceptRole},
+                              {QStringLiteral("Last Radio Backup (%1)").arg(QFileInfo(backups.first()).fileName()),
+                               QMessageBox::ActionRole},
+                              {"Cancel", QMessageBox::RejectRole}});
+        if (answer == 1)
+            path = backups.first();
+        else if (answer != 0)
+            return;
     }
     if (path.isEmpty()) path = prompts().open_file_name(this, "Compare With", QString(), CODEPLUG_FILTER);
     if (path.isEmpty()) return;
@@ -619,8 +622,7 @@ void MainWindow::flash_to_radio() {
 }
 
 void MainWindow::restore_from_backup() {
-    const QString path =
-        prompts().open_file_name(this, "Restore from Backup", backup_dir_to_browse(), CODEPLUG_FILTER);
+    const QString path = prompts().open_file_name(this, "Restore from Backup", backup_dir_to_browse(), CODEPLUG_FILTER);
     if (path.isEmpty() || !maybe_save("restoring the backup")) return;
     try {
         QFile file(path);
@@ -653,8 +655,8 @@ void MainWindow::restore_from_backup() {
         prompts().critical(this, "Error", "Failed to open file:\n" + reason_of(e));
         return;
     }
-    status_bar->showMessage(
-        QStringLiteral("Restored backup %1; write it to the radio with Write to Radio").arg(QFileInfo(path).fileName()));
+    status_bar->showMessage(QStringLiteral("Restored backup %1; write it to the radio with Write to Radio")
+                                .arg(QFileInfo(path).fileName()));
 }
 
 void MainWindow::replace_unsupported_characters() {
@@ -665,21 +667,22 @@ void MainWindow::replace_unsupported_characters() {
         return;
     }
     _document->commit("Replace Characters the Radio Lacks");
-    status_bar->showMessage(replaced == 1 ? QStringLiteral("Replaced the characters the radio lacks in 1 text")
-                                          : QStringLiteral("Replaced the characters the radio lacks in %1 texts")
-                                                .arg(replaced));
+    status_bar->showMessage(replaced == 1
+                                ? QStringLiteral("Replaced the characters the radio lacks in 1 text")
+                                : QStringLiteral("Replaced the characters the radio lacks in %1 texts").arg(replaced));
 }
 
 bool MainWindow::_confirm_characters(QStringList& accepted) {
     QStringList lines;
     for (const UnsupportedText& t : unsupported_texts(*codeplug())) lines << t.describe();
     if (lines.isEmpty() || lines == accepted) return true;
-    const int answer = prompts().choice(this, "Characters the Radio Lacks",
-                                        radio_lacks_question(lines, 8, QStringLiteral("View > Problems lists them all")),
-                                        {{"Replace", QMessageBox::AcceptRole},
-                                         {"Keep As Typed", QMessageBox::DestructiveRole},
-                                         {"Cancel", QMessageBox::RejectRole}},
-                                        QMessageBox::Warning);
+    const int answer =
+        prompts().choice(this, "Characters the Radio Lacks",
+                         radio_lacks_question(lines, 8, QStringLiteral("View > Problems lists them all")),
+                         {{"Replace", QMessageBox::AcceptRole},
+                          {"Keep As Typed", QMessageBox::DestructiveRole},
+                          {"Cancel", QMessageBox::RejectRole}},
+                         QMessageBox::Warning);
     if (answer == 0) {
         replace_unsupported_characters();
         return true;
@@ -823,8 +826,10 @@ void MainWindow::_step(bool redo) {
     // to do: the edit is kept, not the history after it).
     _document->commit("Edit");
     QUndoStack* stack = _document->undo_stack();
-    if (redo) stack->redo();
-    else stack->undo();
+    if (redo)
+        stack->redo();
+    else
+        stack->undo();
     // A cell editor is gone by now; any other field gets the focus back.
     if (field && field->isVisible() && field->isEnabled()) field->setFocus(Qt::OtherFocusReason);
 }
@@ -893,8 +898,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         key->accept();
         return true;
     }
-    if (is_undo) undo_edit();
-    else redo_edit();
+    if (is_undo)
+        undo_edit();
+    else
+        redo_edit();
     return true;
 }
 

@@ -114,8 +114,8 @@ void ProblemsDock::_fill() {
     QList<QTreeWidgetItem*> items;
     items.reserve(qsizetype(_findings.size()));
     for (const Finding& f : _findings) {
-        auto* item = new QTreeWidgetItem({capitalised(severity_text(f.severity)), capitalised(f.record.describe()),
-                                          f.message});
+        auto* item =
+            new QTreeWidgetItem({capitalised(severity_text(f.severity)), capitalised(f.record.describe()), f.message});
         item->setIcon(COL_SEVERITY, icons[int(f.severity)]);
         item->setToolTip(COL_PROBLEM, f.message);
         item->setData(COL_SEVERITY, ROLE_KIND, int(f.record.kind));

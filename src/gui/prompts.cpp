@@ -24,8 +24,8 @@ Prompter* g_prompter = nullptr;
 
 // The button a dismissed box answers with, as QMessageBox picks its Escape button.
 QMessageBox::StandardButton escape_button(QMessageBox::StandardButtons buttons) {
-    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort,
-                                          QMessageBox::Close, QMessageBox::Ignore, QMessageBox::Ok})
+    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Close,
+                                          QMessageBox::Ignore, QMessageBox::Ok})
         if (buttons.testFlag(b)) return b;
     return QMessageBox::NoButton;
 }
@@ -80,8 +80,8 @@ QMessageBox::StandardButton QtPrompter::question(QWidget* parent, const QString&
     return QMessageBox::question(parent, title, text, buttons, default_button);
 }
 
-int QtPrompter::choice(QWidget* parent, const QString& title, const QString& text,
-                       const QList<PromptButton>& buttons, QMessageBox::Icon icon) {
+int QtPrompter::choice(QWidget* parent, const QString& title, const QString& text, const QList<PromptButton>& buttons,
+                       QMessageBox::Icon icon) {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
     QList<QAbstractButton*> added;
     for (const PromptButton& b : buttons) added.append(box.addButton(b.text, b.role));
@@ -143,8 +143,7 @@ std::optional<int> QtPrompter::get_int(QWidget* parent, const QString& title, co
     return result;
 }
 
-QString QtPrompter::open_file_name(QWidget* parent, const QString& caption, const QString& dir,
-                                   const QString& filter) {
+QString QtPrompter::open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
@@ -153,8 +152,7 @@ QStringList QtPrompter::open_file_names(QWidget* parent, const QString& caption,
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }
 
-QString QtPrompter::save_file_name(QWidget* parent, const QString& caption, const QString& dir,
-                                   const QString& filter) {
+QString QtPrompter::save_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
@@ -190,9 +188,7 @@ void ScriptedPrompter::answer_int(const std::optional<int>& value) {
 
 void ScriptedPrompter::answer_file(const QString& path) { _answers.append({AnswerKind::FILE, QVariant(path)}); }
 
-void ScriptedPrompter::answer_files(const QStringList& paths) {
-    _answers.append({AnswerKind::FILES, QVariant(paths)});
-}
+void ScriptedPrompter::answer_files(const QStringList& paths) { _answers.append({AnswerKind::FILES, QVariant(paths)}); }
 
 void ScriptedPrompter::answer_dialog(std::function<int(QDialog&)> act) {
     _dialog_acts.append(std::move(act));
@@ -285,8 +281,8 @@ QMessageBox::StandardButton ScriptedPrompter::question(QWidget*, const QString& 
     return button;
 }
 
-int ScriptedPrompter::choice(QWidget*, const QString& title, const QString& text,
-                             const QList<PromptButton>& buttons, QMessageBox::Icon) {
+int ScriptedPrompter::choice(QWidget*, const QString& title, const QString& text, const QList<PromptButton>& buttons,
+                             QMessageBox::Icon) {
     QStringList texts;
     for (const PromptButton& b : buttons) texts.append(b.text);
     record(PromptKind::CHOICE, title, text, texts.join('|'));
@@ -335,16 +331,15 @@ std::optional<QString> ScriptedPrompter::get_item(QWidget*, const QString& title
     return a->value.toString();
 }
 
-std::optional<int> ScriptedPrompter::get_int(QWidget*, const QString& title, const QString& label, int value,
-                                             int, int, int) {
+std::optional<int> ScriptedPrompter::get_int(QWidget*, const QString& title, const QString& label, int value, int, int,
+                                             int) {
     record(PromptKind::INTEGER, title, label, QString::number(value));
     const auto a = take(AnswerKind::INTEGER, records.last());
     if (!a || !a->value.isValid()) return std::nullopt;
     return a->value.toInt();
 }
 
-QString ScriptedPrompter::open_file_name(QWidget*, const QString& caption, const QString& dir,
-                                         const QString& filter) {
+QString ScriptedPrompter::open_file_name(QWidget*, const QString& caption, const QString& dir, const QString& filter) {
     record(PromptKind::OPEN_FILE, caption, filter, dir);
     const auto a = take(AnswerKind::FILE, records.last());
     return a ? a->value.toString() : QString();
@@ -357,8 +352,7 @@ QStringList ScriptedPrompter::open_file_names(QWidget*, const QString& caption, 
     return a ? a->value.toStringList() : QStringList();
 }
 
-QString ScriptedPrompter::save_file_name(QWidget*, const QString& caption, const QString& dir,
-                                         const QString& filter) {
+QString ScriptedPrompter::save_file_name(QWidget*, const QString& caption, const QString& dir, const QString& filter) {
     record(PromptKind::SAVE_FILE, caption, filter, dir);
     const auto a = take(AnswerKind::FILE, records.last());
     return a ? a->value.toString() : QString();

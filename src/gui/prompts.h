@@ -24,16 +24,16 @@ enum class PromptKind {
     WARNING,
     CRITICAL,
     ABOUT,
-    QUESTION,        // standard buttons (Yes/No, Save/Discard/Cancel, ...)
-    CHOICE,          // a box with buttons of its own texts
-    TEXT,            // one line of text
-    ITEM,            // one item of a list
-    INTEGER,         // a whole number
+    QUESTION,  // standard buttons (Yes/No, Save/Discard/Cancel, ...)
+    CHOICE,    // a box with buttons of its own texts
+    TEXT,      // one line of text
+    ITEM,      // one item of a list
+    INTEGER,   // a whole number
     OPEN_FILE,
     OPEN_FILES,
     SAVE_FILE,
     DIRECTORY,
-    DIALOG,          // a dialog of the editor's own, run modal
+    DIALOG,  // a dialog of the editor's own, run modal
 };
 
 // A button of a CHOICE box: its text and the role Qt gives it (placement, Escape).
@@ -67,8 +67,7 @@ public:
     // A box with buttons of its own; returns the index of the button pressed, or -1
     // when the box was closed without one (a reject-role button pressed by Escape
     // counts as pressed).
-    virtual int choice(QWidget* parent, const QString& title, const QString& text,
-                       const QList<PromptButton>& buttons,
+    virtual int choice(QWidget* parent, const QString& title, const QString& text, const QList<PromptButton>& buttons,
                        QMessageBox::Icon icon = QMessageBox::Question) = 0;
 
     // A warning box with an informative text and a check box the user must tick;
@@ -84,13 +83,12 @@ public:
     // the size of the text in the codeplug's text encoding (a fixed-width field).
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                             const QString& text = QString(),
-                                            QLineEdit::EchoMode echo = QLineEdit::Normal,
-                                            int max_length = 0, int max_bytes = 0) = 0;
+                                            QLineEdit::EchoMode echo = QLineEdit::Normal, int max_length = 0,
+                                            int max_bytes = 0) = 0;
     virtual std::optional<QString> get_item(QWidget* parent, const QString& title, const QString& label,
-                                            const QStringList& items, int current = 0,
-                                            bool editable = false) = 0;
-    virtual std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label,
-                                       int value, int minimum, int maximum, int step = 1) = 0;
+                                            const QStringList& items, int current = 0, bool editable = false) = 0;
+    virtual std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label, int value,
+                                       int minimum, int maximum, int step = 1) = 0;
 
     // File dialogs: an empty result (or list) means the user cancelled.
     virtual QString open_file_name(QWidget* parent, const QString& caption, const QString& dir = QString(),
@@ -121,19 +119,16 @@ public:
                                      const QString& informative_text, const QString& check_text,
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton default_button) override;
-    std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
-                                    const QString& text, QLineEdit::EchoMode echo, int max_length,
-                                    int max_bytes) override;
+    std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                                    QLineEdit::EchoMode echo, int max_length, int max_bytes) override;
     std::optional<QString> get_item(QWidget* parent, const QString& title, const QString& label,
                                     const QStringList& items, int current, bool editable) override;
-    std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label, int value,
-                               int minimum, int maximum, int step) override;
-    QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
-                           const QString& filter) override;
+    std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
+                               int maximum, int step) override;
+    QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
     QStringList open_file_names(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter) override;
-    QString save_file_name(QWidget* parent, const QString& caption, const QString& dir,
-                           const QString& filter) override;
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
     QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) override;
 };
 
@@ -167,13 +162,13 @@ public:
     ScriptedPrompter(const ScriptedPrompter&) = delete;
     ScriptedPrompter& operator=(const ScriptedPrompter&) = delete;
 
-    void answer_button(QMessageBox::StandardButton button);  // QUESTION
-    void answer_choice(int index);                             // CHOICE (-1: closed)
+    void answer_button(QMessageBox::StandardButton button);                 // QUESTION
+    void answer_choice(int index);                                          // CHOICE (-1: closed)
     void answer_checked(QMessageBox::StandardButton button, bool checked);  // confirm_with_check
-    void answer_text(const std::optional<QString>& text);      // TEXT, ITEM (nullopt: cancel)
-    void answer_int(const std::optional<int>& value);          // INTEGER
-    void answer_file(const QString& path);                     // OPEN_FILE, SAVE_FILE, DIRECTORY ("" cancels)
-    void answer_files(const QStringList& paths);               // OPEN_FILES
+    void answer_text(const std::optional<QString>& text);                   // TEXT, ITEM (nullopt: cancel)
+    void answer_int(const std::optional<int>& value);                       // INTEGER
+    void answer_file(const QString& path);        // OPEN_FILE, SAVE_FILE, DIRECTORY ("" cancels)
+    void answer_files(const QStringList& paths);  // OPEN_FILES
     // DIALOG: `act` gets the dialog, shown but not modal, works it as the user
     // would (fills fields, clicks OK, or waits for it to finish) and returns the
     // result code the dialog's run gives back. With no answer queued the dialog is
@@ -191,7 +186,10 @@ public:
     QList<PromptRecord> of_kind(PromptKind kind) const;
     // The last record, or a record of kind INFORMATION with empty texts when none.
     PromptRecord last() const;
-    void clear() { records.clear(); problems.clear(); }
+    void clear() {
+        records.clear();
+        problems.clear();
+    }
 
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
@@ -210,13 +208,12 @@ public:
     // With a max_length or max_bytes the answer is cut to it, as the field would not
     // take more.
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
-                                    const QString& text = QString(),
-                                    QLineEdit::EchoMode echo = QLineEdit::Normal, int max_length = 0,
-                                    int max_bytes = 0) override;
+                                    const QString& text = QString(), QLineEdit::EchoMode echo = QLineEdit::Normal,
+                                    int max_length = 0, int max_bytes = 0) override;
     std::optional<QString> get_item(QWidget* parent, const QString& title, const QString& label,
                                     const QStringList& items, int current = 0, bool editable = false) override;
-    std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label, int value,
-                               int minimum, int maximum, int step = 1) override;
+    std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
+                               int maximum, int step = 1) override;
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir = QString(),
                            const QString& filter = QString()) override;
     QStringList open_file_names(QWidget* parent, const QString& caption, const QString& dir = QString(),

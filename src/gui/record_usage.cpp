@@ -46,17 +46,16 @@ bool select_row_of(QTableWidget* table, int column, const QString& uuid) {
 std::optional<RecordRef> pick_where_used(QWidget* parent, const Codeplug& cp, const RecordRef& record) {
     const std::vector<RecordRef> users = where_used(cp, record.kind, record.uuid);
     if (users.empty()) {
-        prompts().information(parent, "Where Used",
-                              QStringLiteral("%1 is not used by any other record.").arg(capitalised(record.describe())));
+        prompts().information(
+            parent, "Where Used",
+            QStringLiteral("%1 is not used by any other record.").arg(capitalised(record.describe())));
         return std::nullopt;
     }
     QStringList items;
     for (const RecordRef& user : users) items << capitalised(user.describe());
-    const std::optional<QString> picked =
-        prompts().get_item(parent, "Where Used",
-                           QStringLiteral("%1 is used by %2. Go to:")
-                               .arg(capitalised(record.describe()), usage_summary(users)),
-                           items);
+    const std::optional<QString> picked = prompts().get_item(
+        parent, "Where Used",
+        QStringLiteral("%1 is used by %2. Go to:").arg(capitalised(record.describe()), usage_summary(users)), items);
     if (!picked) return std::nullopt;
     const qsizetype index = items.indexOf(*picked);
     if (index < 0) return std::nullopt;
@@ -73,13 +72,15 @@ QStringList problem_lines(const Codeplug& cp) {
 bool confirm_problems(QWidget* parent, const Codeplug& cp, QStringList& accepted) {
     const QStringList problems = problem_lines(cp);
     if (problems.isEmpty() || problems == accepted) return true;
-    QStringList text{problems.size() == 1
-                         ? QStringLiteral("The codeplug has 1 problem the radio may not accept.")
-                         : QStringLiteral("The codeplug has %1 problems the radio may not accept.").arg(problems.size()),
-                     QString()};
+    QStringList text{
+        problems.size() == 1
+            ? QStringLiteral("The codeplug has 1 problem the radio may not accept.")
+            : QStringLiteral("The codeplug has %1 problems the radio may not accept.").arg(problems.size()),
+        QString()};
     for (const QString& line : problems.mid(0, LISTED_PROBLEMS)) text << QStringLiteral("- ") + line;
     if (problems.size() > LISTED_PROBLEMS)
-        text << QStringLiteral("... and %1 more (View > Problems lists them all)").arg(problems.size() - LISTED_PROBLEMS);
+        text << QStringLiteral("... and %1 more (View > Problems lists them all)")
+                    .arg(problems.size() - LISTED_PROBLEMS);
     text << QString() << QStringLiteral("Continue?");
     const auto answer = prompts().question(parent, "Problems Found", text.join('\n'),
                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -91,10 +92,10 @@ bool confirm_problems(QWidget* parent, const Codeplug& cp, QStringList& accepted
 bool confirm_plausible(QWidget* parent, const QByteArray& image) {
     const Plausibility p = assess_image(image);
     if (p.plausible) return true;
-    return prompts().question(parent, "Warning",
-                              QStringLiteral("This file does not look like a KV-8M codeplug: %1.\n\nOpen it anyway?")
-                                  .arg(p.reason),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return prompts().question(
+               parent, "Warning",
+               QStringLiteral("This file does not look like a KV-8M codeplug: %1.\n\nOpen it anyway?").arg(p.reason),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace kv8m

@@ -114,19 +114,21 @@ QString text_field_problem(const QString& text, int width, bool required, const 
                                      "and the radio shows it differently.")
                           .arg(missing.join(QStringLiteral(", ")));
     if (!dropped.isEmpty())
-        problem += QStringLiteral(" %1 cannot be stored at all and is dropped.").arg(dropped.join(QStringLiteral(", ")));
+        problem +=
+            QStringLiteral(" %1 cannot be stored at all and is dropped.").arg(dropped.join(QStringLiteral(", ")));
     return problem;
 }
 
 QString radio_lacks_question(const QStringList& lines, int listed, const QString& rest_hint) {
-    QStringList text{lines.size() == 1 ? QStringLiteral("1 text has characters the radio's character set lacks.")
-                                       : QStringLiteral("%1 texts have characters the radio's character set lacks.")
-                                             .arg(lines.size()),
-                     QStringLiteral("They are stored as ISO 8859-1 and the radio shows them as other characters:"),
-                     QString()};
+    QStringList text{
+        lines.size() == 1
+            ? QStringLiteral("1 text has characters the radio's character set lacks.")
+            : QStringLiteral("%1 texts have characters the radio's character set lacks.").arg(lines.size()),
+        QStringLiteral("They are stored as ISO 8859-1 and the radio shows them as other characters:"), QString()};
     for (const QString& line : lines.mid(0, listed)) text << QStringLiteral("- ") + line;
     if (lines.size() > listed) text << QStringLiteral("... and %1 more (%2)").arg(lines.size() - listed).arg(rest_hint);
-    text << QString() << QStringLiteral("Replace them with the nearest letters the radio shows (ä → ae, ö → oe, ß → ss)?");
+    text << QString()
+         << QStringLiteral("Replace them with the nearest letters the radio shows (ä → ae, ö → oe, ß → ss)?");
     return text.join('\n');
 }
 
@@ -560,7 +562,8 @@ void setup_list_view(QTableView* table, QAbstractItemModel* model, int name_colu
     setup_table_rows(table);
     QHeaderView* header = table->horizontalHeader();
     for (int column = 0; column < model->columnCount(); ++column)
-        header->setSectionResizeMode(column, column == name_column ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(column,
+                                     column == name_column ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
 }
 
 void set_current_table_row(QTableView* table, int row) {

@@ -80,8 +80,7 @@ class EncodedTextDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     EncodedTextDelegate(int width, bool required, QObject* parent = nullptr);
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     int _width;

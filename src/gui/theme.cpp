@@ -102,8 +102,7 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
         const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-        if (element == PE_IndicatorCheckBox && button &&
-            button->palette.color(QPalette::Window).lightness() < 128) {
+        if (element == PE_IndicatorCheckBox && button && button->palette.color(QPalette::Window).lightness() < 128) {
             QStyleOptionButton lighter = *button;
             // Fusion's border is the window colour darkened by 140 %, then lightened by 10 %.
             lighter.palette.setColor(QPalette::Window, QColor(150, 150, 150));
@@ -223,7 +222,8 @@ QString hint_style(int pixel_size, bool italic) {
 }
 
 QString colour_style(const QString& colour, bool bold) {
-    return bold ? QStringLiteral("font-weight: bold; color: %1;").arg(colour) : QStringLiteral("color: %1;").arg(colour);
+    return bold ? QStringLiteral("font-weight: bold; color: %1;").arg(colour)
+                : QStringLiteral("color: %1;").arg(colour);
 }
 
 QString field_warning_style() {

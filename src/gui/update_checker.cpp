@@ -111,7 +111,7 @@ UpdateCheckResult evaluate_release(const QByteArray& document, const QString& ru
     }
     r.kind = UpdateCheckResult::Kind::UPDATE_AVAILABLE;
     r.version = version;
-    r.notes = release.value("body").toString();         // "" when missing or null
+    r.notes = release.value("body").toString();  // "" when missing or null
     r.release_url = release.value("html_url").toString();
     r.download_url = r.release_url;
     for (const QJsonValue& asset : release.value("assets").toArray()) {
@@ -139,9 +139,7 @@ namespace {
 constexpr qint64 RELEASE_DOCUMENT_CAP = 8LL * 1024 * 1024;
 }  // namespace
 
-bool is_secure_web_url(const QUrl& url) {
-    return url.isValid() && url.scheme() == "https" && !url.host().isEmpty();
-}
+bool is_secure_web_url(const QUrl& url) { return url.isValid() && url.scheme() == "https" && !url.host().isEmpty(); }
 
 FetchResult fetch_over_network(const QString& url_text) {
     const QUrl url(url_text);
@@ -194,7 +192,8 @@ void set_url_opener(UrlOpener opener) {
 // ---- worker --------------------------------------------------------------------------------------
 
 UpdateCheckWorker::UpdateCheckWorker(ReleaseFetcher fetcher, QObject* parent)
-    : QThread(parent), _fetcher(fetcher ? std::move(fetcher) : release_fetcher()),
+    : QThread(parent),
+      _fetcher(fetcher ? std::move(fetcher) : release_fetcher()),
       _platform_suffix(get_platform_asset_suffix()) {}
 
 void UpdateCheckWorker::run() { check(); }
@@ -204,8 +203,8 @@ void UpdateCheckWorker::check() {
     try {
         const FetchResult fetched = _fetcher(QString::fromLatin1(GITHUB_API_URL));
         if (!fetched.body)
-            result = failure(fetched.error.isEmpty() ? QStringLiteral("No answer from the release service")
-                                                     : fetched.error);
+            result =
+                failure(fetched.error.isEmpty() ? QStringLiteral("No answer from the release service") : fetched.error);
         else
             result = evaluate_release(*fetched.body, QString::fromLatin1(VERSION), _platform_suffix);
     } catch (const std::exception& e) {

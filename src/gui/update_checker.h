@@ -121,12 +121,12 @@ private:
 class UpdateDialog : public QDialog {
     Q_OBJECT
 public:
-    UpdateDialog(QWidget* parent, const QString& new_version, const QString& release_notes,
-                 const QString& download_url, const QString& release_url);
+    UpdateDialog(QWidget* parent, const QString& new_version, const QString& release_notes, const QString& download_url,
+                 const QString& release_url);
 
     QLabel* message_label = nullptr;
-    QLabel* notes_label = nullptr;           // null without notes
-    QTextBrowser* notes_viewer = nullptr;    // null without notes
+    QLabel* notes_label = nullptr;         // null without notes
+    QTextBrowser* notes_viewer = nullptr;  // null without notes
     QPushButton* download_button = nullptr;
     QPushButton* skip_button = nullptr;
     QPushButton* later_button = nullptr;

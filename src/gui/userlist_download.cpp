@@ -18,7 +18,8 @@ QString talk_groups_url() {
 }
 
 qint64 talk_groups_min_entries() {
-    return std::max<qint64>(1, Preferences().value(KEY_TALKGROUPS_MIN_ENTRIES, DEFAULT_TALK_GROUPS_MIN_ENTRIES).toLongLong());
+    return std::max<qint64>(
+        1, Preferences().value(KEY_TALKGROUPS_MIN_ENTRIES, DEFAULT_TALK_GROUPS_MIN_ENTRIES).toLongLong());
 }
 
 QString talk_group_folder() {
@@ -39,7 +40,8 @@ QString user_list_url() {
 bool load_user_list_at_start() { return Preferences().value(KEY_USERLIST_LOAD_AT_START, false).toBool(); }
 
 qint64 user_list_min_entries() {
-    return std::max<qint64>(1, Preferences().value(KEY_USERLIST_MIN_ENTRIES, DEFAULT_USER_LIST_MIN_ENTRIES).toLongLong());
+    return std::max<qint64>(1,
+                            Preferences().value(KEY_USERLIST_MIN_ENTRIES, DEFAULT_USER_LIST_MIN_ENTRIES).toLongLong());
 }
 
 QString user_list_folder() {

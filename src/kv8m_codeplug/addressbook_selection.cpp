@@ -15,7 +15,8 @@ std::vector<std::string> lowered(const QStringList& values, int max_chars) {
     std::vector<std::string> out;
     for (const QString& v : values) {
         const QByteArray bytes =
-            (max_chars > 0 ? abook::trimmed(abook::left_chars(abook::trimmed(v), max_chars)) : abook::trimmed(v)).toUtf8();
+            (max_chars > 0 ? abook::trimmed(abook::left_chars(abook::trimmed(v), max_chars)) : abook::trimmed(v))
+                .toUtf8();
         std::string lower;
         abook::append_lower_utf8(bytes, lower);
         if (!lower.empty()) out.push_back(std::move(lower));
@@ -40,8 +41,8 @@ QStringList AddressBookFilter::values(const QString& text) {
 }
 
 bool AddressBookFilter::selects_all() const {
-    return order == Order::ID && countries.isEmpty() && states.isEmpty() && callsign_prefixes.isEmpty() && id_prefixes.isEmpty() &&
-           max_entries <= 0;
+    return order == Order::ID && countries.isEmpty() && states.isEmpty() && callsign_prefixes.isEmpty() &&
+           id_prefixes.isEmpty() && max_entries <= 0;
 }
 
 namespace {

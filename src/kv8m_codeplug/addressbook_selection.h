@@ -41,5 +41,4 @@ struct AddressBookFilter {
 // the maximum cut them.
 ContactList select_contacts(const ContactList& book, const AddressBookFilter& filter, qint64* matched = nullptr);
 
-
 }  // namespace kv8m

@@ -114,8 +114,6 @@ inline bool is_ascii(QByteArrayView bytes) {
     return (high & 0x8080808080808080ull) == 0;
 }
 
-
-
 // Appends the decimal form of `value`.
 void append_decimal(QByteArray& out, quint32 value);
 

@@ -23,8 +23,8 @@
 namespace kv8m {
 namespace {
 
-constexpr int NAME_SIZE = 16;                // bytes of the channel name field
-constexpr int TIMEOUT_FIELD_MAX = 63;        // the record's time-out bits
+constexpr int NAME_SIZE = 16;          // bytes of the channel name field
+constexpr int TIMEOUT_FIELD_MAX = 63;  // the record's time-out bits
 constexpr qint64 MAX_DMR_ID = 16777215;
 
 // Headers read by the importer only; when a file lacks them, the columns the
@@ -58,8 +58,8 @@ int label_value(const OptionTable& table, const QString& header, const QString& 
     for (const auto& entry : table)
         if (entry.first == text) return entry.second;
     if (!text.isEmpty())
-        note(changes, QStringLiteral("%1 '%2' is no value of the column: '%3' used")
-                          .arg(header, text, label_of(table, 0)));
+        note(changes,
+             QStringLiteral("%1 '%2' is no value of the column: '%3' used").arg(header, text, label_of(table, 0)));
     return 0;
 }
 
@@ -67,7 +67,9 @@ int label_value(const OptionTable& table, const QString& header, const QString& 
 // `yes` nor `no` is noted.
 bool choice(const QString& header, const QString& text, const QString& yes, const QString& no, Changes* changes) {
     if (text == yes) return true;
-    if (text != no && !text.isEmpty()) note(changes, QStringLiteral("%1 '%2' is no value of the column: '%3' used").arg(header, text_excerpt(text), no));
+    if (text != no && !text.isEmpty())
+        note(changes,
+             QStringLiteral("%1 '%2' is no value of the column: '%3' used").arg(header, text_excerpt(text), no));
     return false;
 }
 
@@ -116,18 +118,20 @@ std::optional<QString> tone(const QString& header, const QString& text, Changes*
 int timeout(const QString& header, const QString& text, Changes* changes) {
     const int index = csv_tot_value(text);
     if (index > TIMEOUT_FIELD_MAX)
-        throw Error(QStringLiteral("%1 '%2' is longer than any time-out the channel can store").arg(header, text_excerpt(text)));
+        throw Error(QStringLiteral("%1 '%2' is longer than any time-out the channel can store")
+                        .arg(header, text_excerpt(text)));
     if (index == 0 && !text.isEmpty() && text != "Off")
         note(changes, QStringLiteral("%1 '%2' is no time-out: 'Off' used").arg(header, text_excerpt(text)));
     return index;
 }
 
 // A reference column: a name no record has gives no reference and is noted.
-QString reference(const std::function<QString(const QString&)>& uuid_of, const QString& header,
-                  const QString& text, Changes* changes) {
+QString reference(const std::function<QString(const QString&)>& uuid_of, const QString& header, const QString& text,
+                  Changes* changes) {
     const QString uuid = uuid_of(text);
     if (uuid.isEmpty() && !text.isEmpty() && text != "None")
-        note(changes, QStringLiteral("%1 '%2' names no record of the codeplug: 'None' used").arg(header, text_excerpt(text)));
+        note(changes,
+             QStringLiteral("%1 '%2' names no record of the codeplug: 'None' used").arg(header, text_excerpt(text)));
     return uuid;
 }
 
@@ -209,12 +213,11 @@ namespace {
 // gets a column of its own after them: its choice's label, or its value as text.
 const QStringList& written_out_headers() {
     static const QStringList headers{
-        "Channel Number", "Rx Frequency",    "Tx Frequency", "Channel Type",    "Power",
-        "Scan Add",       "RX/TX",           "Channel Name", "TG List",         "Contact",
-        "DMR Enrcypt",    "DMR Mode",        "Timeslot",     "Colour Code",     "DMR Politely TX",
-        "DMR TOT",        "Promiscuos Mode", "Channel ID",   "ID Select",       "Alarm",
-        "RX TONE",        "TX TONE",         "Bandwidth (kHz)", "Busy Lock",    "ANA TOT",
-        "Tail Tone",      "Scrambler",       "DCS Type",     "ANA Mute Code 1", "ANA Mute Code 2",
+        "Channel Number",  "Rx Frequency", "Tx Frequency",    "Channel Type", "Power",           "Scan Add",
+        "RX/TX",           "Channel Name", "TG List",         "Contact",      "DMR Enrcypt",     "DMR Mode",
+        "Timeslot",        "Colour Code",  "DMR Politely TX", "DMR TOT",      "Promiscuos Mode", "Channel ID",
+        "ID Select",       "Alarm",        "RX TONE",         "TX TONE",      "Bandwidth (kHz)", "Busy Lock",
+        "ANA TOT",         "Tail Tone",    "Scrambler",       "DCS Type",     "ANA Mute Code 1", "ANA Mute Code 2",
         "ANA Mute Code 3", "AM_FM RX",
     };
     return headers;
@@ -239,15 +242,15 @@ bool in_scope(const ChannelField& f, const Channel& c) {
 QString table_cell(const ChannelField& f, const Channel& c) {
     if (!in_scope(f, c)) return QString();
     switch (f.type) {
-    case FieldType::TEXT: return f.get_text(c);
-    case FieldType::TONE: return (c.*f.tone).value_or(QString());
-    case FieldType::FREQUENCY: return format_mhz(f.get(c));
-    case FieldType::REFERENCE: return QString();
-    case FieldType::OPTION:
-        if (!f.options) return f.option_name(f.get(c));
-        break;
-    case FieldType::NUMBER:
-    case FieldType::BOOL: break;
+        case FieldType::TEXT: return f.get_text(c);
+        case FieldType::TONE: return (c.*f.tone).value_or(QString());
+        case FieldType::FREQUENCY: return format_mhz(f.get(c));
+        case FieldType::REFERENCE: return QString();
+        case FieldType::OPTION:
+            if (!f.options) return f.option_name(f.get(c));
+            break;
+        case FieldType::NUMBER:
+        case FieldType::BOOL: break;
     }
     return f.options ? label_of(f.options(), int(f.get(c))) : QString::number(f.get(c));
 }
@@ -256,24 +259,28 @@ void apply_table_cell(const ChannelField& f, Channel& c, const QString& text, Ch
     if (!in_scope(f, c)) return;
     const QString header = QLatin1String(f.csv_header);
     switch (f.type) {
-    case FieldType::TEXT: f.set_text(c, fit_encoded_text(text, f.width)); return;
-    case FieldType::TONE: c.*f.tone = tone(header, text, changes); return;
-    case FieldType::FREQUENCY: f.set(c, frequency(header, text)); return;
-    case FieldType::REFERENCE: return;
-    case FieldType::OPTION:
-        if (!f.options) {
-            qint64 v = 0;
-            if (f.parse_option(text, v)) f.set(c, v);
-            else note(changes, QStringLiteral("%1 '%2' is no value of the column").arg(header, text_excerpt(text)));
-            return;
-        }
-        break;
-    case FieldType::NUMBER:
-    case FieldType::BOOL: break;
+        case FieldType::TEXT: f.set_text(c, fit_encoded_text(text, f.width)); return;
+        case FieldType::TONE: c.*f.tone = tone(header, text, changes); return;
+        case FieldType::FREQUENCY: f.set(c, frequency(header, text)); return;
+        case FieldType::REFERENCE: return;
+        case FieldType::OPTION:
+            if (!f.options) {
+                qint64 v = 0;
+                if (f.parse_option(text, v))
+                    f.set(c, v);
+                else
+                    note(changes, QStringLiteral("%1 '%2' is no value of the column").arg(header, text_excerpt(text)));
+                return;
+            }
+            break;
+        case FieldType::NUMBER:
+        case FieldType::BOOL: break;
     }
-    if (f.options) f.set(c, label_value(f.options(), header, text, changes));
-    else if (!text.isEmpty()) f.set(c, whole_in_range(header, text, f.type == FieldType::BOOL ? 0 : f.min,
-                                                      f.type == FieldType::BOOL ? 1 : f.max));
+    if (f.options)
+        f.set(c, label_value(f.options(), header, text, changes));
+    else if (!text.isEmpty())
+        f.set(c, whole_in_range(header, text, f.type == FieldType::BOOL ? 0 : f.min,
+                                f.type == FieldType::BOOL ? 1 : f.max));
 }
 }  // namespace
 
@@ -449,8 +456,7 @@ QByteArray channels_to_csv(const std::vector<ChannelPtr>& channels, const Channe
 
 // ---- import --------------------------------------------------------------------------
 
-ChannelCsvRow::ChannelCsvRow(const QStringList& headers, const QStringList& cells)
-    : _headers(headers), _cells(cells) {}
+ChannelCsvRow::ChannelCsvRow(const QStringList& headers, const QStringList& cells) : _headers(headers), _cells(cells) {}
 
 bool ChannelCsvRow::has(const QString& header) const {
     const qsizetype k = _headers.indexOf(header);
@@ -486,10 +492,11 @@ void apply_csv_row(Channel& c, const ChannelCsvRow& row, const ChannelCsvReferen
         c.dmr_time_slot = slot.isEmpty() ? 0 : int(whole_in_range("Timeslot", slot, 1, 2) - 1);
         const QString color = row.value("Colour Code", "1");
         c.dmr_color_code = color.isEmpty() ? 1 : int(whole_in_range("Colour Code", color, 0, 15));
-        c.dmr_busy_lock =
-            label_value(TX_PRIORITY_VALUES(), "DMR Politely TX", row.value("DMR Politely TX", "No Restriction"), changes);
+        c.dmr_busy_lock = label_value(TX_PRIORITY_VALUES(), "DMR Politely TX",
+                                      row.value("DMR Politely TX", "No Restriction"), changes);
         c.tot = timeout("DMR TOT", row.value("DMR TOT", "Off"), changes);
-        c.dmr_monitor = label_value(DMR_MONITOR_VALUES(), "Promiscuos Mode", row.value("Promiscuos Mode", "Off"), changes);
+        c.dmr_monitor =
+            label_value(DMR_MONITOR_VALUES(), "Promiscuos Mode", row.value("Promiscuos Mode", "Off"), changes);
         const QString id = row.value("Channel ID", "0");
         c.dmr_id = id.isEmpty() ? 0 : whole_in_range("Channel ID", id, 0, MAX_DMR_ID);
         c.use_radio_id = choice("ID Select", row.value("ID Select", "Radio ID"), "Radio ID", "Channel ID", changes);
@@ -502,7 +509,8 @@ void apply_csv_row(Channel& c, const ChannelCsvRow& row, const ChannelCsvReferen
         c.rx_ctcss = tone("RX TONE", row.value("RX TONE", QString()), changes);
         c.tx_ctcss = tone("TX TONE", row.value("TX TONE", QString()), changes);
         c.bandwidth = choice("Bandwidth (kHz)", row.value("Bandwidth (kHz)", "25"), "12.5", "25", changes) ? 1 : 0;
-        c.ana_busy_lock = label_value(TX_PRIORITY_VALUES(), "Busy Lock", row.value("Busy Lock", "No Restriction"), changes);
+        c.ana_busy_lock =
+            label_value(TX_PRIORITY_VALUES(), "Busy Lock", row.value("Busy Lock", "No Restriction"), changes);
         c.set_analog_timeout(timeout("ANA TOT", row.value("ANA TOT", "Off"), changes));
         c.tail_tone = label_value(TAIL_TONE_VALUES(), "Tail Tone", row.value("Tail Tone", "Off"), changes);
         c.scramble = label_value(SCRAMBLER_VALUES(), "Scrambler", row.value("Scrambler", "Off"), changes);
@@ -649,9 +657,8 @@ ChannelCsvImportResult import_channel_csv(Codeplug& codeplug, const QString& tex
     // there a row that changed a channel counts as well as a channel added (a row of
     // Rx Frequency 0 at a free number adds none). No channel there before has changed
     // when none did, so giving back the list undoes everything.
-    const bool none = updated_in_place == 0 && std::none_of(first_new, codeplug.channels.end(), [](const ChannelPtr& c) {
-                          return c && !c->is_empty();
-                      });
+    const bool none = updated_in_place == 0 && std::none_of(first_new, codeplug.channels.end(),
+                                                            [](const ChannelPtr& c) { return c && !c->is_empty(); });
     if (none) {
         codeplug.channels = channels_before;
         QString message = QStringLiteral("No row of the file became a channel (%1 row(s) skipped, %2 with Rx Frequency "

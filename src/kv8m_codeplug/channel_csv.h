@@ -114,12 +114,12 @@ void apply_csv_row(Channel& channel, const ChannelCsvRow& row, const ChannelCsvR
                    QStringList* changes = nullptr);
 
 struct ChannelCsvImportResult {
-    int imported = 0;             // rows that added or changed a channel
-    int skipped = 0;              // rows left out, for whatever reason
-    int skipped_over_limit = 0;   // of those, append mode's rows beyond the last position
-    int changed = 0;              // imported rows with a value taken other than as written
-    QStringList notes;            // "Row {n}: ..." for each skipped or changed row, in file order
-    bool chirp = false;           // the file was read as a CHIRP list (by its header)
+    int imported = 0;            // rows that added or changed a channel
+    int skipped = 0;             // rows left out, for whatever reason
+    int skipped_over_limit = 0;  // of those, append mode's rows beyond the last position
+    int changed = 0;             // imported rows with a value taken other than as written
+    QStringList notes;           // "Row {n}: ..." for each skipped or changed row, in file order
+    bool chirp = false;          // the file was read as a CHIRP list (by its header)
     bool clean() const { return skipped == 0 && changed == 0; }
 };
 

@@ -17,8 +17,8 @@
 namespace kv8m {
 namespace {
 
-constexpr int RX_ONLY = 1;                     // RX_TX_VALUES: "RX Only"
-constexpr int TX_ONLY = 2;                     // RX_TX_VALUES: "TX Only"
+constexpr int RX_ONLY = 1;  // RX_TX_VALUES: "RX Only"
+constexpr int TX_ONLY = 2;  // RX_TX_VALUES: "TX Only"
 // Above this distance between TX and RX the writer says "split" rather than + or -.
 constexpr qint64 SPLIT_ABOVE_UNITS = 50 * FREQ_MULTIPLIER;
 
@@ -201,7 +201,8 @@ Channel channel_of(const Row& row, const ChirpCsvOptions& options, QStringList& 
         const qint64 shift = parse_mhz("Offset", offset);
         c.tx_freq = duplex == "+" ? c.rx_freq + shift : c.rx_freq - shift;
         if (c.tx_freq <= 0 || c.tx_freq > MAX_FREQ)
-            throw Error(QStringLiteral("Frequency %1 %2 Offset %3 is no frequency of 0-1000 MHz").arg(frequency, duplex, offset));
+            throw Error(QStringLiteral("Frequency %1 %2 Offset %3 is no frequency of 0-1000 MHz")
+                            .arg(frequency, duplex, offset));
     } else if (duplex == "split") {
         c.tx_freq = parse_mhz("Offset", offset);
         if (c.tx_freq == 0) throw Error(QStringLiteral("Offset '%1' is no transmit frequency for split").arg(offset));
@@ -285,9 +286,9 @@ QString free_zone_name(const Codeplug& codeplug, const QString& wanted) {
 
 const QStringList& CHIRP_CSV_HEADERS() {
     static const QStringList headers{
-        "Location", "Name",     "Frequency",  "Duplex",    "Offset", "Tone",    "rToneFreq",
-        "cToneFreq", "DtcsCode", "DtcsPolarity", "RxDtcsCode", "CrossMode", "Mode", "TStep",
-        "Skip",     "Power",    "Comment",    "URCALL",    "RPT1CALL", "RPT2CALL", "DVCODE",
+        "Location",  "Name",     "Frequency",    "Duplex",     "Offset",    "Tone",     "rToneFreq",
+        "cToneFreq", "DtcsCode", "DtcsPolarity", "RxDtcsCode", "CrossMode", "Mode",     "TStep",
+        "Skip",      "Power",    "Comment",      "URCALL",     "RPT1CALL",  "RPT2CALL", "DVCODE",
     };
     return headers;
 }
@@ -366,7 +367,8 @@ ChannelCsvImportResult import_chirp_csv(Codeplug& codeplug, const QString& text,
             // A known writer leaves cells off some rows; reading the rest by place
             // would give them the wrong meaning.
             ++unreadable;
-            skip(row_number, QStringLiteral("the row has %1 of the header's %2 cells").arg(cells.size()).arg(headers.size()));
+            skip(row_number,
+                 QStringLiteral("the row has %1 of the header's %2 cells").arg(cells.size()).arg(headers.size()));
             continue;
         }
         const Row row(columns, cells);
@@ -407,7 +409,8 @@ ChannelCsvImportResult import_chirp_csv(Codeplug& codeplug, const QString& text,
         QStringList parts;
         for (auto it = unheld_rows.begin(); it != unheld_rows.end(); ++it)
             parts << QStringLiteral("%1 (%2 row(s))").arg(UNHELD[it.key()]).arg(it.value());
-        result.notes.prepend(QStringLiteral("Columns the radio has no field for, not imported: %1").arg(parts.join(", ")));
+        result.notes.prepend(
+            QStringLiteral("Columns the radio has no field for, not imported: %1").arg(parts.join(", ")));
     }
     if (unreadable == rows) {
         QString reasons = result.notes.mid(0, 3).join('\n');
@@ -516,7 +519,9 @@ ToneCells tone_cells(const Channel& c) {
         t.tone = "DTCS";
     } else {
         t.tone = "Cross";
-        auto side = [](Kind k) { return k == Kind::NONE ? QString() : k == Kind::CTCSS ? QStringLiteral("Tone") : QStringLiteral("DTCS"); };
+        auto side = [](Kind k) {
+            return k == Kind::NONE ? QString() : k == Kind::CTCSS ? QStringLiteral("Tone") : QStringLiteral("DTCS");
+        };
         t.cross = side(tx) + "->" + side(rx);
         // Tone->DTCS keeps its receive code in RxDtcsCode only.
         if (tx == Kind::CTCSS && rx == Kind::DCS) t.dtcs = "023";
@@ -551,7 +556,8 @@ ChirpCsvExport chirp_csv_export(const Codeplug& codeplug) {
             if (c.rx_tx != RX_ONLY) out.notes << label + QStringLiteral(": no TX frequency: written as receive only");
         } else if (c.rx_tx == RX_ONLY) {
             duplex = "off";
-            if (c.tx_freq != c.rx_freq) out.notes << label + QStringLiteral(": receive only, its TX frequency is not written");
+            if (c.tx_freq != c.rx_freq)
+                out.notes << label + QStringLiteral(": receive only, its TX frequency is not written");
         } else if (c.tx_freq == c.rx_freq) {
         } else if (std::llabs(c.tx_freq - c.rx_freq) > SPLIT_ABOVE_UNITS) {
             duplex = "split";
@@ -564,9 +570,27 @@ ChirpCsvExport chirp_csv_export(const Codeplug& codeplug) {
         const ToneCells t = tone_cells(c);
         const QString mode = c.analog_modulation == AnalogModulation::AM ? "AM" : c.bandwidth == 1 ? "NFM" : "FM";
         text += csv_record_line({
-            QString::number(c.position - 1), c.name, format_mhz6(c.rx_freq), duplex, offset, t.tone, t.r_tone,
-            t.c_tone, t.dtcs, t.polarity, t.rx_dtcs, t.cross, mode, "5.00",
-            c.scan == ScanMode::REMOVE ? "S" : "", c.power == PowerLevel::HIGH ? "5.0W" : "1.0W", "", "", "", "", "",
+            QString::number(c.position - 1),
+            c.name,
+            format_mhz6(c.rx_freq),
+            duplex,
+            offset,
+            t.tone,
+            t.r_tone,
+            t.c_tone,
+            t.dtcs,
+            t.polarity,
+            t.rx_dtcs,
+            t.cross,
+            mode,
+            "5.00",
+            c.scan == ScanMode::REMOVE ? "S" : "",
+            c.power == PowerLevel::HIGH ? "5.0W" : "1.0W",
+            "",
+            "",
+            "",
+            "",
+            "",
         });
         ++out.exported;
     }

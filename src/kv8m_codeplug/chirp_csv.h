@@ -41,10 +41,10 @@ inline constexpr double CHIRP_LOW_POWER_MAX_WATTS = 2.0;
 ChannelCsvImportResult import_chirp_csv(Codeplug& codeplug, const QString& text, const ChirpCsvOptions& options);
 
 struct ChirpCsvExport {
-    QByteArray bytes;           // the file, UTF-8 without byte-order mark, CR LF lines
-    int exported = 0;           // analog channels written
-    int digital_left_out = 0;   // digital channels, which CHIRP's list cannot hold
-    QStringList notes;          // channels left out or written other than they are
+    QByteArray bytes;          // the file, UTF-8 without byte-order mark, CR LF lines
+    int exported = 0;          // analog channels written
+    int digital_left_out = 0;  // digital channels, which CHIRP's list cannot hold
+    QStringList notes;         // channels left out or written other than they are
 };
 
 // The codeplug's analog channels by position, under CHIRP's full current header.

@@ -17,12 +17,10 @@ struct GbkConverters {
     GbkConverters() {
         UErrorCode err = U_ZERO_ERROR;
         decoder = ucnv_open("GBK", &err);
-        if (U_SUCCESS(err))
-            ucnv_setToUCallBack(decoder, UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
+        if (U_SUCCESS(err)) ucnv_setToUCallBack(decoder, UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
         err = U_ZERO_ERROR;
         encoder = ucnv_open("GBK", &err);
-        if (U_SUCCESS(err))
-            ucnv_setFromUCallBack(encoder, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        if (U_SUCCESS(err)) ucnv_setFromUCallBack(encoder, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
     }
     ~GbkConverters() {
         if (decoder) ucnv_close(decoder);
@@ -76,8 +74,7 @@ bool gbk_decode_strict(const QByteArray& bytes, QString& out) {
         StrictDecoder() {
             UErrorCode err = U_ZERO_ERROR;
             cnv = ucnv_open("GBK", &err);
-            if (U_SUCCESS(err))
-                ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+            if (U_SUCCESS(err)) ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
         }
         ~StrictDecoder() {
             if (cnv) ucnv_close(cnv);

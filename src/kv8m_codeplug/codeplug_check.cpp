@@ -135,9 +135,12 @@ private:
         by_uuid(_cp.group_lists, _group_lists);
         by_uuid(_cp.encryption_keys, _keys);
         for_each_reference(_cp, [this](const Reference& r) {
-            if (r.to_kind == RecordKind::CONTACT) _used_contacts.insert(*r.to_uuid);
-            else if (r.to_kind == RecordKind::ENCRYPTION_KEY) _used_keys.insert(*r.to_uuid);
-            else if (r.to_kind == RecordKind::CHANNEL) _channels_in_zones.insert(*r.to_uuid);
+            if (r.to_kind == RecordKind::CONTACT)
+                _used_contacts.insert(*r.to_uuid);
+            else if (r.to_kind == RecordKind::ENCRYPTION_KEY)
+                _used_keys.insert(*r.to_uuid);
+            else if (r.to_kind == RecordKind::CHANNEL)
+                _channels_in_zones.insert(*r.to_uuid);
         });
     }
 
@@ -205,8 +208,9 @@ private:
         const bool emptied = holds_empty_record(target_kind, uuid);
         QString text;
         if (member > 0)
-            text = emptied ? QStringLiteral("member %1 refers to an empty %2").arg(member).arg(kind)
-                           : QStringLiteral("member %1 refers to a %2 that is not in the codeplug").arg(member).arg(kind);
+            text = emptied
+                       ? QStringLiteral("member %1 refers to an empty %2").arg(member).arg(kind)
+                       : QStringLiteral("member %1 refers to a %2 that is not in the codeplug").arg(member).arg(kind);
         else
             text = emptied ? QStringLiteral("the %1 it refers to is empty").arg(kind)
                            : QStringLiteral("the %1 it refers to is not in the codeplug").arg(kind);
@@ -223,11 +227,11 @@ private:
 
     bool holds_empty_record(RecordKind kind, const QString& uuid) const {
         switch (kind) {
-        case RecordKind::CHANNEL: return has_empty(_cp.channels, uuid);
-        case RecordKind::CONTACT: return has_empty(_cp.contacts, uuid);
-        case RecordKind::GROUP_LIST: return has_empty(_cp.group_lists, uuid);
-        case RecordKind::ENCRYPTION_KEY: return has_empty(_cp.encryption_keys, uuid);
-        default: return false;
+            case RecordKind::CHANNEL: return has_empty(_cp.channels, uuid);
+            case RecordKind::CONTACT: return has_empty(_cp.contacts, uuid);
+            case RecordKind::GROUP_LIST: return has_empty(_cp.group_lists, uuid);
+            case RecordKind::ENCRYPTION_KEY: return has_empty(_cp.encryption_keys, uuid);
+            default: return false;
         }
     }
 
@@ -249,8 +253,10 @@ private:
         bool first_text = named;
         for (const RecordField<R>& f : table) {
             if (f.type != FieldType::TEXT || f.codec != FieldCodec::TEXT) continue;
-            if (first_text) check_name(r, f.name, f.get_text(rec), f.width);
-            else check_text(r, f.name, f.get_text(rec), f.width);
+            if (first_text)
+                check_name(r, f.name, f.get_text(rec), f.width);
+            else
+                check_text(r, f.name, f.get_text(rec), f.width);
             first_text = false;
         }
         for (const RecordField<R>& f : table)
@@ -358,7 +364,8 @@ private:
             for (int m = 0; m < int(g.contacts.size()); ++m)
                 check_reference(_contacts, RecordKind::CONTACT, g.contacts[m], r, "contacts", m + 1);
             if (g.contacts.isEmpty())
-                warning("empty_group_list", r, QStringLiteral("contacts"), QStringLiteral("the group list holds no contacts"));
+                warning("empty_group_list", r, QStringLiteral("contacts"),
+                        QStringLiteral("the group list holds no contacts"));
         }
     }
 
@@ -397,7 +404,9 @@ private:
         // The writer numbers keys by their place in the list, empty ones included.
         if (kept > 0)
             error("too_many_records", RecordRef{RecordKind::ENCRYPTION_KEY}, QString(),
-                  QStringLiteral("a key would be number %1; the radio keeps keys 1 to %2 only").arg(kept).arg(MAX_KEPT_KEYS));
+                  QStringLiteral("a key would be number %1; the radio keeps keys 1 to %2 only")
+                      .arg(kept)
+                      .arg(MAX_KEPT_KEYS));
     }
 
     void check_settings() {
@@ -415,8 +424,9 @@ private:
         for (const SettingField& f : settings_fields())
             if (f.is_number() && f.get_number(s) != f.get_number(erased)) all_erased = false;
         if (all_erased)
-            warning("settings_erased", r, QString(),
-                    QStringLiteral("the radio settings are blank (an erased block); set them before writing to the radio"));
+            warning(
+                "settings_erased", r, QString(),
+                QStringLiteral("the radio settings are blank (an erased block); set them before writing to the radio"));
 
         static const QHash<QString, const SettingChoices*> choices = [] {
             QHash<QString, const SettingChoices*> c;
@@ -427,9 +437,12 @@ private:
             if (all_erased || !f.is_number()) continue;
             const qint64 value = f.get_number(s);
             const SettingChoices* c = choices.value(QLatin1String(f.name));
-            if (c && c->table) check_option(r, f.name, *c->table, value);
-            else if (c) check_range(r, f.name, value, c->min, c->max);
-            else if (width_max(f) >= 0) check_range(r, f.name, value, 0, width_max(f));
+            if (c && c->table)
+                check_option(r, f.name, *c->table, value);
+            else if (c)
+                check_range(r, f.name, value, c->min, c->max);
+            else if (width_max(f) >= 0)
+                check_range(r, f.name, value, 0, width_max(f));
         }
         for (qsizetype i = 0; i < s.dtmf_codes.size(); ++i) {
             const QString& code = s.dtmf_codes[i];
@@ -473,8 +486,10 @@ std::vector<Finding> check_dropped_references(const Codeplug& cp, const std::vec
         RecordKind target = RecordKind::CONTACT;
         if (d.from_kind == RecordKind::CHANNEL) {
             if (const ChannelPtr c = cp.get_channel(d.from_uuid)) from = ref_of(*c);
-            if (qstrcmp(d.field, "group_list") == 0) target = RecordKind::GROUP_LIST;
-            else if (qstrcmp(d.field, "encryption_key") == 0) target = RecordKind::ENCRYPTION_KEY;
+            if (qstrcmp(d.field, "group_list") == 0)
+                target = RecordKind::GROUP_LIST;
+            else if (qstrcmp(d.field, "encryption_key") == 0)
+                target = RecordKind::ENCRYPTION_KEY;
         } else if (d.from_kind == RecordKind::ZONE) {
             if (const ZonePtr z = cp.get_zone(d.from_uuid)) from = ref_of(cp, *z);
             target = RecordKind::CHANNEL;
@@ -482,9 +497,12 @@ std::vector<Finding> check_dropped_references(const Codeplug& cp, const std::vec
             from = ref_of(cp, *g);
         }
         // An entry past the area names no slot at all; the writer leaves it out.
-        const int last = target == RecordKind::CHANNEL ? MAX_CHANNELS : target == RecordKind::CONTACT ? MAX_CONTACTS : 0;
+        const int last = target == RecordKind::CHANNEL   ? MAX_CHANNELS
+                         : target == RecordKind::CONTACT ? MAX_CONTACTS
+                                                         : 0;
         if (last > 0 && d.number > last)
-            out.push_back({Severity::ERROR, QStringLiteral("reference_out_of_range"), from, QString::fromLatin1(d.field),
+            out.push_back({Severity::ERROR, QStringLiteral("reference_out_of_range"), from,
+                           QString::fromLatin1(d.field),
                            QStringLiteral("%1 %2 is outside 1-%3; saving leaves the entry out")
                                .arg(kind_text(target))
                                .arg(d.number)
@@ -500,7 +518,8 @@ std::vector<Finding> check_unreadable_ids(const Codeplug& cp, const std::vector<
     std::vector<Finding> out;
     for (const UnreadableId& id : ids) {
         RecordRef record{id.kind, id.number, id.name, id.uuid};
-        if (id.kind == RecordKind::SETTINGS) record = RecordRef{RecordKind::SETTINGS};
+        if (id.kind == RecordKind::SETTINGS)
+            record = RecordRef{RecordKind::SETTINGS};
         else if (id.kind == RecordKind::CHANNEL) {
             if (const ChannelPtr c = cp.get_channel(id.uuid)) record = ref_of(*c);
         } else if (const ContactPtr c = cp.get_contact(id.uuid)) {
@@ -534,9 +553,9 @@ std::vector<Finding> check_unreadable_ids(const Codeplug& cp, const std::vector<
 std::vector<Finding> check_skipped_records(const std::vector<SkippedRecord>& skipped) {
     std::vector<Finding> out;
     for (const SkippedRecord& r : skipped)
-        out.push_back({Severity::ERROR, QStringLiteral("unreadable_record"), RecordRef{r.kind, r.number, r.name}, QString(),
-                       QStringLiteral("the record cannot be read (%1): it is dropped, and saving leaves it out")
-                           .arg(r.reason)});
+        out.push_back(
+            {Severity::ERROR, QStringLiteral("unreadable_record"), RecordRef{r.kind, r.number, r.name}, QString(),
+             QStringLiteral("the record cannot be read (%1): it is dropped, and saving leaves it out").arg(r.reason)});
     return out;
 }
 
@@ -582,8 +601,7 @@ bool unreadable_name(const char* field, int width) {
     QString text;
     if (!gbk_decode_strict(bytes, text)) return true;
     for (QChar c : text)
-        if (c.category() == QChar::Other_Control || c.isNonCharacter() || c == QChar::ReplacementCharacter)
-            return true;
+        if (c.category() == QChar::Other_Control || c.isNonCharacter() || c == QChar::ReplacementCharacter) return true;
     return false;
 }
 
@@ -627,7 +645,8 @@ Plausibility assess_image(const QByteArray& image) {
     }
     for (int slot = 0; slot < MAX_CONTACTS; ++slot) {
         const char* rec = d + OFFSET_CONTACTS + slot * CONTACT_SIZE;
-        if (read_u8(rec, contact_map::TYPE) <= CONTACT_TYPE_ALL_CALL) name(rec + contact_map::NAME, contact_map::NAME_SIZE);
+        if (read_u8(rec, contact_map::TYPE) <= CONTACT_TYPE_ALL_CALL)
+            name(rec + contact_map::NAME, contact_map::NAME_SIZE);
     }
     for (int slot = 0; slot < MAX_ZONES; ++slot) {
         const char* rec = d + OFFSET_ZONES + slot * ZONE_SIZE;

@@ -22,10 +22,10 @@ QString severity_text(Severity severity);
 
 struct Finding {
     Severity severity = Severity::ERROR;
-    QString rule;       // which check found it, e.g. "missing_reference" (stable, for tools)
-    RecordRef record;   // the record it is about (number 0: the list as a whole)
-    QString field;      // the field it is about, empty for the record as a whole
-    QString message;    // for a radio user, without the record
+    QString rule;      // which check found it, e.g. "missing_reference" (stable, for tools)
+    RecordRef record;  // the record it is about (number 0: the list as a whole)
+    QString field;     // the field it is about, empty for the record as a whole
+    QString message;   // for a radio user, without the record
 
     // 'error: channel 12 "DMR Local": contact 7f3a1c2e... does not exist'
     QString text() const;
@@ -37,8 +37,7 @@ std::vector<Finding> check(const Codeplug& codeplug);
 
 // Findings about references the reader dropped from an image because they name
 // an empty slot (CodeplugParser::dropped_references), for the codeplug it parsed.
-std::vector<Finding> check_dropped_references(const Codeplug& codeplug,
-                                              const std::vector<DroppedReference>& dropped);
+std::vector<Finding> check_dropped_references(const Codeplug& codeplug, const std::vector<DroppedReference>& dropped);
 // Findings about DMR IDs whose stored bytes the reader did not take as they stand
 // (CodeplugParser::unreadable_ids).
 std::vector<Finding> check_unreadable_ids(const Codeplug& codeplug, const std::vector<UnreadableId>& ids);

@@ -92,19 +92,19 @@ struct Side {
 // A reference field's value: the record it names on its side, or none.
 Value reference(const Side& side, RecordKind target, const QString& uuid) {
     switch (target) {
-    case RecordKind::CONTACT: {
-        const Contact* contact = side.contacts.value(uuid);
-        return contact ? Value{contact->dmr_id, contact->name, {}, as_contact} : number(-1, as_contact);
-    }
-    case RecordKind::GROUP_LIST: {
-        const GroupList* group_list = side.group_lists.value(uuid);
-        return group_list ? Value{1, group_list->name, {}, as_reference} : number(0, as_reference);
-    }
-    case RecordKind::ENCRYPTION_KEY: {
-        const EncryptionKey* key = side.keys.value(uuid);
-        return key ? Value{1, key->alias, {}, as_reference} : number(0, as_reference);
-    }
-    default: return number(0, as_reference);
+        case RecordKind::CONTACT: {
+            const Contact* contact = side.contacts.value(uuid);
+            return contact ? Value{contact->dmr_id, contact->name, {}, as_contact} : number(-1, as_contact);
+        }
+        case RecordKind::GROUP_LIST: {
+            const GroupList* group_list = side.group_lists.value(uuid);
+            return group_list ? Value{1, group_list->name, {}, as_reference} : number(0, as_reference);
+        }
+        case RecordKind::ENCRYPTION_KEY: {
+            const EncryptionKey* key = side.keys.value(uuid);
+            return key ? Value{1, key->alias, {}, as_reference} : number(0, as_reference);
+        }
+        default: return number(0, as_reference);
     }
 }
 
@@ -118,18 +118,21 @@ Fields table_fields(const std::vector<RecordField<R>>& table, const R& rec, cons
     for (const RecordField<R>& f : table) {
         if (!f.in_diff) continue;
         switch (f.type) {
-        // A text is shown quoted; hex digits bare, "none" when there are none.
-        case FieldType::TEXT:
-            out.emplace_back(f.name, text(f.get_text(rec), f.codec == FieldCodec::HEX ? as_text_or_none : as_quoted));
-            break;
-        case FieldType::NUMBER: out.emplace_back(f.name, number(f.get_stored(rec))); break;
-        case FieldType::FREQUENCY: out.emplace_back(f.name, number(f.get_stored(rec), as_mhz)); break;
-        case FieldType::OPTION:
-            out.emplace_back(f.name, Value{f.get_stored(rec), {}, {}, as_option, f.option_name});
-            break;
-        case FieldType::BOOL: out.emplace_back(f.name, number(f.get(rec), as_bool)); break;
-        case FieldType::TONE: out.emplace_back(f.name, text((rec.*f.tone).value_or(QString()), as_text_or_none)); break;
-        case FieldType::REFERENCE: out.emplace_back(f.ref_name, reference(*side, f.target, f.get_text(rec))); break;
+            // A text is shown quoted; hex digits bare, "none" when there are none.
+            case FieldType::TEXT:
+                out.emplace_back(f.name,
+                                 text(f.get_text(rec), f.codec == FieldCodec::HEX ? as_text_or_none : as_quoted));
+                break;
+            case FieldType::NUMBER: out.emplace_back(f.name, number(f.get_stored(rec))); break;
+            case FieldType::FREQUENCY: out.emplace_back(f.name, number(f.get_stored(rec), as_mhz)); break;
+            case FieldType::OPTION:
+                out.emplace_back(f.name, Value{f.get_stored(rec), {}, {}, as_option, f.option_name});
+                break;
+            case FieldType::BOOL: out.emplace_back(f.name, number(f.get(rec), as_bool)); break;
+            case FieldType::TONE:
+                out.emplace_back(f.name, text((rec.*f.tone).value_or(QString()), as_text_or_none));
+                break;
+            case FieldType::REFERENCE: out.emplace_back(f.ref_name, reference(*side, f.target, f.get_text(rec))); break;
         }
     }
     return out;
@@ -169,8 +172,8 @@ std::vector<FieldChange> changed(const Fields& a, const Fields& b) {
     std::vector<FieldChange> out;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (!(a[i].second == b[i].second))
-            out.push_back({QString::fromLatin1(a[i].first), a[i].second.words(a[i].second),
-                           b[i].second.words(b[i].second)});
+            out.push_back(
+                {QString::fromLatin1(a[i].first), a[i].second.words(a[i].second), b[i].second.words(b[i].second)});
     return out;
 }
 
@@ -223,24 +226,26 @@ public:
 
     void run() {
         channels();
-        records<Contact, std::pair<qint64, QString>>(active(_a.contacts), active(_b.contacts),
-                         [](const Codeplug& cp, const Contact& c) { return ref_of(cp, c); },
-                         [](const Side&, const Contact& c) { return contact_fields(c); },
-                         {[](const Contact& c) { return std::pair(c.dmr_id, c.name); },
-                          [](const Contact& c) { return std::pair(c.dmr_id, QString()); },
-                          [](const Contact& c) { return std::pair(qint64(-1), c.name); }});
+        records<Contact, std::pair<qint64, QString>>(
+            active(_a.contacts), active(_b.contacts),
+            [](const Codeplug& cp, const Contact& c) { return ref_of(cp, c); },
+            [](const Side&, const Contact& c) { return contact_fields(c); },
+            {[](const Contact& c) { return std::pair(c.dmr_id, c.name); },
+             [](const Contact& c) { return std::pair(c.dmr_id, QString()); },
+             [](const Contact& c) { return std::pair(qint64(-1), c.name); }});
         records<GroupList, QString>(active(_a.group_lists), active(_b.group_lists),
-                           [](const Codeplug& cp, const GroupList& g) { return ref_of(cp, g); }, group_list_fields,
-                           {[](const GroupList& g) { return g.name; }});
+                                    [](const Codeplug& cp, const GroupList& g) { return ref_of(cp, g); },
+                                    group_list_fields, {[](const GroupList& g) { return g.name; }});
         const auto za = active(_a.zones), zb = active(_b.zones);
         const std::vector<int> zone_pairs =
-            records<Zone, QString>(za, zb, [](const Codeplug& cp, const Zone& z) { return ref_of(cp, z); },
-                                   zone_fields, {[](const Zone& z) { return z.name; }});
+            records<Zone, QString>(za, zb, [](const Codeplug& cp, const Zone& z) { return ref_of(cp, z); }, zone_fields,
+                                   {[](const Zone& z) { return z.name; }});
         list_order<Zone>(za, zb, zone_pairs, RecordKind::ZONE, [](const Zone& z) { return z.name; });
-        records<EncryptionKey, QString>(active(_a.encryption_keys), active(_b.encryption_keys),
-                               [](const Codeplug& cp, const EncryptionKey& k) { return ref_of(cp, k); },
-                               [](const Side&, const EncryptionKey& k) { return key_fields(k); },
-                               {[](const EncryptionKey& k) { return k.alias; }});
+        records<EncryptionKey, QString>(
+            active(_a.encryption_keys), active(_b.encryption_keys),
+            [](const Codeplug& cp, const EncryptionKey& k) { return ref_of(cp, k); },
+            [](const Side&, const EncryptionKey& k) { return key_fields(k); },
+            {[](const EncryptionKey& k) { return k.alias; }});
         settings();
         dtmf_codes();
         fm();
@@ -266,8 +271,7 @@ private:
         const auto ca = active(_a.channels), cb = active(_b.channels);
         std::vector<int> a_to_b(ca.size(), -1);
         std::vector<bool> b_taken(cb.size(), false);
-        if (!ca.empty() && !cb.empty())
-            pair_by(ca, cb, a_to_b, b_taken, [](const Channel& c) { return c.position; });
+        if (!ca.empty() && !cb.empty()) pair_by(ca, cb, a_to_b, b_taken, [](const Channel& c) { return c.position; });
         // Walk by position so the lines come out in channel order.
         struct Item {
             int position;
@@ -277,10 +281,13 @@ private:
         for (int i = 0; i < int(ca.size()); ++i) items.push_back({ca[i]->position, i, a_to_b[i]});
         for (int j = 0; j < int(cb.size()); ++j)
             if (!b_taken[j]) items.push_back({cb[j]->position, -1, j});
-        std::stable_sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.position < y.position; });
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item& x, const Item& y) { return x.position < y.position; });
         for (const Item& it : items) {
-            if (it.a < 0) add('+', ref_of(*cb[it.b]));
-            else if (it.b < 0) add('-', ref_of(*ca[it.a]));
+            if (it.a < 0)
+                add('+', ref_of(*cb[it.b]));
+            else if (it.b < 0)
+                add('-', ref_of(*ca[it.a]));
             else {
                 auto f = changed(channel_fields(_sa, *ca[it.a]), channel_fields(_sb, *cb[it.b]));
                 if (!f.empty()) add('~', ref_of(*cb[it.b]), std::move(f));
@@ -302,17 +309,17 @@ private:
         for (const auto& [b, a] : paired) order_a << quoted(name(*ra[a]));
         std::sort(paired.begin(), paired.end());
         for (const auto& [b, a] : paired) order_b << quoted(name(*rb[b]));
-        add('~', RecordRef{kind}, {{QStringLiteral("order"), order_a.join(QStringLiteral(", ")),
-                                    order_b.join(QStringLiteral(", "))}});
+        add('~', RecordRef{kind},
+            {{QStringLiteral("order"), order_a.join(QStringLiteral(", ")), order_b.join(QStringLiteral(", "))}});
     }
 
     // Pairs the records of both sides and adds their lines; gives each record of
     // `ra` its partner's place in `rb` (-1: none).
     template <typename R, typename Key>
     std::vector<int> records(const std::vector<const R*>& ra, const std::vector<const R*>& rb,
-                 std::function<RecordRef(const Codeplug&, const R&)> ref,
-                 std::function<Fields(const Side&, const R&)> fields,
-                 std::initializer_list<std::function<Key(const R&)>> keys) {
+                             std::function<RecordRef(const Codeplug&, const R&)> ref,
+                             std::function<Fields(const Side&, const R&)> fields,
+                             std::initializer_list<std::function<Key(const R&)>> keys) {
         std::vector<int> a_to_b(ra.size(), -1);
         std::vector<bool> b_taken(rb.size(), false);
         if (!ra.empty() && !rb.empty())
@@ -372,9 +379,12 @@ private:
         };
         const bool ea = blank(fa), eb = blank(fb);
         if (ea && eb) return;
-        if (ea) add('+', RecordRef{kind, number, name_b});
-        else if (eb) add('-', RecordRef{kind, number, name_a});
-        else if (auto f = changed(fa, fb); !f.empty()) add('~', RecordRef{kind, number, name_b}, std::move(f));
+        if (ea)
+            add('+', RecordRef{kind, number, name_b});
+        else if (eb)
+            add('-', RecordRef{kind, number, name_a});
+        else if (auto f = changed(fa, fb); !f.empty())
+            add('~', RecordRef{kind, number, name_b}, std::move(f));
     }
 
     void fm() {
@@ -401,8 +411,8 @@ private:
             };
             Fields f = {{"name", text(p.name)}};
             for (int j = 0; j < FM_FREQ_COUNT; ++j)
-                f.push_back({names[j].constData(),
-                             number(qRound64(std::max(0.0, p.frequencies.value(j)) * 10), +as_tenths)});
+                f.push_back(
+                    {names[j].constData(), number(qRound64(std::max(0.0, p.frequencies.value(j)) * 10), +as_tenths)});
             return f;
         };
         for (int i = 0; i < FM_PRESET_COUNT; ++i) {
@@ -438,7 +448,8 @@ private:
 public:
     // Runs of differing bytes at `base` + i where neither side's `covered` is set. Runs
     // closer than a few bytes join, so scattered damage gives few lines.
-    void raw_bytes(int base, const QByteArray& a, const QByteArray& b, const QList<bool>& covered, const QString& area) {
+    void raw_bytes(int base, const QByteArray& a, const QByteArray& b, const QList<bool>& covered,
+                   const QString& area) {
         constexpr int JOIN_GAP = 8;
         const int n = int(std::min({a.size(), b.size(), covered.size()}));
         int start = -1, last = -1;
@@ -477,7 +488,8 @@ QList<bool> covered_record_bytes(const Codeplug& cp, bool current) {
     const int gl_size = current ? GROUP_LIST_SIZE : GROUP_LIST_SIZE_LEGACY;
     for (const GroupListPtr& g : cp.group_lists) mark(OFFSET_GROUPLISTS + (g->index - 1) * gl_size, gl_size);
     for (const ZonePtr& z : cp.zones) mark(OFFSET_ZONES + z->index * ZONE_SIZE, ZONE_SIZE);
-    for (const EncryptionKeyPtr& k : cp.encryption_keys) mark(OFFSET_ENCRYPT + k->index * ENCRYPT_KEY_SIZE, ENCRYPT_KEY_SIZE);
+    for (const EncryptionKeyPtr& k : cp.encryption_keys)
+        mark(OFFSET_ENCRYPT + k->index * ENCRYPT_KEY_SIZE, ENCRYPT_KEY_SIZE);
     return c;
 }
 
@@ -493,7 +505,9 @@ QString area_of(int offset) {
 
 QString DiffEntry::text() const {
     if (bytes) {
-        const auto hex = [](int v) { return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(5, u'0'); };
+        const auto hex = [](int v) {
+            return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(5, u'0');
+        };
         return QStringLiteral("~ bytes %1-%2 (%3, %4)")
             .arg(hex(first_byte), hex(last_byte), area, count_text(last_byte - first_byte + 1, QStringLiteral("byte")));
     }

@@ -148,7 +148,9 @@ std::vector<int> free_places(const std::vector<std::shared_ptr<R>>& list, int li
     return out;
 }
 
-QString mapped(const QHash<QString, QString>& map, const QString& uuid) { return uuid.isEmpty() ? QString() : map.value(uuid); }
+QString mapped(const QHash<QString, QString>& map, const QString& uuid) {
+    return uuid.isEmpty() ? QString() : map.value(uuid);
+}
 
 // Writes the steps of one kind into the target list; `fix` remaps the references
 // of a copy and `place_index` sets its index from its place.
@@ -172,8 +174,10 @@ void apply_slots(std::vector<std::shared_ptr<R>>& list, const std::vector<Step<R
         const int place = places.at(next++);
         place_index(copy, place);
         auto record = std::make_shared<R>(std::move(copy));
-        if (place < int(list.size())) list[place] = record;
-        else list.push_back(record);
+        if (place < int(list.size()))
+            list[place] = record;
+        else
+            list.push_back(record);
     }
 }
 
@@ -189,20 +193,30 @@ QString counts_line(const char* kind, const MergeCounts& c) {
 }  // namespace
 
 bool parse_merge_conflict(const QString& text, MergeConflict& out) {
-    if (text == "keep") out = MergeConflict::KEEP;
-    else if (text == "replace") out = MergeConflict::REPLACE;
-    else if (text == "rename") out = MergeConflict::RENAME;
-    else return false;
+    if (text == "keep")
+        out = MergeConflict::KEEP;
+    else if (text == "replace")
+        out = MergeConflict::REPLACE;
+    else if (text == "rename")
+        out = MergeConflict::RENAME;
+    else
+        return false;
     return true;
 }
 
 bool parse_merge_kind(const QString& text, MergeKind& out) {
-    if (text == "channels") out = MergeKind::CHANNELS;
-    else if (text == "contacts") out = MergeKind::CONTACTS;
-    else if (text == "group_lists" || text == "grouplists" || text == "groups") out = MergeKind::GROUP_LISTS;
-    else if (text == "zones") out = MergeKind::ZONES;
-    else if (text == "keys" || text == "dmr_keys") out = MergeKind::KEYS;
-    else return false;
+    if (text == "channels")
+        out = MergeKind::CHANNELS;
+    else if (text == "contacts")
+        out = MergeKind::CONTACTS;
+    else if (text == "group_lists" || text == "grouplists" || text == "groups")
+        out = MergeKind::GROUP_LISTS;
+    else if (text == "zones")
+        out = MergeKind::ZONES;
+    else if (text == "keys" || text == "dmr_keys")
+        out = MergeKind::KEYS;
+    else
+        return false;
     return true;
 }
 
@@ -243,8 +257,8 @@ QSet<QString> merge_closure(const Codeplug& source, const QSet<QString>& selecte
     return out;
 }
 
-MergeReport merge_codeplug(Codeplug& target, const Codeplug& source, const QSet<QString>& selected,
-                           MergeConflict rule, bool apply, const QStringList& source_notes) {
+MergeReport merge_codeplug(Codeplug& target, const Codeplug& source, const QSet<QString>& selected, MergeConflict rule,
+                           bool apply, const QStringList& source_notes) {
     MergeReport report;
     report.left_out = source_notes;
     const QSet<QString> wanted = merge_closure(source, selected);
@@ -284,10 +298,11 @@ MergeReport merge_codeplug(Codeplug& target, const Codeplug& source, const QSet<
     room("Encryption keys", adds(keys), free_places(target.encryption_keys, WRITABLE_KEYS).size(), WRITABLE_KEYS);
     if (!apply || !report.fits()) return report;
 
-    apply_slots(target.encryption_keys, keys, WRITABLE_KEYS, [](EncryptionKey&) {},
-                [](EncryptionKey& k, int place) { k.index = place; });
-    apply_slots(target.contacts, contacts, MAX_CONTACTS, [](Contact&) {},
-                [](Contact& c, int place) { c.index = place + 1; });
+    apply_slots(
+        target.encryption_keys, keys, WRITABLE_KEYS, [](EncryptionKey&) {},
+        [](EncryptionKey& k, int place) { k.index = place; });
+    apply_slots(
+        target.contacts, contacts, MAX_CONTACTS, [](Contact&) {}, [](Contact& c, int place) { c.index = place + 1; });
     apply_slots(
         target.group_lists, groups, MAX_GROUP_LISTS,
         [&](GroupList& g) {

@@ -28,17 +28,17 @@ struct MergeCounts {
     int added = 0;     // new records
     int referred = 0;  // existing records kept and referred to instead
     int replaced = 0;
-    int renamed = 0;   // added under a new name (also counted in `added`)
+    int renamed = 0;  // added under a new name (also counted in `added`)
 };
 
 struct MergeReport {
     MergeCounts channels, contacts, group_lists, zones, keys;
-    QStringList details;  // each record referred to, replaced or renamed
+    QStringList details;   // each record referred to, replaced or renamed
     QStringList left_out;  // what did not come in, or not as it was, and why
     QStringList no_room;   // what does not fit; when not empty, nothing was imported
     bool applied = false;  // the target was changed
     bool fits() const { return no_room.isEmpty(); }
-    int total() const;     // records added or replaced
+    int total() const;  // records added or replaced
 };
 
 // The uuids of every non-empty source record of the given kinds.
@@ -50,8 +50,8 @@ QSet<QString> merge_closure(const Codeplug& source, const QSet<QString>& selecte
 // `apply` false, or when something does not fit, the target is left alone and the
 // report says what would happen. `source_notes` (what the source's reader could not
 // carry) go into the report's left_out lines first.
-MergeReport merge_codeplug(Codeplug& target, const Codeplug& source, const QSet<QString>& selected,
-                           MergeConflict rule, bool apply, const QStringList& source_notes = {});
+MergeReport merge_codeplug(Codeplug& target, const Codeplug& source, const QSet<QString>& selected, MergeConflict rule,
+                           bool apply, const QStringList& source_notes = {});
 
 // The report as text: counts per kind, what does not fit, then the details and
 // what was left out (at most `max_lines` of those two, 0 for all).

@@ -15,15 +15,15 @@ namespace {
 
 constexpr int kind_width(SettingKind kind) {
     switch (kind) {
-    case SettingKind::U8:
-    case SettingKind::U8_LOW: return 1;
-    case SettingKind::U16: return 2;
-    case SettingKind::U32:
-    case SettingKind::VFO_OFFSET:
-    case SettingKind::BCD: return 4;
-    case SettingKind::DTMF_CODES: return DTMF_CODE_COUNT * DTMF_CODE_SLOT_SIZE;
-    case SettingKind::TEXT:
-    case SettingKind::DTMF_NAMES: return 0;
+        case SettingKind::U8:
+        case SettingKind::U8_LOW: return 1;
+        case SettingKind::U16: return 2;
+        case SettingKind::U32:
+        case SettingKind::VFO_OFFSET:
+        case SettingKind::BCD: return 4;
+        case SettingKind::DTMF_CODES: return DTMF_CODE_COUNT * DTMF_CODE_SLOT_SIZE;
+        case SettingKind::TEXT:
+        case SettingKind::DTMF_NAMES: return 0;
     }
     return 0;
 }
@@ -241,9 +241,9 @@ qint64 SettingField::get_number(const RadioSettings& s) const {
 
 void SettingField::set_number(RadioSettings& s, qint64 value) const {
     if (auto p = std::get_if<int RadioSettings::*>(&member))
-        s.**p = int(value);
+        s.** p = int(value);
     else if (auto p = std::get_if<qint64 RadioSettings::*>(&member))
-        s.**p = value;
+        s.** p = value;
 }
 
 const std::vector<SettingField>& settings_fields() {
@@ -262,31 +262,32 @@ const SettingField* find_setting_field(const QString& name) {
 
 RadioSettings CodeplugParser::parse_settings(const QByteArray& cfg_data) {
     RadioSettings s;
-    if (cfg_data.size() < SIZE_CFG) throw Error(QStringLiteral("Invalid configuration block size: %1").arg(cfg_data.size()));
+    if (cfg_data.size() < SIZE_CFG)
+        throw Error(QStringLiteral("Invalid configuration block size: %1").arg(cfg_data.size()));
     const char* d = cfg_data.constData();
     for (const SettingField& f : settings_fields()) {
         const char* p = d + f.offset;
         switch (f.kind) {
-        case SettingKind::U8:
-        case SettingKind::U8_LOW:
-        case SettingKind::U16:
-        case SettingKind::U32: {
-            qint64 v = read_le(p, f.width);
-            if (f.decode_max >= 0) v = qMin<qint64>(v, f.decode_max);
-            f.set_number(s, v);
-            break;
-        }
-        case SettingKind::VFO_OFFSET:
-            f.set_number(s, qint64(qint32(read_le(p, 4))) * VFO_OFFSET_UNIT_HZ);
-            break;
-        case SettingKind::BCD: f.set_number(s, decode_bcd(p)); break;
-        case SettingKind::TEXT: s.*std::get<QString RadioSettings::*>(f.member) = decode_fixed_text(p, f.width); break;
-        case SettingKind::DTMF_CODES: {
-            QStringList& codes = s.*std::get<QStringList RadioSettings::*>(f.member);
-            for (int i = 0; i < DTMF_CODE_COUNT; ++i) codes[i] = decode_dtmf_code(p + i * DTMF_CODE_SLOT_SIZE);
-            break;
-        }
-        case SettingKind::DTMF_NAMES: break;  // filled by the reader from the DTMF names block
+            case SettingKind::U8:
+            case SettingKind::U8_LOW:
+            case SettingKind::U16:
+            case SettingKind::U32: {
+                qint64 v = read_le(p, f.width);
+                if (f.decode_max >= 0) v = qMin<qint64>(v, f.decode_max);
+                f.set_number(s, v);
+                break;
+            }
+            case SettingKind::VFO_OFFSET: f.set_number(s, qint64(qint32(read_le(p, 4))) * VFO_OFFSET_UNIT_HZ); break;
+            case SettingKind::BCD: f.set_number(s, decode_bcd(p)); break;
+            case SettingKind::TEXT:
+                s.*std::get<QString RadioSettings::*>(f.member) = decode_fixed_text(p, f.width);
+                break;
+            case SettingKind::DTMF_CODES: {
+                QStringList& codes = s.*std::get<QStringList RadioSettings::*>(f.member);
+                for (int i = 0; i < DTMF_CODE_COUNT; ++i) codes[i] = decode_dtmf_code(p + i * DTMF_CODE_SLOT_SIZE);
+                break;
+            }
+            case SettingKind::DTMF_NAMES: break;  // filled by the reader from the DTMF names block
         }
     }
     return s;
@@ -302,30 +303,30 @@ QByteArray CodeplugSerializer::serialize_settings(const RadioSettings& settings,
     for (const SettingField& f : settings_fields()) {
         char* p = d + f.offset;
         switch (f.kind) {
-        case SettingKind::U8: {
-            const qint64 v = f.get_number(settings);
-            if (v < 0 || v > 0xFF)
-                throw Error(QStringLiteral("Setting %1 = %2 does not fit in one byte (0-255)")
-                                .arg(QString::fromLatin1(f.name))
-                                .arg(v));
-            p[0] = char(v);
-            break;
-        }
-        case SettingKind::U8_LOW:
-        case SettingKind::U16:
-        case SettingKind::U32: write_le(p, quint64(f.get_number(settings)), f.width); break;
-        case SettingKind::VFO_OFFSET: write_le(p, quint64(hz_to_units(f.get_number(settings))), 4); break;
-        case SettingKind::BCD: encode_bcd(quint64(f.get_number(settings)), p); break;
-        case SettingKind::TEXT:
-            write_fixed_text(p, settings.*std::get<QString RadioSettings::*>(f.member), f.width);
-            break;
-        case SettingKind::DTMF_CODES: {
-            const QStringList& codes = settings.*std::get<QStringList RadioSettings::*>(f.member);
-            for (int i = 0; i < DTMF_CODE_COUNT; ++i)
-                encode_dtmf_code(p + i * DTMF_CODE_SLOT_SIZE, i < codes.size() ? codes[i] : QString());
-            break;
-        }
-        case SettingKind::DTMF_NAMES: break;  // written to the DTMF names block by serialize()
+            case SettingKind::U8: {
+                const qint64 v = f.get_number(settings);
+                if (v < 0 || v > 0xFF)
+                    throw Error(QStringLiteral("Setting %1 = %2 does not fit in one byte (0-255)")
+                                    .arg(QString::fromLatin1(f.name))
+                                    .arg(v));
+                p[0] = char(v);
+                break;
+            }
+            case SettingKind::U8_LOW:
+            case SettingKind::U16:
+            case SettingKind::U32: write_le(p, quint64(f.get_number(settings)), f.width); break;
+            case SettingKind::VFO_OFFSET: write_le(p, quint64(hz_to_units(f.get_number(settings))), 4); break;
+            case SettingKind::BCD: encode_bcd(quint64(f.get_number(settings)), p); break;
+            case SettingKind::TEXT:
+                write_fixed_text(p, settings.*std::get<QString RadioSettings::*>(f.member), f.width);
+                break;
+            case SettingKind::DTMF_CODES: {
+                const QStringList& codes = settings.*std::get<QStringList RadioSettings::*>(f.member);
+                for (int i = 0; i < DTMF_CODE_COUNT; ++i)
+                    encode_dtmf_code(p + i * DTMF_CODE_SLOT_SIZE, i < codes.size() ? codes[i] : QString());
+                break;
+            }
+            case SettingKind::DTMF_NAMES: break;  // written to the DTMF names block by serialize()
         }
     }
     std::memcpy(d + CFG_LAYOUT_MARKER, BETA41_MAGIC, 4);

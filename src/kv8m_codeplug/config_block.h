@@ -174,8 +174,8 @@ enum class SettingKind {
     DTMF_NAMES,  // not in this block (the DTMF names block of the image)
 };
 
-using SettingMember = std::variant<int RadioSettings::*, qint64 RadioSettings::*, QString RadioSettings::*,
-                                   QStringList RadioSettings::*>;
+using SettingMember =
+    std::variant<int RadioSettings::*, qint64 RadioSettings::*, QString RadioSettings::*, QStringList RadioSettings::*>;
 
 struct SettingField {
     const char* name;  // the RadioSettings member name

@@ -123,7 +123,8 @@ bool parse_id(QByteArrayView cell, quint32& value, QString& invalid) {
         }
     }
     const QByteArrayView v = ascii_trimmed(cell);
-    if (!v.isEmpty() && (static_cast<unsigned char>(v.front()) >= 0x80 || static_cast<unsigned char>(v.back()) >= 0x80)) {
+    if (!v.isEmpty() &&
+        (static_cast<unsigned char>(v.front()) >= 0x80 || static_cast<unsigned char>(v.back()) >= 0x80)) {
         // may be wrapped in non-ASCII white space
         const QByteArray t = cell_text_trimmed(v).toUtf8();
         return parse_id_text(t, value, invalid);
@@ -285,12 +286,9 @@ std::optional<GlobalContact> GlobalContactCSVParser::_parse_row(const QStringLis
     std::vector<QByteArrayView> cells(bytes.begin(), bytes.end());
     ParsedRow parsed;
     switch (parse_row_fields(cells, columns, parsed)) {
-    case RowStatus::NO_ENTRY:
-        return std::nullopt;
-    case RowStatus::INVALID_ID:
-        throw Error(QStringLiteral("Invalid DMR ID: %1").arg(parsed.invalid_id));
-    case RowStatus::OK:
-        break;
+        case RowStatus::NO_ENTRY: return std::nullopt;
+        case RowStatus::INVALID_ID: throw Error(QStringLiteral("Invalid DMR ID: %1").arg(parsed.invalid_id));
+        case RowStatus::OK: break;
     }
     const auto text = [&](GlobalContact::Field f) { return QString::fromUtf8(parsed.fields[f]); };
     return GlobalContact::make(parsed.dmr_id, text(GlobalContact::CALLSIGN), text(GlobalContact::NAME),
@@ -308,7 +306,10 @@ public:
     // byte order mark is skipped only at offset 0. Records are numbered after
     // `records_before`.
     explicit CsvFileRecords(QFile& file, qint64 start = 0, qint64 records_before = 0)
-        : _file(file), _buffer(READ_BLOCK, Qt::Uninitialized), _offset(start), _records(records_before),
+        : _file(file),
+          _buffer(READ_BLOCK, Qt::Uninitialized),
+          _offset(start),
+          _records(records_before),
           _first(start == 0) {}
 
     // The next record, or false at the end of the file. Throws kv8m::Error.
@@ -376,7 +377,7 @@ struct RowReading {
     qint64 max_contacts = 0;
     bool count_past_max = false;  // go on counting the rows past the maximum
     qint64 not_loaded = 0;
-    std::function<void(qint64)> on_entry;   // after each entry, with the count
+    std::function<void(qint64)> on_entry;  // after each entry, with the count
     const std::atomic<bool>* cancel = nullptr;
 
     explicit RowReading(const CsvColumnMap& m) : columns(m) {}
@@ -507,9 +508,8 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
     // half's result only counts when the first half ends exactly where it began;
     // otherwise the first thread reads on by itself. The progress (always called
     // on this thread) counts the rows of both halves.
-    const qint64 split = max_contacts <= 0 && !file.isSequential()
-                             ? split_offset(path, file.size(), records.offset())
-                             : -1;
+    const qint64 split = max_contacts <= 0 && !file.isSequential() ? split_offset(path, file.size(), records.offset())
+                                                                   : -1;
     if (split < 0) {
         first.read(records);
     } else {
@@ -554,7 +554,8 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
         }
         if (records.offset() == split && second_ok) {
             const qint64 before = records.record();
-            for (const auto& [record, id] : second.warnings) diag_line(RowReading::invalid_id_line(before + record, id));
+            for (const auto& [record, id] : second.warnings)
+                diag_line(RowReading::invalid_id_line(before + record, id));
             first.sorter.absorb(std::move(second.sorter));
         } else {
             if (first.on_entry)
@@ -569,7 +570,9 @@ GlobalContactDatabase GlobalContactCSVParser::parse_csv(const QString& path, qin
 
     const auto size = qint64(sorter.size());
     if (progress_callback && estimated_total > 0) progress_callback(size, estimated_total);
-    if (status_callback) status_callback(QStringLiteral("Sorting %1 by DMR ID...").arg(count_text_thousands(size, QStringLiteral("contact"))));
+    if (status_callback)
+        status_callback(
+            QStringLiteral("Sorting %1 by DMR ID...").arg(count_text_thousands(size, QStringLiteral("contact"))));
     try {
         sorter.finish(database._storage, database._contacts);
     } catch (const std::exception& e) {

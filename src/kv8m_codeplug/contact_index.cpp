@@ -232,8 +232,7 @@ public:
             next_token[b] = token_at;
             token_at += tokens[b];
         }
-        if (_keys.empty())
-            abook::reserve_populated(_keys, key_total);
+        if (_keys.empty()) abook::reserve_populated(_keys, key_total);
         _keys.resize(_keys.size() + key_total);
         std::vector<Token> grouped;  // by group, book order within each
         abook::reserve_populated(grouped, token_total);
@@ -355,13 +354,14 @@ private:
     static char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
     void sort_block(const Block& block) {
-        std::sort(_keys.begin() + qsizetype(block.begin), _keys.begin() + qsizetype(block.end), [this](const Key& a, const Key& b) {
-            if (a.head != b.head) return a.head < b.head;
-            const QByteArrayView ta = stored(a.text), tb = stored(b.text);
-            const int c = compare_bytes(ta.data(), size_t(ta.size()), tb.data(), size_t(tb.size()));
-            if (c) return c < 0;
-            return a.entry < b.entry;
-        });
+        std::sort(_keys.begin() + qsizetype(block.begin), _keys.begin() + qsizetype(block.end),
+                  [this](const Key& a, const Key& b) {
+                      if (a.head != b.head) return a.head < b.head;
+                      const QByteArrayView ta = stored(a.text), tb = stored(b.text);
+                      const int c = compare_bytes(ta.data(), size_t(ta.size()), tb.data(), size_t(tb.size()));
+                      if (c) return c < 0;
+                      return a.entry < b.entry;
+                  });
     }
 
     // The group's distinct words in the order first met, each with its entries.
@@ -477,7 +477,8 @@ void HashForm::Collected::add_name(quint32 pos, const GlobalContact& c, const st
     }
     scratch.clear();
     abook::append_lower_words(name, scratch, [&](size_t begin, size_t end) {
-        if (wanted[static_cast<unsigned char>(scratch[begin])]) tokens.push_back({put(scratch.data() + begin, end - begin), pos});
+        if (wanted[static_cast<unsigned char>(scratch[begin])])
+            tokens.push_back({put(scratch.data() + begin, end - begin), pos});
     });
 }
 

@@ -52,7 +52,8 @@ bool CsvReader::next(std::vector<QByteArrayView>& cells) {
         return false;
     }
     // Unescaped cells point into _unescaped only now that it has stopped growing.
-    for (const auto& [cell, offset] : _stored) cells[cell] = QByteArrayView(_unescaped.data() + offset, cells[cell].size());
+    for (const auto& [cell, offset] : _stored)
+        cells[cell] = QByteArrayView(_unescaped.data() + offset, cells[cell].size());
     return true;
 }
 

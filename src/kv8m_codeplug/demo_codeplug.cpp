@@ -45,7 +45,8 @@ const DemoChannel CHANNELS[] = {
     {"PMR446 Ch3 DCS", 446.03125, 446.03125, A, "D023N", "D023N", 1, FM, 0, 1, 0, nullptr, nullptr, nullptr, LO},
     {"Marine 16", 156.800, 156.800, A, nullptr, nullptr, 0, FM, 0, 1, 0, nullptr, nullptr, nullptr, HI},
     {"Airband ATIS", 126.125, 126.125, A, nullptr, nullptr, 0, AM, 1, 1, 0, nullptr, nullptr, nullptr, LO},
-    {"DMR Worldwide", 439.1125, 431.5125, D, nullptr, nullptr, 0, FM, 0, 1, 0, "Worldwide", "Local Hotspot", nullptr, HI},
+    {"DMR Worldwide", 439.1125, 431.5125, D, nullptr, nullptr, 0, FM, 0, 1, 0, "Worldwide", "Local Hotspot", nullptr,
+     HI},
     {"DMR Europe", 439.1125, 431.5125, D, nullptr, nullptr, 0, FM, 0, 1, 0, "Europe", "Local Hotspot", nullptr, HI},
     {"DMR Local TS2", 439.1125, 431.5125, D, nullptr, nullptr, 0, FM, 0, 1, 1, "Local", "Local Hotspot", nullptr, HI},
     {"DMR Parrot", 439.1125, 431.5125, D, nullptr, nullptr, 0, FM, 0, 1, 1, "Parrot", nullptr, nullptr, HI},
@@ -61,14 +62,10 @@ struct DemoContact {
 };
 
 const DemoContact CONTACTS[] = {
-    {"All Call", ContactType::ALL_CALL, 0},
-    {"Worldwide", ContactType::GROUP, 91},
-    {"Europe", ContactType::GROUP, 92},
-    {"Local", ContactType::GROUP, 9},
-    {"Parrot", ContactType::PRIVATE, 9990},
-    {"Simplex 99", ContactType::GROUP, 99},
-    {"Club Talk", ContactType::GROUP, 23550},
-    {"Team Lead", ContactType::PRIVATE, 2351234},
+    {"All Call", ContactType::ALL_CALL, 0},     {"Worldwide", ContactType::GROUP, 91},
+    {"Europe", ContactType::GROUP, 92},         {"Local", ContactType::GROUP, 9},
+    {"Parrot", ContactType::PRIVATE, 9990},     {"Simplex 99", ContactType::GROUP, 99},
+    {"Club Talk", ContactType::GROUP, 23550},   {"Team Lead", ContactType::PRIVATE, 2351234},
     {"Anna M.", ContactType::PRIVATE, 2625001},
 };
 

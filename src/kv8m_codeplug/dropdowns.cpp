@@ -63,10 +63,10 @@ QStringList build_tones() {
 
 }  // namespace
 
-#define KV8M_OPTION_TABLE(NAME, ...)           \
-    const OptionTable& NAME() {                \
+#define KV8M_OPTION_TABLE(NAME, ...)                  \
+    const OptionTable& NAME() {                       \
         static const OptionTable table = __VA_ARGS__; \
-        return table;                          \
+        return table;                                 \
     }
 
 // Timers.
@@ -84,12 +84,14 @@ KV8M_OPTION_TABLE(DMR_MONITOR_VALUES, off_on())
 KV8M_OPTION_TABLE(DMR_MODE_VALUES, off_on())
 KV8M_OPTION_TABLE(ANALOG_MODULATION_VALUES, numbered({"FM", "AM", "SSB"}))
 KV8M_OPTION_TABLE(BANDWIDTH_VALUES, numbered({"Wide (25 kHz)", "Narrow (12.5 kHz)"}))
-KV8M_OPTION_TABLE(SCRAMBLER_VALUES, counted(9, [](int i) { return i == 0 ? QStringLiteral("Off") : QString::number(i); }))
+KV8M_OPTION_TABLE(SCRAMBLER_VALUES,
+                  counted(9, [](int i) { return i == 0 ? QStringLiteral("Off") : QString::number(i); }))
 KV8M_OPTION_TABLE(CTDCS_SELECT_VALUES, numbered({"Normal Sub-tone", "Encrypted Sub-tone 1", "Encrypted Sub-tone 2",
                                                  "Encrypted Sub-tone 3", "Decode Sub-tone"}))
-KV8M_OPTION_TABLE(TAIL_TONE_VALUES, numbered({QStringLiteral("Off"), QStringLiteral("55Hz No Shift"),
-                                              QStringLiteral("120\u00B0 Phase Shift"), QStringLiteral("180\u00B0 Phase Shift"),
-                                              QStringLiteral("240\u00B0 Phase Shift")}))
+KV8M_OPTION_TABLE(TAIL_TONE_VALUES,
+                  numbered({QStringLiteral("Off"), QStringLiteral("55Hz No Shift"),
+                            QStringLiteral("120\u00B0 Phase Shift"), QStringLiteral("180\u00B0 Phase Shift"),
+                            QStringLiteral("240\u00B0 Phase Shift")}))
 
 const QStringList& CTCSS_DCS_VALUES() {
     static const QStringList tones = build_tones();
@@ -108,8 +110,9 @@ KV8M_OPTION_TABLE(ALARM_TYPE_VALUES, numbered({"Local", "Remote", "Local+Remote"
 KV8M_OPTION_TABLE(TX_PRIORITY_GLOBAL_VALUES, numbered({"Edit", "Busy"}))
 KV8M_OPTION_TABLE(MAIN_BAND_VALUES, numbered({"A", "B"}))
 KV8M_OPTION_TABLE(MAIN_PTT_VALUES, numbered({"Band A", "Main Band"}))
-KV8M_OPTION_TABLE(VFO_STEP_VALUES, numbered({"0.25 kHz", "1.25 kHz", "2.5 kHz", "5 kHz", "6.25 kHz", "10 kHz", "12.5 kHz",
-                                             "20 kHz", "25 kHz", "50 kHz", "100 kHz", "500 kHz", "1 MHz", "5 MHz"}))
+KV8M_OPTION_TABLE(VFO_STEP_VALUES,
+                  numbered({"0.25 kHz", "1.25 kHz", "2.5 kHz", "5 kHz", "6.25 kHz", "10 kHz", "12.5 kHz", "20 kHz",
+                            "25 kHz", "50 kHz", "100 kHz", "500 kHz", "1 MHz", "5 MHz"}))
 KV8M_OPTION_TABLE(WORK_MODE_VALUES, numbered({"VFO", "Channel", "Zone"}))
 
 // Radio settings dialog.
@@ -129,9 +132,11 @@ KV8M_OPTION_TABLE(DUAL_DISPLAY_VALUES, numbered({"On", "Off"}))  // the radio st
 KV8M_OPTION_TABLE(REMOTE_CONTROL_VALUES, off_on())
 // The radio has no 620-840 MHz range.
 KV8M_OPTION_TABLE(DETECT_RANGE_VALUES, numbered({"18-64 MHz", "64-136 MHz", "136-174 MHz", "174-240 MHz", "240-320 MHz",
-                                                 "320-400 MHz", "400-480 MHz", "480-560 MHz", "560-620 MHz", "840-920 MHz",
-                                                 "920-1000 MHz", "< 240 MHz", "> 240 MHz"}))
+                                                 "320-400 MHz", "400-480 MHz", "480-560 MHz", "560-620 MHz",
+                                                 "840-920 MHz", "920-1000 MHz", "< 240 MHz", "> 240 MHz"}))
 KV8M_OPTION_TABLE(REPEATER_DELAY_VALUES, counted(21, [](int i) { return QStringLiteral("%1 ms").arg(i * 100); }))
+// A grid of the key functions, kept as laid out by hand.
+// clang-format off
 KV8M_OPTION_TABLE(FUNCTION_KEY_VALUES,
                   numbered({"None",           "Monitor(Analog)",  "H/L Power",        "Dual Standby",     "TX Priority",
                             "Scanning",       "Backlight Switch", "Roger Beep",       "FM Radio",         "Talkaround",
@@ -143,12 +148,14 @@ KV8M_OPTION_TABLE(FUNCTION_KEY_VALUES,
                             "DMR DCDM Switch", "DMR TS Switch",   "DMR CC Switch",    "DMR Key Select",   "Jump to RX List",
                             "Address Book",   "Contacts List",    "Next Zone",        "DTMF List",        "Freq Monitor",
                             "Last Call Info"}))
+// clang-format on
 
 // DTMF editor.
 KV8M_OPTION_TABLE(DTMF_SEND_DELAY_VALUES, counted(21, [](int i) { return QStringLiteral("%1ms").arg(i * 100); }))
 KV8M_OPTION_TABLE(DTMF_DURATION_VALUES, counted(38, [](int i) { return QStringLiteral("%1ms").arg(30 + i * 10); }))
 KV8M_OPTION_TABLE(DTMF_SEND_MODE_VALUES, numbered({"Off", "TX Begin", "TX End", "Begin And End"}))
-KV8M_OPTION_TABLE(DTMF_PRESET_VALUES, counted(16, [](int i) { return QStringLiteral("DTMF-%1").arg(i + 1, 2, 10, QChar('0')); }))
+KV8M_OPTION_TABLE(DTMF_PRESET_VALUES,
+                  counted(16, [](int i) { return QStringLiteral("DTMF-%1").arg(i + 1, 2, 10, QChar('0')); }))
 
 // Custom firmware settings dialog.
 KV8M_OPTION_TABLE(SCAN_SPEED_ANALOG_VALUES, numbered({"60 ms", "100 ms", "150 ms", "200 ms"}))
@@ -185,7 +192,9 @@ std::optional<QString> option_label(const OptionTable& table, int value) {
 const QList<NamedTable>& all_tables() {
     static const QList<NamedTable> tables = [] {
         QList<NamedTable> t;
-        auto add = [&t](const char* name, const OptionTable& options) { t.append({QString::fromLatin1(name), &options, nullptr}); };
+        auto add = [&t](const char* name, const OptionTable& options) {
+            t.append({QString::fromLatin1(name), &options, nullptr});
+        };
 #define KV8M_ADD(NAME) add(#NAME, NAME())
         KV8M_ADD(TOT_VALUES);
         KV8M_ADD(LOCK_TIMER_VALUES);
@@ -280,6 +289,8 @@ const std::vector<SettingChoices>& setting_choices() {
     static const std::vector<SettingChoices> choices = [] {
         auto t = [](const char* field, const OptionTable& table) { return SettingChoices{field, &table}; };
         auto r = [](const char* field, int min, int max) { return SettingChoices{field, nullptr, min, max}; };
+        // Two settings a line, kept as laid out by hand.
+        // clang-format off
         std::vector<SettingChoices> c = {
             // Settings tab.
             t("key_beep", KEY_BEEP_VALUES()), t("key_lock", KEY_LOCK_VALUES()),
@@ -331,9 +342,10 @@ const std::vector<SettingChoices>& setting_choices() {
             t("callsign_lookup", CALLSIGN_LOOKUP_VALUES()), t("spectrum_threshold", SPECTRUM_THRESHOLD_VALUES()),
             r("vfo_a_offset", -100000000, 100000000), r("vfo_b_offset", -100000000, 100000000),
         };
-        const char* keys[] = {"key_0", "key_1", "key_2", "key_3", "key_4", "key_5", "key_6", "key_7", "key_8",
-                              "key_9", "hotkey_0", "hotkey_1", "hotkey_2", "hotkey_3", "hotkey_4", "hotkey_5",
-                              "hotkey_6", "hotkey_7", "hotkey_8", "hotkey_9"};
+        // clang-format on
+        const char* keys[] = {"key_0",    "key_1",    "key_2",    "key_3",    "key_4",    "key_5",    "key_6",
+                              "key_7",    "key_8",    "key_9",    "hotkey_0", "hotkey_1", "hotkey_2", "hotkey_3",
+                              "hotkey_4", "hotkey_5", "hotkey_6", "hotkey_7", "hotkey_8", "hotkey_9"};
         for (const char* key : keys) c.push_back(t(key, FUNCTION_KEY_VALUES()));
         return c;
     }();

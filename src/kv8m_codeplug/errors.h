@@ -8,8 +8,7 @@ namespace kv8m {
 // Carries the user-facing message as QString so that non-ASCII text survives intact.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message)
-        : std::runtime_error(message.toStdString()), _message(message) {}
+    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), _message(message) {}
     const QString& message() const { return _message; }
 
 private:

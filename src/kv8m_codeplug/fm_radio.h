@@ -20,7 +20,7 @@ inline constexpr double FM_FREQ_MAX = 108.0;  // MHz, included
 
 struct FMPreset {
     int index = 0;
-    QString name;                                        // at most 16 characters
+    QString name;                                                   // at most 16 characters
     QList<double> frequencies = QList<double>(FM_FREQ_COUNT, 0.0);  // MHz, 0.0 = empty
 
     // Cuts the name to 16 characters and the frequency list to exactly 16 (padding with 0.0).

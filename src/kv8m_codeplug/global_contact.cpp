@@ -67,11 +67,9 @@ bool GlobalContact::operator==(const GlobalContact& other) const {
            (text_size() == 0 || std::memcmp(_text, other._text, size_t(text_size())) == 0);
 }
 
-GlobalContact GlobalContact::make(qint64 dmr_id, const QString& callsign, const QString& name,
-                                  const QString& city, const QString& state, const QString& country,
-                                  const QString& remarks) {
-    if (dmr_id < 0 || dmr_id > MAX_DMR_ID)
-        throw Error(QStringLiteral("Invalid DMR ID: %1").arg(dmr_id));
+GlobalContact GlobalContact::make(qint64 dmr_id, const QString& callsign, const QString& name, const QString& city,
+                                  const QString& state, const QString& country, const QString& remarks) {
+    if (dmr_id < 0 || dmr_id > MAX_DMR_ID) throw Error(QStringLiteral("Invalid DMR ID: %1").arg(dmr_id));
     GlobalContact c;
     c._dmr_id = quint32(dmr_id);
     const QString* texts[FIELD_COUNT] = {&callsign, &name, &city, &state, &country, &remarks};

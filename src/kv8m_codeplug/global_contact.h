@@ -33,8 +33,8 @@ public:
     // Construction checks: the ID must be 0 to 16,777,215 (else kv8m::Error
     // "Invalid DMR ID: {dmr_id}"); texts are cut to their character limits.
     static GlobalContact make(qint64 dmr_id, const QString& callsign = {}, const QString& name = {},
-                              const QString& city = {}, const QString& state = {},
-                              const QString& country = {}, const QString& remarks = {});
+                              const QString& city = {}, const QString& state = {}, const QString& country = {},
+                              const QString& remarks = {});
 
     quint32 dmr_id() const { return _dmr_id; }
     QString callsign() const { return text(CALLSIGN); }

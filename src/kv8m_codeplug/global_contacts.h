@@ -111,8 +111,7 @@ public:
     // nothing but the ID is recognised gets a warning line. With a `report`, the
     // rows past the maximum are still read and counted. Throws kv8m::Error.
     static GlobalContactDatabase parse_csv(const QString& path, qint64 max_contacts = 0,
-                                           const ProgressCallback& progress_callback = {},
-                                           qint64 estimated_total = 0,
+                                           const ProgressCallback& progress_callback = {}, qint64 estimated_total = 0,
                                            const StatusCallback& status_callback = {},
                                            CsvImportReport* report = nullptr);
 

@@ -24,7 +24,8 @@ bool all_bytes(const QByteArray& data, int offset, int size, std::uint8_t value)
 }
 
 std::optional<QDateTime> parse_timestamp(const QByteArray& entry) {
-    if (all_bytes(entry, TIMESTAMP_OFFSET, TIMESTAMP_SIZE, 0xFF) || all_bytes(entry, TIMESTAMP_OFFSET, TIMESTAMP_SIZE, 0x00))
+    if (all_bytes(entry, TIMESTAMP_OFFSET, TIMESTAMP_SIZE, 0xFF) ||
+        all_bytes(entry, TIMESTAMP_OFFSET, TIMESTAMP_SIZE, 0x00))
         return std::nullopt;
     const int year = 2000 + byte_at(entry, 6);
     const int month = byte_at(entry, 7) >= 1 && byte_at(entry, 7) <= 12 ? byte_at(entry, 7) : 1;
@@ -202,9 +203,7 @@ QList<Message>& MessageStore::list(MessageType type) {
     return presets;
 }
 
-const QList<Message>& MessageStore::list(MessageType type) const {
-    return const_cast<MessageStore*>(this)->list(type);
-}
+const QList<Message>& MessageStore::list(MessageType type) const { return const_cast<MessageStore*>(this)->list(type); }
 
 namespace {
 QList<Message> active(const QList<Message>& list) {
@@ -260,7 +259,7 @@ QByteArray MessageSerializer::serialize_message(const Message& message) {
         const QTime t = message.timestamp->time();
         if (d.year() < 2000 || d.year() > 2255)
             throw Error(QStringLiteral("Message timestamp year %1 is outside 2000 to 2255").arg(d.year()));
-        const char stamp[TIMESTAMP_SIZE] = {char(d.year() - 2000), char(d.month()), char(d.day()),
+        const char stamp[TIMESTAMP_SIZE] = {char(d.year() - 2000), char(d.month()),  char(d.day()),
                                             char(t.hour()),        char(t.minute()), char(t.second())};
         std::memcpy(entry.data() + TIMESTAMP_OFFSET, stamp, TIMESTAMP_SIZE);
     }

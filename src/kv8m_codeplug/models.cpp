@@ -15,13 +15,13 @@ namespace {
 template <typename E>
 struct EnumNames;
 
-#define KV8M_ENUM_NAMES(E, ...)                                                   \
-    template <>                                                                   \
-    struct EnumNames<E> {                                                         \
-        static const std::vector<std::pair<E, QString>>& table() {                \
-            static const std::vector<std::pair<E, QString>> t = {__VA_ARGS__};    \
-            return t;                                                             \
-        }                                                                         \
+#define KV8M_ENUM_NAMES(E, ...)                                                \
+    template <>                                                                \
+    struct EnumNames<E> {                                                      \
+        static const std::vector<std::pair<E, QString>>& table() {             \
+            static const std::vector<std::pair<E, QString>> t = {__VA_ARGS__}; \
+            return t;                                                          \
+        }                                                                      \
     };
 
 KV8M_ENUM_NAMES(ChannelMode, {ChannelMode::DIGITAL, "DIGITAL"}, {ChannelMode::ANALOG, "ANALOG"})
@@ -197,7 +197,9 @@ ChannelPtr Codeplug::get_channel_by_position(int position) const {
     return nullptr;
 }
 ContactPtr Codeplug::get_contact_by_index(int index) const { return find_by_index(contacts, index); }
-EncryptionKeyPtr Codeplug::get_encryption_key_by_index(int index) const { return find_by_index(encryption_keys, index); }
+EncryptionKeyPtr Codeplug::get_encryption_key_by_index(int index) const {
+    return find_by_index(encryption_keys, index);
+}
 
 void Codeplug::add_channel(ChannelPtr channel) { add_or_replace(channels, std::move(channel)); }
 void Codeplug::add_contact(ContactPtr contact) { add_or_replace(contacts, std::move(contact)); }
@@ -238,7 +240,8 @@ QStringList Codeplug::validate_channel_positions() const {
 
 std::vector<ChannelPtr> Codeplug::get_channels_sorted_by_position() const {
     std::vector<ChannelPtr> out = active(channels);
-    std::stable_sort(out.begin(), out.end(), [](const ChannelPtr& a, const ChannelPtr& b) { return a->position < b->position; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ChannelPtr& a, const ChannelPtr& b) { return a->position < b->position; });
     return out;
 }
 

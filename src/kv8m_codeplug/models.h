@@ -186,11 +186,31 @@ struct Codeplug {
     void add_zone(ZonePtr zone);
     void add_encryption_key(EncryptionKeyPtr key);
     // Conveniences taking a record by value.
-    ChannelPtr add_channel(Channel channel) { auto p = std::make_shared<Channel>(std::move(channel)); add_channel(p); return p; }
-    ContactPtr add_contact(Contact contact) { auto p = std::make_shared<Contact>(std::move(contact)); add_contact(p); return p; }
-    GroupListPtr add_group_list(GroupList gl) { auto p = std::make_shared<GroupList>(std::move(gl)); add_group_list(p); return p; }
-    ZonePtr add_zone(Zone zone) { auto p = std::make_shared<Zone>(std::move(zone)); add_zone(p); return p; }
-    EncryptionKeyPtr add_encryption_key(EncryptionKey key) { auto p = std::make_shared<EncryptionKey>(std::move(key)); add_encryption_key(p); return p; }
+    ChannelPtr add_channel(Channel channel) {
+        auto p = std::make_shared<Channel>(std::move(channel));
+        add_channel(p);
+        return p;
+    }
+    ContactPtr add_contact(Contact contact) {
+        auto p = std::make_shared<Contact>(std::move(contact));
+        add_contact(p);
+        return p;
+    }
+    GroupListPtr add_group_list(GroupList gl) {
+        auto p = std::make_shared<GroupList>(std::move(gl));
+        add_group_list(p);
+        return p;
+    }
+    ZonePtr add_zone(Zone zone) {
+        auto p = std::make_shared<Zone>(std::move(zone));
+        add_zone(p);
+        return p;
+    }
+    EncryptionKeyPtr add_encryption_key(EncryptionKey key) {
+        auto p = std::make_shared<EncryptionKey>(std::move(key));
+        add_encryption_key(p);
+        return p;
+    }
 
     std::vector<ChannelPtr> get_active_channels() const;
     std::vector<ContactPtr> get_active_contacts() const;

@@ -65,8 +65,10 @@ std::optional<UnreadableId::Problem> bcd_problem(const char* p) {
     for (int i = 0; i < 4; ++i) {
         const uint8_t b = read_u8(p, i);
         for (const int digit : {b >> 4, b & 0x0F}) {
-            if (digit == 0xF) digit_f = true;
-            else if (digit > 9) return UnreadableId::NOT_DECIMAL;
+            if (digit == 0xF)
+                digit_f = true;
+            else if (digit > 9)
+                return UnreadableId::NOT_DECIMAL;
         }
     }
     if (digit_f) return UnreadableId::DIGIT_F;
@@ -116,7 +118,8 @@ Codeplug CodeplugParser::parse() {
     const auto note_id = [this](const char* stored, RecordKind kind, const QString& uuid, int number,
                                 const QString& name, const char* field) {
         if (const auto problem = bcd_problem(stored))
-            unreadable_ids.push_back({*problem, kind, uuid, number, name, field, QByteArray(stored, 4), decode_bcd(stored)});
+            unreadable_ids.push_back(
+                {*problem, kind, uuid, number, name, field, QByteArray(stored, 4), decode_bcd(stored)});
     };
     note_id(cp.cfg_data.constData() + CFG_RADIO_ID, RecordKind::SETTINGS, QString(), 0, QString(), "radio_id");
 
@@ -133,14 +136,14 @@ Codeplug CodeplugParser::parse() {
     diag_line(QStringLiteral("Parsing channels..."));
     for (int slot = 0; slot < MAX_CHANNELS; ++slot) {
         QString legacy_failure;
-        std::optional<ParsedChannel> ch =
-            _beta41_layout ? parse_channel(slot) : parse_channel_legacy(data, slot, &legacy_failure);
+        std::optional<ParsedChannel> ch = _beta41_layout ? parse_channel(slot)
+                                                         : parse_channel_legacy(data, slot, &legacy_failure);
         if (!legacy_failure.isEmpty())
-            skipped_records.push_back({RecordKind::CHANNEL, slot + 1,
-                                       decode_fixed_text(data.constData() + OFFSET_CHANNELS + slot * CHANNEL_SIZE +
-                                                             legacy_channel_map::NAME,
-                                                         legacy_channel_map::NAME_SIZE),
-                                       legacy_failure});
+            skipped_records.push_back(
+                {RecordKind::CHANNEL, slot + 1,
+                 decode_fixed_text(data.constData() + OFFSET_CHANNELS + slot * CHANNEL_SIZE + legacy_channel_map::NAME,
+                                   legacy_channel_map::NAME_SIZE),
+                 legacy_failure});
         if (!ch || ch->channel.is_empty()) continue;
         // The channel's own ID is stored only when it is used.
         if (!ch->channel.use_radio_id)
@@ -193,8 +196,8 @@ Codeplug CodeplugParser::parse() {
         std::optional<EncryptionKey> k = parse_encryption_key(slot);
         if (k && !k->is_empty()) cp.add_encryption_key(std::move(*k));
     }
-    diag_line(
-        QStringLiteral("Parsed %1").arg(count_text(qint64(cp.encryption_keys.size()), QStringLiteral("encryption key"))));
+    diag_line(QStringLiteral("Parsed %1")
+                  .arg(count_text(qint64(cp.encryption_keys.size()), QStringLiteral("encryption key"))));
 
     diag_line(QStringLiteral("Resolving UUID references..."));
     QHash<int, QString> contact_uuids, group_list_uuids, key_uuids, channel_uuids;
@@ -238,7 +241,8 @@ Codeplug CodeplugParser::parse() {
             z.channels.append(uuid);
             z.scan_list.append(i < pz.scan_flags.size() ? pz.scan_flags[i] : true);
         }
-        for (int slot : pz.outside_slots) dropped_references.push_back({RecordKind::ZONE, z.uuid, "channels", slot + 1});
+        for (int slot : pz.outside_slots)
+            dropped_references.push_back({RecordKind::ZONE, z.uuid, "channels", slot + 1});
         z.cur_ch = cur;
         cp.add_zone(std::move(z));
     }
@@ -249,7 +253,8 @@ Codeplug CodeplugParser::parse() {
             const QString uuid = resolve(contact_uuids, number, RecordKind::GROUP_LIST, g.uuid, "contacts");
             if (!uuid.isEmpty()) g.contacts.append(uuid);
         }
-        for (int slot : pg.outside_slots) dropped_references.push_back({RecordKind::GROUP_LIST, g.uuid, "contacts", slot + 1});
+        for (int slot : pg.outside_slots)
+            dropped_references.push_back({RecordKind::GROUP_LIST, g.uuid, "contacts", slot + 1});
         cp.add_group_list(std::move(g));
     }
     return cp;
@@ -318,8 +323,10 @@ std::optional<ParsedGroupList> CodeplugParser::parse_group_list(int index, int /
         for (int i = 0; i < listsize; ++i) {
             const uint16_t slot = read_u16(rec, m::CONTACTS + 2 * i);
             if (slot == m::NO_ENTRY) continue;
-            if (slot < MAX_CONTACTS) out.contact_numbers.append(slot + 1);
-            else out.outside_slots.append(slot);
+            if (slot < MAX_CONTACTS)
+                out.contact_numbers.append(slot + 1);
+            else
+                out.outside_slots.append(slot);
         }
         return out;
     } catch (const std::exception& e) {
@@ -345,8 +352,10 @@ std::optional<ParsedZone> CodeplugParser::parse_zone(int index) const {
         for (int i = 0; i < m::CHANNEL_SLOTS && out.channel_slots.size() < limit; ++i) {
             const uint16_t slot = read_u16(rec, m::CHANNELS + 2 * i);
             if (slot == m::NO_ENTRY) continue;
-            if (slot < MAX_CHANNELS) out.channel_slots.append(slot);
-            else out.outside_slots.append(slot);
+            if (slot < MAX_CHANNELS)
+                out.channel_slots.append(slot);
+            else
+                out.outside_slots.append(slot);
         }
 
         const char* bitmap = rec + m::SCAN_BITMAP;

@@ -48,13 +48,13 @@ struct DroppedReference {
 struct UnreadableId {
     enum Problem { NOT_DECIMAL, DIGIT_F };
     Problem problem;
-    RecordKind kind;     // channel, contact or settings
-    QString uuid;        // the record in the parsed codeplug; empty for settings and dropped contacts
-    int number;          // channel position or contact slot + 1; 0 for settings
-    QString name;        // the record's name as read
-    const char* field;   // "dmr_id" or "radio_id"
-    QByteArray stored;   // the four bytes
-    quint32 read_as;     // the ID the reader made of them
+    RecordKind kind;    // channel, contact or settings
+    QString uuid;       // the record in the parsed codeplug; empty for settings and dropped contacts
+    int number;         // channel position or contact slot + 1; 0 for settings
+    QString name;       // the record's name as read
+    const char* field;  // "dmr_id" or "radio_id"
+    QByteArray stored;  // the four bytes
+    quint32 read_as;    // the ID the reader made of them
 };
 
 // A record the reader skips because it fails its construction checks (a channel
@@ -93,7 +93,7 @@ public:
     static quint32 _parse_bcd(const QByteArray& bcd_bytes);
 
     QByteArray data;
-    bool _beta41_layout = false;  // true for the current layout, set by parse()
+    bool _beta41_layout = false;                       // true for the current layout, set by parse()
     std::vector<DroppedReference> dropped_references;  // set by parse()
     std::vector<UnreadableId> unreadable_ids;          // set by parse()
     // Set by parse(); the single-record reads add to it.

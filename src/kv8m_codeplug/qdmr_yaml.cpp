@@ -80,9 +80,12 @@ qint64 frequency(const YAML::Node& n) {
     if (!m.hasMatch()) return -1;
     double value = m.captured(1).toDouble();
     const QString unit = m.captured(2).toLower();
-    if (unit == "ghz") value *= 1000;
-    else if (unit == "khz") value /= 1000;
-    else if (unit == "hz") value /= 1e6;
+    if (unit == "ghz")
+        value *= 1000;
+    else if (unit == "khz")
+        value /= 1000;
+    else if (unit == "hz")
+        value /= 1e6;
     // Checked before the conversion: a double beyond qint64 has no defined value there.
     if (!std::isfinite(value) || value * FREQ_MULTIPLIER > MAX_FREQ) return -1;
     return mhz_to_units(value);
@@ -104,7 +107,8 @@ std::optional<QString> tone(const YAML::Node& n, bool& bad) {
         bool ok = false;
         const int code = text(at(n, "dcs")).toInt(&ok);
         ok = ok && code > -1000 && code < 1000;
-        const QString tone_text = QStringLiteral("D%1%2").arg(std::abs(code), 3, 10, QChar('0')).arg(code < 0 ? 'I' : 'N');
+        const QString tone_text =
+            QStringLiteral("D%1%2").arg(std::abs(code), 3, 10, QChar('0')).arg(code < 0 ? 'I' : 'N');
         if (ok && decode_subaudio(encode_subaudio(tone_text)) == tone_text) return tone_text;
     }
     bad = true;
@@ -243,7 +247,8 @@ private:
                         continue;
                     }
                     if (g.contacts.size() >= MAX_GROUP_LIST_IDS) {
-                        _notes.add(QStringLiteral("Group list members beyond %1, left out").arg(MAX_GROUP_LIST_IDS), name);
+                        _notes.add(QStringLiteral("Group list members beyond %1, left out").arg(MAX_GROUP_LIST_IDS),
+                                   name);
                         break;
                     }
                     g.add_contact(uuid);
@@ -263,7 +268,8 @@ private:
             const bool digital = kind == "dmr" || kind == "digital";
             const bool analog = kind == "fm" || kind == "analog";
             if (!digital && !analog) {
-                _notes.add(QStringLiteral("Channels of other kinds, left out"), QStringLiteral("%1 (%2)").arg(name, kind));
+                _notes.add(QStringLiteral("Channels of other kinds, left out"),
+                           QStringLiteral("%1 (%2)").arg(name, kind));
                 continue;
             }
             Channel c;
@@ -291,8 +297,10 @@ private:
             const QString admit = text(at(body, "admit"));
             if (admit == "Free") c.dmr_busy_lock = c.ana_busy_lock = 1;
             if (admit == "Tone" || admit == "ColorCode") c.dmr_busy_lock = c.ana_busy_lock = 2;
-            if (digital) read_dmr(c, body, name, tot);
-            else read_fm(c, body, name, tot);
+            if (digital)
+                read_dmr(c, body, name, tot);
+            else
+                read_fm(c, body, name, tot);
             note_extended(body, name, digital ? QStringLiteral("dcdm") : QString());
             const ChannelPtr added = _cp.add_channel(c);
             _channels.insert(text(at(body, "id")), added->uuid);
@@ -303,18 +311,22 @@ private:
         c.tot = tot;
         bool ok = false;
         const int cc = text(at(body, "colorCode")).toInt(&ok);
-        if (ok && cc >= 0 && cc <= 15) c.dmr_color_code = cc;
-        else if (!unset(at(body, "colorCode"))) _notes.add(QStringLiteral("Colour codes outside 0-15, set to 1"), name);
+        if (ok && cc >= 0 && cc <= 15)
+            c.dmr_color_code = cc;
+        else if (!unset(at(body, "colorCode")))
+            _notes.add(QStringLiteral("Colour codes outside 0-15, set to 1"), name);
         c.dmr_time_slot = text(at(body, "timeSlot")) == "TS2" ? 1 : 0;
         const QString group = text(at(body, "groupList"));
         if (!group.isEmpty()) {
             c.group_list_uuid = _group_lists.value(group);
-            if (c.group_list_uuid.isEmpty()) _notes.add(QStringLiteral("Group lists the file does not hold, not referred to"), name);
+            if (c.group_list_uuid.isEmpty())
+                _notes.add(QStringLiteral("Group lists the file does not hold, not referred to"), name);
         }
         const QString contact = text(at(body, "contact"));
         if (!contact.isEmpty()) {
             c.contact_uuid = _contacts.value(contact);
-            if (c.contact_uuid.isEmpty()) _notes.add(QStringLiteral("Contacts the file does not hold, not referred to"), name);
+            if (c.contact_uuid.isEmpty())
+                _notes.add(QStringLiteral("Contacts the file does not hold, not referred to"), name);
         }
         QString radio = text(at(body, "radioID"));
         if (radio.isEmpty()) radio = text(at(body, "radioId"));
@@ -336,7 +348,8 @@ private:
         if (bad) _notes.add(QStringLiteral("Receive tones the radio cannot hold, left off"), name);
         c.tx_ctcss = tone(at(body, "txTone"), bad);
         if (bad) _notes.add(QStringLiteral("Transmit tones the radio cannot hold, left off"), name);
-        if (!unset(at(body, "squelch"))) _notes.add(QStringLiteral("Channel squelch levels, not held (the radio has one)"), name);
+        if (!unset(at(body, "squelch")))
+            _notes.add(QStringLiteral("Channel squelch levels, not held (the radio has one)"), name);
         if (!unset(at(body, "aprs"))) _notes.add(QStringLiteral("Channel APRS settings, not held"), name);
     }
 
@@ -398,8 +411,8 @@ QdmrDocument read_qdmr_yaml(const QByteArray& bytes) {
     } catch (const YAML::Exception& e) {
         throw Error(QStringLiteral("the file is no YAML document: %1").arg(QString::fromStdString(e.what())));
     }
-    if (!root.IsMap() || (!has(root, "channels") && !has(root, "contacts") &&
-                          !has(root, "groupLists") && !has(root, "zones")))
+    if (!root.IsMap() ||
+        (!has(root, "channels") && !has(root, "contacts") && !has(root, "groupLists") && !has(root, "zones")))
         throw Error(QStringLiteral("the file is no qdmr codeplug: it has no channels, contacts, groupLists or zones"));
     try {
         return Reader(root).read();

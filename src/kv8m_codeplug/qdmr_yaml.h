@@ -12,8 +12,8 @@
 namespace kv8m {
 
 struct QdmrDocument {
-    Codeplug codeplug;   // records only: no settings, raw blocks erased
-    QStringList notes;   // "{what}: {records}" lines, one per kind of loss
+    Codeplug codeplug;  // records only: no settings, raw blocks erased
+    QStringList notes;  // "{what}: {records}" lines, one per kind of loss
 };
 
 // Reads a qdmr YAML text. Throws Error when the text is no YAML, or is no qdmr

@@ -64,8 +64,8 @@ QString plain_form(const QString& ch) {
 
 struct Piece {
     QString original;
-    QString plain;     // the short form (empty: left out)
-    QString spelled;   // the form used where there is room
+    QString plain;    // the short form (empty: left out)
+    QString spelled;  // the form used where there is room
     bool replaced = false;
 };
 
@@ -131,16 +131,21 @@ QString UnsupportedText::describe() const {
 
 std::vector<UnsupportedText> unsupported_texts(const Codeplug& cp) {
     std::vector<UnsupportedText> out;
-    collect(out, cp, cp.channels, "name", channel_map::NAME_SIZE, [](const Channel& c) { return c.name; },
-            [](const Codeplug&, const Channel& c) { return ref_of(c); });
-    collect(out, cp, cp.contacts, "name", contact_map::NAME_SIZE, [](const Contact& c) { return c.name; },
-            [](const Codeplug& p, const Contact& c) { return ref_of(p, c); });
-    collect(out, cp, cp.group_lists, "name", group_list_map::NAME_SIZE, [](const GroupList& g) { return g.name; },
-            [](const Codeplug& p, const GroupList& g) { return ref_of(p, g); });
-    collect(out, cp, cp.zones, "name", zone_map::NAME_SIZE, [](const Zone& z) { return z.name; },
-            [](const Codeplug& p, const Zone& z) { return ref_of(p, z); });
-    collect(out, cp, cp.encryption_keys, "alias", key_map::ALIAS_SIZE, [](const EncryptionKey& k) { return k.alias; },
-            [](const Codeplug& p, const EncryptionKey& k) { return ref_of(p, k); });
+    collect(
+        out, cp, cp.channels, "name", channel_map::NAME_SIZE, [](const Channel& c) { return c.name; },
+        [](const Codeplug&, const Channel& c) { return ref_of(c); });
+    collect(
+        out, cp, cp.contacts, "name", contact_map::NAME_SIZE, [](const Contact& c) { return c.name; },
+        [](const Codeplug& p, const Contact& c) { return ref_of(p, c); });
+    collect(
+        out, cp, cp.group_lists, "name", group_list_map::NAME_SIZE, [](const GroupList& g) { return g.name; },
+        [](const Codeplug& p, const GroupList& g) { return ref_of(p, g); });
+    collect(
+        out, cp, cp.zones, "name", zone_map::NAME_SIZE, [](const Zone& z) { return z.name; },
+        [](const Codeplug& p, const Zone& z) { return ref_of(p, z); });
+    collect(
+        out, cp, cp.encryption_keys, "alias", key_map::ALIAS_SIZE, [](const EncryptionKey& k) { return k.alias; },
+        [](const Codeplug& p, const EncryptionKey& k) { return ref_of(p, k); });
     if (cp.settings) {
         const std::pair<const char*, std::pair<const QString*, int>> fields[] = {
             {"radio_name", {&cp.settings->radio_name, CFG_RADIO_NAME_SIZE}},
@@ -149,8 +154,8 @@ std::vector<UnsupportedText> unsupported_texts(const Codeplug& cp) {
         for (const auto& [field, value] : fields) {
             const QStringList missing = gbk_missing_characters(*value.first);
             if (!missing.isEmpty())
-                out.push_back({RecordRef{RecordKind::SETTINGS}, QString::fromLatin1(field), *value.first, missing,
-                               value.second});
+                out.push_back(
+                    {RecordRef{RecordKind::SETTINGS}, QString::fromLatin1(field), *value.first, missing, value.second});
         }
     }
     return out;

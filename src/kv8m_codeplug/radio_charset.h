@@ -22,7 +22,7 @@ QString nearest_radio_text(const QString& text, qsizetype width);
 // One text of a codeplug record with characters GBK lacks.
 struct UnsupportedText {
     RecordRef record;
-    QString field;           // "name", "alias", "radio_name", "startup_message"
+    QString field;  // "name", "alias", "radio_name", "startup_message"
     QString text;
     QStringList characters;  // gbk_missing_characters(text)
     int width = 0;           // the field's size in bytes

@@ -40,33 +40,33 @@ RecordField<R> text_field(const char* name, int offset, int width, QString R::*m
 #define KV8M_TEXT_FIELD(R, member, offset, width, label) text_field<R>(#member, offset, width, &R::member, label)
 
 // A number field; `ranged`: the JSON reader refuses values outside min..max.
-#define KV8M_NUMBER_FIELD(R, member, offset, codec, min_, max_, ranged, label_)                         \
-    [] {                                                                                             \
+#define KV8M_NUMBER_FIELD(R, member, offset, codec, min_, max_, ranged, label_)                        \
+    [] {                                                                                               \
         RecordField<R> f{#member, offset, codec == FieldCodec::BCD ? 4 : 1, codec, FieldType::NUMBER}; \
-        f.get = access<&R::member>::get;                                                             \
-        f.set = access<&R::member>::set;                                                             \
-        f.min = min_;                                                                                \
-        f.max = max_;                                                                                \
-        f.json_ranged = ranged;                                                                      \
-        f.json_int64 = std::is_same_v<decltype(R::member), qint64>;                                  \
-        f.label = label_;                                                                            \
-        return f;                                                                                    \
+        f.get = access<&R::member>::get;                                                               \
+        f.set = access<&R::member>::set;                                                               \
+        f.min = min_;                                                                                  \
+        f.max = max_;                                                                                  \
+        f.json_ranged = ranged;                                                                        \
+        f.json_int64 = std::is_same_v<decltype(R::member), qint64>;                                    \
+        f.label = label_;                                                                              \
+        return f;                                                                                      \
     }()
 
 // An enumeration stored as one byte.
-#define KV8M_OPTION_FIELD(R, member, offset, label_)                            \
-    [] {                                                                     \
+#define KV8M_OPTION_FIELD(R, member, offset, label_)                             \
+    [] {                                                                         \
         RecordField<R> f{#member, offset, 1, FieldCodec::U8, FieldType::OPTION}; \
-        f.get = access<&R::member>::get;                                     \
-        f.set = access<&R::member>::set;                                     \
-        f.option_name = access<&R::member>::option_name;                     \
-        f.parse_option = access<&R::member>::parse_option;                   \
-        f.label = label_;                                                    \
-        return f;                                                            \
+        f.get = access<&R::member>::get;                                         \
+        f.set = access<&R::member>::set;                                         \
+        f.option_name = access<&R::member>::option_name;                         \
+        f.parse_option = access<&R::member>::parse_option;                       \
+        f.label = label_;                                                        \
+        return f;                                                                \
     }()
 
 constexpr qint64 MAX_DMR_ID = 16777215;  // 24 bits
-constexpr qint64 MAX_BCD = 99999999;      // eight decimal digits
+constexpr qint64 MAX_BCD = 99999999;     // eight decimal digits
 constexpr qint64 MAX_U32 = 0xFFFFFFFFLL;
 
 // A field of the channel table, put together a property at a time.
@@ -256,6 +256,8 @@ const std::vector<ChannelField>& channel_field_table() {
     using S = FieldScope;
     // 0 and erased bytes both read as no frequency.
     const auto frequency_of = [](qint64 bits) { return bits == MAX_U32 ? qint64(0) : bits; };
+    // One field a line, however long: the table reads as a table.
+    // clang-format off
     static const std::vector<ChannelField> fields = {
         Field<Channel>{text_field<Channel>("name", m::NAME, m::NAME_SIZE, &Channel::name, "Name")}.csv("Channel Name"),
         KV8M_CH_FREQUENCY(rx_freq).bytes(m::RX_FREQ, FieldCodec::U32).bit_values(nullptr, frequency_of)
@@ -327,6 +329,7 @@ const std::vector<ChannelField>& channel_field_table() {
         KV8M_CH_NUMBER(mute_code).bytes(m::MUTE_CODE, FieldCodec::U32).range(0, MAX_U32).json_ranged()
             .scope(S::ANALOG).label("Mute Code").csv("ANA Mute Code 1"),
     };
+    // clang-format on
     return fields;
 }
 
@@ -334,21 +337,21 @@ template <typename Record>
 void read_record_fields(const std::vector<RecordField<Record>>& fields, const char* rec, Record& out) {
     for (const RecordField<Record>& f : fields) {
         switch (f.codec) {
-        case FieldCodec::TEXT: f.set_text(out, decode_fixed_text(rec + f.offset, f.width)); break;
-        case FieldCodec::HEX: f.set_text(out, read_hex_digits(rec + f.offset, f.width)); break;
-        case FieldCodec::BCD: f.set(out, qint64(decode_bcd(rec + f.offset))); break;
-        case FieldCodec::U8: {
-            const qint64 v = bits(read_u8(rec, f.offset), f.shift, f.mask);
-            f.set(out, f.from_bits ? f.from_bits(v) : v);
-            break;
-        }
-        case FieldCodec::U32: {
-            const qint64 v = read_u32(rec, f.offset);
-            f.set(out, f.from_bits ? f.from_bits(v) : v);
-            break;
-        }
-        case FieldCodec::TONE: out.*f.tone = decode_subaudio(read_u16(rec, f.offset)); break;
-        case FieldCodec::NONE: break;
+            case FieldCodec::TEXT: f.set_text(out, decode_fixed_text(rec + f.offset, f.width)); break;
+            case FieldCodec::HEX: f.set_text(out, read_hex_digits(rec + f.offset, f.width)); break;
+            case FieldCodec::BCD: f.set(out, qint64(decode_bcd(rec + f.offset))); break;
+            case FieldCodec::U8: {
+                const qint64 v = bits(read_u8(rec, f.offset), f.shift, f.mask);
+                f.set(out, f.from_bits ? f.from_bits(v) : v);
+                break;
+            }
+            case FieldCodec::U32: {
+                const qint64 v = read_u32(rec, f.offset);
+                f.set(out, f.from_bits ? f.from_bits(v) : v);
+                break;
+            }
+            case FieldCodec::TONE: out.*f.tone = decode_subaudio(read_u16(rec, f.offset)); break;
+            case FieldCodec::NONE: break;
         }
     }
 }
@@ -357,27 +360,28 @@ template <typename Record>
 void write_record_fields(const std::vector<RecordField<Record>>& fields, const Record& in, char* rec) {
     for (const RecordField<Record>& f : fields) {
         switch (f.codec) {
-        case FieldCodec::TEXT: write_fixed_text(rec + f.offset, f.get_text(in), f.width); break;
-        case FieldCodec::HEX: {
-            const QByteArray bytes = hex_digit_bytes(f.get_text(in), f.width);
-            std::memcpy(rec + f.offset, bytes.constData(), size_t(f.width));
-            break;
-        }
-        case FieldCodec::BCD: encode_bcd(quint64(f.get_stored(in)), rec + f.offset); break;
-        case FieldCodec::U8: {
-            // Bits of the byte outside the field are kept.
-            const uint8_t kept = f.mask == 0xFF && f.shift == 0 ? 0 : uint8_t(read_u8(rec, f.offset) & ~(f.mask << f.shift));
-            const qint64 v = f.to_bits ? f.to_bits(f.get_stored(in)) : f.get_stored(in);
-            write_u8(rec, f.offset, uint8_t(kept | ((uint8_t(v) & f.mask) << f.shift)));
-            break;
-        }
-        case FieldCodec::U32: {
-            const qint64 v = f.to_bits ? f.to_bits(f.get_stored(in)) : f.get_stored(in);
-            write_u32(rec, f.offset, uint32_t(v));
-            break;
-        }
-        case FieldCodec::TONE: std::memcpy(rec + f.offset, encode_subaudio_bytes(in.*f.tone).constData(), 2); break;
-        case FieldCodec::NONE: break;
+            case FieldCodec::TEXT: write_fixed_text(rec + f.offset, f.get_text(in), f.width); break;
+            case FieldCodec::HEX: {
+                const QByteArray bytes = hex_digit_bytes(f.get_text(in), f.width);
+                std::memcpy(rec + f.offset, bytes.constData(), size_t(f.width));
+                break;
+            }
+            case FieldCodec::BCD: encode_bcd(quint64(f.get_stored(in)), rec + f.offset); break;
+            case FieldCodec::U8: {
+                // Bits of the byte outside the field are kept.
+                const uint8_t kept =
+                    f.mask == 0xFF && f.shift == 0 ? 0 : uint8_t(read_u8(rec, f.offset) & ~(f.mask << f.shift));
+                const qint64 v = f.to_bits ? f.to_bits(f.get_stored(in)) : f.get_stored(in);
+                write_u8(rec, f.offset, uint8_t(kept | ((uint8_t(v) & f.mask) << f.shift)));
+                break;
+            }
+            case FieldCodec::U32: {
+                const qint64 v = f.to_bits ? f.to_bits(f.get_stored(in)) : f.get_stored(in);
+                write_u32(rec, f.offset, uint32_t(v));
+                break;
+            }
+            case FieldCodec::TONE: std::memcpy(rec + f.offset, encode_subaudio_bytes(in.*f.tone).constData(), 2); break;
+            case FieldCodec::NONE: break;
         }
     }
 }

@@ -28,9 +28,9 @@ enum class FieldCodec {
 
 // What the member holds.
 enum class FieldType {
-    TEXT,    // QString
-    NUMBER,  // a whole number (int or qint64)
-    OPTION,  // an enumeration, stored as its value; shown by the member's name
+    TEXT,       // QString
+    NUMBER,     // a whole number (int or qint64)
+    OPTION,     // an enumeration, stored as its value; shown by the member's name
     BOOL,       // a bool, stored as 1 or 0
     FREQUENCY,  // a frequency in 10 Hz units (qint64), shown in MHz
     TONE,       // an optional tone text ("67.0", "D023N"); none when unset
@@ -48,13 +48,13 @@ struct RecordField {
     int width;         // bytes taken: the text size, 4 for BCD, 1 for a byte
     FieldCodec codec;
     FieldType type;
-    int shift = 0;     // bit fields only: value = (byte >> shift) & mask
+    int shift = 0;  // bit fields only: value = (byte >> shift) & mask
     int mask = 0xFF;
-    QString Record::*text = nullptr;            // TEXT and REFERENCE fields
+    QString Record::*text = nullptr;                 // TEXT and REFERENCE fields
     std::optional<QString> Record::*tone = nullptr;  // TONE fields
-    qint64 (*get)(const Record&) = nullptr;     // NUMBER and OPTION fields
+    qint64 (*get)(const Record&) = nullptr;          // NUMBER and OPTION fields
     void (*set)(Record&, qint64) = nullptr;
-    QString (*option_name)(qint64) = nullptr;   // OPTION fields: "GROUP", ...
+    QString (*option_name)(qint64) = nullptr;  // OPTION fields: "GROUP", ...
     bool (*parse_option)(const QString&, qint64&) = nullptr;
     // The values the record stores as they are (NUMBER fields).
     qint64 min = 0;
@@ -73,9 +73,9 @@ struct RecordField {
     // The choices the value must be one of (the check), as the editor and the CSV
     // show them; null when any value in min..max will do.
     const OptionTable& (*options)() = nullptr;
-    bool in_diff = true;                 // false: the diff compares it through another field
+    bool in_diff = true;                      // false: the diff compares it through another field
     RecordKind target = RecordKind::CHANNEL;  // REFERENCE fields: the kind referred to
-    const char* ref_name = nullptr;      // REFERENCE fields: the diff's and the check's field name
+    const char* ref_name = nullptr;           // REFERENCE fields: the diff's and the check's field name
     FieldScope scope = FieldScope::ALL;
     const char* label = nullptr;       // shown in the editor
     const char* csv_header = nullptr;  // the CSV column, where the kind has a CSV form

@@ -40,16 +40,16 @@ inline constexpr int CTDCS_SELECT_SHIFT = 1, CTDCS_SELECT_MASK = 0x7;
 inline constexpr int MODULATION_SHIFT = 4, MODULATION_MASK = 0x3;  // 3 reads as FM
 inline constexpr int BANDWIDTH_SHIFT = 6, BANDWIDTH_MASK = 0x1;
 
-inline constexpr int RX_FREQ = 0x05;      // u32, 10 Hz units; 0 and 0xFFFFFFFF read as 0
-inline constexpr int TX_FREQ = 0x09;      // u32
-inline constexpr int RX_CTCSS = 0x0D;     // tone word
-inline constexpr int TX_CTCSS = 0x0F;     // tone word
-inline constexpr int CONTACT = 0x11;      // u16 contact slot; 0xFFFF none
-inline constexpr int GROUP_LIST = 0x13;   // u8 group list slot + 1; 0 none
-inline constexpr int ENCRYPT = 0x14;      // u16 key slot + 1; 0 none
-inline constexpr int DMR_ID = 0x16;       // BCD, 4 bytes
-inline constexpr int MUTE_CODE = 0x1A;    // u32
-inline constexpr int RESERVED = 0x1E;     // 2 bytes, written FF FF
+inline constexpr int RX_FREQ = 0x05;     // u32, 10 Hz units; 0 and 0xFFFFFFFF read as 0
+inline constexpr int TX_FREQ = 0x09;     // u32
+inline constexpr int RX_CTCSS = 0x0D;    // tone word
+inline constexpr int TX_CTCSS = 0x0F;    // tone word
+inline constexpr int CONTACT = 0x11;     // u16 contact slot; 0xFFFF none
+inline constexpr int GROUP_LIST = 0x13;  // u8 group list slot + 1; 0 none
+inline constexpr int ENCRYPT = 0x14;     // u16 key slot + 1; 0 none
+inline constexpr int DMR_ID = 0x16;      // BCD, 4 bytes
+inline constexpr int MUTE_CODE = 0x1A;   // u32
+inline constexpr int RESERVED = 0x1E;    // 2 bytes, written FF FF
 inline constexpr int NAME = 0x20;
 inline constexpr int NAME_SIZE = 16;
 }  // namespace channel_map
@@ -78,10 +78,10 @@ inline constexpr int MONITOR = 0x0E, MONITOR_MASK = channel_map::MONITOR_MASK;
 inline constexpr int DMR_BUSY_LOCK = 0x11, DMR_BUSY_LOCK_MASK = channel_map::DMR_BUSY_LOCK_MASK;
 inline constexpr int TOT = 0x14, TOT_MASK = channel_map::TOT_MASK;
 inline constexpr int ALARM = 0x15, ALARM_MASK = 0x1;  // disabled or enabled
-inline constexpr int GROUP_LIST = 0x16;  // u16 slot + 1; 0 none
-inline constexpr int CONTACT = 0x18;     // u16 slot; 0xFFFF none
-inline constexpr int ENCRYPT = 0x1A;     // u16 slot + 1; 0 none
-inline constexpr int DMR_ID = 0x1C;      // BCD
+inline constexpr int GROUP_LIST = 0x16;               // u16 slot + 1; 0 none
+inline constexpr int CONTACT = 0x18;                  // u16 slot; 0xFFFF none
+inline constexpr int ENCRYPT = 0x1A;                  // u16 slot + 1; 0 none
+inline constexpr int DMR_ID = 0x1C;                   // BCD
 
 // Analog channels.
 inline constexpr int ANALOG_OPTIONS = 0x04;  // same bits as the current layout's byte 4
@@ -123,7 +123,7 @@ inline constexpr uint16_t NO_ENTRY = 0xFFFF;
 // Zone record (512 bytes); index = slot.
 namespace zone_map {
 inline constexpr int SIZE = 512;
-inline constexpr int COUNT = 0x00;  // u16; byte 0 equal to 0xFF: empty slot
+inline constexpr int COUNT = 0x00;     // u16; byte 0 equal to 0xFF: empty slot
 inline constexpr int CUR_CH_A = 0x02;  // place in the channel list; 0xFF none
 inline constexpr int CUR_CH_B = 0x03;
 inline constexpr uint8_t NO_CUR_CH = 0xFF;

@@ -24,10 +24,10 @@ std::vector<TalkGroup> parse_talk_groups(const QByteArray& json, qint64* skipped
 
 struct TalkGroupAddReport {
     int added = 0;
-    QStringList cut;            // "2621 \"Long name\" -> \"Long nam\""
-    QStringList already;        // "91 (\"World\")": a group contact with that number was there
-    QList<qint64> no_room;      // numbers past the codeplug's contacts
-    QString group_list;         // the group list's name as stored; empty: none made
+    QStringList cut;        // "2621 \"Long name\" -> \"Long nam\""
+    QStringList already;    // "91 (\"World\")": a group contact with that number was there
+    QList<qint64> no_room;  // numbers past the codeplug's contacts
+    QString group_list;     // the group list's name as stored; empty: none made
     int group_list_members = 0;
     int group_list_left_out = 0;  // chosen groups past what a group list holds
     bool no_group_list_room = false;

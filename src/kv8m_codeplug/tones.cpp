@@ -82,15 +82,13 @@ ToneText decode_subaudio(int word) {
     const int kind = (word >> KIND_SHIFT) & KIND_MASK;
     const int value = word & VALUE_MASK;
     switch (kind) {
-        case TONE_KIND_CTCSS:
-            return QStringLiteral("%1.%2").arg(value / 10).arg(value % 10);
+        case TONE_KIND_CTCSS: return QStringLiteral("%1.%2").arg(value / 10).arg(value % 10);
         case TONE_KIND_DCS_NORMAL:
         case TONE_KIND_DCS_INVERTED:
             if (value >= DCS_CODE_COUNT) return std::nullopt;
             return QStringLiteral("D") + DCS_CODES.at(value) +
                    (kind == TONE_KIND_DCS_INVERTED ? QStringLiteral("I") : QStringLiteral("N"));
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 

@@ -26,9 +26,7 @@ std::optional<ImageArea> region_image_area(const QString& name) {
     return std::nullopt;
 }
 
-QStringList default_write_regions() {
-    return {"main_settings", "channels", "contacts", "groups", "dmr_keys", "zones"};
-}
+QStringList default_write_regions() { return {"main_settings", "channels", "contacts", "groups", "dmr_keys", "zones"}; }
 
 QString text_excerpt(const QString& text) {
     constexpr qsizetype WHOLE = 300, SHOWN = 250;

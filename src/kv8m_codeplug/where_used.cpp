@@ -64,7 +64,8 @@ QString RecordRef::describe() const {
     if (number == 0 && uuid.isEmpty()) return kind_plural(kind);
     QString text = kind_text(kind);
     if (number > 0) text += QLatin1Char(' ') + QString::number(number);
-    if (!name.isEmpty() || (kind != RecordKind::DTMF_CODE && kind != RecordKind::FM_PRESET)) text += QStringLiteral(" \"%1\"").arg(name);
+    if (!name.isEmpty() || (kind != RecordKind::DTMF_CODE && kind != RecordKind::FM_PRESET))
+        text += QStringLiteral(" \"%1\"").arg(name);
     return text;
 }
 
@@ -72,7 +73,8 @@ RecordRef ref_of(const Channel& channel) {
     return RecordRef(RecordKind::CHANNEL, channel.position, channel.name, channel.uuid);
 }
 RecordRef ref_of(const Codeplug& cp, const Contact& contact) {
-    return RecordRef(RecordKind::CONTACT, row_of(cp.contacts, place_of(cp.contacts, &contact)), contact.name, contact.uuid);
+    return RecordRef(RecordKind::CONTACT, row_of(cp.contacts, place_of(cp.contacts, &contact)), contact.name,
+                     contact.uuid);
 }
 RecordRef ref_of(const Codeplug& cp, const GroupList& group_list) {
     return RecordRef(RecordKind::GROUP_LIST, row_of(cp.group_lists, place_of(cp.group_lists, &group_list)),

@@ -46,8 +46,8 @@ RecordRef ref_of(const Codeplug& cp, const EncryptionKey& key);
 // records that are not empty refer to anything (empty records are never written).
 struct Reference {
     RecordKind from_kind;
-    size_t from_place;    // place of the referring record in its list
-    const char* field;    // "contact", "group_list", "encryption_key", "contacts", "channels"
+    size_t from_place;  // place of the referring record in its list
+    const char* field;  // "contact", "group_list", "encryption_key", "contacts", "channels"
     RecordKind to_kind;
     const QString* to_uuid;
 };

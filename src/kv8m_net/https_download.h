@@ -57,11 +57,11 @@ struct DownloadResult {
     Status status = Status::FAILED;
     QByteArray body;       // the whole body, or its head when it went to a sink
     qint64 body_size = 0;  // bytes of the whole body
-    QString error;  // FAILED and CANCELLED: a sentence without the address
+    QString error;         // FAILED and CANCELLED: a sentence without the address
     int http_status = 0;
-    QByteArray etag;           // the server's validators of the body
+    QByteArray etag;  // the server's validators of the body
     QByteArray last_modified;
-    QUrl final_url;            // after redirects
+    QUrl final_url;  // after redirects
 
     bool ok() const { return status == Status::OK; }
 };

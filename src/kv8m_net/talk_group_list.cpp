@@ -14,7 +14,8 @@ ListCache talk_group_cache(const QString& folder) {
 
 std::vector<TalkGroup> read_talk_groups(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
     if (file.size() > TALK_GROUPS_CAP) throw Error(QStringLiteral("%1 is too large for a talk group list").arg(path));
     return parse_talk_groups(file.readAll());
 }

@@ -15,8 +15,7 @@ bool has_user_list_header(const QByteArray& body) {
     QByteArray line = body.left(end < 0 ? std::min<qsizetype>(body.size(), 4096) : end);
     if (line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
     QStringList header;
-    for (const QByteArray& cell : line.split(','))
-        header << QString::fromUtf8(cell).trimmed().remove(u'"').toLower();
+    for (const QByteArray& cell : line.split(',')) header << QString::fromUtf8(cell).trimmed().remove(u'"').toLower();
     CsvImportReport report;
     report.columns = GlobalContactCSVParser::_detect_columns(header);
     return report.columns.dmr_id >= 0 && !report.ids_only();
@@ -96,7 +95,8 @@ UserListOutcome download_user_list(const UserListRequest& req) {
     if (got.status == DownloadResult::Status::FAILED)
         return refuse(QStringLiteral("Could not reach %1: %2").arg(url_text, got.error));
     if (got.status == DownloadResult::Status::NOT_MODIFIED) {
-        if (!cached) return refuse(QStringLiteral("%1 answered \"not modified\" but there is no cached list").arg(url_text));
+        if (!cached)
+            return refuse(QStringLiteral("%1 answered \"not modified\" but there is no cached list").arg(url_text));
         CachedListInfo info = *cached;
         const QString since = info.date_text();
         info.fetched = QDateTime::currentDateTimeUtc();
@@ -112,9 +112,10 @@ UserListOutcome download_user_list(const UserListRequest& req) {
     }
     if (!flushed) return refuse(QStringLiteral("Could not write %1: %2").arg(staged, file.errorString()));
     if (!has_user_list_header(got.body))
-        return refuse(QStringLiteral("%1 did not send a user list (no CSV header with DMR IDs and call signs; it starts "
-                                     "with \"%2\")")
-                          .arg(url_text, body_start(got.body)));
+        return refuse(
+            QStringLiteral("%1 did not send a user list (no CSV header with DMR IDs and call signs; it starts "
+                           "with \"%2\")")
+                .arg(url_text, body_start(got.body)));
 
     try {
         // Rows estimated from the head, as the command line's import does.

@@ -78,22 +78,20 @@ QString AddressBookWriteThread::failure_reason(const KV8MUART::AddressBookFailur
     using F = KV8MUART::AddressBookFailure;
     const QString frame = QStringLiteral("frame %1 of %2").arg(thousands(f.frame + 1), thousands(f.frames));
     switch (f.kind) {
-    case F::CAPACITY_FULL:
-        _reported_capacity = qint64(f.frame) * FRAME_DATA_SIZE;
-        return QStringLiteral("The radio refused %1: its address book is full (it took %2 bytes)")
-            .arg(frame, thousands(*_reported_capacity));
-    case F::CAPACITY_MISMATCH:
-        return QStringLiteral("The radio refused %1: its flash chip does not match the capacity it expects").arg(frame);
-    case F::REFUSED:
-        return QStringLiteral("The radio refused %1 (answer 0x%2)").arg(frame, hex2(f.answer));
-    case F::TIMEOUT:
-        return QStringLiteral("No answer from the radio to %1").arg(frame);
-    case F::WRITE_ERROR:
-    case F::READ_ERROR:
-        // The port failed under the upload: the cable or the radio went away.
-        return QStringLiteral("The connection to the radio was lost (%1) at %2").arg(f.error, frame);
-    case F::NONE:
-        break;
+        case F::CAPACITY_FULL:
+            _reported_capacity = qint64(f.frame) * FRAME_DATA_SIZE;
+            return QStringLiteral("The radio refused %1: its address book is full (it took %2 bytes)")
+                .arg(frame, thousands(*_reported_capacity));
+        case F::CAPACITY_MISMATCH:
+            return QStringLiteral("The radio refused %1: its flash chip does not match the capacity it expects")
+                .arg(frame);
+        case F::REFUSED: return QStringLiteral("The radio refused %1 (answer 0x%2)").arg(frame, hex2(f.answer));
+        case F::TIMEOUT: return QStringLiteral("No answer from the radio to %1").arg(frame);
+        case F::WRITE_ERROR:
+        case F::READ_ERROR:
+            // The port failed under the upload: the cable or the radio went away.
+            return QStringLiteral("The connection to the radio was lost (%1) at %2").arg(f.error, frame);
+        case F::NONE: break;
     }
     return QStringLiteral("The upload failed at %1").arg(frame);
 }
@@ -134,7 +132,8 @@ void AddressBookWriteThread::_upload(KV8MUART& uart) {
         emit log_message(QStringLiteral("✓ Connected at %1 baud").arg(actual));
     }
     emit log_message(QStringLiteral("Radio connected successfully"));
-    emit log_message(QStringLiteral("Preparing %1 for upload...").arg(count_text_thousands(_count, QStringLiteral("contact"))));
+    emit log_message(
+        QStringLiteral("Preparing %1 for upload...").arg(count_text_thousands(_count, QStringLiteral("contact"))));
     if (!_image_error.isEmpty()) {
         // Nothing was sent: end the session before reporting.
         uart.command_close();
@@ -142,8 +141,9 @@ void AddressBookWriteThread::_upload(KV8MUART& uart) {
     }
     emit log_message(QStringLiteral("Data size: %1 bytes").arg(thousands(_image.size())));
     if (_sent < _count)
-        emit log_message(QStringLiteral("⚠️ The radio holds at most %1 bytes: only the first %2 of %3 contacts are written")
-                             .arg(thousands(ADDRESSBOOK_MAX_DATA), thousands(_sent), thousands(_count)));
+        emit log_message(
+            QStringLiteral("⚠️ The radio holds at most %1 bytes: only the first %2 of %3 contacts are written")
+                .arg(thousands(ADDRESSBOOK_MAX_DATA), thousands(_sent), thousands(_count)));
 
     emit log_message(QStringLiteral("Writing address book to radio..."));
     const bool ok = uart.command_write_addressbook(_image, [this](int current, int total) {

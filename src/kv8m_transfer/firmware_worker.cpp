@@ -79,7 +79,8 @@ void FirmwareWorker::execute() {
             stage = QStringLiteral("while writing chunk %1 of %2").arg(n).arg(total);
             uart.command_write_firmware(offset, image.mid(offset, FIRMWARE_CHUNK_SIZE));
             emit bytes_progress(qint64(n) * FIRMWARE_CHUNK_SIZE, FIRMWARE_SIZE);
-            emit progress(25 + int(double(n) / total * 70), QStringLiteral("Writing firmware: %1/%2").arg(n).arg(total));
+            emit progress(25 + int(double(n) / total * 70),
+                          QStringLiteral("Writing firmware: %1/%2").arg(n).arg(total));
         }
 
         emit progress(100, QStringLiteral("Complete"));
@@ -90,14 +91,16 @@ void FirmwareWorker::execute() {
         // Not tried again: no attempt reaches a device that is gone.
         QString text = QStringLiteral("The port %1 is gone (%2) %3: the radio or its cable was disconnected.")
                            .arg(_port, e.message(), stage.isEmpty() ? QStringLiteral("while opening it") : stage);
-        text += erased ? QStringLiteral("\n\nThe update is unfinished and the radio holds no complete firmware. Connect "
-                                        "it again, ") +
-                             QLatin1String(HOW_TO_BOOTLOADER) + QStringLiteral(", and start the update again.")
-                       : QStringLiteral("\n\nNothing was erased: the radio's firmware is as it was.");
+        text += erased
+                    ? QStringLiteral("\n\nThe update is unfinished and the radio holds no complete firmware. Connect "
+                                     "it again, ") +
+                          QLatin1String(HOW_TO_BOOTLOADER) + QStringLiteral(", and start the update again.")
+                    : QStringLiteral("\n\nNothing was erased: the radio's firmware is as it was.");
         emit finished(false, text);
     } catch (const SerialPortError& e) {
-        emit finished(false, QStringLiteral("Could not open %1. Check the port and ensure the radio is connected.\n\n%2")
-                                 .arg(_port, e.message()));
+        emit finished(false,
+                      QStringLiteral("Could not open %1. Check the port and ensure the radio is connected.\n\n%2")
+                          .arg(_port, e.message()));
     } catch (const std::exception& e) {
         emit finished(false, error_text(e));
     }

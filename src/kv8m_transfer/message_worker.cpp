@@ -55,8 +55,7 @@ QString MessageWorker::_write_failure_text(const KV8MUART::WriteFailure& f, int 
                         .arg(frames)
                         .arg(_region_name);
             break;
-        case Kind::NONE:
-            return QStringLiteral("Failed to write %1").arg(_region_name);
+        case Kind::NONE: return QStringLiteral("Failed to write %1").arg(_region_name);
     }
     const QString holds =
         f.frame == 0 ? QStringLiteral("Nothing was written: the radio's %1 are as they were.").arg(_region_name)
@@ -93,14 +92,14 @@ void MessageWorker::execute() {
             emit finished(false, port_failure_message(_port, e.message()), std::nullopt);
         } else {
             const bool checking = _doing.endsWith(QLatin1String(" back"));
-            emit finished(false,
-                          QStringLiteral("The connection to the radio was lost (%1) while %2.\n\n%3\n\nCheck the cable "
-                                         "and that the radio is switched on, then try again.")
-                              .arg(e.message(), _doing,
-                                   checking ? QStringLiteral("%1 was written, but not read back to check it.")
-                                                  .arg(_region_name)
-                                            : QStringLiteral("Nothing of this read was kept.")),
-                          std::nullopt);
+            emit finished(
+                false,
+                QStringLiteral("The connection to the radio was lost (%1) while %2.\n\n%3\n\nCheck the cable "
+                               "and that the radio is switched on, then try again.")
+                    .arg(e.message(), _doing,
+                         checking ? QStringLiteral("%1 was written, but not read back to check it.").arg(_region_name)
+                                  : QStringLiteral("Nothing of this read was kept.")),
+                std::nullopt);
         }
     } catch (const std::exception& e) {
         emit finished(false, error_text(e), std::nullopt);
@@ -172,7 +171,8 @@ void MessageWorker::_write(KV8MUART& uart) {
         emit progress(int(double(current) / total * width) + 10, text);
     });
     if (!ok) {
-        emit finished(false, _write_failure_text(uart.last_write_failure(), int(bytes / FRAME_DATA_SIZE)), std::nullopt);
+        emit finished(false, _write_failure_text(uart.last_write_failure(), int(bytes / FRAME_DATA_SIZE)),
+                      std::nullopt);
         return;
     }
     if (_verify) {
@@ -183,7 +183,8 @@ void MessageWorker::_write(KV8MUART& uart) {
             emit progress(int(double(current) / total * width) + 50, check);
         });
         if (!back) {
-            emit finished(false, QStringLiteral("Verify failed: could not read %1 back from the radio").arg(_region_name),
+            emit finished(false,
+                          QStringLiteral("Verify failed: could not read %1 back from the radio").arg(_region_name),
                           std::nullopt);
             return;
         }
@@ -202,10 +203,11 @@ void MessageWorker::_write(KV8MUART& uart) {
         }
     }
     emit progress(100, QStringLiteral("Complete"));
-    emit finished(true,
-                  _verify ? QStringLiteral("%1 written successfully; every block was read back and matches").arg(_region_name)
-                          : QStringLiteral("%1 written successfully (not verified)").arg(_region_name),
-                  std::nullopt);
+    emit finished(
+        true,
+        _verify ? QStringLiteral("%1 written successfully; every block was read back and matches").arg(_region_name)
+                : QStringLiteral("%1 written successfully (not verified)").arg(_region_name),
+        std::nullopt);
 }
 
 }  // namespace kv8m

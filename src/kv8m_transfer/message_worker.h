@@ -27,9 +27,8 @@ public:
     // `region_name` (write): what to write where. The messages are copied here,
     // on the constructing thread.
     MessageWorker(const QString& operation, const QString& port,
-                  const std::optional<QStringList>& regions = std::nullopt,
-                  const QList<Message>& messages = {}, const QString& region_name = QString(),
-                  QObject* parent = nullptr);
+                  const std::optional<QStringList>& regions = std::nullopt, const QList<Message>& messages = {},
+                  const QString& region_name = QString(), QObject* parent = nullptr);
 
     // Ports other than the real serial port (the virtual radio in tests).
     void set_port_factory(KV8MUART::PortFactory factory) { _factory = std::move(factory); }

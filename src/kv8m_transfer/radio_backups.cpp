@@ -201,8 +201,9 @@ QByteArray restore_write_image(const RestoredBackup& backup, const QByteArray& n
         const std::optional<ImageArea> area = region_image_area(name);
         if (!area || area->offset + area->length > image.size()) continue;
         const auto slice = [&](const QByteArray& bytes) {
-            return area->offset + area->length <= bytes.size() ? QByteArrayView(bytes).sliced(area->offset, area->length)
-                                                               : QByteArrayView();
+            return area->offset + area->length <= bytes.size()
+                       ? QByteArrayView(bytes).sliced(area->offset, area->length)
+                       : QByteArrayView();
         };
         const bool untouched = !slice(backup.as_opened).isEmpty() && slice(backup.as_opened) == slice(now);
         if (backup.held.contains(name) && untouched && !slice(backup.bytes).isEmpty()) {

@@ -176,7 +176,11 @@ QString port_failure_message(const QString& port, const QString& error) {
 
 RadioWorker::RadioWorker(const QString& operation, const QString& port, const std::optional<QString>& file_path,
                          const std::optional<QStringList>& regions, Codeplug* codeplug, QObject* parent)
-    : QThread(parent), _operation(operation), _port(port), _file_path(file_path), _regions(regions.value_or(QStringList())) {
+    : QThread(parent),
+      _operation(operation),
+      _port(port),
+      _file_path(file_path),
+      _regions(regions.value_or(QStringList())) {
     set_write_safety(WriteSafety{});
     if (codeplug) {
         try {
@@ -311,8 +315,8 @@ std::optional<RadioWorker::ReadStop> RadioWorker::_read_regions(KV8MUART& uart, 
         }
         // A marker that could not be read is no missing marker: the read stops.
         if (!bank)
-            return ReadStop{QStringLiteral("the settings bank marker"), std::nullopt, 0, 2, {},
-                            uart.last_read_problem(), true};
+            return ReadStop{
+                QStringLiteral("the settings bank marker"), std::nullopt, 0, 2, {}, uart.last_read_problem(), true};
         settings_address = bank->first;
         if (always_find_bank)
             emit progress(5, QStringLiteral("Detected settings at bank 0x%1")
@@ -335,7 +339,11 @@ std::optional<RadioWorker::ReadStop> RadioWorker::_read_regions(KV8MUART& uart, 
             lost = e.message();
         }
         if (!data)
-            return ReadStop{name, lost, _step.done / FRAME_DATA_SIZE, _step.total / FRAME_DATA_SIZE, read_whole,
+            return ReadStop{name,
+                            lost,
+                            _step.done / FRAME_DATA_SIZE,
+                            _step.total / FRAME_DATA_SIZE,
+                            read_whole,
                             lost ? QString() : uart.last_read_problem()};
         image.replace(area->offset, area->length, data->left(area->length));
         read_whole.append(name);
@@ -349,13 +357,13 @@ void RadioWorker::_backup_regions(KV8MUART& uart) {
     _begin_phase(file_bytes(_regions));
     if (const std::optional<ReadStop> stop =
             _read_regions(uart, _regions, image, Span{0, 80}, QStringLiteral("Reading %1..."), true)) {
-        const QString first =
-            stop->lost ? QStringLiteral("The connection to the radio was lost (%1) while reading %2, %3.")
-                             .arg(*stop->lost, stop->region, stop->after())
-                       : QStringLiteral("Failed to read %1").arg(stop->failed());
+        const QString first = stop->lost
+                                  ? QStringLiteral("The connection to the radio was lost (%1) while reading %2, %3.")
+                                        .arg(*stop->lost, stop->region, stop->after())
+                                  : QStringLiteral("Failed to read %1").arg(stop->failed());
         // What was read whole is worth keeping: a codeplug file of those regions.
-        const std::optional<QByteArray> partial =
-            stop->read_whole.isEmpty() ? std::nullopt : std::optional<QByteArray>(image);
+        const std::optional<QByteArray> partial = stop->read_whole.isEmpty() ? std::nullopt
+                                                                             : std::optional<QByteArray>(image);
         const QString partial_what = QStringLiteral("The regions read before it (%1)").arg(names(stop->read_whole));
         QString text = first + QStringLiteral("\n\n") + save_partial_and_say(path, partial, partial_what);
         if (stop->read_whole.isEmpty()) text += QStringLiteral(" No region was read whole.");
@@ -366,8 +374,7 @@ void RadioWorker::_backup_regions(KV8MUART& uart) {
     // Without the configuration block the image would have no layout marker and open
     // in the old layout, its records misread. What was read is in the layout the
     // radio keeps, the one this program writes: say so.
-    if (!_regions.contains(QLatin1String("main_settings")))
-        image.replace(BETA41_MAGIC_OFFSET, 4, BETA41_MAGIC);
+    if (!_regions.contains(QLatin1String("main_settings"))) image.replace(BETA41_MAGIC_OFFSET, 4, BETA41_MAGIC);
 
     emit progress(90, QStringLiteral("Writing file..."));
     // Written whole or not at all: an existing file survives a failed write.
@@ -424,14 +431,14 @@ void RadioWorker::flash(KV8MUART& uart) {
         QStringList same;
         for (const QString& name : unchanged) same.append(region_label(name));
         message += u'\n' + (_safety.verify ? QStringLiteral("%1: written and verified; %2: already on the radio")
-                                            : QStringLiteral("%1: written; %2: already on the radio"))
+                                           : QStringLiteral("%1: written; %2: already on the radio"))
                                .arg(written.join(QStringLiteral(", ")), same.join(QStringLiteral(", ")));
     }
     emit finished(true, message);
 }
 
 bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& regions, const Span& span,
-                                      QByteArray& on_radio) {
+                                       QByteArray& on_radio) {
     emit phase(QStringLiteral("Backing up..."));
     const QString nothing_written = QStringLiteral(" Nothing was written to the radio.");
     QByteArray image(TOTAL_SIZE, char(EMPTY_BYTE));
@@ -439,10 +446,11 @@ bool RadioWorker::_backup_before_write(KV8MUART& uart, const QStringList& region
     if (const std::optional<ReadStop> stop =
             _read_regions(uart, regions, image, span, QStringLiteral("Backing up %1..."), false)) {
         if (stop->lost)
-            throw ConnectionLost(QStringLiteral("Backup failed: the connection to the radio was lost (%1) while reading "
-                                                "%2, %3.")
-                                     .arg(*stop->lost, stop->region, stop->after()) +
-                                 nothing_written + QStringLiteral("\n\n") + QLatin1String(CHECK_AND_AGAIN));
+            throw ConnectionLost(
+                QStringLiteral("Backup failed: the connection to the radio was lost (%1) while reading "
+                               "%2, %3.")
+                    .arg(*stop->lost, stop->region, stop->after()) +
+                nothing_written + QStringLiteral("\n\n") + QLatin1String(CHECK_AND_AGAIN));
         emit finished(false, QStringLiteral("Backup failed: Failed to read %1.").arg(stop->failed()) + nothing_written);
         return false;
     }
@@ -482,7 +490,8 @@ bool RadioWorker::_write_regions(KV8MUART& uart, const QStringList& regions, con
         const KV8MUART::WriteFailure& f = uart.last_write_failure();
         if (!lost && f.kind == KV8MUART::WriteFailure::PORT_ERROR) lost = f.error;
         const int done = f.frame;
-        const QString after = QStringLiteral("after %1 of its %2 blocks were written").arg(done).arg(write_frames(name));
+        const QString after =
+            QStringLiteral("after %1 of its %2 blocks were written").arg(done).arg(write_frames(name));
         QString cause;
         if (lost)
             cause = QStringLiteral(": the connection to the radio was lost (%1) %2.").arg(*lost, after);
@@ -512,7 +521,8 @@ QString RadioWorker::_mixed_codeplug_text(const QStringList& regions, int failed
         return QStringLiteral("Nothing was written: the radio still holds its earlier codeplug.");
     QStringList changed = written;
     if (!partly.isEmpty()) changed.append(partly);
-    return mixed_codeplug_lines(written, partly, frames_done, partly.isEmpty() ? 0 : write_frames(partly), not_written) +
+    return mixed_codeplug_lines(written, partly, frames_done, partly.isEmpty() ? 0 : write_frames(partly),
+                                not_written) +
            QStringLiteral("\n\n") + _put_back(changed);
 }
 
@@ -546,12 +556,12 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
         if (const std::optional<ReadStop> stop =
                 _read_regions(uart, {name}, back, one, QStringLiteral("Verifying %1..."), false)) {
             const QString first =
-                stop->lost ? QStringLiteral("Verify failed: the connection to the radio was lost (%1) while reading %2 "
-                                            "back, %3.")
-                                 .arg(*stop->lost, name, stop->after())
-                           : QStringLiteral("Verify failed: could not read %1 back from the radio (%2%3).")
-                                 .arg(name, stop->after(),
-                                      stop->why.isEmpty() ? QString() : QStringLiteral(": ") + stop->why);
+                stop->lost
+                    ? QStringLiteral("Verify failed: the connection to the radio was lost (%1) while reading %2 "
+                                     "back, %3.")
+                          .arg(*stop->lost, name, stop->after())
+                    : QStringLiteral("Verify failed: could not read %1 back from the radio (%2%3).")
+                          .arg(name, stop->after(), stop->why.isEmpty() ? QString() : QStringLiteral(": ") + stop->why);
             const QString text =
                 first + QStringLiteral("\n\n") + all_written +
                 QStringLiteral(", but whether the radio holds %1 as it was sent is not known.").arg(name) +
@@ -566,12 +576,13 @@ bool RadioWorker::_verify_regions(KV8MUART& uart, const QStringList& regions, co
             const int length = std::min(int(SPI_BLOCK_SIZE), area->length - offset);
             if (QByteArrayView(held).sliced(offset, length) != QByteArrayView(sent).sliced(offset, length)) {
                 emit finished(
-                    false, QStringLiteral("Verify failed: %1 block %2 differs from what was written.").arg(name).arg(block) +
-                               QStringLiteral("\n\n") + all_written +
-                               QStringLiteral(", but the radio does not hold %1 as it was sent: it holds a mixed "
-                                              "codeplug.")
-                                   .arg(name) +
-                               QStringLiteral("\n\n") + _put_back(written));
+                    false,
+                    QStringLiteral("Verify failed: %1 block %2 differs from what was written.").arg(name).arg(block) +
+                        QStringLiteral("\n\n") + all_written +
+                        QStringLiteral(", but the radio does not hold %1 as it was sent: it holds a mixed "
+                                       "codeplug.")
+                            .arg(name) +
+                        QStringLiteral("\n\n") + _put_back(written));
                 return false;
             }
         }

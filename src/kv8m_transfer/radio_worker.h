@@ -42,8 +42,7 @@ public:
     // A refusal of the serializer is reported by the run once the radio is
     // connected, before any region frame is sent.
     RadioWorker(const QString& operation, const QString& port, const std::optional<QString>& file_path,
-                const std::optional<QStringList>& regions, Codeplug* codeplug = nullptr,
-                QObject* parent = nullptr);
+                const std::optional<QStringList>& regions, Codeplug* codeplug = nullptr, QObject* parent = nullptr);
 
     // A "flash" of these image bytes as they are, in place of a serialized codeplug
     // (a backup written back: its regions as the radio held them).
@@ -103,7 +102,7 @@ private:
         Span span;
         int index = 0;
         int count = 1;
-        qint64 done = 0;   // bytes of this step
+        qint64 done = 0;  // bytes of this step
         qint64 total = 0;
         QString text;
         // What the step adds to the phase's count when that is not its own bytes: a
@@ -121,13 +120,13 @@ private:
 
     // Where and why a read of regions stopped.
     struct ReadStop {
-        QString region;           // the region being read (or the settings bank's marker)
+        QString region;               // the region being read (or the settings bank's marker)
         std::optional<QString> lost;  // the port's error when the connection was lost
-        qint64 blocks_read = 0;   // of this region, before it stopped
-        qint64 blocks = 0;        // reads the region takes
-        QStringList read_whole;   // the regions read before it
-        QString why;              // the link's reason when a block read failed ("the radio refused it")
-        bool marker = false;      // it stopped at a marker, not in a region
+        qint64 blocks_read = 0;       // of this region, before it stopped
+        qint64 blocks = 0;            // reads the region takes
+        QStringList read_whole;       // the regions read before it
+        QString why;                  // the link's reason when a block read failed ("the radio refused it")
+        bool marker = false;          // it stopped at a marker, not in a region
         // "after 3 of its 48 blocks"
         QString after() const;
         // What failed, for "Failed to read ...": "channels (block 4 of 48: the radio

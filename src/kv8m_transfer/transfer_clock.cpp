@@ -44,10 +44,10 @@ QString time_left_text(qint64 ms) {
 }
 
 QString transfer_bytes_text(const TransferClock& clock) {
-    QString text = QStringLiteral("%1 of %2 bytes").arg(abook::thousands(clock.done()), abook::thousands(clock.total()));
+    QString text =
+        QStringLiteral("%1 of %2 bytes").arg(abook::thousands(clock.done()), abook::thousands(clock.total()));
     const std::optional<qint64> left = clock.ms_left();
-    if (left && clock.done() < clock.total())
-        text += QStringLiteral(", %1 left").arg(time_left_text(*left));
+    if (left && clock.done() < clock.total()) text += QStringLiteral(", %1 left").arg(time_left_text(*left));
     return text;
 }
 

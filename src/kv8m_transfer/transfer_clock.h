@@ -32,7 +32,7 @@ private:
     std::function<qint64()> _now_ms;
     qint64 _done = 0;
     qint64 _total = 0;
-    qint64 _start_done = 0;   // the count when the rate began to be measured
+    qint64 _start_done = 0;  // the count when the rate began to be measured
     qint64 _start_ms = -1;
     qint64 _last_ms = 0;
 };

@@ -8,7 +8,7 @@
 namespace kv8m {
 
 // Normal mode.
-inline constexpr int FRAME_SIZE = 1028;        // read answers and every 1 KiB write frame
+inline constexpr int FRAME_SIZE = 1028;  // read answers and every 1 KiB write frame
 inline constexpr int FRAME_DATA_OFFSET = 3;
 inline constexpr int FRAME_DATA_SIZE = 1024;
 inline constexpr std::uint8_t CMD_CONNECT = 0x34;

@@ -13,9 +13,7 @@
 namespace kv8m {
 namespace {
 
-QString hex(qint64 value, int width) {
-    return QStringLiteral("%1").arg(value, width, 16, QChar(u'0')).toUpper();
-}
+QString hex(qint64 value, int width) { return QStringLiteral("%1").arg(value, width, 16, QChar(u'0')).toUpper(); }
 
 QString commas(qint64 n) {
     QString digits = QString::number(n < 0 ? -n : n);
@@ -75,19 +73,19 @@ void KV8MUART::open(const QString& port_name, int baudrate) {
 }
 
 KV8MUART::FallbackResult KV8MUART::open_with_fallback(const QString& port_name, int baudrate,
-                                                     const StepCallback& on_step) {
+                                                      const StepCallback& on_step) {
     try {
         open(port_name, baudrate);
-        if (command_notify())
-            return {true, baudrate, QStringLiteral("Connected at %1 baud").arg(baudrate)};
+        if (command_notify()) return {true, baudrate, QStringLiteral("Connected at %1 baud").arg(baudrate)};
         close();
         if (baudrate > DEFAULT_BAUDRATE) {
             diag_line(QStringLiteral("Connection failed at %1 baud, trying 115200...").arg(baudrate));
             diag_line(QStringLiteral("Note: High-speed mode (256000) requires holding # during radio boot"));
             if (on_step)
-                on_step(_notify_answered
-                            ? QStringLiteral("The radio refused the connect test at %1 baud, trying 115200").arg(baudrate)
-                            : QStringLiteral("No answer at %1 baud, trying 115200").arg(baudrate));
+                on_step(
+                    _notify_answered
+                        ? QStringLiteral("The radio refused the connect test at %1 baud, trying 115200").arg(baudrate)
+                        : QStringLiteral("No answer at %1 baud, trying 115200").arg(baudrate));
             try {
                 open(port_name, DEFAULT_BAUDRATE);
                 if (command_notify())
@@ -159,13 +157,13 @@ std::optional<QByteArray> KV8MUART::command_read_spi(int offset) {
         if (chunk.isEmpty()) {
             diag_line(QStringLiteral("Timeout reading SPI block at offset 0x%1").arg(hex(offset, 4)));
             // Part of a data answer and then silence: the radio said something else.
-            _last_read = answer.isEmpty()                            ? ReadOutcome::NO_ANSWER
+            _last_read = answer.isEmpty()                          ? ReadOutcome::NO_ANSWER
                          : std::uint8_t(answer[0]) != READ_REFUSED ? ReadOutcome::NOT_UNDERSTOOD
                                                                    : ReadOutcome::NO_DATA;
-            _read_problem = answer.isEmpty() ? QStringLiteral("no answer came")
-                                             : QStringLiteral("the answer stopped after %1 of its %2 bytes")
-                                                   .arg(answer.size())
-                                                   .arg(FRAME_SIZE);
+            _read_problem =
+                answer.isEmpty()
+                    ? QStringLiteral("no answer came")
+                    : QStringLiteral("the answer stopped after %1 of its %2 bytes").arg(answer.size()).arg(FRAME_SIZE);
             return std::nullopt;
         }
         answer += chunk;
@@ -261,8 +259,7 @@ bool KV8MUART::is_bootloader_mode() {
     // A bootloader answers the request with refusal bytes. Silence is another
     // matter, and so is an answer that is there but wrong: taking either for the
     // bootloader would send the user off to the wrong fix.
-    if (_last_read == ReadOutcome::NO_ANSWER)
-        throw LinkError(no_answer_advice());
+    if (_last_read == ReadOutcome::NO_ANSWER) throw LinkError(no_answer_advice());
     if (_last_read == ReadOutcome::NOT_UNDERSTOOD)
         throw LinkError(QStringLiteral("The radio's answers were not understood (reading block 0 gave a damaged or "
                                        "wrong answer). Check the cable, the port and the baud rate."));
@@ -358,7 +355,10 @@ bool KV8MUART::write_spi_region(const QByteArray& data, const QString& region_na
         return false;
     }
     if (data.size() > qsizetype(region->size)) {
-        diag_line(QStringLiteral("Data too large for region %1: %2 > %3").arg(region_name).arg(data.size()).arg(region->size));
+        diag_line(QStringLiteral("Data too large for region %1: %2 > %3")
+                      .arg(region_name)
+                      .arg(data.size())
+                      .arg(region->size));
         return false;
     }
     diag_line(QStringLiteral("Writing %1 bytes to %2...").arg(data.size()).arg(region_name));
@@ -392,8 +392,7 @@ bool KV8MUART::command_write_addressbook(const QByteArray& data, const ProgressC
         if (base >= 4 && base + FRAME_DATA_SIZE <= total) {
             std::copy_n(data.constData() + (base - 4), FRAME_DATA_SIZE, out);
         } else {
-            for (int k = 0; k < FRAME_DATA_SIZE; ++k)
-                out[k] = base + k < total ? payload_at(base + k) : char(0xFF);
+            for (int k = 0; k < FRAME_DATA_SIZE; ++k) out[k] = base + k < total ? payload_at(base + k) : char(0xFF);
         }
         seal_frame(frame);
     };
@@ -474,10 +473,14 @@ bool KV8MUART::write_messages(const QString& region_name, const QByteArray& data
         return false;
     }
     if (data.size() > qsizetype(region->size)) {
-        diag_line(QStringLiteral("Data too large for region %1: %2 > %3").arg(region_name).arg(data.size()).arg(region->size));
+        diag_line(QStringLiteral("Data too large for region %1: %2 > %3")
+                      .arg(region_name)
+                      .arg(data.size())
+                      .arg(region->size));
         return false;
     }
-    diag_line(QStringLiteral("Writing %1 bytes to %2 at 0x%3...").arg(data.size()).arg(region_name, hex(region->address, 6)));
+    diag_line(
+        QStringLiteral("Writing %1 bytes to %2 at 0x%3...").arg(data.size()).arg(region_name, hex(region->address, 6)));
     _write_failure = {};
     QByteArray image = data;
     image.append(qsizetype(region->size) - data.size(), char(0xFF));
@@ -578,11 +581,13 @@ QByteArray firmware_frame(int offset, const QByteArray& chunk) {
 
 bool KV8MUART::command_write_firmware(int offset, const QByteArray& data, int max_retries) {
     if (data.size() != FIRMWARE_CHUNK_SIZE)
-        throw LinkValueError(QStringLiteral("Data must be exactly %1 bytes, got %2").arg(FIRMWARE_CHUNK_SIZE).arg(data.size()));
+        throw LinkValueError(
+            QStringLiteral("Data must be exactly %1 bytes, got %2").arg(FIRMWARE_CHUNK_SIZE).arg(data.size()));
     const QByteArray frame = firmware_frame(offset, data);
     for (int i = 0; i < max_retries; ++i)
         if (_attempt(frame, RESP_ACK)) return true;
-    throw LinkError(QStringLiteral("Firmware write failed at offset 0x%1 after %2 retries").arg(hex(offset, 6)).arg(max_retries));
+    throw LinkError(
+        QStringLiteral("Firmware write failed at offset 0x%1 after %2 retries").arg(hex(offset, 6)).arg(max_retries));
 }
 
 // --- firmware files -----------------------------------------------------------
@@ -615,10 +620,11 @@ QByteArray prepare_firmware_data(const QString& path) {
     QByteArray image = file.readAll();
     // The file may have grown since it was checked; never send more than the image holds.
     if (image.size() > FIRMWARE_SIZE)
-        throw LinkValueError(QStringLiteral("Invalid firmware file: File is too large (%1 bytes). Maximum allowed is %2 bytes (%3 KB)")
-                                 .arg(image.size())
-                                 .arg(FIRMWARE_SIZE)
-                                 .arg(FIRMWARE_SIZE / 1024));
+        throw LinkValueError(
+            QStringLiteral("Invalid firmware file: File is too large (%1 bytes). Maximum allowed is %2 bytes (%3 KB)")
+                .arg(image.size())
+                .arg(FIRMWARE_SIZE)
+                .arg(FIRMWARE_SIZE / 1024));
     image.append(FIRMWARE_SIZE - image.size(), '\0');
     return image;
 }

@@ -124,8 +124,7 @@ public:
     const WriteFailure& last_write_failure() const { return _write_failure; }
     bool command_write_addressbook(const QByteArray& data, const ProgressCallback& progress_callback = {});
     const AddressBookFailure& last_addressbook_failure() const { return _addressbook_failure; }
-    std::optional<QByteArray> read_messages(const QString& region_name,
-                                            const ProgressCallback& progress_callback = {});
+    std::optional<QByteArray> read_messages(const QString& region_name, const ProgressCallback& progress_callback = {});
     bool write_messages(const QString& region_name, const QByteArray& data,
                         const ProgressCallback& progress_callback = {});
 

@@ -34,16 +34,16 @@ PortOpenProblem port_open_problem(bool permission_error, bool may_read_write) {
 
 QString port_open_failure_text(const QString& port_name, const QString& reason, PortOpenProblem problem) {
     switch (problem) {
-    case PortOpenProblem::NOT_PERMITTED:
-        return QStringLiteral(
-                   "could not open port %1: permission denied. On Linux, add your user to the dialout group "
-                   "(sudo usermod -aG dialout $USER), then log out and log in again.")
-            .arg(port_name);
-    case PortOpenProblem::IN_USE:
-        return QStringLiteral("could not open port %1: it is in use by another program. Close that program and "
-                              "try again.")
-            .arg(port_name);
-    case PortOpenProblem::OTHER: break;
+        case PortOpenProblem::NOT_PERMITTED:
+            return QStringLiteral(
+                       "could not open port %1: permission denied. On Linux, add your user to the dialout group "
+                       "(sudo usermod -aG dialout $USER), then log out and log in again.")
+                .arg(port_name);
+        case PortOpenProblem::IN_USE:
+            return QStringLiteral("could not open port %1: it is in use by another program. Close that program and "
+                                  "try again.")
+                .arg(port_name);
+        case PortOpenProblem::OTHER: break;
     }
     return QStringLiteral("could not open port %1: %2").arg(port_name, reason);
 }

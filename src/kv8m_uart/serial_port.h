@@ -8,8 +8,7 @@ namespace kv8m {
 // Failure of the serial port itself (cannot open, device vanished, write failed).
 class SerialPortError : public std::runtime_error {
 public:
-    explicit SerialPortError(const QString& message)
-        : std::runtime_error(message.toStdString()), _message(message) {}
+    explicit SerialPortError(const QString& message) : std::runtime_error(message.toStdString()), _message(message) {}
     const QString& message() const { return _message; }
 
 private:

@@ -89,10 +89,11 @@ int main(int argc, char** argv) {
         "A virtual KV-8M radio on a pseudo-terminal. The terminal's path is printed on the first line."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption flash_opt(QStringLiteral("flash"),
-                                       QStringLiteral("Keep the 4 MiB flash in <file> (loaded if present, saved on change)."),
-                                       QStringLiteral("file"));
-    const QCommandLineOption boot_opt(QStringLiteral("bootloader"), QStringLiteral("Start in bootloader mode (PTT held)."));
+    const QCommandLineOption flash_opt(
+        QStringLiteral("flash"), QStringLiteral("Keep the 4 MiB flash in <file> (loaded if present, saved on change)."),
+        QStringLiteral("file"));
+    const QCommandLineOption boot_opt(QStringLiteral("bootloader"),
+                                      QStringLiteral("Start in bootloader mode (PTT held)."));
     const QCommandLineOption fast_opt(QStringLiteral("high-speed"),
                                       QStringLiteral("Start in high-speed mode (# held): also answer at 256000 baud."));
     const QCommandLineOption pace_opt(QStringLiteral("pace"),
@@ -115,22 +116,25 @@ int main(int argc, char** argv) {
     const QCommandLineOption capacity_opt(QStringLiteral("addressbook-capacity"),
                                           QStringLiteral("Address book capacity in payload bytes."),
                                           QStringLiteral("bytes"));
-    const QCommandLineOption mismatch_opt(QStringLiteral("flash-mismatch"),
-                                          QStringLiteral("Report a flash chip capacity mismatch to address book frames."));
-    const QCommandLineOption bank_opt(QStringLiteral("settings-bank"),
-                                      QStringLiteral("Put the configuration block into bank <n> (0 or 1) with its marker."),
-                                      QStringLiteral("n"));
-    const QCommandLineOption zone_b_opt(QStringLiteral("zone-b-pages"),
-                                        QStringLiteral("Copy the zone pages to their B twins, \"marked\" or \"unmarked\"."),
-                                        QStringLiteral("kind"));
+    const QCommandLineOption mismatch_opt(
+        QStringLiteral("flash-mismatch"),
+        QStringLiteral("Report a flash chip capacity mismatch to address book frames."));
+    const QCommandLineOption bank_opt(
+        QStringLiteral("settings-bank"),
+        QStringLiteral("Put the configuration block into bank <n> (0 or 1) with its marker."), QStringLiteral("n"));
+    const QCommandLineOption zone_b_opt(
+        QStringLiteral("zone-b-pages"),
+        QStringLiteral("Copy the zone pages to their B twins, \"marked\" or \"unmarked\"."), QStringLiteral("kind"));
     const QCommandLineOption erased_opt(QStringLiteral("erased"),
                                         QStringLiteral("Start with an erased flash instead of the demo codeplug."));
     const QCommandLineOption status_opt(
         QStringLiteral("read-status"),
-        QStringLiteral("Byte 0 of block read answers: <n> (0 to 254, default 82 = 0x52) or \"random\" (drawn for each answer)."),
+        QStringLiteral(
+            "Byte 0 of block read answers: <n> (0 to 254, default 82 = 0x52) or \"random\" (drawn for each answer)."),
         QStringLiteral("n"));
-    const QCommandLineOption no_echo_opt(QStringLiteral("no-echo"),
-                                         QStringLiteral("Bytes 1 and 2 of block read answers are 0x0000, not the block number."));
+    const QCommandLineOption no_echo_opt(
+        QStringLiteral("no-echo"),
+        QStringLiteral("Bytes 1 and 2 of block read answers are 0x0000, not the block number."));
     const QCommandLineOption read_number_opt(
         QStringLiteral("read-number"),
         QStringLiteral("Bytes 1 and 2 of block read answers: always <n> (0 to 65535), \"swapped\" (the block number "
@@ -145,19 +149,24 @@ int main(int argc, char** argv) {
         QStringLiteral("n"));
     const QCommandLineOption trickle_opt(
         QStringLiteral("trickle"),
-        QStringLiteral("Every answer arrives in pieces of 1 to 64 bytes, with pauses (see --trickle-pause) between some."));
-    const QCommandLineOption trickle_pause_opt(QStringLiteral("trickle-pause"),
-                                               QStringLiteral("Longest pause of --trickle in milliseconds (default 300)."),
-                                               QStringLiteral("ms"));
+        QStringLiteral(
+            "Every answer arrives in pieces of 1 to 64 bytes, with pauses (see --trickle-pause) between some."));
+    const QCommandLineOption trickle_pause_opt(
+        QStringLiteral("trickle-pause"), QStringLiteral("Longest pause of --trickle in milliseconds (default 300)."),
+        QStringLiteral("ms"));
     const QCommandLineOption noise_opt(
         QStringLiteral("noise-on-open"),
-        QStringLiteral("A few stray bytes wait in the line when the port is first opened (and after each close command)."));
-    const QCommandLineOption seed_opt(QStringLiteral("seed"),
-                                      QStringLiteral("Seed of what is drawn at random (--trickle, --read-status random, --read-number random)."),
-                                      QStringLiteral("n"));
-    parser.addOptions({erased_opt, flash_opt, boot_opt, fast_opt, pace_opt, silent_opt, refuse_opt, corrupt_opt, corrupt_write_opt, drop_opt, flaky_opt,
-                       capacity_opt, mismatch_opt, bank_opt, zone_b_opt, status_opt, no_echo_opt, read_number_opt, mark_pages_opt, misplaced_opt,
-                       trickle_opt, trickle_pause_opt, noise_opt, seed_opt});
+        QStringLiteral(
+            "A few stray bytes wait in the line when the port is first opened (and after each close command)."));
+    const QCommandLineOption seed_opt(
+        QStringLiteral("seed"),
+        QStringLiteral("Seed of what is drawn at random (--trickle, --read-status random, --read-number random)."),
+        QStringLiteral("n"));
+    parser.addOptions({erased_opt,  flash_opt,         boot_opt,        fast_opt,          pace_opt,
+                       silent_opt,  refuse_opt,        corrupt_opt,     corrupt_write_opt, drop_opt,
+                       flaky_opt,   capacity_opt,      mismatch_opt,    bank_opt,          zone_b_opt,
+                       status_opt,  no_echo_opt,       read_number_opt, mark_pages_opt,    misplaced_opt,
+                       trickle_opt, trickle_pause_opt, noise_opt,       seed_opt});
     parser.process(app);
 
     kv8m::VirtualRadio radio;
@@ -203,12 +212,11 @@ int main(int argc, char** argv) {
     kv8m::RadioFaults& faults = radio.faults();
     faults.silent = parser.isSet(silent_opt);
     faults.flaky_handshake = parser.isSet(flaky_opt);
-    const std::pair<const QCommandLineOption*, int*> counters[] = {
-        {&refuse_opt, &faults.refuse_frame},
-        {&corrupt_opt, &faults.corrupt_read},
-        {&corrupt_write_opt, &faults.corrupt_write},
-        {&drop_opt, &faults.drop_after},
-        {&misplaced_opt, &faults.misplaced_read}};
+    const std::pair<const QCommandLineOption*, int*> counters[] = {{&refuse_opt, &faults.refuse_frame},
+                                                                   {&corrupt_opt, &faults.corrupt_read},
+                                                                   {&corrupt_write_opt, &faults.corrupt_write},
+                                                                   {&drop_opt, &faults.drop_after},
+                                                                   {&misplaced_opt, &faults.misplaced_read}};
     for (const auto& [opt, field] : counters) {
         if (!parser.isSet(*opt)) continue;
         if (!number(*opt, &n)) return fail(QStringLiteral("--%1 takes a number").arg(opt->names().first()));

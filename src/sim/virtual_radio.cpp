@@ -141,8 +141,7 @@ QByteArray VirtualRadio::feed(QByteArrayView bytes) {
 }
 
 QByteArray VirtualRadio::_handle(const QByteArray& frame) {
-    const bool stray = frame.size() == 1 &&
-                       !(_mode == Mode::Bootloader && std::uint8_t(frame[0]) == RESP_ERROR);
+    const bool stray = frame.size() == 1 && !(_mode == Mode::Bootloader && std::uint8_t(frame[0]) == RESP_ERROR);
     if (stray) return _mode == Mode::Bootloader ? QByteArray(1, char(RESP_ERROR)) : QByteArray();
 
     ++_frame_count;
@@ -212,7 +211,8 @@ QByteArray VirtualRadio::_handle_normal(const QByteArray& frame) {
         if (!checksum_valid(frame) || block >= int(SPI_BLOCK_COUNT)) return _read_answer(0, true);
         ++_read_count;
         // A misplaced answer: the next block, under its own number and with a valid checksum.
-        const int served = _faults.misplaced_read == _read_count ? std::min(block + 1, int(SPI_BLOCK_COUNT) - 1) : block;
+        const int served = _faults.misplaced_read == _read_count ? std::min(block + 1, int(SPI_BLOCK_COUNT) - 1)
+                                                                 : block;
         QByteArray answer = _read_answer(served, false);
         if (_faults.corrupt_read == _read_count) answer[FRAME_SIZE - 1] = char(~std::uint8_t(answer[FRAME_SIZE - 1]));
         return answer;

@@ -25,12 +25,9 @@ TEST(EditorCommandLine, ReadsFileDemoAndRefusesTheRest) {
         std::optional<int> exit_code;
     };
     const Case cases[] = {
-        {{}, "", false, std::nullopt},
-        {{"radio.8kvcp"}, "radio.8kvcp", false, std::nullopt},
-        {{"--demo"}, "", true, std::nullopt},
-        {{"--", "-odd name.8kvcp"}, "-odd name.8kvcp", false, std::nullopt},
-        {{"--frobnicate"}, "", false, 2},
-        {{"a.8kvcp", "b.8kvcp"}, "", false, 2},
+        {{}, "", false, std::nullopt},         {{"radio.8kvcp"}, "radio.8kvcp", false, std::nullopt},
+        {{"--demo"}, "", true, std::nullopt},  {{"--", "-odd name.8kvcp"}, "-odd name.8kvcp", false, std::nullopt},
+        {{"--frobnicate"}, "", false, 2},      {{"a.8kvcp", "b.8kvcp"}, "", false, 2},
         {{"--demo", "a.8kvcp"}, "", false, 2},
     };
     for (const Case& c : cases) {

@@ -33,13 +33,14 @@ protected:
 TEST_F(CliAddressBook, SearchPrintsJsonLinesInResultOrder) {
     const CliRun r = run_cli({"addressbook", "search", csv, "31"});
     EXPECT_EQ(r.exit_code, 0) << r.err.constData();
-    EXPECT_EQ(r.out,
-              "{\"dmr_id\":31,\"callsign\":\"W1AW\",\"name\":\"Hiram Percy\",\"city\":\"Newington\",\"state\":\"CT\","
-              "\"country\":\"US\",\"remarks\":\"club\"}\n"
-              "{\"dmr_id\":3106,\"callsign\":\"K1AB\",\"name\":\"Lee, \\\"Al\\\"\",\"city\":\"Boston\",\"state\":\"MA\","
-              "\"country\":\"US\",\"remarks\":\"\"}\n"
-              "{\"dmr_id\":5,\"callsign\":\"31XYZ\",\"name\":\"J\xC3\xB6rg\",\"city\":\"\",\"state\":\"\","
-              "\"country\":\"Germany\",\"remarks\":\"\"}\n");
+    EXPECT_EQ(
+        r.out,
+        "{\"dmr_id\":31,\"callsign\":\"W1AW\",\"name\":\"Hiram Percy\",\"city\":\"Newington\",\"state\":\"CT\","
+        "\"country\":\"US\",\"remarks\":\"club\"}\n"
+        "{\"dmr_id\":3106,\"callsign\":\"K1AB\",\"name\":\"Lee, \\\"Al\\\"\",\"city\":\"Boston\",\"state\":\"MA\","
+        "\"country\":\"US\",\"remarks\":\"\"}\n"
+        "{\"dmr_id\":5,\"callsign\":\"31XYZ\",\"name\":\"J\xC3\xB6rg\",\"city\":\"\",\"state\":\"\","
+        "\"country\":\"Germany\",\"remarks\":\"\"}\n");
     // the importer's warning goes to standard error, never into the data
     EXPECT_TRUE(r.err.contains("Warning: Skipping row 4: Invalid DMR ID: 99999999"));
     EXPECT_EQ(run_cli({"addressbook", "search", csv, "nomatch"}).out, "");
@@ -49,18 +50,17 @@ TEST_F(CliAddressBook, ConvertAndRadioImage) {
     const QString out = dir.filePath("out.csv");
     CliRun r = run_cli({"addressbook", "convert", csv, "-o", out});
     EXPECT_EQ(r.exit_code, 0) << r.err.constData();
-    EXPECT_EQ(read_file(out),
-              "Radio ID,CallSign,Name,City,State,Country,Remarks\r\n"
-              "5,31XYZ,J\xC3\xB6rg,,,Germany,\r\n"
-              "31,W1AW,Hiram Percy,Newington,CT,US,club\r\n"
-              "3106,K1AB,\"Lee, \"\"Al\"\"\",Boston,MA,US,\r\n");
+    EXPECT_EQ(read_file(out), "Radio ID,CallSign,Name,City,State,Country,Remarks\r\n"
+                              "5,31XYZ,J\xC3\xB6rg,,,Germany,\r\n"
+                              "31,W1AW,Hiram Percy,Newington,CT,US,club\r\n"
+                              "3106,K1AB,\"Lee, \"\"Al\"\"\",Boston,MA,US,\r\n");
 
     const QString image = dir.filePath("book.bin");
     r = run_cli({"addressbook", "radio-image", csv, "-o", image});
     EXPECT_EQ(r.exit_code, 0) << r.err.constData();
     // ö has no GBK form here, so the image is Latin-1
     EXPECT_EQ(read_file(image), "5,31XYZ,J\xF6rg,,,Germany\n31,W1AW,Hiram Percy,Newington,CT,US\n"
-                           "3106,K1AB,Lee, \"Al\",Boston,MA,US");
+                                "3106,K1AB,Lee, \"Al\",Boston,MA,US");
 }
 
 TEST_F(CliAddressBook, RadioImageOfASelection) {
@@ -97,13 +97,14 @@ TEST_F(CliAddressBook, RadioImageOfABookLargerThanAnUpload) {
     const QString image = dir.filePath("book.bin");
     const CliRun r = run_cli({"addressbook", "radio-image", big, "-o", image, "--quiet"});
     ASSERT_EQ(r.exit_code, 0) << r.err.constData();
-    const qint64 most = 29360124;  // the upload's 29,360,128 bytes less the length in front
+    const qint64 most = 29360124;   // the upload's 29,360,128 bytes less the length in front
     const qint64 kept = most / 92;  // whole lines of 91 bytes and their line feeds
     // Its numbers grouped as in the selection line above it.
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Wrote the first %1 of 320,000 contacts (%2 bytes) to %3: an upload sends "
-                                              "whole contacts up to 29,360,128 bytes, no more")
-                                   .arg(kv8m::abook::thousands(kept), kv8m::abook::thousands(kept * 92 - 1), image)
-                                   .toUtf8()))
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("Wrote the first %1 of 320,000 contacts (%2 bytes) to %3: an upload sends "
+                                      "whole contacts up to 29,360,128 bytes, no more")
+                           .arg(kv8m::abook::thousands(kept), kv8m::abook::thousands(kept * 92 - 1), image)
+                           .toUtf8()))
         << r.err.constData();
     QFile f(image);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

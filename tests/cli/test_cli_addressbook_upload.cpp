@@ -34,8 +34,9 @@ TEST_F(CliAddressBookUpload, UploadsWithProgressOnStandardError) {
     ASSERT_FALSE(sim.path.isEmpty());
     const CliTextRun r = run_cli_text({"addressbook", "upload", csv, "--port", sim.path});
     ASSERT_EQ(r.exit_code, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(r.out,
-              "Successfully wrote 3 contacts to radio! Address book written; this radio cannot read it back to verify.\n");
+    EXPECT_EQ(
+        r.out,
+        "Successfully wrote 3 contacts to radio! Address book written; this radio cannot read it back to verify.\n");
     EXPECT_TRUE(r.err.contains("✓ Connected at 115200 baud")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QRegularExpression("\\[100%\\] Block 1/1, (\\d+)/\\1 bytes\\n"))) << r.err.toStdString();
 }
@@ -64,15 +65,19 @@ static QString without_progress(const QString& err) {
 TEST_F(CliAddressBookUpload, SendsTheSelectionAfterALineThatSaysWhatGoes) {
     SimProcess sim;
     ASSERT_FALSE(sim.path.isEmpty());
-    const CliTextRun r = run_cli_text({"addressbook", "upload", csv, "--port", sim.path, "--country", "germany,Atlantis"});
+    const CliTextRun r =
+        run_cli_text({"addressbook", "upload", csv, "--port", sim.path, "--country", "germany,Atlantis"});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "Successfully wrote 1 contact to radio! Address book written; this radio cannot read it back to verify.\n");
+    EXPECT_EQ(
+        r.out,
+        "Successfully wrote 1 contact to radio! Address book written; this radio cannot read it back to verify.\n");
     EXPECT_TRUE(without_progress(r.err).startsWith("1 of 3 contacts selected, 20 bytes to send: fits an upload"))
         << r.err.toStdString();
 }
 
 TEST_F(CliAddressBookUpload, DryRunStopsAfterTheLine) {
-    const CliTextRun r = run_cli_text({"addressbook", "upload", csv, "--callsign-prefix", "k1,w", "--max", "1", "--dry-run"});
+    const CliTextRun r =
+        run_cli_text({"addressbook", "upload", csv, "--callsign-prefix", "k1,w", "--max", "1", "--dry-run"});
     EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(without_progress(r.err).startsWith("1 of 3 contacts selected, ")) << r.err.toStdString();
@@ -101,17 +106,19 @@ TEST_F(CliAddressBookUpload, AnEmptyUploadNeedsAllowEmpty) {
     EXPECT_EQ(r.exit_code, 1) << "a selection that keeps nothing is empty too";
     r = run_cli_text({"addressbook", "upload", utf16, "--port", sim.path, "--allow-empty"});
     EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "Successfully wrote 0 contacts to radio! Address book written; this radio cannot read it back to verify.\n");
+    EXPECT_EQ(
+        r.out,
+        "Successfully wrote 0 contacts to radio! Address book written; this radio cannot read it back to verify.\n");
 }
 
 TEST_F(CliAddressBookUpload, UsageErrors) {
-    for (const QStringList& args : {QStringList{"addressbook", "upload", csv},
-                                    QStringList{"addressbook", "upload", "--port", "/dev/null"},
-                                    QStringList{"addressbook", "upload", csv, "--port", "p", "--baud"},
-                                    QStringList{"addressbook", "upload", csv, "--port"},
-                                    QStringList{"addressbook", "upload", csv, "--port", "p", "--max", "0"},
-                                    QStringList{"addressbook", "upload", csv, "--port", "p", "--country"},
-                                    QStringList{"addressbook", "upload", csv, "--port", "p", "--state", " , "}}) {
+    for (const QStringList& args :
+         {QStringList{"addressbook", "upload", csv}, QStringList{"addressbook", "upload", "--port", "/dev/null"},
+          QStringList{"addressbook", "upload", csv, "--port", "p", "--baud"},
+          QStringList{"addressbook", "upload", csv, "--port"},
+          QStringList{"addressbook", "upload", csv, "--port", "p", "--max", "0"},
+          QStringList{"addressbook", "upload", csv, "--port", "p", "--country"},
+          QStringList{"addressbook", "upload", csv, "--port", "p", "--state", " , "}}) {
         const CliTextRun r = run_cli_text(args);
         EXPECT_EQ(r.exit_code, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());

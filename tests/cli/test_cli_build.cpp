@@ -95,7 +95,8 @@ TEST(CliBuild, HandWrittenDocumentAndFmPrecedence) {
         "contacts": [{"uuid": "c1", "name": "TG 91", "dmr_id": 91}],
         "settings": {"radio_name": "Scripted", "radio_id": 1234567},
         "fm": {"presets": [{"index": 0, "name": "News", "frequencies": [101.1]}]},
-        "fm_data": ")" + QByteArray(2 * SIZE_FM, '0') + R"("
+        "fm_data": ")" + QByteArray(2 * SIZE_FM, '0') +
+                           R"("
     })";
     const QString out = dir.filePath("out.8kvcp");
     CliRun r = run_cli({"build", write_file(dir, "doc.json", doc), "-o", out});
@@ -115,7 +116,11 @@ TEST(CliBuild, HandWrittenDocumentAndFmPrecedence) {
 TEST(CliBuild, FailuresWriteNothing) {
     QTemporaryDir dir;
     const QString target = write_file(dir, "target.8kvcp", "previous contents");
-    struct Case { const char* name; QByteArray doc; const char* message; };
+    struct Case {
+        const char* name;
+        QByteArray doc;
+        const char* message;
+    };
     const Case cases[] = {
         {"construction check", R"({"channels": [{"name": "X", "rx_freq": 100000001}]})",
          "Invalid RX frequency: 100000001"},

@@ -17,9 +17,12 @@ TEST(CliBuildRefusals, RecordsThatWouldNotReadBackWriteNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"blank zone name", R"({"zones": [{"name": "Home"}, {"name": "   "}]})", "Zone 2 ('   '): the name cannot be empty"},
-        {"blank contact name", R"({"contacts": [{"name": " ", "dmr_id": 91}]})", "Contact 1 (' '): the name cannot be empty"},
-        {"blank group list name", R"({"group_lists": [{"name": "  "}]})", "Group list 1 ('  '): the name cannot be empty"},
+        {"blank zone name", R"({"zones": [{"name": "Home"}, {"name": "   "}]})",
+         "Zone 2 ('   '): the name cannot be empty"},
+        {"blank contact name", R"({"contacts": [{"name": " ", "dmr_id": 91}]})",
+         "Contact 1 (' '): the name cannot be empty"},
+        {"blank group list name", R"({"group_lists": [{"name": "  "}]})",
+         "Group list 1 ('  '): the name cannot be empty"},
         {"blank key alias", R"({"encryption_keys": [{"alias": "  ", "value": "1234567890"}]})",
          "Encryption key 1 ('  '): the name cannot be empty"},
         // A byte FF inside a key's value ends the value for the reader.
@@ -43,7 +46,8 @@ TEST(CliBuildRefusals, TextsWrittenOtherThanGivenAreReportedOnStandardError) {
         "contacts": [{"name": "Jörg Müller", "dmr_id": 2620001}],
         "group_lists": [{"name": "中文组名称测试一二"}],
         "zones": [{"name": "Plain"}]
-    })").toUtf8();
+    })")
+                               .toUtf8();
     const QString out = dir.filePath("out.8kvcp");
     const CliTextRun r = run_cli_text({"build", write_file(dir, "doc.json", doc), "-o", out});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
@@ -76,20 +80,27 @@ TEST(CliBuildRefusals, UnknownAndDuplicateKeysWriteNothing) {
     const Case cases[] = {
         {"top level", R"({"chanels": [{"position": 1, "name": "A", "rx_freq": 14550000}]})",
          R"(the document: unknown key "chanels" (did you mean "channels"?))"},
-        {"channel", R"({"channels": [{"position": 1, "name": "A", "rx_freq": 1}, {"position": 2, "rxfreq": 14550000}]})",
+        {"channel",
+         R"({"channels": [{"position": 1, "name": "A", "rx_freq": 1}, {"position": 2, "rxfreq": 14550000}]})",
          R"(channels[1]: unknown key "rxfreq" (did you mean "rx_freq"?))"},
-        {"contact", R"({"contacts": [{"name": "A", "dmr_id": 1, "colour": 3}]})", R"(contacts[0]: unknown key "colour")"},
-        {"group list", R"({"group_lists": [{"name": "G", "members": []}]})", R"(group_lists[0]: unknown key "members")"},
-        {"zone", R"({"zones": [{"name": "Z", "channel": []}]})", R"(zones[0]: unknown key "channel" (did you mean "channels"?))"},
-        {"key", R"({"encryption_keys": [{"alias": "K", "key": "1234567890"}]})", R"(encryption_keys[0]: unknown key "key")"},
-        {"settings", R"({"settings": {"radio_idd": 1234}})", R"(settings: unknown key "radio_idd" (did you mean "radio_id"?))"},
+        {"contact", R"({"contacts": [{"name": "A", "dmr_id": 1, "colour": 3}]})",
+         R"(contacts[0]: unknown key "colour")"},
+        {"group list", R"({"group_lists": [{"name": "G", "members": []}]})",
+         R"(group_lists[0]: unknown key "members")"},
+        {"zone", R"({"zones": [{"name": "Z", "channel": []}]})",
+         R"(zones[0]: unknown key "channel" (did you mean "channels"?))"},
+        {"key", R"({"encryption_keys": [{"alias": "K", "key": "1234567890"}]})",
+         R"(encryption_keys[0]: unknown key "key")"},
+        {"settings", R"({"settings": {"radio_idd": 1234}})",
+         R"(settings: unknown key "radio_idd" (did you mean "radio_id"?))"},
         {"fm", R"({"fm": {"mode": 0, "scanmode": 1}})", R"(FM: unknown key "scanmode" (did you mean "scan_mode"?))"},
         {"fm preset", R"({"fm": {"presets": [{"index": 0, "freqs": []}]}})", R"(FM preset 0: unknown key "freqs")"},
         {"twice at the top", R"({"channels": [], "channels": [{"position": 1, "rx_freq": 14550000}]})",
          R"(the document: key "channels" is given twice)"},
         {"twice in a channel", R"({"channels": [{"position": 1}, {"position": 2, "name": "A", "name": "B"}]})",
          R"(channels[1]: key "name" is given twice)"},
-        {"twice in settings", R"({"settings": {"radio_id": 1, "radio_id": 2}})", R"(settings: key "radio_id" is given twice)"},
+        {"twice in settings", R"({"settings": {"radio_id": 1, "radio_id": 2}})",
+         R"(settings: key "radio_id" is given twice)"},
         {"twice, once escaped", R"({"fm": {"presets": [{"index": 0}, {"name": "a", "n\u0061me": "b"}]}})",
          R"(fm.presets[1]: key "name" is given twice)"},
     };

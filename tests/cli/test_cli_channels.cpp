@@ -32,7 +32,8 @@ protected:
     Codeplug load(const QString& name) const { return CodeplugParser::from_file(path(name)).parse(); }
     QStringList names(const Codeplug& cp) const {
         QStringList out;
-        for (const ChannelPtr& c : cp.get_active_channels()) out << QStringLiteral("%1 %2").arg(c->position).arg(c->name);
+        for (const ChannelPtr& c : cp.get_active_channels())
+            out << QStringLiteral("%1 %2").arg(c->position).arg(c->name);
         return out;
     }
 
@@ -99,8 +100,8 @@ TEST_F(CliChannels, UpdateKeepsWhatRefersToTheChannels) {
                                                "Channel Number,Rx Frequency,Channel Name\n"
                                                "5,446.01875,PMR446 Ch2\n"
                                                "7,145.5,New\n");
-    const auto updated = run_cli_text(
-        {"channels", "import", path("radio.8kvcp"), csv, "--update", "-o", path("updated.8kvcp")});
+    const auto updated =
+        run_cli_text({"channels", "import", path("radio.8kvcp"), csv, "--update", "-o", path("updated.8kvcp")});
     ASSERT_EQ(updated.exit_code, 0) << updated.err.toStdString();
     EXPECT_TRUE(updated.err.contains("2 row(s) imported, 0 skipped")) << updated.err.toStdString();
     const Codeplug back = load("updated.8kvcp");
@@ -157,7 +158,8 @@ TEST_F(CliChannels, ResultsSayOneInTheSingular) {
         {{"channels", "export", path("one.8kvcp"), "-o", path("one.csv")}, "Exported 1 channel to " + path("one.csv")},
         {{"channels", "import", path("one.8kvcp"), path("one.csv"), "-o", path("back.8kvcp")},
          "Wrote " + path("back.8kvcp") + " (1 channel)"},
-        {{"channels", "export", path("radio.8kvcp"), "-o", path("two.csv")}, "Exported 2 channels to " + path("two.csv")},
+        {{"channels", "export", path("radio.8kvcp"), "-o", path("two.csv")},
+         "Exported 2 channels to " + path("two.csv")},
         {{"build", json, "-o", path("built.8kvcp")},
          "Wrote " + path("built.8kvcp") + " (2 channels, 2 contacts, 1 group list, 1 zone, 1 encryption key)"},
     };
@@ -204,7 +206,8 @@ TEST_F(CliChannels, FilesNobodyUnderstoodWriteNothing) {
         QByteArray bytes;
         const char* message;
     } cases[] = {
-        {"header case", "Channel Number,RX Frequency,Channel Name\n1,145.5,A\n", "Columns found: \"Channel Number\", \"RX Frequency\""},
+        {"header case", "Channel Number,RX Frequency,Channel Name\n1,145.5,A\n",
+         "Columns found: \"Channel Number\", \"RX Frequency\""},
         {"semicolons", "Channel Number;Rx Frequency;Channel Name\n1;145.5;A\n", "separated by ';'"},
         {"UTF-16", utf16, "UTF-16"},
         {"UTF-16 without a byte-order mark", utf16.mid(2), "UTF-16"},
@@ -257,8 +260,8 @@ TEST_F(CliChannels, ChirpListsBothWays) {
         {"channels", "import", path("radio.8kvcp"), path("chirp.csv"), "--format", "kv8m", "-o", path("x.8kvcp")});
     EXPECT_EQ(wrong.exit_code, 1);
     EXPECT_TRUE(wrong.err.contains("the file is a CHIRP list, not the editor's layout")) << wrong.err.toStdString();
-    EXPECT_EQ(run_cli_text({"channels", "import", path("radio.8kvcp"), path("chirp.csv"), "--new-zone", "-o",
-                            path("x.8kvcp")})
+    EXPECT_EQ(run_cli_text(
+                  {"channels", "import", path("radio.8kvcp"), path("chirp.csv"), "--new-zone", "-o", path("x.8kvcp")})
                   .exit_code,
               2);
     EXPECT_FALSE(QFile::exists(path("x.8kvcp")));
@@ -287,11 +290,14 @@ TEST_F(CliChannels, ALongFileTakesAFewTimesItsSize) {
     };
     write_rows("one.csv", 1);
     const qint64 size = write_rows("long.csv", 80000);
-    const long small = peak_kib_of_run({"channels", "import", path("radio.8kvcp"), path("one.csv"), "-o", path("a.8kvcp")});
-    const long big = peak_kib_of_run({"channels", "import", path("radio.8kvcp"), path("long.csv"), "-o", path("b.8kvcp")});
+    const long small =
+        peak_kib_of_run({"channels", "import", path("radio.8kvcp"), path("one.csv"), "-o", path("a.8kvcp")});
+    const long big =
+        peak_kib_of_run({"channels", "import", path("radio.8kvcp"), path("long.csv"), "-o", path("b.8kvcp")});
     ASSERT_GT(small, 0);
     ASSERT_GT(big, 0);
     const double times = double(big - small) * 1024 / double(size);
     EXPECT_GT(times, 1.0) << "the text alone takes twice the file";
-    EXPECT_LT(times, 6.0) << times << " peak " << big << " KiB for " << size << " bytes, " << small << " KiB for one row";
+    EXPECT_LT(times, 6.0) << times << " peak " << big << " KiB for " << size << " bytes, " << small
+                          << " KiB for one row";
 }

@@ -47,10 +47,9 @@ TEST(CliCheck, FindingsCountsAndExitStatus) {
     const QString broken = write_file(dir, "broken.8kvcp", img.data);
     r = run_cli_text({"check", broken});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(lines_of(r.out),
-              QStringList({"error: channel 1 \"DMR Local\": contact 7 does not exist",
-                           "info: contact 3 \"Carol\": no channel or group list uses this contact",
-                           "1 error, 0 warnings, 1 note"}));
+    EXPECT_EQ(lines_of(r.out), QStringList({"error: channel 1 \"DMR Local\": contact 7 does not exist",
+                                            "info: contact 3 \"Carol\": no channel or group list uses this contact",
+                                            "1 error, 0 warnings, 1 note"}));
 
     r = run_cli_text({"check", broken, "--json"});
     EXPECT_EQ(r.exit_code, 1);
@@ -92,12 +91,13 @@ TEST(CliCheck, UnreadableFilesAndUsage) {
     for (char& b : noise) b = char(rng.bounded(256));
     CliTextRun r = run_cli_text({"check", write_file(dir, "noise.8kvcp", noise)});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_TRUE(r.out.startsWith("error: file: This file does not look like a KV-8M codeplug: ")) << r.out.left(200).toStdString();
+    EXPECT_TRUE(r.out.startsWith("error: file: This file does not look like a KV-8M codeplug: "))
+        << r.out.left(200).toStdString();
 
     const QString small = write_file(dir, "small.8kvcp", QByteArray(1000, char(0xFF)));
-    for (const QStringList& args : {QStringList{"check", small}, QStringList{"check", dir.filePath("missing")},
-                                    QStringList{"check"}, QStringList{"check", small, small},
-                                    QStringList{"check", small, "--verbose"}}) {
+    for (const QStringList& args :
+         {QStringList{"check", small}, QStringList{"check", dir.filePath("missing")}, QStringList{"check"},
+          QStringList{"check", small, small}, QStringList{"check", small, "--verbose"}}) {
         r = run_cli_text(args);
         EXPECT_EQ(r.exit_code, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());

@@ -11,13 +11,33 @@ using kv8m::test::run_cli_text;
 
 // Every command and sub-command of kv8m: each must have its own help.
 const char* const COMMANDS[] = {
-    "info", "dump", "build", "convert", "check", "diff", "tables", "ports",
-    "channels", "channels export", "channels import",
-    "contacts", "contacts add-talkgroups",
-    "addressbook", "addressbook download", "addressbook search", "addressbook convert", "addressbook radio-image", "addressbook upload",
-    "radio", "radio read", "radio write",
-    "messages", "messages read", "messages write",
-    "firmware", "firmware flash",
+    "info",
+    "dump",
+    "build",
+    "convert",
+    "check",
+    "diff",
+    "tables",
+    "ports",
+    "channels",
+    "channels export",
+    "channels import",
+    "contacts",
+    "contacts add-talkgroups",
+    "addressbook",
+    "addressbook download",
+    "addressbook search",
+    "addressbook convert",
+    "addressbook radio-image",
+    "addressbook upload",
+    "radio",
+    "radio read",
+    "radio write",
+    "messages",
+    "messages read",
+    "messages write",
+    "firmware",
+    "firmware flash",
     "help",
 };
 
@@ -25,8 +45,8 @@ TEST(CliHelp, EveryCommandPrintsItsUsageOptionsAndExample) {
     for (const char* command : COMMANDS) {
         const QStringList words = QString::fromLatin1(command).split(u' ');
         SCOPED_TRACE(command);
-        for (const QStringList& args : {words + QStringList{"--help"}, QStringList{"help"} + words,
-                                         words + QStringList{"-h"}}) {
+        for (const QStringList& args :
+             {words + QStringList{"--help"}, QStringList{"help"} + words, words + QStringList{"-h"}}) {
             SCOPED_TRACE(args.join(u' ').toStdString());
             const auto r = run_cli_text(args);
             EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
@@ -37,8 +57,8 @@ TEST(CliHelp, EveryCommandPrintsItsUsageOptionsAndExample) {
     }
     // Options are listed with what they do.
     const auto write = run_cli_text({"radio", "write", "--help"});
-    for (const char* option : {"--port PORT", "--regions", "--backup-dir DIR", "--keep-backups N", "--no-backup",
-                               "--no-verify", "--quiet"})
+    for (const char* option :
+         {"--port PORT", "--regions", "--backup-dir DIR", "--keep-backups N", "--no-backup", "--no-verify", "--quiet"})
         EXPECT_TRUE(write.out.contains(QLatin1String(option))) << option;
     // A command with sub-commands lists them.
     EXPECT_TRUE(run_cli_text({"radio", "--help"}).out.contains("\nSub-commands:\n  read --port PORT"));
@@ -67,10 +87,12 @@ TEST(CliHelp, UsageErrorsNameTheWrongWordAndTheHelp) {
     const Case cases[] = {
         {{"frobnicate"}, "unknown command 'frobnicate'", "Run 'kv8m --help'"},
         {{"--frobnicate"}, "unknown option '--frobnicate'", "Run 'kv8m --help'"},
-        {{"radio", "write", "x.8kvcp", "--port", "p", "--verfy"}, "unknown option '--verfy'",
+        {{"radio", "write", "x.8kvcp", "--port", "p", "--verfy"},
+         "unknown option '--verfy'",
          "Run 'kv8m help radio write'"},
         {{"radio", "erase"}, "'erase'", "Run 'kv8m help radio'"},
-        {{"messages", "read", "--port", "p", "--no-verify"}, "unknown option '--no-verify'",
+        {{"messages", "read", "--port", "p", "--no-verify"},
+         "unknown option '--no-verify'",
          "Run 'kv8m help messages read'"},
         {{"help", "radio", "erase"}, "radio has no sub-command 'erase'", "Run 'kv8m help radio'"},
         {{"help", "frobnicate"}, "no command 'frobnicate'", "Run 'kv8m --help'"},

@@ -57,7 +57,8 @@ ChannelPtr named(const Codeplug& cp, const QString& name) {
 TEST_F(CliImport, QdmrFileUnderEachRule) {
     const auto kept = run_cli_text({"import", path("radio.8kvcp"), path("qdmr.yaml"), "-o", path("keep.8kvcp")});
     ASSERT_EQ(kept.exit_code, 0) << kept.err.toStdString();
-    EXPECT_TRUE(kept.out.contains("Import from " + path("qdmr.yaml") + " (qdmr YAML):\n"
+    EXPECT_TRUE(kept.out.contains("Import from " + path("qdmr.yaml") +
+                                  " (qdmr YAML):\n"
                                   "Channels: 1 added (0 renamed), 0 replaced, 1 existing referred to\n"
                                   "Contacts: 1 added (0 renamed), 0 replaced, 1 existing referred to\n"))
         << kept.out.toStdString();

@@ -95,14 +95,18 @@ TEST_F(CliOptions, TransferOptionsWithEqualsSign) {
     }
     EXPECT_EQ(QDir(backups).entryList(QDir::Files).size(), 1) << "--keep-backups=1";
 
-    const CliTextRun r1 = run_cli_text({"radio", "read", "--port", sim.path, "-o", path("a.8kvcp"), "--regions", "channels"});
-    const CliTextRun r2 = run_cli_text({"radio", "read", "--regions=channels", "--output=" + path("b.8kvcp"), "--port=" + sim.path});
+    const CliTextRun r1 =
+        run_cli_text({"radio", "read", "--port", sim.path, "-o", path("a.8kvcp"), "--regions", "channels"});
+    const CliTextRun r2 =
+        run_cli_text({"radio", "read", "--regions=channels", "--output=" + path("b.8kvcp"), "--port=" + sim.path});
     ASSERT_EQ(r1.exit_code, 0) << r1.err.toStdString();
     ASSERT_EQ(r2.exit_code, 0) << r2.err.toStdString();
     EXPECT_EQ(read_file(path("a.8kvcp")), read_file(path("b.8kvcp")));
 
-    const CliTextRun m1 = run_cli_text({"messages", "read", "--port", sim.path, "--regions", "presets", "-o", path("a.json")});
-    const CliTextRun m2 = run_cli_text({"messages", "read", "--output=" + path("b.json"), "--regions=presets", "--port=" + sim.path});
+    const CliTextRun m1 =
+        run_cli_text({"messages", "read", "--port", sim.path, "--regions", "presets", "-o", path("a.json")});
+    const CliTextRun m2 =
+        run_cli_text({"messages", "read", "--output=" + path("b.json"), "--regions=presets", "--port=" + sim.path});
     ASSERT_EQ(m1.exit_code, 0) << m1.err.toStdString();
     ASSERT_EQ(m2.exit_code, 0) << m2.err.toStdString();
     EXPECT_EQ(read_file(path("a.json")), read_file(path("b.json")));
@@ -124,23 +128,29 @@ TEST_F(CliOptions, WrongOptionsAndMissingValuesAreUsageErrors) {
         {{"check", cp, "--verbose"}, "unknown option '--verbose'", "check"},
         {{"diff", cp, cp, "--json=yes"}, "--json takes no value", "diff"},
         {{"tables", "--all"}, "unknown option '--all'", "tables"},
-        {{"channels", "export", cp, "--append", "-o", "x"}, "unknown option '--append' (channels import has it)",
+        {{"channels", "export", cp, "--append", "-o", "x"},
+         "unknown option '--append' (channels import has it)",
          "channels export"},
         {{"channels", "import", cp, channels, "--output"}, "--output needs a value", "channels import"},
         {{"addressbook", "search", book, "K1", "--exact"}, "unknown option '--exact'", "addressbook search"},
         {{"addressbook", "radio-image", book, "-o", "x", "--max"}, "--max needs a value", "addressbook radio-image"},
         {{"addressbook", "radio-image", book, "--dry-run", "--port", "p"},
-         "unknown option '--port' (addressbook upload has it)", "addressbook radio-image"},
-        {{"addressbook", "upload", book, "--port", "p", "--country=US", "--country"}, "--country needs a value",
+         "unknown option '--port' (addressbook upload has it)",
+         "addressbook radio-image"},
+        {{"addressbook", "upload", book, "--port", "p", "--country=US", "--country"},
+         "--country needs a value",
          "addressbook upload"},
-        {{"addressbook", "upload", book, "--port=p", "--max=many"}, "--max takes a whole number of at least 1",
+        {{"addressbook", "upload", book, "--port=p", "--max=many"},
+         "--max takes a whole number of at least 1",
          "addressbook upload"},
         {{"radio", "read", "--port", "p", "-o", "x", "--regions"}, "--regions needs a value", "radio read"},
         {{"radio", "write", "--port=p", "f", "--keep-backups=some"},
-         "--keep-backups takes a number (0 keeps every backup)", "radio write"},
+         "--keep-backups takes a number (0 keeps every backup)",
+         "radio write"},
         {{"radio", "write", "--port", "p", "f", "--no-backup=1"}, "--no-backup takes no value", "radio write"},
         {{"messages", "write", "f.json", "--port"}, "--port needs a value", "messages write"},
-        {{"messages", "read", "--port", "p", "--no-verify"}, "unknown option '--no-verify' (messages write has it)",
+        {{"messages", "read", "--port", "p", "--no-verify"},
+         "unknown option '--no-verify' (messages write has it)",
          "messages read"},
         {{"firmware", "flash", "--port", "p", "f", "--force"}, "unknown option '--force'", "firmware flash"},
     };

@@ -73,8 +73,7 @@ TEST(CliRadio, WriteThenReadGivesTheSameCodeplug) {
 
     SimProcess sim({"--erased"});
     ASSERT_FALSE(sim.path.isEmpty());
-    const CliTextRun w =
-        run_cli_text({"radio", "write", "--port", sim.path, original, "--no-backup", "--no-verify"});
+    const CliTextRun w = run_cli_text({"radio", "write", "--port", sim.path, original, "--no-backup", "--no-verify"});
     ASSERT_EQ(w.exit_code, 0) << w.out.toStdString() << w.err.toStdString();
     EXPECT_EQ(last_line(w.out), "Flashing complete! (not verified)");
     EXPECT_TRUE(w.err.contains("[ 80%] Flashing dtmf_names...")) << w.err.toStdString();
@@ -114,8 +113,7 @@ TEST(CliRadio, FullReadShowsOnlyTheCliProgress) {
     QTemporaryDir dir;
     SimProcess sim;
     ASSERT_FALSE(sim.path.isEmpty());
-    const CliTextRun r =
-        run_cli_text({"radio", "read", "--full", "--port", sim.path, "-o", dir.filePath("flash.bin")});
+    const CliTextRun r = run_cli_text({"radio", "read", "--full", "--port", sim.path, "-o", dir.filePath("flash.bin")});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_EQ(r.err.count(QStringLiteral("\rReading SPI flash:")), 0);
     EXPECT_EQ(r.err.count(u'\r'), 0);
@@ -133,11 +131,17 @@ TEST(CliRadio, VanishingRadioSaysTheConnectionWasLostAndWhatTheFileHolds) {
     };
     // Frames: the block 0 test, the connect test, the bank 0 marker, 4 settings and 48 channel blocks.
     const Case cases[] = {
-        {{}, 5, "error: The connection to the radio was lost (%e) while reading main_settings, after 2 of its 4 blocks.",
+        {{},
+         5,
+         "error: The connection to the radio was lost (%e) while reading main_settings, after 2 of its 4 blocks.",
          "{f} was left as it was. No region was read whole."},
-        {{}, 3 + 4 + 48 + 7, "error: The connection to the radio was lost (%e) while reading contacts, after 7 of its 64 blocks.",
+        {{},
+         3 + 4 + 48 + 7,
+         "error: The connection to the radio was lost (%e) while reading contacts, after 7 of its 64 blocks.",
          "{f} was left as it was. The regions read before it (main_settings, channels) are in {f}.partial."},
-        {{"--full"}, 2 + 30, "error: The connection to the radio was lost (%e) while reading the whole flash, after 30 of its 4096 blocks.",
+        {{"--full"},
+         2 + 30,
+         "error: The connection to the radio was lost (%e) while reading the whole flash, after 30 of its 4096 blocks.",
          "{f} was left as it was. The 30 blocks read (30 KB) are in {f}.partial."},
     };
     for (const Case& c : cases) {
@@ -204,8 +208,8 @@ TEST(CliRadio, WriteStoppedPartwayPrintsTheCommandThatPutsTheRadioBack) {
                                        "  partly written: channels (6 of 48 blocks)\n"
                                        "  not written, as before: contacts\n\n"
                                        "To put the radio back as it was, write the backup to it:\n"
-                                       "  kv8m radio write --port " + sim.path + " --regions main_settings,channels --as-is " +
-                                       backup + "\n"))
+                                       "  kv8m radio write --port " +
+                                       sim.path + " --regions main_settings,channels --as-is " + backup + "\n"))
                 << error.toStdString();
             command = error.trimmed().split(u'\n').last().trimmed();
         }
@@ -312,7 +316,7 @@ TEST(CliRadio, BackupsGoToTheFolderTheEditorReadsAndTheHelpNamesIt) {
 TEST(CliRadio, ArgumentsAreChecked) {
     EXPECT_EQ(run_cli_text({"ports"}).exit_code, 0);
     EXPECT_EQ(run_cli_text({"radio"}).exit_code, 2);
-    EXPECT_EQ(run_cli_text({"radio", "read", "--port", "/dev/null"}).exit_code, 2);                         // no -o
+    EXPECT_EQ(run_cli_text({"radio", "read", "--port", "/dev/null"}).exit_code, 2);  // no -o
     EXPECT_EQ(run_cli_text({"radio", "read", "--port", "p", "-o", "x", "--regions", "calibration"}).exit_code, 2);
     EXPECT_EQ(run_cli_text({"radio", "read", "--port", "p", "-o", "x", "--full", "--regions", "zones"}).exit_code, 2);
     EXPECT_EQ(run_cli_text({"radio", "write", "--port", "p"}).exit_code, 2);  // no FILE
@@ -418,8 +422,8 @@ TEST(CliRadio, MessagesReadFailuresEndWithAnErrorLine) {
             EXPECT_EQ(r.exit_code, 1);
             EXPECT_EQ(r.out, "");
             const QStringList lines = r.err.trimmed().split(u'\n');
-            const auto error_line = std::find_if(lines.begin(), lines.end(),
-                                                 [](const QString& l) { return l.startsWith("error: "); });
+            const auto error_line =
+                std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("error: "); });
             ASSERT_NE(error_line, lines.end()) << r.err.toStdString();
             EXPECT_TRUE(error_line->startsWith(c.error)) << r.err.toStdString();
             EXPECT_FALSE(QFile::exists(output));
@@ -484,7 +488,8 @@ TEST(CliRadio, PartialReadIsNeverWrittenOverTheRegionsItLacks) {
     EXPECT_EQ(refused.err, "error: " + part +
                                " was read from the radio with only channels, zones: writing every region would erase "
                                "the others on the radio. To write what it holds as it was read:\n  kv8m radio write "
-                               "--port " + sim.path + " --regions channels,zones --as-is " + part +
+                               "--port " +
+                               sim.path + " --regions channels,zones --as-is " + part +
                                "\nor name the regions to write with --regions.\n");
     EXPECT_FALSE(QDir(backups).exists()) << "nothing was read from the radio";
 
@@ -500,8 +505,8 @@ TEST(CliRadio, PartialReadIsNeverWrittenOverTheRegionsItLacks) {
     EXPECT_TRUE(kv8m::test::read_file(after) == kv8m::test::read_file(whole));
 
     // Named regions are written, with a word on what the file cannot carry.
-    const CliTextRun named = run_cli_text({"radio", "write", "--port", sim.path, part, "--regions", "zones", "--all",
-                                           "--backup-dir", backups});
+    const CliTextRun named = run_cli_text(
+        {"radio", "write", "--port", sim.path, part, "--regions", "zones", "--all", "--backup-dir", backups});
     ASSERT_EQ(named.exit_code, 0) << named.err.toStdString();
     EXPECT_TRUE(named.err.contains("warning: " + part + " holds only channels, zones: what its records refer to"))
         << named.err.toStdString();
@@ -548,7 +553,8 @@ TEST(CliRadio, WriteSendsOnlyTheRegionsThatDiffer) {
     // Asked for, or without a backup to compare with: every region goes.
     for (const QStringList& extra : {QStringList{"--all"}, QStringList{"--no-backup"}}) {
         SCOPED_TRACE(extra.join(u' ').toStdString());
-        const CliTextRun all = run_cli_text(QStringList{"radio", "write", "--port", sim.path, changed} + guarded + extra);
+        const CliTextRun all =
+            run_cli_text(QStringList{"radio", "write", "--port", sim.path, changed} + guarded + extra);
         ASSERT_EQ(all.exit_code, 0) << all.err.toStdString();
         EXPECT_EQ(last_line(all.out), "Flashing complete! Every block written was read back and matches.");
         for (const QString& region : kv8m::codeplug_regions())
@@ -569,15 +575,21 @@ TEST(CliRadio, RadioThatStoresAChangedByteFailsTheWrite) {
     };
     const Case cases[] = {
         // main_settings takes frames 1 to 4, so written block 10 is channels block 5.
-        {{"--corrupt-write", "10"}, {"--no-backup"}, 1,
+        {{"--corrupt-write", "10"},
+         {"--no-backup"},
+         1,
          "error: Verify failed: channels block 5 differs from what was written."},
         {{"--corrupt-write", "10"}, {"--no-backup", "--no-verify"}, 0, "Flashing complete! (not verified)"},
         // Reads: the block 0 test, then the channels read back.
-        {{"--corrupt-read", "10"}, {"--no-backup", "--regions", "channels"}, 1,
+        {{"--corrupt-read", "10"},
+         {"--no-backup", "--regions", "channels"},
+         1,
          "error: Verify failed: could not read channels back from the radio (after 8 of its 48 blocks: the answer "
          "was damaged (wrong checksum))."},
         // The backup read fails: nothing is written.
-        {{"--corrupt-read", "10"}, {"--regions", "channels"}, 1,
+        {{"--corrupt-read", "10"},
+         {"--regions", "channels"},
+         1,
          "error: Backup failed: Failed to read channels (block 9 of 48: the answer was damaged (wrong checksum)). "
          "Nothing was written to the radio."},
     };
@@ -585,9 +597,9 @@ TEST(CliRadio, RadioThatStoresAChangedByteFailsTheWrite) {
         SCOPED_TRACE((c.sim_args + c.write_args).join(u' ').toStdString());
         SimProcess sim(c.sim_args);
         ASSERT_FALSE(sim.path.isEmpty());
-        const CliTextRun w = run_cli_text(QStringList{"radio", "write", "--port", sim.path, file, "--backup-dir",
-                                                      dir.filePath("backups")} +
-                                          c.write_args);
+        const CliTextRun w = run_cli_text(
+            QStringList{"radio", "write", "--port", sim.path, file, "--backup-dir", dir.filePath("backups")} +
+            c.write_args);
         EXPECT_EQ(w.exit_code, c.exit_code) << w.out.toStdString() << w.err.toStdString();
         if (c.exit_code == 0) {
             EXPECT_EQ(last_line(w.out), c.result);
@@ -604,7 +616,10 @@ TEST(CliRadio, RadioThatStoresAChangedByteFailsTheWrite) {
 
 TEST(CliRadio, MessagesWriteSaysWhatIsWrongWithTheFile) {
     QTemporaryDir dir;
-    struct Case { const char* content; const char* message; };
+    struct Case {
+        const char* content;
+        const char* message;
+    };
     const Case cases[] = {
         {"[]", "the document must be a JSON object"},
         {"{\"presets\": [", "invalid JSON at offset"},
@@ -624,10 +639,12 @@ TEST(CliRadio, MessagesWriteSaysWhatIsWrongWithTheFile) {
 // so is a key no message has.
 TEST(CliRadio, MessagesWriteRefusesTextsTheRadioCannotStore) {
     QTemporaryDir dir;
-    const QString path = kv8m::test::write_file(dir, "presets.json", QStringLiteral(R"({"presets": [
+    const QString path = kv8m::test::write_file(dir, "presets.json",
+                                                QStringLiteral(R"({"presets": [
         {"index": 0, "text": "QRV"},
         {"index": 1, "text": "Bin unterwegs – später"},
-        {"index": 4, "text": "Bin da 😀"}]})").toUtf8());
+        {"index": 4, "text": "Bin da 😀"}]})")
+                                                    .toUtf8());
     const CliTextRun r = run_cli_text({"messages", "write", "--port", "/dev/null", path});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral(
@@ -700,16 +717,18 @@ TEST(CliRadio, TransfersShowBytesBlockByBlock) {
 
     struct Case {
         QStringList sim_args;
-        QStringList args;                // the port follows them
-        QList<qint64> phase_totals;      // 0: any total above 0
+        QStringList args;            // the port follows them
+        QList<qint64> phase_totals;  // 0: any total above 0
     };
     const Case cases[] = {
         // Reads count the bytes of the file they fill, not the blocks they take.
         {{}, {"radio", "read", "-o", dir.filePath("read.8kvcp")}, {codeplug_bytes}},
-        {{}, {"radio", "read", "--regions", "channels", "-o", dir.filePath("channels.8kvcp")},
+        {{},
+         {"radio", "read", "--regions", "channels", "-o", dir.filePath("channels.8kvcp")},
          {kv8m::region_image_area("channels")->length}},
         // The radio holds the demo codeplug already: --all sends it all the same.
-        {{}, {"radio", "write", demo, "--all", "--backup-dir", dir.filePath("backups")},
+        {{},
+         {"radio", "write", demo, "--all", "--backup-dir", dir.filePath("backups")},
          {codeplug_bytes, codeplug_bytes, codeplug_bytes}},
         {{}, {"radio", "write", demo, "--no-backup", "--no-verify"}, {codeplug_bytes}},
         {{}, {"messages", "read", "-o", dir.filePath("messages.json")}, {all_messages}},
@@ -766,7 +785,7 @@ TEST(CliRadio, SilentRadioIsToldFromTheBootloader) {
         "No answer from the radio: check the cable, the port and that the radio is switched on normally (not "
         "holding PTT, which starts its bootloader).";
     struct Case {
-        QStringList args;  // the port follows them
+        QStringList args;    // the port follows them
         QString bootloader;  // the last line against the bootloader (empty: not asked)
     };
     const Case cases[] = {

@@ -226,9 +226,11 @@ TEST(CliRadioKinds, MisplacedAnswerOnAnEchoingRadioFails) {
     // first block of main_settings (block 8, echoed: the radio has shown it echoes);
     // read 4 is the second (block 9), answered with block 10.
     const Case cases[] = {
-        {"radio read", {"radio", "read", "-o", out},
+        {"radio read",
+         {"radio", "read", "-o", out},
          "Failed to read main_settings (block 2 of 4: the answer was about block 0x000A)"},
-        {"radio write", {"radio", "write", bench.codeplug, "--backup-dir", bench.backups},
+        {"radio write",
+         {"radio", "write", bench.codeplug, "--backup-dir", bench.backups},
          "Backup failed: Failed to read main_settings (block 2 of 4: the answer was about block 0x000A). Nothing was "
          "written to the radio."},
         // Read 2 is the first presets block (0x250), read 3 the second, read 4 the third.
@@ -271,19 +273,58 @@ TEST(CliRadioKinds, FailedMarkerReadFailsTheTransfer) {
     const QStringList read_zones = read_all + QStringList{"--regions", "zones"};
     const QStringList write_zones = write_all + QStringList{"--regions", "zones"};
     const Case cases[] = {
-        {"bank 1, damaged marker: read", {"--settings-bank", "1", "--corrupt-read", "3"}, read_all, read + "the settings bank marker"},
-        {"bank 1, refused marker: read", {"--settings-bank", "1", "--refuse-frame", "4"}, read_all, read + "the settings bank marker"},
-        {"bank 1, damaged marker: write", {"--settings-bank", "1", "--corrupt-read", "3"}, write_all, backup + "the settings bank marker"},
-        {"bank 1, refused marker: write", {"--settings-bank", "1", "--refuse-frame", "4"}, write_all, backup + "the settings bank marker"},
-        {"marked B pages, damaged B marker: read", {"--zone-b-pages", "marked", "--corrupt-read", "4"}, read_zones, read + "zones"},
-        {"marked B pages, refused B marker: read", {"--zone-b-pages", "marked", "--refuse-frame", "5"}, read_zones, read + "zones"},
-        {"marked B pages, refused A marker: read", {"--zone-b-pages", "marked", "--refuse-frame", "4"}, read_zones, read + "zones"},
-        {"unmarked B pages, damaged B marker: read", {"--zone-b-pages", "unmarked", "--corrupt-read", "4"}, read_zones, read + "zones"},
-        {"unmarked B pages, refused B marker: read", {"--zone-b-pages", "unmarked", "--refuse-frame", "5"}, read_zones, read + "zones"},
-        {"marked B pages, damaged B marker: write", {"--zone-b-pages", "marked", "--corrupt-read", "3"}, write_zones, backup + "zones"},
-        {"marked B pages, refused B marker: write", {"--zone-b-pages", "marked", "--refuse-frame", "4"}, write_zones, backup + "zones"},
-        {"unmarked B pages, damaged B marker: write", {"--zone-b-pages", "unmarked", "--corrupt-read", "3"}, write_zones, backup + "zones"},
-        {"unmarked B pages, refused B marker: write", {"--zone-b-pages", "unmarked", "--refuse-frame", "4"}, write_zones, backup + "zones"},
+        {"bank 1, damaged marker: read",
+         {"--settings-bank", "1", "--corrupt-read", "3"},
+         read_all,
+         read + "the settings bank marker"},
+        {"bank 1, refused marker: read",
+         {"--settings-bank", "1", "--refuse-frame", "4"},
+         read_all,
+         read + "the settings bank marker"},
+        {"bank 1, damaged marker: write",
+         {"--settings-bank", "1", "--corrupt-read", "3"},
+         write_all,
+         backup + "the settings bank marker"},
+        {"bank 1, refused marker: write",
+         {"--settings-bank", "1", "--refuse-frame", "4"},
+         write_all,
+         backup + "the settings bank marker"},
+        {"marked B pages, damaged B marker: read",
+         {"--zone-b-pages", "marked", "--corrupt-read", "4"},
+         read_zones,
+         read + "zones"},
+        {"marked B pages, refused B marker: read",
+         {"--zone-b-pages", "marked", "--refuse-frame", "5"},
+         read_zones,
+         read + "zones"},
+        {"marked B pages, refused A marker: read",
+         {"--zone-b-pages", "marked", "--refuse-frame", "4"},
+         read_zones,
+         read + "zones"},
+        {"unmarked B pages, damaged B marker: read",
+         {"--zone-b-pages", "unmarked", "--corrupt-read", "4"},
+         read_zones,
+         read + "zones"},
+        {"unmarked B pages, refused B marker: read",
+         {"--zone-b-pages", "unmarked", "--refuse-frame", "5"},
+         read_zones,
+         read + "zones"},
+        {"marked B pages, damaged B marker: write",
+         {"--zone-b-pages", "marked", "--corrupt-read", "3"},
+         write_zones,
+         backup + "zones"},
+        {"marked B pages, refused B marker: write",
+         {"--zone-b-pages", "marked", "--refuse-frame", "4"},
+         write_zones,
+         backup + "zones"},
+        {"unmarked B pages, damaged B marker: write",
+         {"--zone-b-pages", "unmarked", "--corrupt-read", "3"},
+         write_zones,
+         backup + "zones"},
+        {"unmarked B pages, refused B marker: write",
+         {"--zone-b-pages", "unmarked", "--refuse-frame", "4"},
+         write_zones,
+         backup + "zones"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,7 +336,7 @@ TEST(CliRadioKinds, FailedMarkerReadFailsTheTransfer) {
         EXPECT_EQ(r.exit_code, 1) << r.out.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(c.failure)) << r.err.toStdString();  // what the file holds may follow
-        EXPECT_TRUE(r.err.contains("marker")) << r.err.toStdString();  // the cause is named
+        EXPECT_TRUE(r.err.contains("marker")) << r.err.toStdString();   // the cause is named
         EXPECT_FALSE(r.err.contains("Flashing")) << r.err.toStdString();
         EXPECT_TRUE(read_file(earlier) == earlier_bytes) << "the earlier file was replaced";
         EXPECT_TRUE(bench.backup_files().isEmpty());
@@ -324,10 +365,10 @@ TEST(CliRadioKinds, AddressBookUploadToAnotherRadio) {
 
 TEST(CliRadioKinds, SimulatorRefusesSwitchValuesItCannotServe) {
     const QStringList bad[] = {
-        {"--read-status", "255"},    // a refusal, not a status
-        {"--read-status", "0x1FF"},  {"--read-status", "often"}, {"--misplaced-read", "x"},
-        {"--read-number", "0x10000"}, {"--read-number", "backwards"},
-        {"--trickle-pause", "-1"},   {"--seed", "seed"},
+        {"--read-status", "255"},  // a refusal, not a status
+        {"--read-status", "0x1FF"},   {"--read-status", "often"},     {"--misplaced-read", "x"},
+        {"--read-number", "0x10000"}, {"--read-number", "backwards"}, {"--trickle-pause", "-1"},
+        {"--seed", "seed"},
     };
     for (const QStringList& args : bad) {
         SCOPED_TRACE(args.join(u' ').toStdString());

@@ -57,11 +57,10 @@ TEST_F(CliTalkGroups, FromASavedListWithAGroupList) {
     const CliTextRun r = run({"contacts", "add-talkgroups", radio, "--ids", "2621,91", "--ids", "9", "--group-list",
                               "DL", "--from", saved, "-o", out});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.endsWith(
-              "Added 2 talk group(s) as group call contacts\n"
-              "Name cut to fit the radio: 2621 \"Bayern Landesweit Sued\" -> \"Bayern Landeswei\"\n"
-              "Already group contacts, not added again: 9 (\"Local\")\n"
-              "Group list \"DL\" made with 3 contact(s)\n"))
+    EXPECT_TRUE(r.err.endsWith("Added 2 talk group(s) as group call contacts\n"
+                               "Name cut to fit the radio: 2621 \"Bayern Landesweit Sued\" -> \"Bayern Landeswei\"\n"
+                               "Already group contacts, not added again: 9 (\"Local\")\n"
+                               "Group list \"DL\" made with 3 contact(s)\n"))
         << r.err.toStdString();
     const kv8m::Codeplug cp = kv8m::CodeplugParser::from_file(out).parse();
     const auto contacts = cp.get_active_contacts();
@@ -83,7 +82,8 @@ TEST_F(CliTalkGroups, DownloadIsCachedAndFailuresChangeNothing) {
     const CliTextRun got = run({"contacts", "add-talkgroups", radio, "--ids", "262", "--download", "--url",
                                 server.url("/tg"), "--min-entries", "2", "-o", out});
     ASSERT_EQ(got.exit_code, 0) << got.err.toStdString();
-    EXPECT_TRUE(got.err.startsWith("Downloaded 4 talk groups from " + server.url("/tg") + "\n")) << got.err.toStdString();
+    EXPECT_TRUE(got.err.startsWith("Downloaded 4 talk groups from " + server.url("/tg") + "\n"))
+        << got.err.toStdString();
     EXPECT_EQ(read_all(cache), LIST);
     // Then from the cache alone.
     QFile::remove(out);
@@ -92,10 +92,11 @@ TEST_F(CliTalkGroups, DownloadIsCachedAndFailuresChangeNothing) {
     EXPECT_TRUE(QFile::exists(out));
 
     QFile::remove(out);
-    const CliTextRun html = run({"contacts", "add-talkgroups", radio, "--ids", "262", "--download", "--url",
-                                 server.url("/html"), "-o", out});
+    const CliTextRun html = run(
+        {"contacts", "add-talkgroups", radio, "--ids", "262", "--download", "--url", server.url("/html"), "-o", out});
     EXPECT_EQ(html.exit_code, 1);
-    EXPECT_TRUE(html.err.startsWith("error: " + server.url("/html") + " did not send a talk group list (Not a talk "
+    EXPECT_TRUE(html.err.startsWith("error: " + server.url("/html") +
+                                    " did not send a talk group list (Not a talk "
                                     "group list: "))
         << html.err.toStdString();
     EXPECT_TRUE(html.err.endsWith(" is kept\n")) << html.err.toStdString();

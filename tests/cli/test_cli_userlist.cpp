@@ -56,7 +56,8 @@ struct CliUserList : ::testing::Test {
 
 TEST_F(CliUserList, DownloadKeepsTheListAndAsksWhetherItChanged) {
     server.route("/user.csv", [this](const kv8m::test::HttpRequest& req) {
-        if (req.headers.value("if-none-match") == "\"e1\"") return HttpResponse{304, "Not Modified", {}, {}, -1, false, false};
+        if (req.headers.value("if-none-match") == "\"e1\"")
+            return HttpResponse{304, "Not Modified", {}, {}, -1, false, false};
         return HttpResponse{200, "OK", {{"ETag", "\"e1\""}}, list};
     });
     const QString copy = home.filePath("copy.csv");
@@ -89,8 +90,9 @@ TEST_F(CliUserList, RefusalsKeepTheCachedList) {
         {u + "/maintenance", u + "/maintenance did not send a user list (no CSV header with DMR IDs and call signs; it "
                                  "starts with \"<html><body>Back soon</body></html>\")"},
         {u + "/gone", "Could not reach " + u + "/gone: The server answered 410 Gone"},
-        {u + "/elsewhere", "Could not reach " + u + "/elsewhere: Refused a redirect to http://mirror.example/user.csv: "
-                                                    "Not an https address: http://mirror.example/user.csv"},
+        {u + "/elsewhere", "Could not reach " + u +
+                               "/elsewhere: Refused a redirect to http://mirror.example/user.csv: "
+                               "Not an https address: http://mirror.example/user.csv"},
         {"http://radioid.example/user.csv",
          "Could not reach http://radioid.example/user.csv: Not an https address: http://radioid.example/user.csv"},
     };
@@ -119,7 +121,8 @@ TEST_F(CliUserList, CachedListClosestToTheRadioFirst) {
     const CliTextRun r = run({"addressbook", "radio-image", "--cached", "--order", "closest", "--near", "2620030",
                               "--max", "3", "-o", image});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.startsWith("User list from " + today + ", 50 entries (" + cache_file() + ")\n")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("User list from " + today + ", 50 entries (" + cache_file() + ")\n"))
+        << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("3 of 50 contacts selected")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("; left out: 47 past the maximum\n")) << r.err.toStdString();
     const QList<QByteArray> lines = read_all(image).split('\n');
@@ -133,5 +136,6 @@ TEST_F(CliUserList, CachedListClosestToTheRadioFirst) {
     EXPECT_TRUE(no_near.err.startsWith("usage error: --order closest needs --near ID (the radio's own DMR ID)\n"));
     const CliTextRun both = run({"addressbook", "upload", "--cached", "users.csv", "--dry-run"});
     EXPECT_EQ(both.exit_code, 2);
-    EXPECT_TRUE(both.err.startsWith("usage error: --cached takes the place of the CSV argument\n")) << both.err.toStdString();
+    EXPECT_TRUE(both.err.startsWith("usage error: --cached takes the place of the CSV argument\n"))
+        << both.err.toStdString();
 }

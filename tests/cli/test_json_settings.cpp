@@ -17,8 +17,8 @@ TEST(JsonSettings, EveryFieldRoundTripsByName) {
             // distinct values, each one the block stores as it is
             const qint64 v = n++;
             f.set_number(s, f.kind == SettingKind::VFO_OFFSET ? v * 10
-                            : f.decode_max >= 0                ? std::min<qint64>(v, f.decode_max)
-                                                               : v);
+                            : f.decode_max >= 0               ? std::min<qint64>(v, f.decode_max)
+                                                              : v);
         }
     s.vfo_a_offset = -123450;
     s.scan_upper = 4294967295LL;

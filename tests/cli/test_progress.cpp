@@ -72,11 +72,10 @@ TEST(ProgressLine, ElsewherePlainLinesOncePerStepAndPercent) {
     c.now_ms = 90'000;
     c.line.update(100, "Done");
     c.line.finish();
-    EXPECT_EQ(c.text(),
-              "[  0%] Connecting\n"
-              "[ 10%] Reading block 1/80\n"
-              "[ 11%] Reading block 9/80\n"
-              "[100%] Done\n");
+    EXPECT_EQ(c.text(), "[  0%] Connecting\n"
+                        "[ 10%] Reading block 1/80\n"
+                        "[ 11%] Reading block 9/80\n"
+                        "[100%] Done\n");
 }
 
 // A log line between updates: on a terminal it replaces the drawn progress line, and
@@ -174,11 +173,10 @@ TEST(ProgressLine, ByteCounts) {
     lines.line.update(30, "Reading channels...", 4096, 4096);  // already shown
     lines.line.update(95, "Writing firmware: 246/246", 251904, 251904);
     lines.line.finish();
-    EXPECT_EQ(lines.text(),
-              "[ 10%] Reading channels... 0/4096 bytes\n"
-              "[ 30%] Reading channels... 2048/4096 bytes\n"
-              "[ 30%] Reading channels... 4096/4096 bytes\n"
-              "[ 95%] Writing firmware: 246/246, 251904/251904 bytes\n");
+    EXPECT_EQ(lines.text(), "[ 10%] Reading channels... 0/4096 bytes\n"
+                            "[ 30%] Reading channels... 2048/4096 bytes\n"
+                            "[ 30%] Reading channels... 4096/4096 bytes\n"
+                            "[ 95%] Writing firmware: 246/246, 251904/251904 bytes\n");
 
     // On a terminal the time left comes from the rate the bytes have moved at in this
     // phase, once a few frames have gone; a count that starts again (the next phase)

@@ -30,7 +30,9 @@ public:
     char* key(int slot) { return at(OFFSET_ENCRYPT + slot * ENCRYPT_KEY_SIZE); }
 
     static void text(char* rec, int offset, const QString& s, int width) { write_fixed_text(rec + offset, s, width); }
-    static void bytes(char* rec, int offset, const QByteArray& b) { std::memcpy(rec + offset, b.constData(), size_t(b.size())); }
+    static void bytes(char* rec, int offset, const QByteArray& b) {
+        std::memcpy(rec + offset, b.constData(), size_t(b.size()));
+    }
 
     // Current-layout channel: flags 0 (digital, own radio ID), every other byte 0 except
     // the erased reserved pair, no contact (0xFFFF) and the given frequencies and name.

@@ -53,7 +53,9 @@ struct Link {
         return p;
     }};
 
-    Link() { uart.set_delay_function([](double) {}); }
+    Link() {
+        uart.set_delay_function([](double) {});
+    }
     FlakyPort& open(int baud = DEFAULT_BAUDRATE) {
         uart.open(QStringLiteral("sim"), baud);
         return *last_port;

@@ -32,7 +32,8 @@ TEST_F(GuiTest, UploadDialogKeepsTheEntriesClosestToTheRadiosId) {
     EXPECT_EQ(dialog.near_spin->value(), 3100007);
     dialog.update_selection();
     EXPECT_EQ(ids(), (std::vector<qint64>{3100007, 3100006, 3100008}));
-    EXPECT_TRUE(dialog.selection_label->text().startsWith("3 of 60 contacts selected")) << dialog.selection_label->text().toStdString();
+    EXPECT_TRUE(dialog.selection_label->text().startsWith("3 of 60 contacts selected"))
+        << dialog.selection_label->text().toStdString();
     EXPECT_TRUE(dialog.selection_label->text().endsWith("; left out: 57 past the maximum"))
         << dialog.selection_label->text().toStdString();
 

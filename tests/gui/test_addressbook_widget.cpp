@@ -176,7 +176,8 @@ TEST_F(AddressBookTab, FailedImportsKeepTheBookAndTable) {
         QString text;  // exact, or the start when it ends in ": "
     };
     const QList<Case> cases{
-        {"no usable id", write_csv("noid.csv", ",NOID,A,B,,,,\nabc,X,Y,Z,,,,\n"), "No valid contacts found in CSV file."},
+        {"no usable id", write_csv("noid.csv", ",NOID,A,B,,,,\nabc,X,Y,Z,,,,\n"),
+         "No valid contacts found in CSV file."},
         {"nothing recognised", write_csv("utf16.csv", QByteArray("\xFF\xFEI\0D\0\n\0001\0,\0002\0", 14), false),
          "No valid contacts found in CSV file.\n\nNo column of the CSV header was recognised (found: \"??I?D?\"); "
          "the DMR ID is taken from the first column and nothing else is read"},
@@ -319,8 +320,7 @@ TEST_F(AddressBookTab, ANewSearchDropsTheRunningOne) {
 }
 
 TEST_F(AddressBookTab, HeaderSortOrdersTheShownListStably) {
-    import(write_csv("book.csv",
-                     "99,b2,carl,,,,,\n1000,A1,bea,,,,,\n5,c3,Bea,,,,,\n70,d4,adam,,,,,\n"));
+    import(write_csv("book.csv", "99,b2,carl,,,,,\n1000,A1,bea,,,,,\n5,c3,Bea,,,,,\n70,d4,adam,,,,,\n"));
     QHeaderView* header = ui<QTableView>(*tab, "table_view")->horizontalHeader();
     header->setSortIndicator(0, Qt::DescendingOrder);
     QStringList ids;

@@ -105,8 +105,8 @@ TEST_F(BulkEditTest, FormListsAreWideEnoughForTheirTexts) {
     bool shown = false;
     edit_rows(mixed_rows(), [&](ChannelBulkEditDialog& form) {
         shown = true;
-        for (auto [field, text] : {std::pair{F::GROUP_LIST, "1: Local Hotspot"},
-                                   std::pair{F::CTDCS_SELECT, "Normal Sub-tone"}}) {
+        for (auto [field, text] :
+             {std::pair{F::GROUP_LIST, "1: Local Hotspot"}, std::pair{F::CTDCS_SELECT, "Normal Sub-tone"}}) {
             const auto* combo = form.findChild<QComboBox*>(QStringLiteral("bulk_%1").arg(int(field)));
             ASSERT_TRUE(combo) << text;
             ASSERT_GE(combo->findText(text), 0) << text;
@@ -138,8 +138,8 @@ TEST_F(BulkEditTest, OnlyChangedFieldsApplyAndFieldsOfTheOtherModeAreSkippedAndC
 
     edit_rows(mixed_rows(), [](ChannelBulkEditDialog& form) {
         form.set_field_text(F::POWER, "Low");
-        form.set_field_text(F::COLOR_CODE, "5");      // DMR: the three digital channels
-        form.set_field_text(F::RX_CTCSS, "67.0");     // analog: the three analog ones
+        form.set_field_text(F::COLOR_CODE, "5");   // DMR: the three digital channels
+        form.set_field_text(F::RX_CTCSS, "67.0");  // analog: the three analog ones
         EXPECT_TRUE(form.is_changed(F::POWER));
         EXPECT_FALSE(form.is_changed(F::NAME));
     });
@@ -194,9 +194,8 @@ TEST_F(BulkEditTest, AValueThatDoesNotFitSomeChannelsRefusesTheEditNamingThemAnd
     EXPECT_TRUE(text.startsWith("Nothing was changed: these values do not fit the channels named.\n"));
     // Only the digital channels take a color code, so only they are named.
     for (const ChannelPtr& c : channels_of(mixed_rows())) {
-        const QString line = QStringLiteral("Channel %1 \"%2\": Color Code: Color Code must be 0-15")
-                                 .arg(c->position)
-                                 .arg(c->name);
+        const QString line =
+            QStringLiteral("Channel %1 \"%2\": Color Code: Color Code must be 0-15").arg(c->position).arg(c->name);
         EXPECT_EQ(text.contains(line), c->is_digital()) << line.toStdString();
     }
 
@@ -223,8 +222,10 @@ TEST_F(BulkEditTest, ShiftMovesBothFrequenciesOrRefusesNamingTheChannelsItWouldT
     channels()->shift_selected();
     EXPECT_EQ(image(), before);
     EXPECT_EQ(prompter.last().title, "Shift Frequencies");
-    EXPECT_TRUE(prompter.last().text.startsWith("Nothing was changed: the shift would take these channels out of range."));
-    EXPECT_TRUE(prompter.last().text.contains(QStringLiteral("Channel %1 \"%2\"").arg(chosen[1]->position).arg(chosen[1]->name)))
+    EXPECT_TRUE(
+        prompter.last().text.startsWith("Nothing was changed: the shift would take these channels out of range."));
+    EXPECT_TRUE(prompter.last().text.contains(
+        QStringLiteral("Channel %1 \"%2\"").arg(chosen[1]->position).arg(chosen[1]->name)))
         << prompter.last().text.toStdString();
 }
 

@@ -27,7 +27,8 @@ QStringList rows_of(const QAbstractItemModel* model) {
     QStringList rows;
     for (int row = 0; row < model->rowCount(); ++row) {
         QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column) cells << model->index(row, column).data().toString();
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->index(row, column).data().toString();
         rows << cells.join(" | ");
     }
     return rows;
@@ -61,9 +62,11 @@ TEST_F(ChangeRefreshTest, ChannelsTabRepaintsChannelsEditedInPlaceAndReadsRowsTh
     const Case cases[] = {
         {"a new name", false, [](Channel& c, Codeplug&) { c.name = "Renamed"; }, false},
         {"a new power", false,
-         [](Channel& c, Codeplug&) { c.power = c.power == PowerLevel::HIGH ? PowerLevel::LOW : PowerLevel::HIGH; }, false},
+         [](Channel& c, Codeplug&) { c.power = c.power == PowerLevel::HIGH ? PowerLevel::LOW : PowerLevel::HIGH; },
+         false},
         {"a position past the last channel", false,
-         [](Channel& c, Codeplug& cp) { c.position = cp.get_channels_sorted_by_position().back()->position + 1; }, true},
+         [](Channel& c, Codeplug& cp) { c.position = cp.get_channels_sorted_by_position().back()->position + 1; },
+         true},
         {"no RX frequency: no longer listed", false, [](Channel& c, Codeplug&) { c.rx_freq = 0; }, true},
         {"a name the filter no longer finds", true, [](Channel& c, Codeplug&) { c.name = "Zzz"; }, true},
         {"a name the filter still finds", true, [](Channel& c, Codeplug&) { c.name += "2"; }, false},
@@ -130,7 +133,8 @@ TEST_F(ChangeRefreshTest, EncryptionTabKeepsItsSelectionWhenAKeyIsEditedElsewher
     ASSERT_GE(keys()->row_count(), 2);
     QTableView* table = ui<QTableView>(keys(), "key_table");
     keys()->set_current_row(0);
-    table->selectionModel()->select(table->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table->selectionModel()->select(table->model()->index(1, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const QString uuid = table->model()->index(0, 0).data(EncryptionKeyModel::UUID_ROLE).toString();
     const EncryptionKeyPtr key = cp().get_encryption_key(uuid);
     ASSERT_TRUE(key);

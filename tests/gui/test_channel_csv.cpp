@@ -60,7 +60,8 @@ TEST_F(ChannelCsvTabTest, ExportThenAppendThroughTheButtons) {
     EXPECT_EQ(prompter.records[0].title, "Import CSV");
     EXPECT_TRUE(prompter.records[1].text.startsWith("How would you like to import channels?"));
     EXPECT_EQ(prompter.last().title, "Success");
-    EXPECT_EQ(prompter.last().text, "CSV imported successfully\n\n2 row(s) imported, 0 skipped, 0 with a value not taken as written.");
+    EXPECT_EQ(prompter.last().text,
+              "CSV imported successfully\n\n2 row(s) imported, 0 skipped, 0 with a value not taken as written.");
     EXPECT_EQ(modified->count(), 1);
     EXPECT_EQ(shown_names(), QStringList({"Simplex", "DMR", "Simplex", "DMR"}));
     EXPECT_EQ(cell(3, ChannelTableWidget::COL_POS), "7");
@@ -112,7 +113,8 @@ TEST_F(ChannelCsvTabTest, ReplaceCancelAndFailures) {
 TEST_F(ChannelCsvTabTest, AppendBeyondTheLastPositionWarns) {
     add(1022, "High");
     load();
-    QByteArray bytes = "\xEF\xBB\xBF" "Channel Number,Rx Frequency,Channel Name\n";  // a leading mark is dropped
+    QByteArray bytes = "\xEF\xBB\xBF"
+                       "Channel Number,Rx Frequency,Channel Name\n";  // a leading mark is dropped
     for (int i = 0; i < 5; ++i) bytes += "1,145.5,N" + QByteArray::number(i) + "\n";
     prompter.answer_file(write("many.csv", bytes));
     prompter.answer_choice(1);
@@ -123,13 +125,16 @@ TEST_F(ChannelCsvTabTest, AppendBeyondTheLastPositionWarns) {
     EXPECT_EQ(prompter.records[2].text, "3 channel(s) were skipped because the maximum of 1024 channels was reached.");
     // The closing box counts them as skipped instead of reporting success.
     EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
-    EXPECT_TRUE(prompter.last().text.startsWith("CSV imported with problems\n\n2 row(s) imported, 3 skipped, 0 with a value not taken as written."))
+    EXPECT_TRUE(prompter.last().text.startsWith(
+        "CSV imported with problems\n\n2 row(s) imported, 3 skipped, 0 with a value not taken as written."))
         << prompter.last().text.toStdString();
     EXPECT_EQ(shown_names(), QStringList({"High", "N0", "N1"}));
 
     // Replace mode takes the positions from the file, so a leading mark must not hide
     // the first header.
-    tab->import_csv(write("bom.csv", "\xEF\xBB\xBF" "Channel Number,Rx Frequency\n9,145.5\n"), "replace");
+    tab->import_csv(write("bom.csv", "\xEF\xBB\xBF"
+                                     "Channel Number,Rx Frequency\n9,145.5\n"),
+                    "replace");
     EXPECT_EQ(cell(0, ChannelTableWidget::COL_POS), "9");
 }
 
@@ -148,7 +153,8 @@ TEST_F(ChannelCsvTabTest, AFileNobodyUnderstoodIsRefused) {
         EXPECT_TRUE(prompter.last().text.startsWith("Failed to import CSV:\nThe file is no channel CSV: it lacks the "
                                                     "column \"Rx Frequency\""))
             << prompter.last().text.toStdString();
-        EXPECT_TRUE(prompter.last().text.contains("Columns found: \"Channel Number\", \"RX Frequency\", \"Channel Name\""));
+        EXPECT_TRUE(
+            prompter.last().text.contains("Columns found: \"Channel Number\", \"RX Frequency\", \"Channel Name\""));
         EXPECT_EQ(shown_names(), QStringList({"Old"}));
         EXPECT_EQ(modified->count(), 0);
     }

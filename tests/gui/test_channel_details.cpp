@@ -35,8 +35,8 @@ public:
     }
     ~ShiftPreferences() {
         Preferences p;
-        for (const char* key : {OptionsDialog::KEY_AUTO_SHIFT_ENABLED, OptionsDialog::KEY_VHF_SHIFT,
-                                OptionsDialog::KEY_UHF_SHIFT})
+        for (const char* key :
+             {OptionsDialog::KEY_AUTO_SHIFT_ENABLED, OptionsDialog::KEY_VHF_SHIFT, OptionsDialog::KEY_UHF_SHIFT})
             p.remove(key);
     }
 };
@@ -58,10 +58,13 @@ TEST_F(ChannelTabTest, RepeaterShiftFollowsRxUntilTxIsEditedByHand) {
     };
     const std::vector<Step> steps = {
         {"RX in the VHF band", [&] { tab->details_panel().set_field_text(F::RX_FREQ, "145.5"); }, 14550000, 14610000},
-        {"RX outside both bands leaves TX", [&] { tab->details_panel().set_field_text(F::RX_FREQ, "300.0"); }, 30000000, 14610000},
+        {"RX outside both bands leaves TX", [&] { tab->details_panel().set_field_text(F::RX_FREQ, "300.0"); }, 30000000,
+         14610000},
         {"TX by hand", [&] { tab->details_panel().set_field_text(F::TX_FREQ, "147.0"); }, 30000000, 14700000},
-        {"RX after a hand-made TX", [&] { tab->details_panel().set_field_text(F::RX_FREQ, "145.6"); }, 14560000, 14700000},
-        {"selecting again re-arms the rule", [&] {
+        {"RX after a hand-made TX", [&] { tab->details_panel().set_field_text(F::RX_FREQ, "145.6"); }, 14560000,
+         14700000},
+        {"selecting again re-arms the rule",
+         [&] {
              select_position(2);
              select_position(1);
              tab->details_panel().set_field_text(F::RX_FREQ, "438.0");
@@ -163,9 +166,10 @@ TEST_F(ChannelTabTest, ReferenceListsAndADeletedContact) {
     load();
 
     EXPECT_EQ(tab->details_panel().field_entries(F::CONTACT),
-              QStringList({"None", "0: Fresh (ALL_CALL) [16777215]", "1: Alpha %4 (PRIVATE) [3100]",
-                           "2: Bravo (GROUP) [91]"}));
-    EXPECT_EQ(tab->details_panel().field_entries(F::GROUP_LIST), QStringList({"None", "1: Local %3 [2 contacts]", "2: Single [1 contact]"}));
+              QStringList(
+                  {"None", "0: Fresh (ALL_CALL) [16777215]", "1: Alpha %4 (PRIVATE) [3100]", "2: Bravo (GROUP) [91]"}));
+    EXPECT_EQ(tab->details_panel().field_entries(F::GROUP_LIST),
+              QStringList({"None", "1: Local %3 [2 contacts]", "2: Single [1 contact]"}));
     EXPECT_EQ(tab->details_panel().field_entries(F::ENCRYPTION), QStringList({"None", "1: Club %2 (AES-256)"}));
 
     select_position(1);
@@ -353,14 +357,34 @@ TEST(ChannelTabInWindow, DependentTabsFollowEachOther) {
 // the table has its control, labelled from the table.
 TEST(ChannelDetailsPanelFields, NamesArePlacesInTheTableAndEveryFieldHasItsControl) {
     const std::vector<std::pair<F, const char*>> names = {
-        {F::NAME, "name"}, {F::RX_FREQ, "rx_freq"}, {F::TX_FREQ, "tx_freq"}, {F::MODE, "mode"},
-        {F::POWER, "power"}, {F::SCAN, "scan"}, {F::RX_TX, "rx_tx"}, {F::TIME_SLOT, "dmr_time_slot"},
-        {F::COLOR_CODE, "dmr_color_code"}, {F::DMR_MODE, "dmr_mode"}, {F::DMR_MONITOR, "dmr_monitor"},
-        {F::GROUP_LIST, "group_list_uuid"}, {F::CONTACT, "contact_uuid"}, {F::ENCRYPTION, "encrypt_uuid"},
-        {F::DMR_BUSY_LOCK, "dmr_busy_lock"}, {F::TOT, "tot"}, {F::ALARM, "alarm"}, {F::USE_RADIO_ID, "use_radio_id"},
-        {F::DMR_ID, "dmr_id"}, {F::RX_CTCSS, "rx_ctcss"}, {F::TX_CTCSS, "tx_ctcss"}, {F::SCRAMBLE, "scramble"},
-        {F::MODULATION, "analog_modulation"}, {F::BANDWIDTH, "bandwidth"}, {F::ANA_BUSY_LOCK, "ana_busy_lock"},
-        {F::TOT_ANALOG, "tot_analog"}, {F::CTDCS_SELECT, "ctdcs_select"}, {F::TAIL_TONE, "tail_tone"},
+        {F::NAME, "name"},
+        {F::RX_FREQ, "rx_freq"},
+        {F::TX_FREQ, "tx_freq"},
+        {F::MODE, "mode"},
+        {F::POWER, "power"},
+        {F::SCAN, "scan"},
+        {F::RX_TX, "rx_tx"},
+        {F::TIME_SLOT, "dmr_time_slot"},
+        {F::COLOR_CODE, "dmr_color_code"},
+        {F::DMR_MODE, "dmr_mode"},
+        {F::DMR_MONITOR, "dmr_monitor"},
+        {F::GROUP_LIST, "group_list_uuid"},
+        {F::CONTACT, "contact_uuid"},
+        {F::ENCRYPTION, "encrypt_uuid"},
+        {F::DMR_BUSY_LOCK, "dmr_busy_lock"},
+        {F::TOT, "tot"},
+        {F::ALARM, "alarm"},
+        {F::USE_RADIO_ID, "use_radio_id"},
+        {F::DMR_ID, "dmr_id"},
+        {F::RX_CTCSS, "rx_ctcss"},
+        {F::TX_CTCSS, "tx_ctcss"},
+        {F::SCRAMBLE, "scramble"},
+        {F::MODULATION, "analog_modulation"},
+        {F::BANDWIDTH, "bandwidth"},
+        {F::ANA_BUSY_LOCK, "ana_busy_lock"},
+        {F::TOT_ANALOG, "tot_analog"},
+        {F::CTDCS_SELECT, "ctdcs_select"},
+        {F::TAIL_TONE, "tail_tone"},
         {F::MUTE_CODE, "mute_code"},
     };
     const std::vector<ChannelField>& table = channel_field_table();

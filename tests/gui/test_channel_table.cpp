@@ -17,7 +17,7 @@ namespace {
 struct PlacementCase {
     const char* label;
     std::vector<int> occupied;
-    int current;  // position of the current row, 0 for none
+    int current;   // position of the current row, 0 for none
     int expected;  // 0: refused
 };
 
@@ -216,10 +216,12 @@ struct DragCase {
 };
 
 const DragCase DRAG_CASES[] = {
-    {"later row shifts the run after it", {3, 4, 5, 6, 7, 8, 9, 10}, 3, 7,
+    {"later row shifts the run after it",
+     {3, 4, 5, 6, 7, 8, 9, 10},
+     3,
+     7,
      {{3, 7}, {4, 4}, {6, 6}, {7, 8}, {8, 9}, {9, 10}, {10, 11}}},
-    {"earlier row closes the old place", {3, 4, 5, 6, 7, 8, 9, 10}, 10, 3,
-     {{10, 3}, {3, 4}, {4, 5}, {9, 10}}},
+    {"earlier row closes the old place", {3, 4, 5, 6, 7, 8, 9, 10}, 10, 3, {{10, 3}, {3, 4}, {4, 5}, {9, 10}}},
     {"neighbours swap", {4, 5, 6}, 4, 5, {{4, 5}, {5, 4}, {6, 6}}},
     {"neighbours swap upward", {4, 5, 6}, 6, 5, {{6, 5}, {5, 6}, {4, 4}}},
     {"run stops at the first gap", {1, 5, 6, 8}, 1, 5, {{1, 5}, {5, 6}, {6, 7}, {8, 8}}},
@@ -248,12 +250,12 @@ TEST_F(ChannelTabTest, DragAndDropMovesPositions) {
             EXPECT_EQ(modified->count(), 0);
             continue;
         }
-        for (const auto& [from, to] : c.moves) EXPECT_EQ(by_name(QStringLiteral("P%1").arg(from))->position, to) << from;
+        for (const auto& [from, to] : c.moves)
+            EXPECT_EQ(by_name(QStringLiteral("P%1").arg(from))->position, to) << from;
         EXPECT_TRUE(prompter.records.isEmpty());
         EXPECT_EQ(modified->count(), 1);
         // The table shows the new order.
-        for (int row = 1; row < tab->row_count(); ++row)
-            EXPECT_LT(cell(row - 1, 0).toInt(), cell(row, 0).toInt());
+        for (int row = 1; row < tab->row_count(); ++row) EXPECT_LT(cell(row - 1, 0).toInt(), cell(row, 0).toInt());
     }
 }
 
@@ -356,10 +358,8 @@ TEST_F(ChannelTabTest, PosCellRefusesBadPositions) {
         QString text;
         QString reason;
     } cases[] = {
-        {"0", "Position must be 1-1024"},
-        {"1025", "Position must be 1-1024"},
-        {"abc", "'abc' is not a whole number"},
-        {"2", "Position 2 already used by 'B'"},
+        {"0", "Position must be 1-1024"},       {"1025", "Position must be 1-1024"},
+        {"abc", "'abc' is not a whole number"}, {"2", "Position 2 already used by 'B'"},
         {"9", "Position 9 already used by ''"},  // an empty, unlisted channel
     };
     add(1, "A");
@@ -425,8 +425,7 @@ TEST_F(ChannelTabTest, TextCellsSetTheRecord) {
         {ChannelTableWidget::COL_SCAN, "skip", [](const Channel& c) { return c.scan == ScanMode::REMOVE; }, "Remove"},
         {ChannelTableWidget::COL_NAME, "A name longer than sixteen",
          [](const Channel& c) { return c.name == "A name longer th"; }, "A name longer th"},
-        {ChannelTableWidget::COL_RX_FREQ, "145.5", [](const Channel& c) { return c.rx_freq == 14550000; },
-         "145.50000"},
+        {ChannelTableWidget::COL_RX_FREQ, "145.5", [](const Channel& c) { return c.rx_freq == 14550000; }, "145.50000"},
         {ChannelTableWidget::COL_TX_FREQ, "439.0000050", [](const Channel& c) { return c.tx_freq == 43900000; },
          "439.00000"},
     };
@@ -439,7 +438,8 @@ TEST_F(ChannelTabTest, TextCellsSetTheRecord) {
         EXPECT_TRUE(c.check(*channel));
         EXPECT_EQ(cell(0, c.column), c.shown);
         // The current row's panel follows the edit.
-        EXPECT_EQ(tab->details_panel().field_text(ChannelDetailsPanel::Field::MODE), channel->is_digital() ? "Digital" : "Analog");
+        EXPECT_EQ(tab->details_panel().field_text(ChannelDetailsPanel::Field::MODE),
+                  channel->is_digital() ? "Digital" : "Analog");
         EXPECT_EQ(tab->details_panel().field_text(ChannelDetailsPanel::Field::NAME), channel->name);
     }
     EXPECT_TRUE(prompter.records.isEmpty());

@@ -81,9 +81,11 @@ TEST_F(ChirpImportTest, AppendWithANewZoneIsOneUndoStep) {
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join("; ").toStdString();
     EXPECT_EQ(prompter.last().title, "CSV Import");
     // Taken as CHIRP's list by its header, which the report says first.
-    EXPECT_TRUE(prompter.last().text.startsWith("Read as a CHIRP list (by its header).\nCSV imported with problems\n\n"))
+    EXPECT_TRUE(
+        prompter.last().text.startsWith("Read as a CHIRP list (by its header).\nCSV imported with problems\n\n"))
         << prompter.last().text.toStdString();
-    EXPECT_TRUE(prompter.last().text.contains("2 row(s) imported, 1 skipped, 0 with a value not taken as written.")) << prompter.last().text.toStdString();
+    EXPECT_TRUE(prompter.last().text.contains("2 row(s) imported, 1 skipped, 0 with a value not taken as written."))
+        << prompter.last().text.toStdString();
     EXPECT_TRUE(prompter.last().text.contains("Zone 'Field Day' made with 2 channel(s)"));
     EXPECT_TRUE(prompter.last().text.contains("Row 4: skipped: Mode 'WFM' cannot be held by the radio"));
 

@@ -96,8 +96,8 @@ TEST_F(ContactTabTest, StartsEmptyAndDisabled) {
 
 TEST_F(ContactTabTest, ListShowsListedContactsInOrder) {
     add("All", ContactType::ALL_CALL, 16777215);
-    add("", ContactType::GROUP, 5);           // no name: empty
-    add("Zero", ContactType::PRIVATE, 0);     // no DMR ID: empty
+    add("", ContactType::GROUP, 5);        // no name: empty
+    add("Zero", ContactType::PRIVATE, 0);  // no DMR ID: empty
     add("Bob", ContactType::PRIVATE, 2345);
     add("TG 91", ContactType::GROUP, 91);
     load();
@@ -113,7 +113,9 @@ TEST_F(ContactTabTest, ListShowsListedContactsInOrder) {
     EXPECT_EQ(tab->contact_at_row(1)->name, "Bob");
     // Shading: the number column always, the protected first row entirely.
     const QColor shade = table->palette().color(QPalette::AlternateBase);
-    const auto background = [&](int row, int c) { return model->index(row, c).data(Qt::BackgroundRole).value<QBrush>(); };
+    const auto background = [&](int row, int c) {
+        return model->index(row, c).data(Qt::BackgroundRole).value<QBrush>();
+    };
     for (int c = 0; c < 4; ++c) EXPECT_EQ(background(0, c).color(), shade);
     EXPECT_EQ(background(1, 0).color(), shade);
     EXPECT_EQ(background(1, 1).style(), Qt::NoBrush);
@@ -163,10 +165,9 @@ TEST_F(ContactTabTest, FormWritesRecordRowAndLabel) {
         const char* type_cell;
     };
     const Case cases[] = {
-        {"name as typed", [](ContactTabTest& t) { t.name_edit()->setText(" Ops 2 "); }, " Ops 2 ",
-         ContactType::GROUP, 100, "Group"},
-        {"DMR ID", [](ContactTabTest& t) { t.dmr_id_spin()->setValue(3100); }, "TG", ContactType::GROUP, 3100,
-         "Group"},
+        {"name as typed", [](ContactTabTest& t) { t.name_edit()->setText(" Ops 2 "); }, " Ops 2 ", ContactType::GROUP,
+         100, "Group"},
+        {"DMR ID", [](ContactTabTest& t) { t.dmr_id_spin()->setValue(3100); }, "TG", ContactType::GROUP, 3100, "Group"},
         {"private call", [](ContactTabTest& t) { t.choose_type("Private Call"); }, "TG", ContactType::PRIVATE, 100,
          "Private"},
         {"all call sets the all-call ID", [](ContactTabTest& t) { t.choose_type("All Call"); }, "TG",
@@ -336,9 +337,9 @@ TEST_F(ContactTabTest, DeleteAsksAndClearsReferences) {
 TEST_F(ContactTabTest, WindowRefreshesChannelContactList) {
     MainWindow window;
     Codeplug data;
-    for (const auto& [name, type, id] : {std::tuple{"All", ContactType::ALL_CALL, 16777215},
-                                         std::tuple{"TG 1", ContactType::GROUP, 1},
-                                         std::tuple{"TG 2", ContactType::GROUP, 2}}) {
+    for (const auto& [name, type, id] :
+         {std::tuple{"All", ContactType::ALL_CALL, 16777215}, std::tuple{"TG 1", ContactType::GROUP, 1},
+          std::tuple{"TG 2", ContactType::GROUP, 2}}) {
         Contact c;
         c.name = name;
         c.contact_type = type;
@@ -367,7 +368,10 @@ TEST_F(ContactTabTest, WindowRefreshesChannelContactList) {
     contacts->set_current_row(1);
     ui<QLineEdit>(contacts, "name_edit")->setText("Renamed");
     EXPECT_TRUE(window.is_modified());
-    EXPECT_GE(channels->details_panel().field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)->findText("2: Renamed", Qt::MatchStartsWith), 0);
+    EXPECT_GE(channels->details_panel()
+                  .field_control<QComboBox>(ChannelDetailsPanel::Field::CONTACT)
+                  ->findText("2: Renamed", Qt::MatchStartsWith),
+              0);
 
     // Deleting the channel's contact leaves it showing "None".
     contacts->set_current_row(2);

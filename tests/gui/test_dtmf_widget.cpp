@@ -25,10 +25,10 @@ class DtmfTabTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        record.dtmf_send_delay = 3;       // "300ms"
-        record.dtmf_send_duration = 7;    // "100ms"
-        record.dtmf_send_interval = 2;    // "50ms"
-        record.dtmf_send_mode = 2;        // "TX End"
+        record.dtmf_send_delay = 3;     // "300ms"
+        record.dtmf_send_duration = 7;  // "100ms"
+        record.dtmf_send_interval = 2;  // "50ms"
+        record.dtmf_send_mode = 2;      // "TX End"
         record.dtmf_send_select = 4;
         record.dtmf_gain = 40;
         record.dtmf_decode_threshold = 12;
@@ -75,8 +75,8 @@ TEST_F(DtmfTabTest, LoadShowsTheRecordWithoutStoringOrReporting) {
     EXPECT_EQ(text(name_cell(19)), "Remote Monitor");
     EXPECT_EQ(text(code_table->model()->index(4, DTMFWidget::COL_NUMBER)), "5");
 
-    record.dtmf_gain = 255;           // above the box's range
-    record.dtmf_remote_control = 2;   // neither 0 nor 1
+    record.dtmf_gain = 255;          // above the box's range
+    record.dtmf_remote_control = 2;  // neither 0 nor 1
     record.dtmf_remote_cal_time = 0xFF;
     const RadioSettings before = record;
     tab.load_settings(record);
@@ -149,7 +149,8 @@ TEST_F(DtmfTabTest, EachOptionControlStoresItsField) {
         {"list", [&] { send_select_combo->setCurrentIndex(15); }, [&] { return record.dtmf_send_select; }, 15},
         {"gain", [&] { gain_spin->setValue(99); }, [&] { return record.dtmf_gain; }, 99},
         {"threshold", [&] { decode_threshold_spin->setValue(63); }, [&] { return record.dtmf_decode_threshold; }, 63},
-        {"remote control", [&] { remote_control_check->setChecked(false); }, [&] { return record.dtmf_remote_control; }, 0},
+        {"remote control", [&] { remote_control_check->setChecked(false); }, [&] { return record.dtmf_remote_control; },
+         0},
         {"cal time", [&] { remote_cal_time_check->setChecked(true); }, [&] { return record.dtmf_remote_cal_time; }, 1},
     };
     for (const Case& c : cases) {

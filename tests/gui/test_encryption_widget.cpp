@@ -117,9 +117,8 @@ TEST_F(EncryptionTabTest, TextsAndTheStateWithoutACodeplug) {
     EXPECT_EQ(details_group->title(), "Key Details");
     EXPECT_EQ(value_edit->placeholderText(), "Enter hex value (uppercase)");
     EXPECT_EQ(alias_edit->maxLength(), 14);
-    EXPECT_EQ(help_label->text(),
-              "<i>Key value lengths:</i><br>• ARC: 10 hex characters (5 bytes)<br>"
-              "• AES-128: 32 hex characters (16 bytes)<br>• AES-256: 64 hex characters (32 bytes)");
+    EXPECT_EQ(help_label->text(), "<i>Key value lengths:</i><br>• ARC: 10 hex characters (5 bytes)<br>"
+                                  "• AES-128: 32 hex characters (16 bytes)<br>• AES-256: 64 hex characters (32 bytes)");
     EXPECT_TRUE(help_label->wordWrap());
     QStringList types;
     for (int i = 0; i < type_combo->count(); ++i)
@@ -128,8 +127,8 @@ TEST_F(EncryptionTabTest, TextsAndTheStateWithoutACodeplug) {
 
     EXPECT_EQ(key_label->text(), "<b>Select a key</b>");
     EXPECT_EQ(length_label->text(), "");
-    for (QWidget* w : {static_cast<QWidget*>(alias_edit), static_cast<QWidget*>(type_combo),
-                       static_cast<QWidget*>(value_edit)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(alias_edit), static_cast<QWidget*>(type_combo), static_cast<QWidget*>(value_edit)})
         EXPECT_FALSE(w->isEnabled());
 
     tab->initialize_keys();
@@ -145,14 +144,15 @@ TEST_F(EncryptionTabTest, TextsAndTheStateWithoutACodeplug) {
 }
 
 TEST_F(EncryptionTabTest, TypeNames) {
-    const std::pair<int, const char*> cases[] = {{0, "ARC"}, {1, "AES-128"}, {2, "AES-256"}, {3, "Unknown"}, {-1, "Unknown"}};
+    const std::pair<int, const char*> cases[] = {
+        {0, "ARC"}, {1, "AES-128"}, {2, "AES-256"}, {3, "Unknown"}, {-1, "Unknown"}};
     for (const auto& [type, name] : cases) EXPECT_EQ(EncryptionWidget::get_type_name(type), name) << type;
 }
 
 TEST_F(EncryptionTabTest, ListsKeysWithAliasAndValueInListOrderBanded) {
     key("One", EncryptionType::ARC, "0123456789");
     key("", EncryptionType::ARC, "0123456789");  // no alias: not listed
-    key("NoValue", EncryptionType::ARC, "");    // no value: not listed
+    key("NoValue", EncryptionType::ARC, "");     // no value: not listed
     key("Two", EncryptionType::AES_256, HEX64);
     key("Three", EncryptionType(7), "AB");
     load();
@@ -165,7 +165,9 @@ TEST_F(EncryptionTabTest, ListsKeysWithAliasAndValueInListOrderBanded) {
     // Rows 1, 3, 5 ... (counting from 1) are shaded, the others have the table's base.
     const QColor alternate = key_table->palette().color(QPalette::AlternateBase);
     for (int col = 0; col < 4; ++col) {
-        const auto background = [&](int row) { return model->index(row, col).data(Qt::BackgroundRole).value<QBrush>(); };
+        const auto background = [&](int row) {
+            return model->index(row, col).data(Qt::BackgroundRole).value<QBrush>();
+        };
         EXPECT_EQ(background(0).color(), alternate);
         EXPECT_EQ(background(1).style(), Qt::NoBrush);
         EXPECT_EQ(background(2).color(), alternate);
@@ -303,9 +305,8 @@ TEST_F(EncryptionTabTest, InitializeReplacesEveryKeyAfterAsking) {
     const PromptRecord q = prompter.last();
     EXPECT_EQ(q.kind, PromptKind::QUESTION);
     EXPECT_EQ(q.title, "Initialize Keys");
-    EXPECT_EQ(q.text,
-              "This will initialize 254 encryption keys with default values.\n"
-              "Any existing keys will be replaced. Continue?");
+    EXPECT_EQ(q.text, "This will initialize 254 encryption keys with default values.\n"
+                      "Any existing keys will be replaced. Continue?");
     EXPECT_EQ(modified->count(), 0);
 
     prompter.clear();
@@ -316,7 +317,8 @@ TEST_F(EncryptionTabTest, InitializeReplacesEveryKeyAfterAsking) {
         int n;
         const char* alias;
         const char* value;
-    } samples[] = {{1, "Key Alias 1", "0000000001"}, {26, "Key Alias 26", "000000001A"}, {254, "Key Alias 254", "00000000FE"}};
+    } samples[] = {
+        {1, "Key Alias 1", "0000000001"}, {26, "Key Alias 26", "000000001A"}, {254, "Key Alias 254", "00000000FE"}};
     for (const auto& s : samples) {
         const EncryptionKey& k = *codeplug->encryption_keys[size_t(s.n - 1)];
         EXPECT_EQ(k.alias, s.alias);

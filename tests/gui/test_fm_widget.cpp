@@ -69,9 +69,8 @@ TEST_F(FmTabTest, FrequencyTexts) {
         double mhz;
     };
     const Case cases[] = {
-        {"95", 95.0},    {" 107.5 ", 107.5}, {"76", 76.0},   {"108.0", 108.0}, {"75.9", 0.0}, {"108.1", 0.0},
-        {"120", 0.0},    {"abc", 0.0},       {"", 0.0},      {"-", 0.0},       {"nan", 0.0},  {"inf", 0.0},
-        {"-95", 0.0},
+        {"95", 95.0}, {" 107.5 ", 107.5}, {"76", 76.0}, {"108.0", 108.0}, {"75.9", 0.0}, {"108.1", 0.0}, {"120", 0.0},
+        {"abc", 0.0}, {"", 0.0},          {"-", 0.0},   {"nan", 0.0},     {"inf", 0.0},  {"-95", 0.0},
     };
     for (const Case& c : cases) EXPECT_EQ(FMWidget::parse_frequency(c.text), c.mhz) << c.text;
     EXPECT_EQ(FMWidget::format_frequency(0.0), "-");

@@ -48,7 +48,9 @@ namespace {
 QApplication* app() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
 
 // The size the window opens at on a 1366 x 768 screen.
-QSize small_screen_window() { return fit_to_screen(QRect(QPoint(), MainWindow::DEFAULT_WINDOW_SIZE), {0, 0, 1366, 768}).size(); }
+QSize small_screen_window() {
+    return fit_to_screen(QRect(QPoint(), MainWindow::DEFAULT_WINDOW_SIZE), {0, 0, 1366, 768}).size();
+}
 
 // Another codeplug than the demo, to load over it.
 Codeplug other_codeplug() {
@@ -282,8 +284,8 @@ void expect_only_theme_colours(const QStringList& stale, const char* theme) {
         for (const QString& colour : stale)
             EXPECT_FALSE(texts.contains(QRegularExpression(QRegularExpression::escape(colour) + "(?![0-9a-fA-F])",
                                                            QRegularExpression::CaseInsensitiveOption)))
-                << widget->metaObject()->className() << " '" << widget->objectName().toStdString()
-                << "' keeps " << colour.toStdString() << ": " << texts.toStdString();
+                << widget->metaObject()->className() << " '" << widget->objectName().toStdString() << "' keeps "
+                << colour.toStdString() << ": " << texts.toStdString();
         // The palette itself reaches every widget (a style sheet may set colours of its own).
         if (widget->styleSheet().isEmpty()) {
             EXPECT_EQ(widget->palette().color(QPalette::Button), QApplication::palette().color(QPalette::Button))
@@ -409,13 +411,19 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
         channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, name));
         QApplication::processEvents();
         const int room = channels->details_panel().viewport()->height();
-        EXPECT_GE(room - channels->details_panel().widget()->sizeHint().height(), channels->details_panel().field_control<QLineEdit>(F::NAME)->height());
-        EXPECT_GE(channels->details_panel().viewport()->width(), channels->details_panel().widget()->minimumSizeHint().width());
+        EXPECT_GE(room - channels->details_panel().widget()->sizeHint().height(),
+                  channels->details_panel().field_control<QLineEdit>(F::NAME)->height());
+        EXPECT_GE(channels->details_panel().viewport()->width(),
+                  channels->details_panel().widget()->minimumSizeHint().width());
     }
-    channels->set_current_row(row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "DMR Worldwide"));
+    channels->set_current_row(
+        row_named(ui<QTableView>(channels, "table"), ChannelTableWidget::COL_NAME, "DMR Worldwide"));
     EXPECT_EQ(channels->details_panel().field_text(F::GROUP_LIST), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->details_panel().field_control<QComboBox>(F::GROUP_LIST)->toolTip(), "1: Local Hotspot [3 contacts]");
-    EXPECT_EQ(channels->details_panel().field_control<QComboBox>(F::GROUP_LIST)->itemData(1, Qt::ToolTipRole).toString(), "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(channels->details_panel().field_control<QComboBox>(F::GROUP_LIST)->toolTip(),
+              "1: Local Hotspot [3 contacts]");
+    EXPECT_EQ(
+        channels->details_panel().field_control<QComboBox>(F::GROUP_LIST)->itemData(1, Qt::ToolTipRole).toString(),
+        "1: Local Hotspot [3 contacts]");
     const QComboBox* group_list = channels->details_panel().field_control<QComboBox>(F::GROUP_LIST);
     EXPECT_GE(group_list->width(), group_list->fontMetrics().horizontalAdvance("1: Local Hotspot [3 contacts]"));
 
@@ -452,7 +460,8 @@ TEST_F(Looks, EveryScreenFitsTheRoomOfASmallScreen) {
     window->problems_dock->show();
     QApplication::processEvents();
     EXPECT_LE(window->problems_dock->height(), window->height() / 4);
-    EXPECT_GE(window->problems_dock->list->viewport()->height(), 3 * window->problems_dock->list->fontMetrics().height());
+    EXPECT_GE(window->problems_dock->list->viewport()->height(),
+              3 * window->problems_dock->list->fontMetrics().height());
 }
 
 TEST_F(Looks, SettingsFormsAlignTheirLabelsAndTheDialogTakesTheScreen) {
@@ -474,8 +483,8 @@ TEST_F(Looks, SettingsFormsAlignTheirLabelsAndTheDialogTakesTheScreen) {
             for (QGroupBox* group : column) {
                 auto* form = qobject_cast<QFormLayout*>(group->layout());
                 for (int row = 0; row < form->rowCount(); ++row)
-                    if (QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole); field && field->widget() &&
-                                                                                        form->itemAt(row, QFormLayout::LabelRole))
+                    if (QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+                        field && field->widget() && form->itemAt(row, QFormLayout::LabelRole))
                         starts.insert(field->widget()->mapTo(top, QPoint()).x());
             }
             EXPECT_EQ(starts.size(), 1u) << top->metaObject()->className();

@@ -26,10 +26,13 @@ namespace {
 // Tab doubles: record every contract call in one shared log, in call order.
 QString parts_text(CodeplugParts parts) {
     QStringList names;
-    const std::pair<CodeplugPart, const char*> all[] = {
-        {CodeplugPart::CHANNELS, "channels"}, {CodeplugPart::CONTACTS, "contacts"},
-        {CodeplugPart::GROUP_LISTS, "group_lists"}, {CodeplugPart::ZONES, "zones"},
-        {CodeplugPart::ENCRYPTION_KEYS, "keys"}, {CodeplugPart::SETTINGS, "settings"}, {CodeplugPart::FM, "fm"}};
+    const std::pair<CodeplugPart, const char*> all[] = {{CodeplugPart::CHANNELS, "channels"},
+                                                        {CodeplugPart::CONTACTS, "contacts"},
+                                                        {CodeplugPart::GROUP_LISTS, "group_lists"},
+                                                        {CodeplugPart::ZONES, "zones"},
+                                                        {CodeplugPart::ENCRYPTION_KEYS, "keys"},
+                                                        {CodeplugPart::SETTINGS, "settings"},
+                                                        {CodeplugPart::FM, "fm"}};
     for (const auto& [part, name] : all)
         if (parts & part) names << name;
     return names.join('+');
@@ -72,8 +75,8 @@ public:
 class DoubleFactory : public TabFactory {
 public:
     EditorTab* create_tab(TabId id, QWidget* parent) override {
-        static const char* const names[] = {"channels", "contacts", "grouplists", "zones", "encryption",
-                                            "dtmf", "addressbook", "messages", "fm", "settings"};
+        static const char* const names[] = {"channels", "contacts",    "grouplists", "zones", "encryption",
+                                            "dtmf",     "addressbook", "messages",   "fm",    "settings"};
         return new DoubleTab(id, names[int(id)], log, parent);
     }
     QStringList log;
@@ -134,15 +137,16 @@ TEST_F(MainWindowTest, StartsEmptyWithTenTabsAndCodeplugActionsDisabled) {
     EXPECT_EQ(window->codeplug(), nullptr);
     QStringList titles;
     for (int i = 0; i < window->tabs->count(); ++i) titles.append(window->tabs->tabText(i));
-    EXPECT_EQ(titles, QStringList({"Channels", "Contacts", "Group Lists", "Zones", "Encryption", "DTMF",
-                                   "Address Book", "Messages", "FM Radio", "Settings"}));
-    const QStringList always = {"&About", "&Open...", "&Preferences...", "&Read from radio...",
-                                "Check for &Updates...", "E&xit", "Flash &Firmware..."};
+    EXPECT_EQ(titles, QStringList({"Channels", "Contacts", "Group Lists", "Zones", "Encryption", "DTMF", "Address Book",
+                                   "Messages", "FM Radio", "Settings"}));
+    const QStringList always = {
+        "&About", "&Open...",          "&Preferences...", "&Read from radio...", "Check for &Updates...",
+        "E&xit",  "Flash &Firmware..."};
     EXPECT_EQ(enabled_actions(), always);
 
     open(write_codeplug("home.8kvcp"));
-    QStringList all = always + QStringList{"&Save", "Save &As...", "&Import CSV...", "&Export CSV...",
-                                           "&Write to Radio..."};
+    QStringList all = always +
+                      QStringList{"&Save", "Save &As...", "&Import CSV...", "&Export CSV...", "&Write to Radio..."};
     all.sort();
     EXPECT_EQ(enabled_actions(), all);
 }
@@ -154,11 +158,10 @@ TEST_F(MainWindowTest, OpenLoadsTabsInContractOrderAndSetsTitle) {
     EXPECT_EQ(window->windowTitle(), BASE_TITLE + " - home.8kvcp");
     EXPECT_EQ(window->status_bar->currentMessage(), "Loaded " + file);
     EXPECT_EQ(window->current_file(), file);
-    EXPECT_EQ(factory.log, QStringList({"channels.load_document", "contacts.load_document",
-                                        "grouplists.load_document", "zones.load_document",
-                                        "encryption.load_document", "dtmf.load_document",
-                                        "addressbook.load_document", "messages.load_document",
-                                        "fm.load_document", "settings.load_document"}));
+    EXPECT_EQ(factory.log, QStringList({"channels.load_document", "contacts.load_document", "grouplists.load_document",
+                                        "zones.load_document", "encryption.load_document", "dtmf.load_document",
+                                        "addressbook.load_document", "messages.load_document", "fm.load_document",
+                                        "settings.load_document"}));
     // The tabs share the window's one codeplug.
     EXPECT_EQ(tab(window->channel_widget)->codeplug, window->codeplug());
     EXPECT_EQ(tab(window->contact_widget)->codeplug, window->codeplug());
@@ -204,10 +207,14 @@ TEST_F(MainWindowTest, ChangeSignalsMarkModifiedAndRefreshDependents) {
         QString parts;
     };
     const Case cases[] = {
-        {&MainWindow::channel_widget, "channels"},   {&MainWindow::contact_widget, "contacts"},
-        {&MainWindow::grouplist_widget, "group_lists"}, {&MainWindow::zone_widget, "zones"},
-        {&MainWindow::encryption_widget, "keys"},     {&MainWindow::dtmf_widget, "settings"},
-        {&MainWindow::fm_widget, "fm"},               {&MainWindow::settings_widget, "settings"},
+        {&MainWindow::channel_widget, "channels"},
+        {&MainWindow::contact_widget, "contacts"},
+        {&MainWindow::grouplist_widget, "group_lists"},
+        {&MainWindow::zone_widget, "zones"},
+        {&MainWindow::encryption_widget, "keys"},
+        {&MainWindow::dtmf_widget, "settings"},
+        {&MainWindow::fm_widget, "fm"},
+        {&MainWindow::settings_widget, "settings"},
     };
     for (const Case& c : cases) {
         DoubleTab* edited = tab((*window).*c.tab);
@@ -447,7 +454,8 @@ TEST_F(MainWindowTest, ImportCsvAsksModeAndReportsOutcome) {
     EXPECT_TRUE(window->is_modified());
     EXPECT_EQ(window->action_undo->text(), "&Undo Import CSV (Append)");
     EXPECT_EQ(prompter.last().kind, PromptKind::INFORMATION);
-    EXPECT_TRUE(prompter.last().text.startsWith(QStringLiteral("CSV imported successfully\n\n%1 row(s) imported").arg(channels)))
+    EXPECT_TRUE(prompter.last().text.startsWith(
+        QStringLiteral("CSV imported successfully\n\n%1 row(s) imported").arg(channels)))
         << prompter.last().text.toStdString();
 
     // The append left unsaved changes: replacing the channels asks about them first.
@@ -462,8 +470,9 @@ TEST_F(MainWindowTest, ImportCsvAsksModeAndReportsOutcome) {
     // The replace discards nothing (it is one undo step), so no button says it would.
     const PromptRecord asked = prompter.of_kind(PromptKind::CHOICE).last();
     EXPECT_EQ(asked.title, "Unsaved Changes");
-    EXPECT_EQ(asked.text, "You have unsaved changes. Do you want to save them before replacing the channels?\n\n"
-                          "Nothing is discarded either way: the unsaved changes stay, and Undo takes the replace back.");
+    EXPECT_EQ(asked.text,
+              "You have unsaved changes. Do you want to save them before replacing the channels?\n\n"
+              "Nothing is discarded either way: the unsaved changes stay, and Undo takes the replace back.");
     EXPECT_EQ(asked.detail, "Save|Replace Without Saving|Cancel");
     EXPECT_EQ(prompter.last().kind, PromptKind::CRITICAL);
     EXPECT_TRUE(prompter.last().text.startsWith("Failed to import CSV:\n")) << prompter.last().text.toStdString();

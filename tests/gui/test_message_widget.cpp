@@ -369,9 +369,8 @@ TEST_F(MessageTab, DialogRefusalsAndARetryAfterFailure) {
 
 TEST_F(MessageTab, ClosingWhileRunningLetsTheTransferEndQuietly) {
     QSemaphore gate;
-    set_transfer_link_hooks([this, &gate]() -> std::unique_ptr<SerialPort> {
-        return std::make_unique<GatedPort>(radio, &gate);
-    });
+    set_transfer_link_hooks(
+        [this, &gate]() -> std::unique_ptr<SerialPort> { return std::make_unique<GatedPort>(radio, &gate); });
     auto* d = new MessageRadioDialog(nullptr, "write", {message(0, "late")}, "presets");
     prompter.answer_button(QMessageBox::Yes);
     d->start();
@@ -406,13 +405,13 @@ TEST_F(MessageTab, TextsTheRadioCannotStoreAreFlaggedAndNotWritten) {
     EXPECT_EQ(presets->problems(), QStringList({line}));
     EXPECT_FALSE(label->isHidden());
     EXPECT_TRUE(label->text().startsWith(line)) << label->text().toStdString();
-    EXPECT_TRUE(table->item(1, 1)->toolTip().contains(QStringLiteral("\"–\""))) << table->item(1, 1)->toolTip().toStdString();
+    EXPECT_TRUE(table->item(1, 1)->toolTip().contains(QStringLiteral("\"–\"")))
+        << table->item(1, 1)->toolTip().toStdString();
     EXPECT_TRUE(table->item(0, 1)->toolTip().isEmpty());
 
     w.write_to_radio();
     EXPECT_EQ(prompter.last().kind, PromptKind::WARNING);
-    EXPECT_EQ(prompter.last().text,
-              "The presets were not written: the radio cannot store these texts.\n\n" + line);
+    EXPECT_EQ(prompter.last().text, "The presets were not written: the radio cannot store these texts.\n\n" + line);
     EXPECT_TRUE(prompter.of_kind(PromptKind::DIALOG).isEmpty());
     EXPECT_EQ(radio->flash().mid(0x094000, 4096), QByteArray(4096, char(0xFF)));
 

@@ -148,8 +148,7 @@ TEST_F(NothingLost, UnsavedChangesAreAskedAboutBeforeAnythingReplacesThem) {
     prompter.answer_button(QMessageBox::Cancel);
     EXPECT_FALSE(window.load_backup_file(second, false));
     expect_untouched("read from radio");
-    EXPECT_EQ(window.status_bar->currentMessage(),
-              "Codeplug read from the radio saved to second.8kvcp, not loaded");
+    EXPECT_EQ(window.status_bar->currentMessage(), "Codeplug read from the radio saved to second.8kvcp, not loaded");
 
     for (const bool from_menu : {true, false}) {
         prompter.answer_file(csv);
@@ -323,7 +322,8 @@ TEST_F(NothingLost, EveryFixedWidthInputTakesOnlyWhatItsFieldHolds) {
     EXPECT_EQ(back.group_lists[0]->name, "ABCDEFGHIJKLMN");
     EXPECT_EQ(back.get_channel_by_position(window.codeplug()->get_channels_sorted_by_position()[0]->position)->name,
               channels->cell_text(0, ChannelTableWidget::COL_NAME));
-    EXPECT_EQ(back.encryption_keys[0]->alias, ui<QLineEdit>(keys, "alias_edit")->text().trimmed());  // ends are never stored
+    EXPECT_EQ(back.encryption_keys[0]->alias,
+              ui<QLineEdit>(keys, "alias_edit")->text().trimmed());  // ends are never stored
     EXPECT_EQ(back.settings->radio_name, ui<QLineEdit>(settings, "radio_name_edit")->text());
     EXPECT_EQ(back.settings->startup_message, ui<QLineEdit>(settings, "startup_message_edit")->text());
     EXPECT_EQ(back.zones.back()->name, fit_encoded_text(typed, 16));
@@ -438,7 +438,7 @@ TEST_F(NothingLost, TheWheelScrollsThePageInsteadOfChangingUnfocusedControls) {
             if (auto* area = qobject_cast<QScrollArea*>(w)) bar = area->verticalScrollBar();
         const QString before = value_of();
         const int scroll_before = bar ? bar->value() : 0;
-        p.control->clearFocus();  // a shown window gives its first control the focus
+        p.control->clearFocus();                               // a shown window gives its first control the focus
         EXPECT_EQ(p.control->focusPolicy(), Qt::StrongFocus);  // the wheel gives no focus
         wheel(p.control);
         EXPECT_EQ(value_of(), before);
@@ -680,17 +680,21 @@ TEST_F(NothingLost, ImportSaysWhatItSkippedAndChanged) {
     tab.load_codeplug(codeplug);
     QString csv = "Channel Number,Rx Frequency,Channel Type,Power,Channel Name,Timeslot,Colour Code,DMR TOT,RX TONE\n";
     const char* rows[] = {
-        "1,145.5,Analog,High,Good 1,,,,",        // row 2
-        "2,438.1,Digital,High,CC99,1,99,,",      // row 3: refused
-        "3,438.1,Digital,High,TS3,3,1,,",        // row 4: refused
-        "4,438.1,Digital,High,TOT90,1,1,90s,",   // row 5: refused
-        "5,145.5,Analog,High,Tone,,,,999.9",     // row 6: changed (no tone)
-        "6,abc,Analog,High,Freq,,,,",            // row 7: refused
-        "7,145.5,Analog,High,Good 7,,,,",        "8,145.5,Analog,High,Good 8,,,,",
-        "9,145.5,Analog,High,Good 9,,,,",        "10,145.5,Analog,Low,Good 10,,,,",
-        "11,438.1,Digital,Low,Good 11,2,15,2m,", "12,145.5,Analog,High,Good 12,,,,67.0",
-        "13,145.5,Analog,High,Good 13,,,,",      "14,145.5,Analog,High,Good 14,,,,",
-        "15,145.5,Analog,Hi,Power Hi,,,,",       // row 16: changed
+        "1,145.5,Analog,High,Good 1,,,,",       // row 2
+        "2,438.1,Digital,High,CC99,1,99,,",     // row 3: refused
+        "3,438.1,Digital,High,TS3,3,1,,",       // row 4: refused
+        "4,438.1,Digital,High,TOT90,1,1,90s,",  // row 5: refused
+        "5,145.5,Analog,High,Tone,,,,999.9",    // row 6: changed (no tone)
+        "6,abc,Analog,High,Freq,,,,",           // row 7: refused
+        "7,145.5,Analog,High,Good 7,,,,",
+        "8,145.5,Analog,High,Good 8,,,,",
+        "9,145.5,Analog,High,Good 9,,,,",
+        "10,145.5,Analog,Low,Good 10,,,,",
+        "11,438.1,Digital,Low,Good 11,2,15,2m,",
+        "12,145.5,Analog,High,Good 12,,,,67.0",
+        "13,145.5,Analog,High,Good 13,,,,",
+        "14,145.5,Analog,High,Good 14,,,,",
+        "15,145.5,Analog,Hi,Power Hi,,,,",                // row 16: changed
         "16,145.5,Analog,High,ABCDEFGHIJKLMNOPQRST,,,,",  // row 17: changed
     };
     for (const char* row : rows) csv += QString::fromLatin1(row) + "\n";
@@ -702,7 +706,8 @@ TEST_F(NothingLost, ImportSaysWhatItSkippedAndChanged) {
     ASSERT_EQ(prompter.last().kind, PromptKind::WARNING);
     EXPECT_EQ(prompter.last().title, "CSV Import");
     const QString report = prompter.last().text;
-    EXPECT_TRUE(report.startsWith("CSV imported with problems\n\n12 row(s) imported, 4 skipped, 3 with a value not taken as written."))
+    EXPECT_TRUE(report.startsWith(
+        "CSV imported with problems\n\n12 row(s) imported, 4 skipped, 3 with a value not taken as written."))
         << report.toStdString();
     for (const char* reason : {
              "Row 3: skipped: Colour Code '99' is outside 0-15",
@@ -761,9 +766,12 @@ TEST_F(NothingLost, PasteSelectsOnlyTheCopyAndDeleteQuestionsDefaultToNo) {
     fm.load_fm_data(codeplug->fm_data);
     fm.set_current_row(0);
     const std::function<void()> deletes[] = {
-        [&] { channels.delete_channel(); },      [&] { contacts.delete_contact(); },
-        [&] { group_lists.delete_group_list(); }, [&] { zones.delete_zone(); },
-        [&] { keys.delete_key(); },               [&] { fm.clear_preset(); },
+        [&] { channels.delete_channel(); },
+        [&] { contacts.delete_contact(); },
+        [&] { group_lists.delete_group_list(); },
+        [&] { zones.delete_zone(); },
+        [&] { keys.delete_key(); },
+        [&] { fm.clear_preset(); },
         [&] { fm.clear_all(); },
     };
     for (const auto& ask : deletes) {
@@ -790,5 +798,6 @@ TEST_F(NothingLost, TheAlarmTheRecordCannotStoreIsNotEditable) {
     ASSERT_TRUE(tab.details_enabled());
     EXPECT_TRUE(tab.details_panel().field_enabled(F::MODE));
     EXPECT_FALSE(tab.details_panel().field_enabled(F::ALARM));
-    EXPECT_TRUE(tab.details_panel().field_control<QComboBox>(F::ALARM)->toolTip().contains("does not store")) << tab.details_panel().field_control<QComboBox>(F::ALARM)->toolTip().toStdString();
+    EXPECT_TRUE(tab.details_panel().field_control<QComboBox>(F::ALARM)->toolTip().contains("does not store"))
+        << tab.details_panel().field_control<QComboBox>(F::ALARM)->toolTip().toStdString();
 }

@@ -19,9 +19,7 @@ namespace {
 
 class OptionsTest : public GuiTest {
 protected:
-    void TearDown() override {
-        apply_theme(qobject_cast<QApplication*>(QCoreApplication::instance()), THEME_LIGHT);
-    }
+    void TearDown() override { apply_theme(qobject_cast<QApplication*>(QCoreApplication::instance()), THEME_LIGHT); }
     static void store_shift(bool enabled, double vhf, double uhf) {
         Preferences p;
         p.setValue(OptionsDialog::KEY_AUTO_SHIFT_ENABLED, enabled);
@@ -34,9 +32,12 @@ protected:
 
 TEST_F(OptionsTest, ShiftRuleAppliesInsideBandsOnlyBoundsIncluded) {
     store_shift(true, 0.6, 5.0);
-    struct Case { double rx; double tx; };
+    struct Case {
+        double rx;
+        double tx;
+    };
     const Case cases[] = {
-        {145.5, 146.1}, {433.5, 438.5}, {136.0, 136.6}, {174.0, 174.6}, {400.0, 405.0}, {520.0, 525.0},
+        {145.5, 146.1},     {433.5, 438.5},     {136.0, 136.6}, {174.0, 174.6}, {400.0, 405.0}, {520.0, 525.0},
         {135.999, 135.999}, {174.001, 174.001}, {300.0, 300.0}, {399.9, 399.9}, {520.1, 520.1}, {0.0, 0.0},
     };
     for (const Case& c : cases) EXPECT_NEAR(OptionsDialog::calculate_tx_freq(c.rx), c.tx, 1e-9) << c.rx;

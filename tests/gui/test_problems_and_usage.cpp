@@ -75,7 +75,9 @@ protected:
         CodeplugSerializer::to_file(cp, dir.filePath(name));
         return dir.filePath(name);
     }
-    static ChannelTableWidget* channels_of(MainWindow& w) { return qobject_cast<ChannelTableWidget*>(w.channel_widget); }
+    static ChannelTableWidget* channels_of(MainWindow& w) {
+        return qobject_cast<ChannelTableWidget*>(w.channel_widget);
+    }
     static ContactWidget* contacts_of(MainWindow& w) { return qobject_cast<ContactWidget*>(w.contact_widget); }
     static QStringList problems_shown(MainWindow& w) {
         QStringList out;
@@ -364,7 +366,8 @@ TEST_F(ProblemsAndUsage, LettersTheRadioLacksAreReportedAndReplacedInOneStep) {
     auto* name = channels->details_panel().field_control<QLineEdit>(ChannelDetailsPanel::Field::NAME);
     name->selectAll();
     // Typed as a keyboard with these letters sends them.
-    for (QChar c : QString::fromUtf8("Köln Straße")) QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), {});
+    for (QChar c : QString::fromUtf8("Köln Straße"))
+        QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), {});
     ASSERT_EQ(window.codeplug()->channels[0]->name, QString::fromUtf8("Köln Straße"));
     window.problems_dock->check_now();
     EXPECT_EQ(problems_shown(window),

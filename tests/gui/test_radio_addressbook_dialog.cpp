@@ -103,8 +103,9 @@ TEST_F(UploadDialog, NoPortOrNoConfirmationSendsNothing) {
     prompter.answer_button(QMessageBox::No);
     d.start_write();
     EXPECT_EQ(prompter.last().title, "Confirm Write");
-    EXPECT_EQ(prompter.last().text,
-              "Write 3 contacts to radio via /dev/ttyUSB0?\n\nThis will overwrite the existing address book on the radio.");
+    EXPECT_EQ(
+        prompter.last().text,
+        "Write 3 contacts to radio via /dev/ttyUSB0?\n\nThis will overwrite the existing address book on the radio.");
     EXPECT_EQ(d.write_thread(), nullptr);
     EXPECT_EQ(radio->frame_count(), 0);
 }
@@ -169,9 +170,8 @@ TEST_F(UploadDialog, FailureStaysOpenAndARetryStartsAFreshLog) {
 // with a message; the upload ends and its result is shown.
 TEST_F(UploadDialog, ClosingMidUploadIsRefusedAndTheResultShown) {
     QSemaphore gate;
-    set_transfer_link_hooks([this, &gate]() -> std::unique_ptr<SerialPort> {
-        return std::make_unique<GatedPort>(radio, &gate);
-    });
+    set_transfer_link_hooks(
+        [this, &gate]() -> std::unique_ptr<SerialPort> { return std::make_unique<GatedPort>(radio, &gate); });
     RadioAddressBookDialog d(nullptr, book);
     d.show();
     prompter.answer_button(QMessageBox::Yes);
@@ -182,7 +182,8 @@ TEST_F(UploadDialog, ClosingMidUploadIsRefusedAndTheResultShown) {
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(prompter.of_kind(PromptKind::WARNING).size(), 2);
     EXPECT_EQ(prompter.last().title, "Upload Running");
-    EXPECT_EQ(prompter.last().text, "The address book is being written to the radio. Please wait until the upload has ended.");
+    EXPECT_EQ(prompter.last().text,
+              "The address book is being written to the radio. Please wait until the upload has ended.");
     gate.release();
     finish(d);
     EXPECT_EQ(prompter.last().title, "Success");
@@ -193,9 +194,8 @@ TEST_F(UploadDialog, ClosingMidUploadIsRefusedAndTheResultShown) {
 // Should the dialog go all the same (its parent closing), the upload finishes.
 TEST_F(UploadDialog, ADialogDestroyedMidUploadLetsTheUploadFinish) {
     QSemaphore gate;
-    set_transfer_link_hooks([this, &gate]() -> std::unique_ptr<SerialPort> {
-        return std::make_unique<GatedPort>(radio, &gate);
-    });
+    set_transfer_link_hooks(
+        [this, &gate]() -> std::unique_ptr<SerialPort> { return std::make_unique<GatedPort>(radio, &gate); });
     auto d = std::make_unique<RadioAddressBookDialog>(nullptr, book);
     prompter.answer_button(QMessageBox::Yes);
     d->start_write();
@@ -216,26 +216,30 @@ TEST_F(UploadDialog, ADialogDestroyedMidUploadLetsTheUploadFinish) {
 TEST_F(UploadDialog, TheChosenEntriesAreWrittenAndRemembered) {
     {
         RadioAddressBookDialog d(nullptr, book);
-        EXPECT_EQ(d.selection_label->text(),
-                  "3 of 3 contacts selected, " + QString::number(GlobalContactCSVParser::export_for_radio(*book).size()) +
-                      " bytes to send: fits an upload (at most 29,360,128 bytes; the radio has not reported its capacity)");
+        EXPECT_EQ(
+            d.selection_label->text(),
+            "3 of 3 contacts selected, " + QString::number(GlobalContactCSVParser::export_for_radio(*book).size()) +
+                " bytes to send: fits an upload (at most 29,360,128 bytes; the radio has not reported its capacity)");
         EXPECT_EQ(d.heading_label->text(), "Upload 3 contacts to radio");
         EXPECT_EQ(d.choice_group->title(), "Contacts to write");
         d.callsign_edit->setText("k0, K2");
         d.max_spin->setValue(5);
         d.update_selection();
         ASSERT_EQ(d.selection().size(), 2u);
-        EXPECT_TRUE(d.selection_label->text().startsWith("2 of 3 contacts selected, ")) << d.selection_label->text().toStdString();
+        EXPECT_TRUE(d.selection_label->text().startsWith("2 of 3 contacts selected, "))
+            << d.selection_label->text().toStdString();
         EXPECT_EQ(d.heading_label->text(), "Upload 2 of 3 contacts");  // what goes out, not the book
         EXPECT_EQ(d.choice_group->title(), "Contacts to write");
         d.port_combo->setCurrentIndex(1);
         prompter.answer_button(QMessageBox::Yes);
         d.start_write();
         finish(d);
-        EXPECT_EQ(prompter.of_kind(PromptKind::QUESTION).back().text,
-                  "Write 2 contacts to radio via /dev/ttyS0?\n\nThis will overwrite the existing address book on the radio.");
-        EXPECT_EQ(prompter.last().text,
-              "Successfully wrote 2 contacts to radio! Address book written; this radio cannot read it back to verify.");
+        EXPECT_EQ(
+            prompter.of_kind(PromptKind::QUESTION).back().text,
+            "Write 2 contacts to radio via /dev/ttyS0?\n\nThis will overwrite the existing address book on the radio.");
+        EXPECT_EQ(
+            prompter.last().text,
+            "Successfully wrote 2 contacts to radio! Address book written; this radio cannot read it back to verify.");
         EXPECT_EQ(radio->addressbook(), GlobalContactCSVParser::export_for_radio(d.selection()));
     }
     RadioAddressBookDialog again(nullptr, book);
@@ -266,8 +270,9 @@ TEST_F(UploadDialog, AnEmptySelectionIsAskedAbout) {
     prompter.answer_button(QMessageBox::Yes);
     d.start_write();
     finish(d);
-    EXPECT_EQ(prompter.last().text,
-              "Successfully wrote 0 contacts to radio! Address book written; this radio cannot read it back to verify.");
+    EXPECT_EQ(
+        prompter.last().text,
+        "Successfully wrote 0 contacts to radio! Address book written; this radio cannot read it back to verify.");
     EXPECT_EQ(radio->addressbook_uploads(), 1);
     EXPECT_EQ(radio->addressbook(), QByteArray());
 }
@@ -314,9 +319,8 @@ TEST_F(UploadDialog, TheLogSaysWhyAnUploadFailed) {
         SCOPED_TRACE("timeout");
         *radio = VirtualRadio();
         QSemaphore gate;
-        set_transfer_link_hooks([this, &gate]() -> std::unique_ptr<SerialPort> {
-            return std::make_unique<GatedPort>(radio, &gate);
-        });
+        set_transfer_link_hooks(
+            [this, &gate]() -> std::unique_ptr<SerialPort> { return std::make_unique<GatedPort>(radio, &gate); });
         RadioAddressBookDialog d(nullptr, book);
         prompter.answer_button(QMessageBox::Yes);
         d.start_write();

@@ -225,9 +225,8 @@ TEST_F(RadioDialogs, ClosingWhileRunningLetsTheTransferEndQuietly) {
     for (bool destroy : {false, true}) {
         SCOPED_TRACE(destroy ? "dialog destroyed" : "dialog rejected");
         QSemaphore gate;
-        set_transfer_link_hooks([this, &gate]() -> std::unique_ptr<SerialPort> {
-            return std::make_unique<GatedPort>(radio, &gate);
-        });
+        set_transfer_link_hooks(
+            [this, &gate]() -> std::unique_ptr<SerialPort> { return std::make_unique<GatedPort>(radio, &gate); });
         radio->clear_frames();
         prompter.clear();
         auto* d = new RadioBackupDialog;
@@ -594,7 +593,8 @@ private:
 
 TEST_F(RadioDialogs, ReadProposesAFileSoStartWorksAtOnce) {
     EXPECT_EQ(proposed_read_file("KV-8M", dir.path(), QDate(2027, 1, 2), false), temp("KV-8M 2027-01-02.8kvcp"));
-    EXPECT_EQ(proposed_read_file("Base/2: \"A\"", dir.path(), QDate(2027, 1, 2), true), temp("Base_2_ _A_ 2027-01-02.bin"));
+    EXPECT_EQ(proposed_read_file("Base/2: \"A\"", dir.path(), QDate(2027, 1, 2), true),
+              temp("Base_2_ _A_ 2027-01-02.bin"));
     EXPECT_EQ(proposed_read_file("  ", dir.path(), QDate(2027, 1, 2), false), temp("KV-8M 2027-01-02.8kvcp"));
     QFile(temp("KV-8M 2027-01-02.8kvcp")).open(QIODevice::WriteOnly);
     QFile(temp("KV-8M 2027-01-02 (2).8kvcp")).open(QIODevice::WriteOnly);
@@ -667,9 +667,19 @@ TEST_F(RadioDialogs, WriteShowsItsPhasesAndNamesTheBackup) {
         QString first_line;
     };
     const Case cases[] = {
-        {"both guards", true, true, 0, {"Backing up...", "Writing...", "Verifying..."}, true,
+        {"both guards",
+         true,
+         true,
+         0,
+         {"Backing up...", "Writing...", "Verifying..."},
+         true,
          "Flashing complete! Every block written was read back and matches."},
-        {"a changed byte", true, true, 3, {"Backing up...", "Writing...", "Verifying..."}, false,
+        {"a changed byte",
+         true,
+         true,
+         3,
+         {"Backing up...", "Writing...", "Verifying..."},
+         false,
          "Verify failed: main_settings block 2 differs from what was written"},
         {"no guards", false, false, 3, {"Writing..."}, true, "Flashing complete! (not verified)"},
     };
@@ -704,7 +714,8 @@ TEST_F(RadioDialogs, WriteShowsItsPhasesAndNamesTheBackup) {
         } else {
             // A failure names the backup in the way back it gives.
             EXPECT_TRUE(shown.text.startsWith(c.first_line + ".\n\n")) << shown.text.toStdString();
-            EXPECT_TRUE(shown.text.contains("Radio > Restore from Backup..., open " + QFileInfo(backups.first()).fileName()))
+            EXPECT_TRUE(
+                shown.text.contains("Radio > Restore from Backup..., open " + QFileInfo(backups.first()).fileName()))
                 << shown.text.toStdString();
         }
     }
@@ -760,7 +771,8 @@ TEST_F(RadioDialogs, ReadThatLosesTheRadioSaysSoAndWhatTheFileHolds) {
     EXPECT_EQ(shown.kind, PromptKind::CRITICAL);
     EXPECT_EQ(shown.text, "The connection to the radio was lost (Device disconnected) while reading main_settings, "
                           "after 3 of its 4 blocks.\n\n" +
-                              file + " was left as it was. No region was read whole.\n\n"
+                              file +
+                              " was left as it was. No region was read whole.\n\n"
                               "Check the cable and that the radio is switched on, then try again.");
     EXPECT_EQ(read_file(file), "earlier");
     EXPECT_FALSE(d.status_label->text().contains("Could not open"));
@@ -971,7 +983,8 @@ TEST_F(RadioDialogs, RestoreWritesTheBackupsOwnBytesAndKeepsItsReferences) {
         QByteArray patched = backup;
         patched.replace(BETA41_MAGIC_OFFSET, 4, BETA41_MAGIC);
         Codeplug parsed = CodeplugParser(patched).parse();
-        ASSERT_NE(CodeplugSerializer::serialize(parsed).mid(area.offset, area.length), backup.mid(area.offset, area.length));
+        ASSERT_NE(CodeplugSerializer::serialize(parsed).mid(area.offset, area.length),
+                  backup.mid(area.offset, area.length));
     }
     // The radio's channels change afterwards.
     radio->flash().replace(channels.address, 16, QByteArray(16, 'x'));

@@ -44,12 +44,23 @@ TEST_F(SettingsDialogs, RadioDialogShowsAnErasedRecordAndOkStoresWhatItShows) {
     EXPECT_EQ(d.windowTitle(), "Radio Settings");
     EXPECT_TRUE(d.isModal());
 
-    struct Shown { const char* field; const char* text; };
+    struct Shown {
+        const char* field;
+        const char* text;
+    };
     const Shown lists[] = {
-        {"startup_beep_enable", "Off"}, {"freq_lock_1_mode", "Unlock"}, {"freq_lock_4_mode", "Unlock"},
-        {"scan_dwell", "0s"},          {"squelch_level", "0"},          {"lcd_contrast", "13"},
-        {"detection_range", "18-64 MHz"}, {"relay_delay", "0 ms"},      {"green_key_long", "None"},
-        {"key_9", "None"},             {"hotkey_0", "None"},            {"hotkey_9", "None"},
+        {"startup_beep_enable", "Off"},
+        {"freq_lock_1_mode", "Unlock"},
+        {"freq_lock_4_mode", "Unlock"},
+        {"scan_dwell", "0s"},
+        {"squelch_level", "0"},
+        {"lcd_contrast", "13"},
+        {"detection_range", "18-64 MHz"},
+        {"relay_delay", "0 ms"},
+        {"green_key_long", "None"},
+        {"key_9", "None"},
+        {"hotkey_0", "None"},
+        {"hotkey_9", "None"},
     };
     for (const Shown& l : lists) EXPECT_EQ(combo(d.form, l.field)->currentText(), l.text) << l.field;
     const Shown spins[] = {
@@ -146,9 +157,9 @@ TEST_F(SettingsDialogs, CustomDialogShowsAnErasedRecordAndOkStoresZeros) {
     EXPECT_TRUE(d.info_label->text().startsWith("<b>ZELK Settings</b><br/><br/><i>These settings"));
     EXPECT_FALSE(d.info_label->styleSheet().isEmpty());
 
-    const char* const fields[] = {"scan_speed_analog", "dmr_scan_speed", "scan_end",     "scan_continue",
+    const char* const fields[] = {"scan_speed_analog", "dmr_scan_speed", "scan_end",        "scan_continue",
                                   "scan_return",       "tx_backlight",   "voltage_display", "zone_channel_display",
-                                  "live_sub_tone",     "tot_warning",    "secondary_ptt", "sub_tone_ptt",
+                                  "live_sub_tone",     "tot_warning",    "secondary_ptt",   "sub_tone_ptt",
                                   "ptt_lock",          "fn_key",         "callsign_lookup", "spectrum_threshold"};
     const char* const texts[] = {"60 ms", "400 ms", "Continue", "0",   "Original CH", "Always on", "Off", "Off",
                                  "Off",   "Off",    "Off",      "Off", "Off",         "Off",       "Off", "0"};
@@ -195,10 +206,10 @@ TEST_F(SettingsDialogs, GroupsAndRowsCarryTheirTexts) {
         return out;
     };
     SettingsDialog a;
-    EXPECT_EQ(titles(&a), QStringList({"Startup/Boot Options", "Frequency Lock Ranges", "Scan Options",
-                                       "Analog Audio Settings", "DMR Audio Settings", "Display Settings",
-                                       "DMR Operation Settings", "Advanced Features", "Function Keys",
-                                       "Hotkeys (FN + Key)"}));
+    EXPECT_EQ(titles(&a),
+              QStringList({"Startup/Boot Options", "Frequency Lock Ranges", "Scan Options", "Analog Audio Settings",
+                           "DMR Audio Settings", "Display Settings", "DMR Operation Settings", "Advanced Features",
+                           "Function Keys", "Hotkeys (FN + Key)"}));
     EXPECT_GE(a.minimumWidth(), 600);
     EXPECT_GE(a.minimumHeight(), 500);
     // Every key row has the full function list; the labels name the keys.
@@ -208,9 +219,9 @@ TEST_F(SettingsDialogs, GroupsAndRowsCarryTheirTexts) {
     ASSERT_NE(hot_form, nullptr);
     EXPECT_EQ(qobject_cast<QLabel*>(hot_form->labelForField(hot))->text(), "FN + 7:");
     QComboBox* key = combo(a.form, "key_0");
-    EXPECT_EQ(qobject_cast<QLabel*>(qobject_cast<QFormLayout*>(key->parentWidget()->layout())->labelForField(key))
-                  ->text(),
-              "Key 0:");
+    EXPECT_EQ(
+        qobject_cast<QLabel*>(qobject_cast<QFormLayout*>(key->parentWidget()->layout())->labelForField(key))->text(),
+        "Key 0:");
 
     CustomFirmwareDialog b;
     EXPECT_EQ(titles(&b), QStringList({"Scan Settings", "Display Settings", "Audio && Tone Settings",

@@ -128,11 +128,10 @@ TEST_F(SettingsTab, StartsDisabledAndEmptyUntilARecordIsShown) {
     titles.sort();
     EXPECT_EQ(titles, QStringList({"Audio && User Interface", "Band A", "Band B", "Display Settings", "Identity",
                                    "Operation Settings", "Power Management"}));
-    for (QWidget* w : std::initializer_list<QWidget*>{advanced_button, custom_firmware_button,
-                                                      radio_name_edit, radio_id_spin, password_check,
-                                                      password_edit, show_password_button,
-                                                      ui<QComboBox>(*tab, "key_beep"), ui<QSpinBox>(*tab, "power_save_mode"),
-                                                      band(0).mode_combo, band(1).channel_combo})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             advanced_button, custom_firmware_button, radio_name_edit, radio_id_spin, password_check, password_edit,
+             show_password_button, ui<QComboBox>(*tab, "key_beep"), ui<QSpinBox>(*tab, "power_save_mode"),
+             band(0).mode_combo, band(1).channel_combo})
         EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
     EXPECT_EQ(band(0).zone_combo->count(), 0);
     EXPECT_EQ(band(0).channel_combo->count(), 0);
@@ -243,9 +242,9 @@ TEST_F(SettingsTab, ListsZonesAndChannelsOfTheCodeplug) {
     EXPECT_EQ(band(1).channel_combo->itemData(2).toInt(), 24);
 
     // Visibility follows the mode.
-    EXPECT_TRUE(band(0).zone_combo->isHidden());   // VFO
+    EXPECT_TRUE(band(0).zone_combo->isHidden());  // VFO
     EXPECT_TRUE(band(0).channel_combo->isHidden());
-    EXPECT_TRUE(band(1).zone_label->isHidden());   // channel
+    EXPECT_TRUE(band(1).zone_label->isHidden());  // channel
     EXPECT_FALSE(band(1).channel_label->isHidden());
 
     // Channel mode: choosing position 25 stores slot 24.

@@ -53,7 +53,8 @@ protected:
             dialog->search_edit->clear();
             for (int row = 0; row < dialog->proxy->rowCount(); ++row) {
                 const QModelIndex index = dialog->proxy->index(row, TalkGroupModel::COL_NUMBER);
-                if (numbers.contains(index.data().toLongLong())) dialog->proxy->setData(index, Qt::Checked, Qt::CheckStateRole);
+                if (numbers.contains(index.data().toLongLong()))
+                    dialog->proxy->setData(index, Qt::Checked, Qt::CheckStateRole);
             }
             count_text = ui<QLabel>(dialog, "count_label")->text();
             if (!group_list.isEmpty()) {

@@ -111,9 +111,9 @@ TEST_F(ThemeTest, ItemViewCheckBoxesShowInBothStatesInBothThemes) {
     for (const char* theme : {THEME_LIGHT, THEME_DARK}) {
         apply_theme(app(), theme);
         for (QPalette::ColorRole row : {QPalette::Base, QPalette::AlternateBase})
-            for (auto [check, name] : {std::pair{QStyle::State_Off, "not ticked"},
-                                       std::pair{QStyle::State_NoChange, "partly ticked"},
-                                       std::pair{QStyle::State_On, "ticked"}})
+            for (auto [check, name] :
+                 {std::pair{QStyle::State_Off, "not ticked"}, std::pair{QStyle::State_NoChange, "partly ticked"},
+                  std::pair{QStyle::State_On, "ticked"}})
                 EXPECT_GE(indicator_contrast(row, check), 32)
                     << theme << (row == QPalette::Base ? " row, " : " alternate row, ") << name;
     }

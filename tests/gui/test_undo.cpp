@@ -89,10 +89,7 @@ std::vector<EditCase> edit_cases(const QString& csv) {
          },
          "Edit Channel \"Home\""},
         {"a channel cell",
-         [](UndoTest& t) {
-             t.channels()->set_cell_text(1, ChannelTableWidget::COL_RX_FREQ, "145.500");
-         },
-         ""},
+         [](UndoTest& t) { t.channels()->set_cell_text(1, ChannelTableWidget::COL_RX_FREQ, "145.500"); }, ""},
         {"adding a channel", [](UndoTest& t) { t.channels()->add_channel(); }, "Add Channel"},
         {"deleting three channels",
          [](UndoTest& t) {
@@ -107,9 +104,7 @@ std::vector<EditCase> edit_cases(const QString& csv) {
              t.channels()->move_channel_down();
          },
          "Move Channel Down"},
-        {"drag and drop",
-         [](UndoTest& t) { t.channels()->on_rows_reordered(0, 3); },
-         ""},
+        {"drag and drop", [](UndoTest& t) { t.channels()->on_rows_reordered(0, 3); }, ""},
         {"copy and paste",
          [](UndoTest& t) {
              t.channels()->on_copy_channel(1);
@@ -124,9 +119,7 @@ std::vector<EditCase> edit_cases(const QString& csv) {
          },
          ""},
         {"sorting", [](UndoTest& t) { t.channels()->sort_by_name(); }, "Sort Channels by Name"},
-        {"a CSV import",
-         [csv](UndoTest& t) { t.channels()->import_csv(csv, "append"); },
-         "Import CSV (Append)"},
+        {"a CSV import", [csv](UndoTest& t) { t.channels()->import_csv(csv, "append"); }, "Import CSV (Append)"},
         {"typing a contact name",
          [](UndoTest& t) {
              t.contacts()->set_current_row(1);
@@ -188,8 +181,7 @@ std::vector<EditCase> edit_cases(const QString& csv) {
          },
          "Radio Settings"},
         {"typing the radio name",
-         [](UndoTest& t) { QTest::keyClicks(ui<QLineEdit>(t.settings(), "radio_name_edit"), "ab"); },
-         "Edit Settings"},
+         [](UndoTest& t) { QTest::keyClicks(ui<QLineEdit>(t.settings(), "radio_name_edit"), "ab"); }, "Edit Settings"},
         {"adding a zone",
          [](UndoTest& t) {
              t.prompter.answer_text("Hills");
@@ -204,7 +196,6 @@ std::vector<EditCase> edit_cases(const QString& csv) {
          "Edit FM Preset"},
     };
 }
-
 
 }  // namespace
 
@@ -347,8 +338,9 @@ TEST_F(UndoTest, OtherTabsFollowEditsAndUndoOfChannelsAndContacts) {
     const int entry = channels()->details_panel().field_control<QComboBox>(F::CONTACT)->findData(contact);
     ASSERT_GE(entry, 0);
     EXPECT_TRUE(channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
-    EXPECT_EQ(channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemData(entry, Qt::ToolTipRole).toString(),
-              channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemText(entry));
+    EXPECT_EQ(
+        channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemData(entry, Qt::ToolTipRole).toString(),
+        channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemText(entry));
     stack()->undo();
     EXPECT_EQ(column_texts(list_members, GroupListWidget::CONTACT_COL_NAME), listed_before);
     EXPECT_FALSE(channels()->details_panel().field_control<QComboBox>(F::CONTACT)->itemText(entry).contains("Someone"));
@@ -609,7 +601,8 @@ TEST_F(UndoTest, UndoKeysInAnyFieldTakeBackTheWholeEdit) {
         ASSERT_TRUE(field);
         // Undo as often as the edit took steps; the field's own undo must not run.
         press_undo(field);
-        for (int i = 0; i < 2 && stack()->canUndo(); ++i) press_undo(QApplication::focusWidget() ? QApplication::focusWidget() : field);
+        for (int i = 0; i < 2 && stack()->canUndo(); ++i)
+            press_undo(QApplication::focusWidget() ? QApplication::focusWidget() : field);
         EXPECT_EQ(image(), before);
         EXPECT_FALSE(window->is_modified());
         EXPECT_TRUE(stack()->canRedo());

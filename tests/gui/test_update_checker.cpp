@@ -63,7 +63,7 @@ TEST(ReleaseVersions, CompareAsNumbers) {
         int expected;
     };
     const Case cases[] = {
-        {"0.5.4", "0.5.4", 0},   {"0.5.10", "0.5.4", 1},  {"0.5", "0.5.0", 0},     {"1.0", "0.9.9", 1},
+        {"0.5.4", "0.5.4", 0},    {"0.5.10", "0.5.4", 1},  {"0.5", "0.5.0", 0},     {"1.0", "0.9.9", 1},
         {"0.5.4", "0.5.4.1", -1}, {"1.0-beta", "1.0", -1}, {"1.0rc2", "1.0rc1", 1}, {"0.6.0-beta", "0.5.4", 1},
     };
     for (const Case& c : cases) {
@@ -171,8 +171,8 @@ TEST(UpdateWorker, NetworkFetcherRefusesPlainAddresses) {
 
 TEST(UpdateWorker, SecureAddresses) {
     EXPECT_TRUE(is_secure_web_url(QUrl("https://example.org/a.zip")));
-    for (const char* url : {"http://example.org/a.zip", "file:///tmp/a.sh", "javascript:alert(1)", "https:///x",
-                            "", "example.org/a.zip", "ftp://example.org/a"})
+    for (const char* url : {"http://example.org/a.zip", "file:///tmp/a.sh", "javascript:alert(1)", "https:///x", "",
+                            "example.org/a.zip", "ftp://example.org/a"})
         EXPECT_FALSE(is_secure_web_url(QUrl(url))) << url;
 }
 

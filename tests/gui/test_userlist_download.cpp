@@ -74,7 +74,8 @@ TEST_F(UserListTab, DownloadFillsTheTableAndTheAgeLine) {
     EXPECT_EQ(tab->age_text(), "No user list downloaded yet");
     const QByteArray list = test::make_user_csv(40);
     server.route("/user.csv", [&](const test::HttpRequest& req) {
-        if (req.headers.value("if-none-match") == "\"1\"") return HttpResponse{304, "Not Modified", {}, {}, -1, false, false};
+        if (req.headers.value("if-none-match") == "\"1\"")
+            return HttpResponse{304, "Not Modified", {}, {}, -1, false, false};
         return HttpResponse{200, "OK", {{"ETag", "\"1\""}}, list};
     });
     use("/user.csv");
@@ -90,7 +91,8 @@ TEST_F(UserListTab, DownloadFillsTheTableAndTheAgeLine) {
     tab->set_database(std::make_shared<GlobalContactDatabase>());
     download();
     EXPECT_EQ(tab->model()->total_contacts(), 40);
-    EXPECT_EQ(prompter.last().text, "Successfully imported 40 contacts!\n\nThe user list has not changed since " + today + ".");
+    EXPECT_EQ(prompter.last().text,
+              "Successfully imported 40 contacts!\n\nThe user list has not changed since " + today + ".");
     EXPECT_TRUE(prompter.problems.isEmpty()) << prompter.problems.join('\n').toStdString();
 }
 
@@ -146,8 +148,9 @@ TEST_F(UserListTab, CancelHalfwayKeepsEverything) {
 }
 
 TEST_F(UserListTab, CachedListLoadsAtStartWhenAsked) {
-    user_list_cache(cache_dir.path()).store(test::make_user_csv(25), CachedListInfo{"https://example.org/user.csv",
-                                                                                    QDateTime::currentDateTimeUtc(), {}, {}, 25});
+    user_list_cache(cache_dir.path())
+        .store(test::make_user_csv(25),
+               CachedListInfo{"https://example.org/user.csv", QDateTime::currentDateTimeUtc(), {}, {}, 25});
     AddressBookWidget off;
     QCoreApplication::processEvents();
     EXPECT_FALSE(off.import_running());

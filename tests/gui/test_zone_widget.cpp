@@ -154,8 +154,7 @@ TEST_F(ZoneTabTest, FactoryBuildsTheZonesTab) {
 TEST_F(ZoneTabTest, TextsAndTheStateWithoutACodeplug) {
     auto headers = [](const QTableView* t) {
         QStringList h;
-        for (int c = 0; c < t->model()->columnCount(); ++c)
-            h << t->model()->headerData(c, Qt::Horizontal).toString();
+        for (int c = 0; c < t->model()->columnCount(); ++c) h << t->model()->headerData(c, Qt::Horizontal).toString();
         return h;
     };
     EXPECT_EQ(headers(zone_table), QStringList({"#", "Name", "Channels"}));
@@ -172,9 +171,9 @@ TEST_F(ZoneTabTest, TextsAndTheStateWithoutACodeplug) {
     EXPECT_FALSE(zone_table->verticalHeader()->isVisible());
 
     EXPECT_EQ(zone_label->text(), "<b>Select a zone</b>");
-    for (QPushButton* b : {add_to_zone_button, ui<QPushButton>(*tab, "remove_from_zone_button"),
-                           ui<QPushButton>(*tab, "move_channel_up_button"),
-                           ui<QPushButton>(*tab, "move_channel_down_button")})
+    for (QPushButton* b :
+         {add_to_zone_button, ui<QPushButton>(*tab, "remove_from_zone_button"),
+          ui<QPushButton>(*tab, "move_channel_up_button"), ui<QPushButton>(*tab, "move_channel_down_button")})
         EXPECT_FALSE(b->isEnabled());
     // Every action is a silent no-op without a codeplug.
     tab->add_zone();
@@ -280,9 +279,11 @@ TEST_F(ZoneTabTest, AddingChannelsRespectsTheTwoHundredEntryLimit) {
     const Case cases[] = {
         {"195 + 10 refused", 195, 0, 10, false, "Cannot add 10 channels.\nZone has 195 channels, maximum is 200."},
         {"195 + 5 fills the zone", 195, 0, 5, true},
-        {"unresolved entries count", 195, 3, 6, false, "Cannot add 6 channels.\nZone has 195 channels, maximum is 200."},
+        {"unresolved entries count", 195, 3, 6, false,
+         "Cannot add 6 channels.\nZone has 195 channels, maximum is 200."},
         {"empty zone takes 10", 0, 0, 10, true},
-        {"one more than a full zone", 200, 0, 1, false, "Cannot add 1 channel.\nZone has 200 channels, maximum is 200."},
+        {"one more than a full zone", 200, 0, 1, false,
+         "Cannot add 1 channel.\nZone has 200 channels, maximum is 200."},
         {"one member and 200 more", 1, 0, 200, false, "Cannot add 200 channels.\nZone has 1 channel, maximum is 200."},
     };
     for (const Case& c : cases) {

@@ -54,7 +54,9 @@ TEST(AddressBookSelection, FiltersKeepTheEntriesThatPassAllOfThem) {
         {"state", filter({}, {QString::fromUtf8("广东"), "tirol"}, {}, {}), {2321002, 4600001}},
         {"call sign prefixes", filter({}, {}, {"dl", "DO", "b"}, {}), {2621001, 2621002, 4600001, 2181001}},
         {"ID prefixes", filter({}, {}, {}, {"262", "31"}), {2621001, 2621002, 3106001}},
-        {"all filters at once", filter({"germany", QString::fromUtf8("Österreich")}, {}, {"OE"}, {"2321"}), {2321001, 2321002}},
+        {"all filters at once",
+         filter({"germany", QString::fromUtf8("Österreich")}, {}, {"OE"}, {"2321"}),
+         {2321001, 2321002}},
         {"maximum after filtering", filter({}, {}, {"o", "d"}, {}, 3), {2621001, 2621002, 2321001}},
         {"nothing passes", filter({"Atlantis"}, {}, {}, {}), {}},
     };

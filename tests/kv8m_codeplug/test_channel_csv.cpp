@@ -186,14 +186,54 @@ TEST(ChannelCsvExport, WritesDigitalAndAnalogColumns) {
     a.analog_modulation = AnalogModulation::AM;
     a.dmr_color_code = 9;  // belongs to the digital columns: not written
 
-    EXPECT_EQ(channel_to_csv_row(d, refs_of(cp)),
-              QStringList({"7", "438.12500", "430.12500", "Digital", "Low", "Remove", "RX Only", "DMR \"one\"",
-                           "TGs, all", "Local 9", "None", "On", "2", "3", "Sub-tone Match Prohibit", "90s", "On",
-                           "1234567", "Channel ID", "Enabled", "", "", "", "", "", "", "", "", "", "0", "0", ""}));
-    EXPECT_EQ(channel_to_csv_row(a, refs_of(cp)),
-              QStringList({"3", "146.52000", "146.52000", "Analog", "High", "Add", "RX+TX", "FM", "", "", "", "", "",
-                           "", "", "", "", "", "", "", "67.0", "D023N", "12.5", "Carrier Match Prohibit", "2m",
-                           QString::fromUtf8("120° Phase Shift"), "8", "Decode Sub-tone", "00ABCDEF", "0", "0", "AM"}));
+    EXPECT_EQ(channel_to_csv_row(d, refs_of(cp)), QStringList({"7",
+                                                               "438.12500",
+                                                               "430.12500",
+                                                               "Digital",
+                                                               "Low",
+                                                               "Remove",
+                                                               "RX Only",
+                                                               "DMR \"one\"",
+                                                               "TGs, all",
+                                                               "Local 9",
+                                                               "None",
+                                                               "On",
+                                                               "2",
+                                                               "3",
+                                                               "Sub-tone Match Prohibit",
+                                                               "90s",
+                                                               "On",
+                                                               "1234567",
+                                                               "Channel ID",
+                                                               "Enabled",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "0",
+                                                               "0",
+                                                               ""}));
+    EXPECT_EQ(channel_to_csv_row(a, refs_of(cp)), QStringList({"3",         "146.52000",
+                                                               "146.52000", "Analog",
+                                                               "High",      "Add",
+                                                               "RX+TX",     "FM",
+                                                               "",          "",
+                                                               "",          "",
+                                                               "",          "",
+                                                               "",          "",
+                                                               "",          "",
+                                                               "",          "",
+                                                               "67.0",      "D023N",
+                                                               "12.5",      "Carrier Match Prohibit",
+                                                               "2m",        QString::fromUtf8("120° Phase Shift"),
+                                                               "8",         "Decode Sub-tone",
+                                                               "00ABCDEF",  "0",
+                                                               "0",         "AM"}));
     a.mute_code = 0;
     EXPECT_EQ(channel_to_csv_row(a, refs_of(cp)).mid(28, 3), QStringList({"", "0", "0"}));
 
@@ -299,11 +339,14 @@ TEST(ChannelCsvImport, NotesQuoteTheTextAsItStands) {
     try {
         apply_csv_row(c, ChannelCsvRow(headers, long_cells), ChannelCsvReferences{}, nullptr);
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "Rx Frequency 'x" + QString(249, u'N') + "... (1,000,001 characters)' is not a frequency in MHz");
+        EXPECT_EQ(e.message(),
+                  "Rx Frequency 'x" + QString(249, u'N') + "... (1,000,001 characters)' is not a frequency in MHz");
     }
     ASSERT_EQ(changes.size(), 1);
-    EXPECT_EQ(changes[0], "Channel Name '" + QString(250, u'N') + "... (1,000,000 characters)' is longer than its 16 bytes: "
-                          "cut to '" + QString(16, u'N') + "'");
+    EXPECT_EQ(changes[0], "Channel Name '" + QString(250, u'N') +
+                              "... (1,000,000 characters)' is longer than its 16 bytes: "
+                              "cut to '" +
+                              QString(16, u'N') + "'");
 }
 
 TEST(ChannelCsvImport, ReadsFieldValues) {
@@ -324,7 +367,8 @@ TEST(ChannelCsvImport, ReadsFieldValues) {
         {"Scan Add", "Analog", "add", [](const Channel& c) { EXPECT_EQ(c.scan, ScanMode::REMOVE); }},
         {"Scan Add", "Analog", "Add", [](const Channel& c) { EXPECT_EQ(c.scan, ScanMode::ADD); }},
         {"Power", "Analog", "high", [](const Channel& c) { EXPECT_EQ(c.power, PowerLevel::LOW); }},
-        {"Channel Name", "Analog", "ABCDEFGHIJKLMNOPQRST", [](const Channel& c) { EXPECT_EQ(c.name, "ABCDEFGHIJKLMNOP"); }},
+        {"Channel Name", "Analog", "ABCDEFGHIJKLMNOPQRST",
+         [](const Channel& c) { EXPECT_EQ(c.name, "ABCDEFGHIJKLMNOP"); }},
         {"DMR TOT", "Digital", "2m", [](const Channel& c) { EXPECT_EQ(c.tot, 10); }},
         {"DMR TOT", "Digital", "50s", [](const Channel& c) { EXPECT_EQ(c.tot, 50); }},  // no label: the index
         {"DMR TOT", "Digital", "soon", [](const Channel& c) { EXPECT_EQ(c.tot, 0); }},
@@ -349,7 +393,8 @@ TEST(ChannelCsvImport, ReadsFieldValues) {
         {"ANA Mute Code", "Analog", "00abCDEF", [](const Channel& c) { EXPECT_EQ(c.mute_code, 0xABCDEF); }},
         {"ANA Mute Code 1", "Analog", "00ABCDEF", [](const Channel& c) { EXPECT_EQ(c.mute_code, 0xABCDEF); }},
         {"AM_FM RX", "Analog", "SSB", [](const Channel& c) { EXPECT_EQ(c.analog_modulation, AnalogModulation::SSB); }},
-        {"Tail Tone", "Analog", QString::fromUtf8("240° Phase Shift"), [](const Channel& c) { EXPECT_EQ(c.tail_tone, 4); }},
+        {"Tail Tone", "Analog", QString::fromUtf8("240° Phase Shift"),
+         [](const Channel& c) { EXPECT_EQ(c.tail_tone, 4); }},
         {"RX/TX", "Analog", "TX Only", [](const Channel& c) { EXPECT_EQ(c.rx_tx, 2); }},
     };
     for (const Case& c : cases) {
@@ -367,16 +412,16 @@ TEST(ChannelCsvImport, ReplaceTakesPositionsAndLeavesOutBadRows) {
     Codeplug cp;
     cp.add_channel(analog(1, "old"));
     const QString text = HEADER + ",Colour Code\r\n"
-                         "9,145.1,late,Analog,\r\n"
-                         "0,145.1,zero,Analog,\r\n"
-                         "2000,145.1,huge,Analog,\r\n"
-                         "x1,145.1,letters,Analog,\r\n"
-                         "\r\n"
-                         "4,145.2,first,Digital,7\r\n"
-                         "5,145.3,cc,Digital,seven\r\n"
-                         "6,abc,freq,Analog,\r\n"
-                         "4,145.4,again,Analog,\r\n"
-                         "7,0,empty,Analog,\r\n";
+                                  "9,145.1,late,Analog,\r\n"
+                                  "0,145.1,zero,Analog,\r\n"
+                                  "2000,145.1,huge,Analog,\r\n"
+                                  "x1,145.1,letters,Analog,\r\n"
+                                  "\r\n"
+                                  "4,145.2,first,Digital,7\r\n"
+                                  "5,145.3,cc,Digital,seven\r\n"
+                                  "6,abc,freq,Analog,\r\n"
+                                  "4,145.4,again,Analog,\r\n"
+                                  "7,0,empty,Analog,\r\n";
     DiagCapture diag;
     const auto result = import_channel_csv(cp, text, ChannelCsvMode::REPLACE, refs_of(cp));
     EXPECT_EQ(positions_and_names(cp), QStringList({"9:late", "4:again", "7:empty"}));
@@ -387,13 +432,14 @@ TEST(ChannelCsvImport, ReplaceTakesPositionsAndLeavesOutBadRows) {
     EXPECT_EQ(four.rx_freq, 14540000);
     EXPECT_EQ(four.dmr_color_code, 7);
     EXPECT_TRUE(cp.channels[2]->is_empty());
-    EXPECT_EQ(diag.lines(), QStringList({
-                                "Warning: Invalid channel position 0, skipping",
-                                "Warning: Invalid channel position 2000, skipping",
-                                "Warning: Skipping invalid row at channel x1: Channel Number 'x1' is not a whole number",
-                                "Warning: Skipping invalid row at channel 5: Colour Code 'seven' is not a whole number",
-                                "Warning: Skipping invalid row at channel 6: Rx Frequency 'abc' is not a frequency in MHz",
-                            }));
+    EXPECT_EQ(diag.lines(),
+              QStringList({
+                  "Warning: Invalid channel position 0, skipping",
+                  "Warning: Invalid channel position 2000, skipping",
+                  "Warning: Skipping invalid row at channel x1: Channel Number 'x1' is not a whole number",
+                  "Warning: Skipping invalid row at channel 5: Colour Code 'seven' is not a whole number",
+                  "Warning: Skipping invalid row at channel 6: Rx Frequency 'abc' is not a frequency in MHz",
+              }));
 
     // A file without the Channel Number or Rx Frequency column is refused whole.
     EXPECT_THROW(import_channel_csv(cp, "Channel Name\nA\n", ChannelCsvMode::REPLACE, refs_of(cp)), Error);
@@ -411,23 +457,25 @@ TEST(ChannelCsvImport, FilesNobodyUnderstoodAreRefusedWithTheColumnsFound) {
         QString text;
         QStringList message;  // parts of the error
     } cases[] = {
-        {"header case", "Channel Number,RX Frequency,Channel Name\n1,145.5,A\n2,145.6,B\n",
+        {"header case",
+         "Channel Number,RX Frequency,Channel Name\n1,145.5,A\n2,145.6,B\n",
          {"lacks the column \"Rx Frequency\"", "\"RX Frequency\" differs only in case or blanks",
           "Columns found: \"Channel Number\", \"RX Frequency\", \"Channel Name\""}},
-        {"semicolons", "Channel Number;Rx Frequency;Channel Name\n1;145.5;A\n",
+        {"semicolons",
+         "Channel Number;Rx Frequency;Channel Name\n1;145.5;A\n",
          {"\"Rx Frequency\" (headers must match exactly", "separated by ';'",
           "Columns found: \"Channel Number;Rx Frequency;Channel Name\""}},
-        {"UTF-16 read as UTF-8",
-         QString::fromLatin1(QByteArray("C\0h\0,\0R\0\n\0", 10)),
-         {"NUL characters", "UTF-16"}},
+        {"UTF-16 read as UTF-8", QString::fromLatin1(QByteArray("C\0h\0,\0R\0\n\0", 10)), {"NUL characters", "UTF-16"}},
         {"empty", "", {"it is empty", "Columns found: none"}},
-        {"another program's CSV", "Location,Name,Frequency,Duplex,Offset,Tone\n0,A,145.500000,,0.600000,\n",
+        {"another program's CSV",
+         "Location,Name,Frequency,Duplex,Offset,Tone\n0,A,145.500000,,0.600000,\n",
          {"lacks the column", "Columns found: \"Location\", \"Name\", \"Frequency\""}},
-        {"header only", "Channel Number,Rx Frequency,Channel Name\r\n\r\n",
+        {"header only",
+         "Channel Number,Rx Frequency,Channel Name\r\n\r\n",
          {"No row of the file became a channel", "Columns found: \"Channel Number\""}},
-        {"every row bad", "Channel Number,Rx Frequency,Channel Name\n1,abc,A\n2,0,B\n",
-         {"No row of the file became a channel",
-          "Row 2: skipped: Rx Frequency 'abc' is not a frequency in MHz"}},
+        {"every row bad",
+         "Channel Number,Rx Frequency,Channel Name\n1,abc,A\n2,0,B\n",
+         {"No row of the file became a channel", "Row 2: skipped: Rx Frequency 'abc' is not a frequency in MHz"}},
     };
     for (const Case& c : cases) {
         for (const ChannelCsvMode mode : {ChannelCsvMode::REPLACE, ChannelCsvMode::APPEND, ChannelCsvMode::UPDATE}) {
@@ -491,10 +539,10 @@ TEST(ChannelCsvImport, AppendGoesAfterTheHighestListedPosition) {
     cp.add_channel(analog(1, "one"));
     cp.add_channel(analog(300, "unlisted", 0));
     const QString text = HEADER + ",Colour Code\n"
-                         "1,145.1,a,Analog,\n"
-                         "1,145.1,bad,Digital,x\n"
-                         "\n"
-                         "1,145.1,c,Analog,\n";
+                                  "1,145.1,a,Analog,\n"
+                                  "1,145.1,bad,Digital,x\n"
+                                  "\n"
+                                  "1,145.1,c,Analog,\n";
     DiagCapture diag;
     const auto result = import_channel_csv(cp, text, ChannelCsvMode::APPEND, refs_of(cp));
     EXPECT_EQ(positions_and_names(cp), QStringList({"50:fifty", "1:one", "300:unlisted", "51:a", "53:c"}));
@@ -520,10 +568,10 @@ TEST(ChannelCsvImport, UpdateChangesNumberedChannelsInPlace) {
     const ChannelPtr unlisted = cp.add_channel(analog(300, "unlisted", 0));
     const QString uuid = fifty->uuid;
     const QString text = HEADER + "\n"
-                         "50,146.0,FIFTY,Analog\n"
-                         "7,145.1,seven,Analog\n"
-                         "300,145.2,revived,Analog\n"
-                         "50,146.1,again,Analog\n";
+                                  "50,146.0,FIFTY,Analog\n"
+                                  "7,145.1,seven,Analog\n"
+                                  "300,145.2,revived,Analog\n"
+                                  "50,146.1,again,Analog\n";
     const auto result = import_channel_csv(cp, text, ChannelCsvMode::UPDATE, refs_of(cp));
     EXPECT_EQ(positions_and_names(cp), QStringList({"1:one", "50:again", "300:revived", "7:seven"}));
     EXPECT_EQ(cp.get_channel(uuid), fifty);

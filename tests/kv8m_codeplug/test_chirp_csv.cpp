@@ -14,10 +14,18 @@ const QString HEADER_17 =
 
 // One current-layout line: defaults of a simplex FM channel, with `cells` set over them.
 QString line21(const QMap<QString, QString>& cells) {
-    QMap<QString, QString> v{{"Location", "0"},      {"Name", "CH"},           {"Frequency", "146.520000"},
-                             {"Offset", "0.000000"}, {"rToneFreq", "88.5"},    {"cToneFreq", "88.5"},
-                             {"DtcsCode", "023"},    {"DtcsPolarity", "NN"},   {"RxDtcsCode", "023"},
-                             {"CrossMode", "Tone->Tone"}, {"Mode", "FM"},      {"TStep", "5.00"},
+    QMap<QString, QString> v{{"Location", "0"},
+                             {"Name", "CH"},
+                             {"Frequency", "146.520000"},
+                             {"Offset", "0.000000"},
+                             {"rToneFreq", "88.5"},
+                             {"cToneFreq", "88.5"},
+                             {"DtcsCode", "023"},
+                             {"DtcsPolarity", "NN"},
+                             {"RxDtcsCode", "023"},
+                             {"CrossMode", "Tone->Tone"},
+                             {"Mode", "FM"},
+                             {"TStep", "5.00"},
                              {"Power", "5.0W"}};
     for (auto it = cells.begin(); it != cells.end(); ++it) v[it.key()] = it.value();
     QStringList out;
@@ -56,21 +64,39 @@ TEST(ChirpCsvTest, ToneModesGiveTheTonesOfBothSides) {
         {{{"Tone", "DTCS"}, {"DtcsCode", "754"}, {"DtcsPolarity", "RN"}}, "D754I", "D754N"},
         {{{"Tone", "TSQL-R"}, {"cToneFreq", "123.0"}}, "none", "none"},
         {{{"Tone", "DTCS-R"}, {"DtcsCode", "023"}}, "none", "none"},
-        {{{"Tone", "Cross"}, {"CrossMode", "Tone->Tone"}, {"rToneFreq", "67.0"}, {"cToneFreq", "254.1"}}, "67.0", "254.1"},
-        {{{"Tone", "Cross"}, {"CrossMode", "Tone->DTCS"}, {"rToneFreq", "67.0"}, {"RxDtcsCode", "131"}, {"DtcsPolarity", "NR"}},
-         "67.0", "D131I"},
-        {{{"Tone", "Cross"}, {"CrossMode", "DTCS->Tone"}, {"DtcsCode", "411"}, {"cToneFreq", "88.5"}, {"DtcsPolarity", "RN"}},
-         "D411I", "88.5"},
+        {{{"Tone", "Cross"}, {"CrossMode", "Tone->Tone"}, {"rToneFreq", "67.0"}, {"cToneFreq", "254.1"}},
+         "67.0",
+         "254.1"},
+        {{{"Tone", "Cross"},
+          {"CrossMode", "Tone->DTCS"},
+          {"rToneFreq", "67.0"},
+          {"RxDtcsCode", "131"},
+          {"DtcsPolarity", "NR"}},
+         "67.0",
+         "D131I"},
+        {{{"Tone", "Cross"},
+          {"CrossMode", "DTCS->Tone"},
+          {"DtcsCode", "411"},
+          {"cToneFreq", "88.5"},
+          {"DtcsPolarity", "RN"}},
+         "D411I",
+         "88.5"},
         {{{"Tone", "Cross"}, {"CrossMode", "->Tone"}, {"rToneFreq", "67.0"}, {"cToneFreq", "110.9"}}, "none", "110.9"},
         {{{"Tone", "Cross"}, {"CrossMode", "->DTCS"}, {"DtcsCode", "411"}, {"RxDtcsCode", "606"}}, "none", "D606N"},
         {{{"Tone", "Cross"}, {"CrossMode", "DTCS->"}, {"DtcsCode", "411"}, {"RxDtcsCode", "606"}}, "D411N", "none"},
         {{{"Tone", "Cross"}, {"CrossMode", "Tone->"}, {"rToneFreq", "77.0"}, {"cToneFreq", "110.9"}}, "77.0", "none"},
-        {{{"Tone", "Cross"}, {"CrossMode", "DTCS->DTCS"}, {"DtcsCode", "411"}, {"RxDtcsCode", "606"}, {"DtcsPolarity", "RR"}},
-         "D411I", "D606I"},
+        {{{"Tone", "Cross"},
+          {"CrossMode", "DTCS->DTCS"},
+          {"DtcsCode", "411"},
+          {"RxDtcsCode", "606"},
+          {"DtcsPolarity", "RR"}},
+         "D411I",
+         "D606I"},
     };
     for (const Case& c : cases) {
         const Codeplug cp = import_one(c.cells);
-        ASSERT_EQ(cp.channels.size(), 1u) << c.cells.value("Tone").toStdString() << c.cells.value("CrossMode").toStdString();
+        ASSERT_EQ(cp.channels.size(), 1u)
+            << c.cells.value("Tone").toStdString() << c.cells.value("CrossMode").toStdString();
         EXPECT_EQ(tone_or_none(cp.channels[0]->tx_ctcss), c.tx) << c.cells.value("CrossMode").toStdString();
         EXPECT_EQ(tone_or_none(cp.channels[0]->rx_ctcss), c.rx) << c.cells.value("CrossMode").toStdString();
     }
@@ -87,11 +113,8 @@ TEST(ChirpCsvTest, DuplexGivesTheTransmitFrequencyAndPermission) {
         int rx_tx;
     };
     const QList<Case> cases{
-        {"", "0.000000", 14652000, 0},
-        {"+", "0.600000", 14712000, 0},
-        {"-", "0.600000", 14592000, 0},
-        {"split", "446.006250", 44600625, 0},
-        {"off", "0.000000", 14652000, 1},
+        {"", "0.000000", 14652000, 0},        {"+", "0.600000", 14712000, 0},   {"-", "0.600000", 14592000, 0},
+        {"split", "446.006250", 44600625, 0}, {"off", "0.000000", 14652000, 1},
     };
     for (const Case& c : cases) {
         const Codeplug cp = import_one({{"Duplex", c.duplex}, {"Offset", c.offset}});
@@ -224,10 +247,10 @@ TEST(ChirpCsvTest, FilesNobodyUnderstandsAreRefusedWithTheCodeplugUnchanged) {
     keep.rx_freq = keep.tx_freq = 43000000;
     cp.add_channel(keep);
     const QList<QString> texts{
-        "Location,Name,Mode\r\n0,A,FM\r\n",                          // no Frequency column
-        csv_record_line(CHIRP_CSV_HEADERS()),                         // no rows
-        file21({{{"Mode", "WFM"}}, {{"Frequency", "x"}}}),            // no row readable
-        "Location,Name,Frequency\r\n\"0,A,146.5\r\n",                 // quote left open
+        "Location,Name,Mode\r\n0,A,FM\r\n",                 // no Frequency column
+        csv_record_line(CHIRP_CSV_HEADERS()),               // no rows
+        file21({{{"Mode", "WFM"}}, {{"Frequency", "x"}}}),  // no row readable
+        "Location,Name,Frequency\r\n\"0,A,146.5\r\n",       // quote left open
     };
     for (const QString& text : texts) {
         EXPECT_THROW(import_chirp_csv(cp, text, ChirpCsvOptions{}), Error) << text.toStdString();
@@ -331,7 +354,8 @@ TEST(ChirpCsvTest, ExportReadBackGivesTheSameChannels) {
     EXPECT_EQ(out.digital_left_out, 1);
     const QString text = QString::fromUtf8(out.bytes);
     EXPECT_TRUE(text.startsWith(csv_record_line(CHIRP_CSV_HEADERS())));
-    EXPECT_TRUE(text.contains("\r\n1,C2,145.600000,-,0.600000,Tone,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,5.0W,,,,,\r\n"))
+    EXPECT_TRUE(
+        text.contains("\r\n1,C2,145.600000,-,0.600000,Tone,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,5.0W,,,,,\r\n"))
         << text.toStdString();
 
     Codeplug back;
@@ -360,6 +384,7 @@ TEST(ChirpCsvTest, ExportReadBackGivesTheSameChannels) {
     ASSERT_EQ(odd_back.channels.size(), 1u);
     EXPECT_EQ(odd_back.channels[0]->rx_tx, 1);
 
-    EXPECT_EQ(chirp_csv_export_summary(out, "x.csv"),
-              "Exported 18 channel(s) to x.csv\n1 digital channel(s) left out: CHIRP's CSV holds analog channels only.");
+    EXPECT_EQ(
+        chirp_csv_export_summary(out, "x.csv"),
+        "Exported 18 channel(s) to x.csv\n1 digital channel(s) left out: CHIRP's CSV holds analog channels only.");
 }

@@ -6,10 +6,13 @@ using namespace kv8m;
 
 namespace {
 QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
-}
+}  // namespace
 
 TEST(FixedText, ReadDropsFillKeepsNulAndTrims) {
-    struct Case { QByteArray field; QString expected; };
+    struct Case {
+        QByteArray field;
+        QString expected;
+    };
     const Case cases[] = {
         {QByteArray("AB") + hex("FF00") + "C" + QByteArray(11, char(0xFF)), QString("AB") + QChar(0) + "C"},
         {QByteArray("  Rpt 1 ") + QByteArray(8, char(0xFF)), "Rpt 1"},
@@ -37,8 +40,8 @@ TEST(FixedText, EncodedSizeFitAndMissingCharacters) {
     struct Case {
         QString text;
         qsizetype size;
-        QString fit14;           // the longest start that fits 14 bytes
-        QStringList missing;     // characters GBK lacks
+        QString fit14;        // the longest start that fits 14 bytes
+        QStringList missing;  // characters GBK lacks
     };
     const Case cases[] = {
         {"ABCDEFGHIJKLMNOPQRSTU", 21, "ABCDEFGHIJKLMN", {}},
@@ -47,7 +50,9 @@ TEST(FixedText, EncodedSizeFitAndMissingCharacters) {
         // ö is not in GBK: the whole text goes ISO 8859-1, one byte a character
         {QString::fromUtf8("Jörg Müller"), 11, QString::fromUtf8("Jörg Müller"), {QString::fromUtf8("ö")}},
         // outside both: dropped, and never cut in half
-        {QString::fromUtf8("A\U0001F600B\U0001F600"), 2, QString::fromUtf8("A\U0001F600B\U0001F600"),
+        {QString::fromUtf8("A\U0001F600B\U0001F600"),
+         2,
+         QString::fromUtf8("A\U0001F600B\U0001F600"),
          {QString::fromUtf8("\U0001F600")}},
     };
     for (const Case& c : cases) {
@@ -57,7 +62,8 @@ TEST(FixedText, EncodedSizeFitAndMissingCharacters) {
         EXPECT_LE(encoded_text_size(fit_encoded_text(c.text, 14)), 14);
         EXPECT_EQ(gbk_missing_characters(c.text), c.missing);
     }
-    EXPECT_EQ(fixed_text_read_back(QString::fromUtf8("Calling, \"2m\" ün"), 16), QString::fromUtf8("Calling, \"2m\" ü"));
+    EXPECT_EQ(fixed_text_read_back(QString::fromUtf8("Calling, \"2m\" ün"), 16),
+              QString::fromUtf8("Calling, \"2m\" ü"));
     EXPECT_EQ(fixed_text_read_back("   ", 16), "");
 }
 
@@ -85,7 +91,7 @@ TEST(FixedText, FitAtTheBoundary) {
     const QString u = QString::fromUtf8("\U0001F600");  // no GBK form, outside ISO 8859-1, two UTF-16 units
     const QChar high(0xD83D), low(0xDE00);
     const Case cases[] = {
-        {QString::fromUtf8("ab中文"), 4, QString::fromUtf8("ab中")},     // a two-byte character at the edge stays out
+        {QString::fromUtf8("ab中文"), 4, QString::fromUtf8("ab中")},  // a two-byte character at the edge stays out
         {QString::fromUtf8("ab中文"), 5, QString::fromUtf8("ab中")},
         {QString::fromUtf8("ab中文"), 6, QString::fromUtf8("ab中文")},
         {QString::fromUtf8("a中b"), 1, "a"},
@@ -116,9 +122,19 @@ TEST(FixedText, FitAtTheBoundary) {
     }
 
     // Texts made of every kind of character the rule tells apart, at every width.
-    const QStringList pieces{"a",   "Z",  QString::fromUtf8("é"), QString::fromUtf8("ä"), QString::fromUtf8("ß"),
-                             QString::fromUtf8("中"), QString::fromUtf8("Ж"), QString::fromUtf8("한"),
-                             QString::fromUtf8("€"), QString::fromUtf8("–"), u, QString(high), QString(low)};
+    const QStringList pieces{"a",
+                             "Z",
+                             QString::fromUtf8("é"),
+                             QString::fromUtf8("ä"),
+                             QString::fromUtf8("ß"),
+                             QString::fromUtf8("中"),
+                             QString::fromUtf8("Ж"),
+                             QString::fromUtf8("한"),
+                             QString::fromUtf8("€"),
+                             QString::fromUtf8("–"),
+                             u,
+                             QString(high),
+                             QString(low)};
     quint32 seed = 26;
     const auto next = [&seed](quint32 bound) {
         seed = seed * 1103515245u + 12345u;
@@ -129,7 +145,8 @@ TEST(FixedText, FitAtTheBoundary) {
         const quint32 length = next(12);
         for (quint32 i = 0; i < length; ++i) text += pieces[qsizetype(next(quint32(pieces.size())))];
         for (qsizetype width = 0; width <= 14; ++width)
-            ASSERT_EQ(fit_encoded_text(text, width), fit_by_dropping(text, width)) << text.toStdString() << " / " << width;
+            ASSERT_EQ(fit_encoded_text(text, width), fit_by_dropping(text, width))
+                << text.toStdString() << " / " << width;
     }
 }
 

@@ -84,13 +84,13 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
          Severity::ERROR, "missing_reference", "channel 1 \"DMR Local\"", "contact"},
         {"group list member missing", [&](Fixture& f) { f.tg->contacts << missing; }, Severity::ERROR,
          "missing_reference", "group list 1 \"Local TG\"", "contacts"},
-        {"zone member missing", [&](Fixture& f) { f.home->add_channel(missing); }, Severity::ERROR,
-         "missing_reference", "zone 1 \"Home\"", "channels"},
+        {"zone member missing", [&](Fixture& f) { f.home->add_channel(missing); }, Severity::ERROR, "missing_reference",
+         "zone 1 \"Home\"", "channels"},
         {"two channels on one position",
-         [&](Fixture& f) { f.home->add_channel(f.add_channel(5, "Twin", 14652000, 14652000)->uuid); },
-         Severity::ERROR, "duplicate_position", "channel 5 \"Twin\"", "position"},
-        {"position outside the area", [&](Fixture& f) { f.pmr->position = 1500; }, Severity::ERROR,
-         "invalid_position", "channel 1500 \"PMR446 Ch1\"", "position"},
+         [&](Fixture& f) { f.home->add_channel(f.add_channel(5, "Twin", 14652000, 14652000)->uuid); }, Severity::ERROR,
+         "duplicate_position", "channel 5 \"Twin\"", "position"},
+        {"position outside the area", [&](Fixture& f) { f.pmr->position = 1500; }, Severity::ERROR, "invalid_position",
+         "channel 1500 \"PMR446 Ch1\"", "position"},
         {"too many channels",
          [&](Fixture& f) {
              f.cp.zones.clear();
@@ -116,7 +116,8 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
          "too_many_members", "zone 1 \"Home\"", "channels"},
         {"too many group list members",
          [&](Fixture& f) {
-             for (int i = 0; i < MAX_GROUP_LIST_IDS - 1; ++i) f.tg->contacts << f.add_contact(QString("TG %1").arg(i), 100 + i)->uuid;
+             for (int i = 0; i < MAX_GROUP_LIST_IDS - 1; ++i)
+                 f.tg->contacts << f.add_contact(QString("TG %1").arg(i), 100 + i)->uuid;
          },
          Severity::ERROR, "too_many_members", "group list 1 \"Local TG\"", "contacts"},
         {"blank contact name", [&](Fixture& f) { f.local->name = "   "; }, Severity::ERROR, "blank_name",
@@ -132,8 +133,8 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
          "text_too_long", "DTMF code 3", "code"},
         {"key value of the wrong length", [&](Fixture& f) { f.team->value = "123456789"; }, Severity::ERROR,
          "invalid_key_value", "encryption key 1 \"Team\"", "value"},
-        {"key value not hex", [&](Fixture& f) { f.team->value = "12345678XY"; }, Severity::ERROR,
-         "invalid_key_value", "encryption key 1 \"Team\"", "value"},
+        {"key value not hex", [&](Fixture& f) { f.team->value = "12345678XY"; }, Severity::ERROR, "invalid_key_value",
+         "encryption key 1 \"Team\"", "value"},
         {"key value with a byte FF", [&](Fixture& f) { f.team->value = "12ff345678"; }, Severity::ERROR,
          "invalid_key_value", "encryption key 1 \"Team\"", "value"},
         {"frequency above 1000 MHz", [&](Fixture& f) { f.pmr->rx_freq = MAX_FREQ + 1; }, Severity::ERROR,
@@ -142,8 +143,8 @@ TEST(CodeplugCheck, EachRuleTripsAlone) {
          "value_out_of_range", "settings", "squelch_level"},
         {"settings value outside its box", [&](Fixture& f) { f.cp.settings->tx_mic_gain = 40; }, Severity::ERROR,
          "value_out_of_range", "settings", "tx_mic_gain"},
-        {"settings value its byte cannot hold", [&](Fixture& f) { f.cp.settings->voice_prompt = 256; },
-         Severity::ERROR, "value_out_of_range", "settings", "voice_prompt"},
+        {"settings value its byte cannot hold", [&](Fixture& f) { f.cp.settings->voice_prompt = 256; }, Severity::ERROR,
+         "value_out_of_range", "settings", "voice_prompt"},
         {"channel option outside its table", [&](Fixture& f) { f.pmr->tail_tone = 6; }, Severity::ERROR,
          "value_out_of_range", "channel 5 \"PMR446 Ch1\"", "tail_tone"},
         {"tone the radio cannot store", [&](Fixture& f) { f.pmr->rx_ctcss = "D777N"; }, Severity::ERROR,
@@ -234,9 +235,10 @@ TEST(CodeplugCheck, MissingReferencesNameThePlaceNotTheUuid) {
     QStringList lines;
     for (const QString& line : describe(check(f.cp)))
         if (line.contains("refers")) lines << line;
-    EXPECT_EQ(lines, QStringList({"error: group list 1 \"Local TG\": member 1 refers to a contact that is not in the codeplug",
-                                  "error: group list 1 \"Local TG\": member 3 refers to an empty contact",
-                                  "error: zone 1 \"Home\": member 3 refers to a channel that is not in the codeplug"}));
+    EXPECT_EQ(lines,
+              QStringList({"error: group list 1 \"Local TG\": member 1 refers to a contact that is not in the codeplug",
+                           "error: group list 1 \"Local TG\": member 3 refers to an empty contact",
+                           "error: zone 1 \"Home\": member 3 refers to a channel that is not in the codeplug"}));
     for (const QString& line : describe(check(f.cp))) EXPECT_FALSE(line.contains("...")) << line.toStdString();
 }
 
@@ -267,10 +269,10 @@ TEST(CodeplugCheck, ReferencesTheReaderDroppedFromAnImage) {
     ImageBuilder img;
     img.put_contact(0, CONTACT_TYPE_GROUP, 9, "Local");
     char* ch = img.put_channel(11, "DMR Local", 43850000, 43090000);
-    write_u16(ch, channel_map::CONTACT, 6);   // slot 6: empty
+    write_u16(ch, channel_map::CONTACT, 6);    // slot 6: empty
     write_u8(ch, channel_map::GROUP_LIST, 3);  // group list 3: none
     img.put_group_list(0, "TG", {0, 4});       // contact slot 4: empty
-    img.put_zone(0, "Home", {11, 20});          // channel slot 20: empty
+    img.put_zone(0, "Home", {11, 20});         // channel slot 20: empty
     DiagCapture quiet;
     CodeplugParser parser(img.data);
     const Codeplug cp = parser.parse();
@@ -293,7 +295,7 @@ TEST(CodeplugCheck, WhatReadingAnImageDroppedOrChanged) {
         return ch;
     };
     ImageBuilder::bytes(img.at(OFFSET_CFG + CFG_RADIO_ID), 0, QByteArray::fromHex("1a000000"));
-    img.put_channel(5, "Far", 150000000, 43090000);  // above 1,000 MHz: the record cannot be read
+    img.put_channel(5, "Far", 150000000, 43090000);          // above 1,000 MHz: the record cannot be read
     own_id(0, "Own A", QByteArray::fromHex("563b1200"));     // a digit B: read as 0
     own_id(1, "Own F", QByteArray::fromHex("3412ffff"));     // digits F: read as 0
     own_id(2, "Own Fine", QByteArray::fromHex("56341200"));  // 123456
@@ -354,7 +356,7 @@ TEST(CodeplugCheck, ImagesThatAreNoCodeplug) {
     DiagCapture quiet;
     Codeplug demo = make_demo_codeplug();
     EXPECT_TRUE(assess_image(CodeplugSerializer::serialize(demo)).plausible);
-    EXPECT_TRUE(assess_image(ImageBuilder().data).plausible);                     // erased
+    EXPECT_TRUE(assess_image(ImageBuilder().data).plausible);                          // erased
     EXPECT_TRUE(assess_image(ImageBuilder(false, TOTAL_SIZE_LEGACY).data).plausible);  // erased, older form
 
     QByteArray noise(TOTAL_SIZE, 0);

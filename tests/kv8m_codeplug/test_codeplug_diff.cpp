@@ -42,7 +42,8 @@ struct Case {
 
 TEST(CodeplugDiff, EachKindOfChange) {
     const std::vector<Case> cases = {
-        {"channel field", [](Codeplug& cp) { channel_at(cp, 5)->tx_freq = 44601875; },
+        {"channel field",
+         [](Codeplug& cp) { channel_at(cp, 5)->tx_freq = 44601875; },
          {"~ channel 5 \"PMR446 Ch1\": tx_freq 446.00625 -> 446.01875"}},
         {"channel fields and references",
          [](Codeplug& cp) {
@@ -80,8 +81,10 @@ TEST(CodeplugDiff, EachKindOfChange) {
          [](Codeplug& cp) { cp.contacts[1]->dmr_id = 7654321; },
          {"~ contact 2 \"Bob\": dmr_id 1234567 -> 7654321",
           "~ group list 1 \"Local TG\": contacts \"Local\" (9), \"Bob\" (1234567) -> \"Local\" (9), \"Bob\" (7654321)"}},
-        {"contact removed", [](Codeplug& cp) { cp.contacts.erase(cp.contacts.begin() + 1); },
-         {"- contact 2 \"Bob\"", "~ group list 1 \"Local TG\": contacts \"Local\" (9), \"Bob\" (1234567) -> \"Local\" (9)"}},
+        {"contact removed",
+         [](Codeplug& cp) { cp.contacts.erase(cp.contacts.begin() + 1); },
+         {"- contact 2 \"Bob\"",
+          "~ group list 1 \"Local TG\": contacts \"Local\" (9), \"Bob\" (1234567) -> \"Local\" (9)"}},
         {"group list members",
          [](Codeplug& cp) { cp.group_lists[0]->contacts.removeFirst(); },
          {"~ group list 1 \"Local TG\": contacts \"Local\" (9), \"Bob\" (1234567) -> \"Bob\" (1234567)"}},
@@ -92,9 +95,11 @@ TEST(CodeplugDiff, EachKindOfChange) {
              z.scan_list = {false, true};
          },
          {"~ zone 1 \"Home\": channels 1, 5 -> 5, 1, not_in_scan none -> 5"}},
-        {"zone renamed: a new zone", [](Codeplug& cp) { cp.zones[0]->name = "House"; },
+        {"zone renamed: a new zone",
+         [](Codeplug& cp) { cp.zones[0]->name = "House"; },
          {"- zone 1 \"Home\"", "+ zone 1 \"House\""}},
-        {"key value", [](Codeplug& cp) { cp.encryption_keys[0]->value = "0011223344"; },
+        {"key value",
+         [](Codeplug& cp) { cp.encryption_keys[0]->value = "0011223344"; },
          {"~ encryption key 1 \"Team\": value 1234567890 -> 0011223344"}},
         {"settings field by field",
          [](Codeplug& cp) {
@@ -173,9 +178,8 @@ TEST(CodeplugDiff, BytesOutsideEveryRecordAreNeverHidden) {
     ImageBuilder::text(b.data() + OFFSET_CHANNELS + 20 * CHANNEL_SIZE, channel_map::NAME, "Ghost", 16);
     // Reserved bytes inside a kept record are part of the record, not reported.
     b[OFFSET_CONTACTS + contact_map::RESERVED_6] = 0x00;
-    EXPECT_EQ(lines(diff_images(a, b)),
-              QStringList({"~ bytes 0x011B3-0x011B3 (channel area, 1 byte)",
-                           "~ bytes 0x013E0-0x013E4 (channel area, 5 bytes)"}));
+    EXPECT_EQ(lines(diff_images(a, b)), QStringList({"~ bytes 0x011B3-0x011B3 (channel area, 1 byte)",
+                                                     "~ bytes 0x013E0-0x013E4 (channel area, 5 bytes)"}));
 }
 
 TEST(CodeplugDiff, LegacyAndCurrentLayoutOfOneCodeplugDifferOnlyInTheLayout) {
@@ -201,7 +205,8 @@ TEST(CodeplugDiff, LegacyAndCurrentLayoutOfOneCodeplugDifferOnlyInTheLayout) {
     DiagCapture quiet;
     Codeplug converted = CodeplugParser(legacy.data).parse();
     const QByteArray current = CodeplugSerializer::serialize(converted);
-    EXPECT_EQ(lines(diff_images(legacy.data, current)), QStringList({"~ file: layout legacy -> current, signature FF FF -> CD AB, size 275456 -> 275712"}));
+    EXPECT_EQ(lines(diff_images(legacy.data, current)),
+              QStringList({"~ file: layout legacy -> current, signature FF FF -> CD AB, size 275456 -> 275712"}));
 
     // A real change still shows next to it.
     Codeplug changed = CodeplugParser(current).parse();

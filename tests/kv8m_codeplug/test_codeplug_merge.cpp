@@ -122,7 +122,7 @@ TEST(CodeplugMergeTest, EachConflictRule) {
         EXPECT_EQ(r.channels.referred, 1);
         EXPECT_EQ(r.contacts.referred, 1);
         EXPECT_EQ(t.cp.channels.size(), 2u);
-        EXPECT_EQ(t.simplex->rx_freq, 44600625);  // kept as it was
+        EXPECT_EQ(t.simplex->rx_freq, 44600625);                       // kept as it was
         EXPECT_EQ(t.cp.zones[0]->channels.value(1), t.simplex->uuid);  // and referred to
         EXPECT_EQ(find(t.cp.channels, "Hotspot")->contact_uuid, t.local->uuid);
         EXPECT_TRUE(r.details.contains("Channel 'Simplex' exists: the existing one is referred to"));

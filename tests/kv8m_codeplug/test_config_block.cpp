@@ -20,9 +20,9 @@ QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
 
 // Byte ranges (inclusive) that the encoder must never touch, as listed for the block format.
 const std::vector<std::pair<int, int>> UNTOUCHED = {
-    {0, 11}, {14, 16}, {18, 18}, {21, 22}, {105, 109}, {120, 125}, {129, 130}, {166, 167}, {174, 175},
-    {186, 231}, {236, 255}, {259, 260}, {263, 266}, {283, 383}, {393, 396}, {404, 404}, {411, 511},
-    {852, 895}, {906, 913}, {929, 929}, {931, 4091},
+    {0, 11},    {14, 16},   {18, 18},   {21, 22},   {105, 109}, {120, 125}, {129, 130},
+    {166, 167}, {174, 175}, {186, 231}, {236, 255}, {259, 260}, {263, 266}, {283, 383},
+    {393, 396}, {404, 404}, {411, 511}, {852, 895}, {906, 913}, {929, 929}, {931, 4091},
 };
 
 std::set<int> untouched_bytes() {
@@ -87,17 +87,17 @@ TEST(ConfigDecode, ErasedBlockGivesErasedValues) {
     for (const SettingField& f : settings_fields()) {
         SCOPED_TRACE(f.name);
         switch (f.kind) {
-        case SettingKind::U8:
-        case SettingKind::U8_LOW:
-            EXPECT_EQ(f.get_number(s), QByteArrayView(f.name) == "lcd_contrast" ? 13 : 255);
-            break;
-        case SettingKind::U16: EXPECT_EQ(f.get_number(s), 65535); break;
-        case SettingKind::U32: EXPECT_EQ(f.get_number(s), 4294967295LL); break;
-        case SettingKind::VFO_OFFSET: EXPECT_EQ(f.get_number(s), -10); break;
-        case SettingKind::BCD: EXPECT_EQ(f.get_number(s), 0); break;
-        case SettingKind::TEXT: EXPECT_TRUE((s.*std::get<QString RadioSettings::*>(f.member)).isEmpty()); break;
-        case SettingKind::DTMF_CODES: EXPECT_EQ(s.dtmf_codes, QStringList(20, QString())); break;
-        case SettingKind::DTMF_NAMES: EXPECT_EQ(s.dtmf_names, QStringList(16, QString())); break;
+            case SettingKind::U8:
+            case SettingKind::U8_LOW:
+                EXPECT_EQ(f.get_number(s), QByteArrayView(f.name) == "lcd_contrast" ? 13 : 255);
+                break;
+            case SettingKind::U16: EXPECT_EQ(f.get_number(s), 65535); break;
+            case SettingKind::U32: EXPECT_EQ(f.get_number(s), 4294967295LL); break;
+            case SettingKind::VFO_OFFSET: EXPECT_EQ(f.get_number(s), -10); break;
+            case SettingKind::BCD: EXPECT_EQ(f.get_number(s), 0); break;
+            case SettingKind::TEXT: EXPECT_TRUE((s.*std::get<QString RadioSettings::*>(f.member)).isEmpty()); break;
+            case SettingKind::DTMF_CODES: EXPECT_EQ(s.dtmf_codes, QStringList(20, QString())); break;
+            case SettingKind::DTMF_NAMES: EXPECT_EQ(s.dtmf_names, QStringList(16, QString())); break;
         }
     }
 }
@@ -151,10 +151,10 @@ TEST(ConfigEncode, ValuesLandAtTheirOffsets) {
 
 TEST(ConfigEncode, WidthsAndMasks) {
     RadioSettings s;
-    s.dtmf_gain = 256;            // low 8 bits
-    s.fn_key = -1;                // low 8 bits
+    s.dtmf_gain = 256;             // low 8 bits
+    s.fn_key = -1;                 // low 8 bits
     s.tone_frequency = 65536 + 5;  // low 16 bits
-    s.scan_lower = -2;            // two's complement, low 32 bits
+    s.scan_lower = -2;             // two's complement, low 32 bits
     const QByteArray out = CodeplugSerializer::serialize_settings(s, erased());
     EXPECT_EQ(out[518], char(0));
     EXPECT_EQ(out[930], char(0xFF));
@@ -186,14 +186,14 @@ TEST(ConfigCodec, LcdContrastIsClampedOnRead) {
 }
 
 TEST(ConfigCodec, VfoOffsetsRoundTowardNegativeInfinity) {
-    struct Case { qint64 hz; const char* bytes; qint64 read_back; };
+    struct Case {
+        qint64 hz;
+        const char* bytes;
+        qint64 read_back;
+    };
     const Case cases[] = {
-        {12345, "D2040000", 12340},
-        {-12345, "2DFBFFFF", -12350},
-        {-15, "FEFFFFFF", -20},
-        {-10, "FFFFFFFF", -10},
-        {100000000, "80969800", 100000000},
-        {-100000000, "806967FF", -100000000},
+        {12345, "D2040000", 12340}, {-12345, "2DFBFFFF", -12350},       {-15, "FEFFFFFF", -20},
+        {-10, "FFFFFFFF", -10},     {100000000, "80969800", 100000000}, {-100000000, "806967FF", -100000000},
     };
     for (const Case& c : cases) {
         RadioSettings s;
@@ -209,7 +209,7 @@ TEST(ConfigCodec, VfoOffsetsRoundTowardNegativeInfinity) {
 TEST(ConfigCodec, DtmfCodeSlots) {
     RadioSettings s;
     s.dtmf_codes[0] = "123A#*";
-    s.dtmf_codes[1] = "123456789012345";     // 15 characters: cut to 14
+    s.dtmf_codes[1] = "123456789012345";          // 15 characters: cut to 14
     s.dtmf_codes[19] = QString::fromUtf8("1é2");  // non-ASCII dropped
     QByteArray out = CodeplugSerializer::serialize_settings(s, erased());
     EXPECT_EQ(out.mid(522, 16), QByteArray("123A#*") + QByteArray(9, char(0xFF)) + char(6));

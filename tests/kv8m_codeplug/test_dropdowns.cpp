@@ -31,7 +31,12 @@ TEST(Dropdowns, EveryTableNumbersRowsInOrderWithDistinctLabels) {
 }
 
 TEST(Dropdowns, RowCountsAndEndLabels) {
-    struct Case { const char* name; qsizetype rows; const char* first; const char* last; };
+    struct Case {
+        const char* name;
+        qsizetype rows;
+        const char* first;
+        const char* last;
+    };
     const Case cases[] = {
         {"TOT_VALUES", 41, "Off", "9m30s"},
         {"LOCK_TIMER_VALUES", 41, "Off", "9m30s"},
@@ -82,7 +87,7 @@ TEST(Dropdowns, TablesWithUnusualNumbering) {
 TEST(Dropdowns, ToneListBoundaries) {
     const QStringList& tones = CTCSS_DCS_VALUES();
     ASSERT_EQ(tones.size(), 261);
-    const std::pair<int, const char*> cases[] = {{0, "None"},    {1, "67.0"},    {13, "100.0"},  {50, "254.1"},
+    const std::pair<int, const char*> cases[] = {{0, "None"},   {1, "67.0"},    {13, "100.0"},  {50, "254.1"},
                                                  {51, "D023N"}, {155, "D754N"}, {156, "D023I"}, {260, "D754I"}};
     for (const auto& [i, text] : cases) EXPECT_EQ(tones[i], text) << i;
     // the inverted codes repeat the normal ones in the same order

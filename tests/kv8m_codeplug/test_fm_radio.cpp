@@ -58,15 +58,17 @@ TEST(FmBlock, ErasedBlockReadsAsDefaultsAndWritesBackErased) {
 }
 
 TEST(FmBlock, HeaderBytesOnRead) {
-    struct Case { int offset; char byte; int FMSettings::*field; int expected; };
+    struct Case {
+        int offset;
+        char byte;
+        int FMSettings::*field;
+        int expected;
+    };
     const Case cases[] = {
-        {2, char(0x20), &FMSettings::selected_area, 15},
-        {2, char(0xFF), &FMSettings::selected_area, 0},
-        {2, char(0x07), &FMSettings::selected_area, 7},
-        {3, char(0x10), &FMSettings::selected_channel, 15},
+        {2, char(0x20), &FMSettings::selected_area, 15}, {2, char(0xFF), &FMSettings::selected_area, 0},
+        {2, char(0x07), &FMSettings::selected_area, 7},  {3, char(0x10), &FMSettings::selected_channel, 15},
         {0, char(0x02), &FMSettings::mode, 2},  // kept as is, not clamped
-        {1, char(0x01), &FMSettings::standby, 1},
-        {4, char(0xFE), &FMSettings::scan_mode, 254},
+        {1, char(0x01), &FMSettings::standby, 1},        {4, char(0xFE), &FMSettings::scan_mode, 254},
     };
     for (const Case& c : cases) {
         QByteArray block = erased();
@@ -86,10 +88,13 @@ TEST(FmBlock, HeaderBytesOnWrite) {
 }
 
 TEST(FmBlock, FrequenciesOnRead) {
-    struct Case { const char* bytes; double mhz; };
+    struct Case {
+        const char* bytes;
+        double mhz;
+    };
     const Case cases[] = {
         {"3304", 107.5}, {"F802", 76.0}, {"3804", 108.0},  // both limits included
-        {"2C01", 0.0},   {"3904", 0.0},  {"FFFF", 0.0}, {"0000", 0.0},
+        {"2C01", 0.0},   {"3904", 0.0},  {"FFFF", 0.0},   {"0000", 0.0},
     };
     for (const Case& c : cases) {
         const QByteArray block = with_bytes(erased(), freq_offset(7, 15), QByteArray::fromHex(c.bytes));
@@ -101,12 +106,16 @@ TEST(FmBlock, FrequenciesOnRead) {
 }
 
 TEST(FmBlock, FrequenciesOnWrite) {
-    struct Case { double mhz; const char* bytes; };
+    struct Case {
+        double mhz;
+        const char* bytes;
+    };
     const Case cases[] = {
-        {87.5, "6B03"},  {107.5, "3304"}, {76.0, "F802"}, {108.0, "3804"},
-        {87.25, "6803"},  // 872.5 rounds to the even 872
-        {87.75, "6E03"},  // 877.5 rounds to the even 878
-        {0.0, "FFFF"},   {-90.0, "FFFF"}, {75.9, "FFFF"}, {108.1, "FFFF"}, {std::nan(""), "FFFF"},
+        {87.5, "6B03"},  {107.5, "3304"},        {76.0, "F802"},
+        {108.0, "3804"}, {87.25, "6803"},  // 872.5 rounds to the even 872
+        {87.75, "6E03"},                   // 877.5 rounds to the even 878
+        {0.0, "FFFF"},   {-90.0, "FFFF"},        {75.9, "FFFF"},
+        {108.1, "FFFF"}, {std::nan(""), "FFFF"},
     };
     for (const Case& c : cases) EXPECT_EQ(written_freq(c.mhz), QByteArray::fromHex(c.bytes)) << c.mhz;
 }
@@ -179,7 +188,8 @@ TEST(FmBlock, ShortBlockReadsAsIfPaddedWithErasedBytes) {
     }
     const QByteArray half = FMSerializer::serialize(s).left(512);
     const FMSettings read = FMParser::parse(half);
-    EXPECT_EQ(FMSerializer::serialize(read), FMSerializer::serialize(FMParser::parse(half + QByteArray(512, char(0xFF)))));
+    EXPECT_EQ(FMSerializer::serialize(read),
+              FMSerializer::serialize(FMParser::parse(half + QByteArray(512, char(0xFF)))));
     // preset 10 (bytes 485..532) keeps its name and loses the frequencies past byte 511
     EXPECT_EQ(read.presets[10].name, "P10");
     EXPECT_DOUBLE_EQ(read.presets[10].frequencies[4], 100.0);

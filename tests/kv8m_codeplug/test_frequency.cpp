@@ -14,18 +14,11 @@ TEST(Frequency, TextToUnitsRoundsToNearestAndHalvesToEven) {
         const char* text;
         std::optional<qint64> units;
     } cases[] = {
-        {"438.5", 43850000},
-        {" 446.00625 ", 44600625},
-        {"145.123456", 14512346},   // below the unit: to the nearest
-        {"145.123454", 14512345},
-        {"0.000005", 0},            // an exact half unit: to the even neighbour
-        {"0.000015", 2},
-        {"-1.5", -150000},          // range checks are the callers'
-        {"", std::nullopt},
-        {"abc", std::nullopt},
-        {"inf", std::nullopt},
-        {"nan", std::nullopt},
-        {"1e13", std::nullopt},     // beyond what converts to units
+        {"438.5", 43850000},      {" 446.00625 ", 44600625}, {"145.123456", 14512346},  // below the unit: to the nearest
+        {"145.123454", 14512345}, {"0.000005", 0},    // an exact half unit: to the even neighbour
+        {"0.000015", 2},          {"-1.5", -150000},  // range checks are the callers'
+        {"", std::nullopt},       {"abc", std::nullopt},     {"inf", std::nullopt},    {"nan", std::nullopt},
+        {"1e13", std::nullopt},  // beyond what converts to units
     };
     for (const auto& c : cases) EXPECT_EQ(mhz_text_to_units(c.text), c.units) << c.text;
     EXPECT_EQ(parse_mhz_text("1e13"), 1e13);
@@ -46,10 +39,9 @@ TEST(Frequency, UnitsFormatWithFiveDecimalsAndComeBackUnchanged) {
 // The demo codeplug's frequencies as its table has always stored them.
 TEST(Frequency, DemoCodeplugKeepsItsStoredFrequencies) {
     std::vector<std::pair<qint64, qint64>> expected = {
-        {14550000, 14550000}, {14570000, 14510000}, {43350000, 43350000}, {43865000, 43105000},
-        {44600625, 44600625}, {44603125, 44603125}, {15680000, 15680000}, {12612500, 12612500},
-        {43911250, 43151250}, {43911250, 43151250}, {43911250, 43151250}, {43911250, 43151250},
-        {43345000, 43345000}, {43880000, 43080000}, {43490000, 43490000}};
+        {14550000, 14550000}, {14570000, 14510000}, {43350000, 43350000}, {43865000, 43105000}, {44600625, 44600625},
+        {44603125, 44603125}, {15680000, 15680000}, {12612500, 12612500}, {43911250, 43151250}, {43911250, 43151250},
+        {43911250, 43151250}, {43911250, 43151250}, {43345000, 43345000}, {43880000, 43080000}, {43490000, 43490000}};
     std::vector<std::pair<qint64, qint64>> stored;
     for (const ChannelPtr& ch : make_demo_codeplug().channels) stored.emplace_back(ch->rx_freq, ch->tx_freq);
     std::sort(expected.begin(), expected.end());

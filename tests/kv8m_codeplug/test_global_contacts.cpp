@@ -107,12 +107,12 @@ TEST(ContactIndex, BothFormsFindTheSameEntries) {
     hash.rebuild(with_one_more);
     ASSERT_FALSE(trie.use_hash_index());
     ASSERT_TRUE(hash.use_hash_index());
-    for (const char* q : {"31", "3100007", "w1", "W19", "dl3", "smith", "s", "mü", "31000",
-                          "ab", "zz", " bob"}) {
+    for (const char* q : {"31", "3100007", "w1", "W19", "dl3", "smith", "s", "mü", "31000", "ab", "zz", " bob"}) {
         const QString query = QString::fromUtf8(q);
         const ContactList a = trie.search(query);
         const ContactList b = hash.search(query);
-        EXPECT_EQ(std::set<const GlobalContact*>(a.begin(), a.end()), std::set<const GlobalContact*>(b.begin(), b.end()))
+        EXPECT_EQ(std::set<const GlobalContact*>(a.begin(), a.end()),
+                  std::set<const GlobalContact*>(b.begin(), b.end()))
             << q;
         EXPECT_EQ(a.size(), std::set<const GlobalContact*>(a.begin(), a.end()).size()) << q;
         EXPECT_FALSE(a.empty() && std::string(q) != "zz") << q;
@@ -158,7 +158,7 @@ TEST(ContactIndex, TextQueries) {
         book.add_contact(entry(11, QString::fromUtf8("ÖK1"), QString::fromUtf8("Zoë\u3000Ünal")), false);
         if (large) add_filler(book, 10001);
         EXPECT_EQ(ids_of(book.search("AB")), (std::vector<quint32>{1, 2}));  // call sign, then name word
-        EXPECT_TRUE(book.search("bob ab").empty());        // words never contain blanks
+        EXPECT_TRUE(book.search("bob ab").empty());                          // words never contain blanks
         EXPECT_EQ(ids_of(book.search(" W1 ")), (std::vector<quint32>{3, 4}));
         EXPECT_TRUE(book.search("").empty());
         EXPECT_TRUE(book.search("   ").empty());
@@ -276,7 +276,8 @@ public:
                 word.clear();
             }
         }
-        std::stable_sort(_callsigns.begin(), _callsigns.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(_callsigns.begin(), _callsigns.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
     ContactList search(const QString& query) {
@@ -309,7 +310,7 @@ private:
     std::vector<quint32> _ids;  // first-added order
     std::map<quint32, const GlobalContact*> _last;
     std::vector<std::pair<QByteArray, const GlobalContact*>> _callsigns;  // sorted, ties in list order
-    std::vector<QByteArray> _words;                                        // first-met order
+    std::vector<QByteArray> _words;                                       // first-met order
     std::map<QByteArray, ContactList> _postings;
 };
 
@@ -319,11 +320,33 @@ private:
 // that share prefixes, differ only in case or are one character long, names with
 // repeated and non-ASCII words, and IDs that repeat and come out of order.
 TEST(ContactIndex, HashFormFollowsItsRules) {
-    const QStringList calls{"W1AW", "w1aw", "W1A", "W", "WA1", QString::fromUtf8("ÖK1"), QString::fromUtf8("öK1"),
-                            QString::fromUtf8("İST1"), "DL1ABC", "DL1", "", "31XYZ", "3", "K1AB", "k1ab"};
-    const QStringList names{"Ann Lee", "Lee ANN", "ann ann", QString::fromUtf8("Jörg Müller"),
-                            QString::fromUtf8("İlker Şahin"), QString::fromUtf8("王伟"), "Bob\tAbbot", "", "31 Club",
-                            QString::fromUtf8("Zoë\u3000Ünal"), "Mary-Ann O'Neil", "W1 Fan"};
+    const QStringList calls{"W1AW",
+                            "w1aw",
+                            "W1A",
+                            "W",
+                            "WA1",
+                            QString::fromUtf8("ÖK1"),
+                            QString::fromUtf8("öK1"),
+                            QString::fromUtf8("İST1"),
+                            "DL1ABC",
+                            "DL1",
+                            "",
+                            "31XYZ",
+                            "3",
+                            "K1AB",
+                            "k1ab"};
+    const QStringList names{"Ann Lee",
+                            "Lee ANN",
+                            "ann ann",
+                            QString::fromUtf8("Jörg Müller"),
+                            QString::fromUtf8("İlker Şahin"),
+                            QString::fromUtf8("王伟"),
+                            "Bob\tAbbot",
+                            "",
+                            "31 Club",
+                            QString::fromUtf8("Zoë\u3000Ünal"),
+                            "Mary-Ann O'Neil",
+                            "W1 Fan"};
     GlobalContactDatabase book;
     quint32 x = 12345;
     for (int i = 0; i < 60000; ++i) {  // large enough to be read in two halves
@@ -338,9 +361,10 @@ TEST(ContactIndex, HashFormFollowsItsRules) {
         if (sorted) book.sort_by_id();
         book.rebuild_index();
         ReferenceSearch reference(book.contacts());
-        for (const char* q : {"w", "W1", "w1aw", "w1a", "wa", "ö", "Ö", "i̇", "i̇st", "dl1", "d",
-                              "k1ab1", "3", "31", "310", "3100001", "007", "ann", "a", "lee", "jö", "mü", "王",
-                              "ab", "zoë", "ü", "mary", "o'", "31 c", " w1", "ilker", "i̇l", "ş", "x"}) {
+        for (const char* q :
+             {"w",   "W1", "w1aw", "w1a",     "wa",   "ö",   "Ö",     "i̇",   "i̇st", "dl1", "d",  "k1ab1",
+              "3",   "31", "310",  "3100001", "007",  "ann", "a",     "lee", "jö",  "mü",  "王", "ab",
+              "zoë", "ü",  "mary", "o'",      "31 c", " w1", "ilker", "i̇l",  "ş",   "x"}) {
             const QString query = QString::fromUtf8(q);
             EXPECT_EQ(book.search(query), reference.search(query)) << q << (sorted ? " sorted" : "");
         }

@@ -63,7 +63,12 @@ TEST(AddressBookColumns, DetectedFromHeaderNames) {
     };
     const Case cases[] = {
         {{"no", "radio id", "callsign", "name", "city", "state", "country", "remarks"},
-         columns({{&M::dmr_id, 1}, {&M::callsign, 2}, {&M::name, 3}, {&M::city, 4}, {&M::state, 5}, {&M::country, 6},
+         columns({{&M::dmr_id, 1},
+                  {&M::callsign, 2},
+                  {&M::name, 3},
+                  {&M::city, 4},
+                  {&M::state, 5},
+                  {&M::country, 6},
                   {&M::remarks, 7}})},
         {{"radio id", "callsign", "name"}, columns({{&M::dmr_id, 0}, {&M::callsign, 1}, {&M::name, 2}})},
         {{"id", "first name", "last name"},
@@ -71,12 +76,18 @@ TEST(AddressBookColumns, DetectedFromHeaderNames) {
         // name stays on the first column that claims it; first_name follows the later one
         {{"name", "first name", "surname"}, columns({{&M::name, 0}, {&M::first_name, 1}, {&M::last_name, 2}})},
         {{"radio_id", "callsign", "first_name", "last_name", "city", "state", "country"},
-         columns({{&M::dmr_id, 0}, {&M::callsign, 1}, {&M::name, 2}, {&M::first_name, 2}, {&M::last_name, 3},
-                  {&M::city, 4}, {&M::state, 5}, {&M::country, 6}})},
+         columns({{&M::dmr_id, 0},
+                  {&M::callsign, 1},
+                  {&M::name, 2},
+                  {&M::first_name, 2},
+                  {&M::last_name, 3},
+                  {&M::city, 4},
+                  {&M::state, 5},
+                  {&M::country, 6}})},
         // a later column with the same key wins (except name); unknown cells are ignored
         {{"dmr_id", "call", "radioid", "town", "province", "nation", "notes", "x"},
-         columns({{&M::dmr_id, 2}, {&M::callsign, 1}, {&M::city, 3}, {&M::state, 4}, {&M::country, 5},
-                  {&M::remarks, 6}})},
+         columns(
+             {{&M::dmr_id, 2}, {&M::callsign, 1}, {&M::city, 3}, {&M::state, 4}, {&M::country, 5}, {&M::remarks, 6}})},
         {{"3106001", "w1abc", "ann"}, CsvColumnMap{}},
     };
     for (const Case& c : cases)
@@ -100,17 +111,16 @@ TEST(AddressBookColumns, ParseRow) {
 }
 
 TEST_F(AddressBookCsv, ReadsSkipsWarnsAndSortsById) {
-    const QByteArray csv =
-        "\xEF\xBB\xBFNo,Radio ID,CallSign,Name,City,State,Country,Remarks\r\n"
-        "1,30,W1AW,\"Hiram, Percy\",Newington,CT,United States,\"multi\nline \"\"quoted\"\"\"\r\n"
-        "2,3.5,X,X\r\n"            // not a whole number: silent
-        "3,20000000,X,X\r\n"       // out of range: warning
-        "4,,X\r\n"                 // empty ID: silent
-        "31\r\n"                   // one cell: silent
-        "\r\n"                     // blank line: silent
-        "6,10,  dl1abc  ,J\xC3\xB6rg M\xC3\xBCller,Berlin,,Germany,\r\n"
-        "7,20,K\xFF\x42,Bob\n"     // invalid UTF-8 is replaced; short row
-        "8,10,DL1ABC-2,Second,,,,\r\n";
+    const QByteArray csv = "\xEF\xBB\xBFNo,Radio ID,CallSign,Name,City,State,Country,Remarks\r\n"
+                           "1,30,W1AW,\"Hiram, Percy\",Newington,CT,United States,\"multi\nline \"\"quoted\"\"\"\r\n"
+                           "2,3.5,X,X\r\n"       // not a whole number: silent
+                           "3,20000000,X,X\r\n"  // out of range: warning
+                           "4,,X\r\n"            // empty ID: silent
+                           "31\r\n"              // one cell: silent
+                           "\r\n"                // blank line: silent
+                           "6,10,  dl1abc  ,J\xC3\xB6rg M\xC3\xBCller,Berlin,,Germany,\r\n"
+                           "7,20,K\xFF\x42,Bob\n"  // invalid UTF-8 is replaced; short row
+                           "8,10,DL1ABC-2,Second,,,,\r\n";
     DiagCapture diag;
     const GlobalContactDatabase book = parse(csv);
     EXPECT_EQ(diag.lines(), QStringList{"Warning: Skipping row 4: Invalid DMR ID: 20000000"});
@@ -139,7 +149,8 @@ TEST_F(AddressBookCsv, LargeShuffledFileSortsStablyById) {
             csv += QByteArray::number(id) + ",C" + QByteArray::number(row) + "\n";
             expected.emplace_back(id, row);
         }
-        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         const GlobalContactDatabase book = parse(csv);
         ASSERT_EQ(book.size(), 20000);
         for (qsizetype i = 0; i < book.size(); ++i) {
@@ -152,9 +163,25 @@ TEST_F(AddressBookCsv, LargeShuffledFileSortsStablyById) {
 // Every cell, whatever mix of white space, multi-byte characters and broken
 // UTF-8 it holds, is trimmed and cut as its decoded text would be.
 TEST_F(AddressBookCsv, CellsAreTrimmedAndCutAsTheirDecodedText) {
-    const QList<QByteArray> pieces{"a", "Bc", " ", "\t", "\x1f", "\xC3\xB6", "\xE7\x8E\x8B", "\xF0\x9F\x98\x80",
-                                   "\xC4\xB0", "\xE3\x80\x80", "\xE2\x80\x83", "\xC2\xA0", "\xEF\xBB\xBF", "\xFF",
-                                   "\xC0\x80", "\x80", "\xE2\x82", "\xED\xA0\x80", "0123456789"};
+    const QList<QByteArray> pieces{"a",
+                                   "Bc",
+                                   " ",
+                                   "\t",
+                                   "\x1f",
+                                   "\xC3\xB6",
+                                   "\xE7\x8E\x8B",
+                                   "\xF0\x9F\x98\x80",
+                                   "\xC4\xB0",
+                                   "\xE3\x80\x80",
+                                   "\xE2\x80\x83",
+                                   "\xC2\xA0",
+                                   "\xEF\xBB\xBF",
+                                   "\xFF",
+                                   "\xC0\x80",
+                                   "\x80",
+                                   "\xE2\x82",
+                                   "\xED\xA0\x80",
+                                   "0123456789"};
     auto ascii_trimmed = [](QByteArray b) {
         auto space = [](char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F); };
         while (!b.isEmpty() && space(b.front())) b.remove(0, 1);
@@ -196,8 +223,8 @@ TEST_F(AddressBookCsv, CellsAreTrimmedAndCutAsTheirDecodedText) {
 // Read with a progress callback too (as the command line reads), which counts
 // the rows of both halves and is called on the calling thread only.
 TEST_F(AddressBookCsv, LargeFileReadInHalvesGivesTheSameBook) {
-    for (const auto& [quoted_middle, with_progress] : {std::pair{false, false}, std::pair{true, false},
-                                                       std::pair{false, true}, std::pair{true, true}}) {
+    for (const auto& [quoted_middle, with_progress] :
+         {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
         SCOPED_TRACE(quoted_middle ? "middle inside quotes" : "middle between rows");
         SCOPED_TRACE(with_progress ? "with progress" : "without progress");
         QByteArray csv = "Radio ID,CallSign,Name\r\n";
@@ -218,7 +245,8 @@ TEST_F(AddressBookCsv, LargeFileReadInHalvesGivesTheSameBook) {
             expected.emplace_back(id, QStringLiteral("C%1").arg(row));
         }
         ASSERT_GT(csv.size(), 4 << 20);
-        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         DiagCapture diag;
         std::vector<qint64> counts;
         const std::thread::id caller = std::this_thread::get_id();
@@ -373,8 +401,12 @@ TEST_F(AddressBookCsv, FieldsCutToTheirLimitAreTrimmedSoConvertIsIdempotent) {
         {"line break at the cut", "id,call,name\n1,C,\"ABCDEFGHIJKLMNO\nPQR\"\n", GlobalContact::NAME, fifteen},
         {"tab and space at the cut", "id,call,name\n1,C,ABCDEFGHIJKLMN\t PQR\n", GlobalContact::NAME, fifteen.left(14)},
         {"city cut at 15", "id,call,city\n1,C,ABCDEFGHIJKLMN XY\n", GlobalContact::CITY, fifteen.left(14)},
-        {"non-ASCII text", "id,call,name\n1,C,\xC3\x84" "BCDEFGHIJKLMNO\xE2\x80\x83Z\n", GlobalContact::NAME,
-         QString::fromUtf8("\xC3\x84" "BCDEFGHIJKLMNO")},
+        {"non-ASCII text",
+         "id,call,name\n1,C,\xC3\x84"
+         "BCDEFGHIJKLMNO\xE2\x80\x83Z\n",
+         GlobalContact::NAME,
+         QString::fromUtf8("\xC3\x84"
+                           "BCDEFGHIJKLMNO")},
         {"first and last name joined", "id,name,first name,last name\n1,,ABCDEFGHIJKLMNO,Smith\n", GlobalContact::NAME,
          fifteen},
     };
@@ -396,10 +428,9 @@ TEST_F(AddressBookCsv, ExportCsvQuotesOnlyWhenNeeded) {
     book.add_contact(GlobalContact::make(7, "DL1ABC", QString::fromUtf8("Jörg"), "", "", "Germany"));
     const QString path = dir.filePath("out.csv");
     GlobalContactCSVParser::export_csv(book, path);
-    EXPECT_EQ(read(path),
-              "Radio ID,CallSign,Name,City,State,Country,Remarks\r\n"
-              "3106001,,\"Hiram, Percy\",\"New\nton\",CT,US,\"say \"\"hi\"\"\"\r\n"
-              "7,DL1ABC,J\xC3\xB6rg,,,Germany,\r\n");
+    EXPECT_EQ(read(path), "Radio ID,CallSign,Name,City,State,Country,Remarks\r\n"
+                          "3106001,,\"Hiram, Percy\",\"New\nton\",CT,US,\"say \"\"hi\"\"\"\r\n"
+                          "7,DL1ABC,J\xC3\xB6rg,,,Germany,\r\n");
     // and it reads back to the same entries
     const GlobalContactDatabase again = GlobalContactCSVParser::parse_csv(path);
     ASSERT_EQ(again.size(), 2);

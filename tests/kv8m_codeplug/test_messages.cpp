@@ -60,7 +60,7 @@ TEST(MessageEntry, CallTypeAndContactId) {
         const char* bytes;
         qint64 id;
     } ids[] = {
-        {"78563402", 2345678}, {"785634f2", 2345678}, {"1a000000", 0},
+        {"78563402", 2345678}, {"785634f2", 2345678},  {"1a000000", 0},
         {"ffffffff", 0},       {"99999999", 99999999}, {"01000000", 1},
     };
     for (const auto& c : ids) {
@@ -255,7 +255,7 @@ TEST(MessageEntry, TextsTheEntryCannotHold) {
         {QStringLiteral("안녕 안녕"),
          QStringLiteral("neither the radio's character set nor ISO 8859-1 has \"안\", \"녕\"")},
         {QStringLiteral("Köln Straße"), QString()},  // ISO 8859-1 holds it
-        {QStringLiteral("你好 – QRV"), QString()},     // GBK holds it
+        {QStringLiteral("你好 – QRV"), QString()},   // GBK holds it
         {QStringLiteral("QRV"), QString()},
     };
     for (const auto& c : cases) {
@@ -265,8 +265,9 @@ TEST(MessageEntry, TextsTheEntryCannotHold) {
         m.index = 2;
         m.text = c.text;
         const QString line = message_problem_line(m);
-        EXPECT_EQ(line, c.problem.isEmpty() ? QString()
-                                            : QStringLiteral("Preset message 3 '%1' cannot be stored: %2").arg(c.text, c.problem));
+        EXPECT_EQ(line, c.problem.isEmpty()
+                            ? QString()
+                            : QStringLiteral("Preset message 3 '%1' cannot be stored: %2").arg(c.text, c.problem));
         if (c.problem.isEmpty()) {
             EXPECT_EQ(message_text_written(c.text), c.text);
         }

@@ -20,21 +20,78 @@ QString failure_of(const std::function<void()>& f) {
 }  // namespace
 
 TEST(Records, ConstructionChecksFailWithTheirMessages) {
-    struct Case { std::function<void()> make; QString message; };
-    const Case cases[] = {
-        {[] { Channel c; c.position = 1025; Channel::make(c); }, "Invalid position: 1025 (must be 0-1024)"},
-        {[] { Channel c; c.position = -1; c.rx_freq = -5; Channel::make(c); }, "Invalid position: -1 (must be 0-1024)"},
-        {[] { Channel c; c.rx_freq = 100000001; Channel::make(c); }, "Invalid RX frequency: 100000001"},
-        {[] { Channel c; c.tx_freq = -1; Channel::make(c); }, "Invalid TX frequency: -1"},
-        {[] { Channel c; c.dmr_color_code = 16; Channel::make(c); }, "Invalid color code: 16"},
-        {[] { Contact c; c.dmr_id = 16777216; Contact::make(c); }, "Invalid DMR ID: 16777216"},
-        {[] { EncryptionKey k; k.value = "12G4"; EncryptionKey::make(k); }, "Invalid hex value: 12G4"},
-        // accepted edges
-        {[] { Channel c; c.position = 1024; c.rx_freq = c.tx_freq = 100000000; c.dmr_color_code = 15; Channel::make(c); }, ""},
-        {[] { Contact c; c.dmr_id = 16777215; Contact::make(c); }, ""},
-        {[] { EncryptionKey k; k.value = "abcDEF0123"; EncryptionKey::make(k); }, ""},
+    struct Case {
+        std::function<void()> make;
+        QString message;
     };
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(failure_of(cases[i].make), cases[i].message) << "case " << i;
+    const Case cases[] = {
+        {[] {
+             Channel c;
+             c.position = 1025;
+             Channel::make(c);
+         },
+         "Invalid position: 1025 (must be 0-1024)"},
+        {[] {
+             Channel c;
+             c.position = -1;
+             c.rx_freq = -5;
+             Channel::make(c);
+         },
+         "Invalid position: -1 (must be 0-1024)"},
+        {[] {
+             Channel c;
+             c.rx_freq = 100000001;
+             Channel::make(c);
+         },
+         "Invalid RX frequency: 100000001"},
+        {[] {
+             Channel c;
+             c.tx_freq = -1;
+             Channel::make(c);
+         },
+         "Invalid TX frequency: -1"},
+        {[] {
+             Channel c;
+             c.dmr_color_code = 16;
+             Channel::make(c);
+         },
+         "Invalid color code: 16"},
+        {[] {
+             Contact c;
+             c.dmr_id = 16777216;
+             Contact::make(c);
+         },
+         "Invalid DMR ID: 16777216"},
+        {[] {
+             EncryptionKey k;
+             k.value = "12G4";
+             EncryptionKey::make(k);
+         },
+         "Invalid hex value: 12G4"},
+        // accepted edges
+        {[] {
+             Channel c;
+             c.position = 1024;
+             c.rx_freq = c.tx_freq = 100000000;
+             c.dmr_color_code = 15;
+             Channel::make(c);
+         },
+         ""},
+        {[] {
+             Contact c;
+             c.dmr_id = 16777215;
+             Contact::make(c);
+         },
+         ""},
+        {[] {
+             EncryptionKey k;
+             k.value = "abcDEF0123";
+             EncryptionKey::make(k);
+         },
+         ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(failure_of(cases[i].make), cases[i].message) << "case " << i;
 }
 
 TEST(Records, NamesAreCutInCharacters) {

@@ -73,11 +73,11 @@ TEST(Parser, DiagnosticLinesAndRawBlocks) {
     img.data[OFFSET_DTMF_NAMES] = 'N';
     QStringList lines;
     Codeplug cp = parse_quietly(img.data, &lines);
-    EXPECT_EQ(lines, (QStringList{"Parsing radio settings...", "Detected beta41+ layout: True", "Parsing channels...",
-                                  "Parsed 1 channel", "Parsing contacts...", "Parsed 1 contact",
-                                  "Parsing group lists...", "Parsed 0 group lists", "Parsing zones...",
-                                  "Parsed 0 zones", "Parsing encryption keys...", "Parsed 0 encryption keys",
-                                  "Resolving UUID references..."}));
+    EXPECT_EQ(lines,
+              (QStringList{"Parsing radio settings...", "Detected beta41+ layout: True", "Parsing channels...",
+                           "Parsed 1 channel", "Parsing contacts...", "Parsed 1 contact", "Parsing group lists...",
+                           "Parsed 0 group lists", "Parsing zones...", "Parsed 0 zones", "Parsing encryption keys...",
+                           "Parsed 0 encryption keys", "Resolving UUID references..."}));
     EXPECT_EQ(cp.cfg_data, img.data.left(SIZE_CFG));
     EXPECT_EQ(cp.fm_data, img.data.mid(OFFSET_FM, SIZE_FM));
     EXPECT_EQ(cp.dtmf_names_data, img.data.mid(OFFSET_DTMF_NAMES, SIZE_DTMF_NAMES));
@@ -86,7 +86,10 @@ TEST(Parser, DiagnosticLinesAndRawBlocks) {
 }
 
 TEST(Parser, MarkerDecidesLayoutNotSize) {
-    struct Case { bool marker; int size; };
+    struct Case {
+        bool marker;
+        int size;
+    };
     for (const Case c : {Case{true, TOTAL_SIZE}, Case{false, TOTAL_SIZE}, Case{true, TOTAL_SIZE_LEGACY},
                          Case{false, TOTAL_SIZE_LEGACY}}) {
         ImageBuilder img(c.marker, c.size);
@@ -118,7 +121,10 @@ TEST(Parser, MarkerDecidesLayoutNotSize) {
 TEST(Parser, DtmfNames) {
     QByteArray block(SIZE_DTMF_NAMES, char(0xFF));
     block.replace(0, 6, QByteArray("Home\0\0", 6));
-    block.replace(16, 8, QByteArray(" A\xC4\xE3" "B\0 ", 8));
+    block.replace(16, 8,
+                  QByteArray(" A\xC4\xE3"
+                             "B\0 ",
+                             8));
     block.replace(32, 16, QByteArray("0123456789ABCDEF"));
     const QStringList n = CodeplugParser::parse_dtmf_names(block);
     ASSERT_EQ(n.size(), 16);
@@ -135,9 +141,9 @@ TEST(Parser, CurrentChannelFields) {
     char* r = img.put_channel(2, "Rpt", 14500000, 14460000);
     // own ID, rx_tx 2, analog, time slot 2, monitor, dmr_mode
     r[m::FLAGS] = char(0x08 | (2 << 4) | 0x40 | 0x02 | 0x01 | 0x04);
-    r[m::SCRAMBLE_COLOR] = char(0x75);             // colour 7, scrambler 5
-    r[m::TOT_POWER] = char(0x40 | 0x2A);           // high, tot 42
-    r[m::PRIORITY_SCAN] = char(0x80 | (2 << 5) | (1 << 3) | 5);  // remove, dmr 2, ana 1, tail 5
+    r[m::SCRAMBLE_COLOR] = char(0x75);                            // colour 7, scrambler 5
+    r[m::TOT_POWER] = char(0x40 | 0x2A);                          // high, tot 42
+    r[m::PRIORITY_SCAN] = char(0x80 | (2 << 5) | (1 << 3) | 5);   // remove, dmr 2, ana 1, tail 5
     r[m::ANALOG_OPTIONS] = char((1 << 6) | (2 << 4) | (6 << 1));  // narrow, SSB, ctdcs 6
     write_u16(r, m::RX_CTCSS, 0x129E);
     write_u16(r, m::TX_CTCSS, 0x3013);
@@ -206,7 +212,12 @@ TEST(Parser, ChannelReferencesResolveToUuids) {
     img.put_contact(5, CONTACT_TYPE_PRIVATE, 0, "Empty");  // dropped: references to it resolve to none
     img.put_group_list(2, "GL3", {});
     img.put_key(4, 0, "K5", QByteArray::fromHex("0123456789"));
-    struct Case { int slot; uint16_t contact; uint8_t group_list; uint16_t key; };
+    struct Case {
+        int slot;
+        uint16_t contact;
+        uint8_t group_list;
+        uint16_t key;
+    };
     const Case cases[] = {
         {9, 0x0000, 3, 5},   // contact slot 0, group list slot 2, key slot 4
         {10, 0xFFFF, 0, 0},  // none of them
@@ -306,10 +317,10 @@ TEST(Parser, LegacyChannels) {
 
 TEST(Parser, Contacts) {
     ImageBuilder img;
-    img.put_contact(0, CONTACT_TYPE_GROUP, 0, "Zero");         // ID 0: empty, dropped
-    img.put_contact(1, CONTACT_TYPE_ALL_CALL, 0, "All");       // stays with 16,777,215
-    img.put_contact(2, 3, 5, "Type3");                         // not a type: absent
-    img.put_contact(3, CONTACT_TYPE_PRIVATE, 99999999, "Big"); // above the ID range
+    img.put_contact(0, CONTACT_TYPE_GROUP, 0, "Zero");          // ID 0: empty, dropped
+    img.put_contact(1, CONTACT_TYPE_ALL_CALL, 0, "All");        // stays with 16,777,215
+    img.put_contact(2, 3, 5, "Type3");                          // not a type: absent
+    img.put_contact(3, CONTACT_TYPE_PRIVATE, 99999999, "Big");  // above the ID range
     img.put_contact(2047, CONTACT_TYPE_PRIVATE, 1234567, "Last");
     QStringList lines;
     const Codeplug cp = parse_quietly(img.data, &lines);
@@ -374,9 +385,9 @@ TEST(Parser, Zones) {
     img.put_zone(2, "AllScan", {1, 2});  // erased bitmap: every channel in scan
     z = img.put_zone(3, "NoScan", {1, 2});
     std::memset(z + m::SCAN_BITMAP, 0, m::SCAN_BITMAP_SIZE);
-    img.put_zone(4, "", {1});   // no name: absent
+    img.put_zone(4, "", {1});  // no name: absent
     z = img.put_zone(5, "Erased", {1});
-    z[m::COUNT] = char(0xFF);   // byte 0 erased: absent
+    z[m::COUNT] = char(0xFF);               // byte 0 erased: absent
     img.put_zone(255, "Many", {}, 0x01FE);  // count above 200 with no references
 
     const Codeplug cp = parse_quietly(img.data);
@@ -405,10 +416,10 @@ TEST(Parser, EncryptionKeys) {
     img.put_key(1, 0, "NoValue", QByteArray::fromHex("FF12"));  // empty value: dropped
     img.put_key(2, 3, "Type3", QByteArray::fromHex("12"));      // not a type: absent
     char* r = img.put_key(3, 1, "Zero", QByteArray::fromHex("12"));
-    r[key_map::NUMBER] = 0;                                      // key number 0: absent
+    r[key_map::NUMBER] = 0;  // key number 0: absent
     img.put_key(4, 0, "Long", QByteArray::fromHex("0123456789ABCDEF"));
     img.put_key(5, 2, "Aes256", QByteArray(32, char(0xAB)));
-    img.put_key(6, 1, "", QByteArray::fromHex("12"));           // no alias: absent
+    img.put_key(6, 1, "", QByteArray::fromHex("12"));  // no alias: absent
     r = img.put_key(255, 1, "Last", QByteArray::fromHex("a1"));
     r[key_map::NUMBER] = 7;  // any other number only marks the slot used
     const Codeplug cp = parse_quietly(img.data);

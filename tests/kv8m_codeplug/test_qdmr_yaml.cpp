@@ -162,12 +162,12 @@ TEST(QdmrYamlTest, RefusesWhatIsNoQdmrCodeplug) {
     EXPECT_THROW(read_qdmr_yaml("name: x\nitems: [1, 2]\n"), Error);
     EXPECT_NO_THROW(read_qdmr_yaml("channels: []\n"));
     // Numbers beyond what the fields hold are left out and named, not converted.
-    const QdmrDocument odd = read_qdmr_yaml(
-        "channels:\n"
-        "  - fm: {id: a, name: Far, rxFrequency: 99999999999999999999999 MHz}\n"
-        "  - fm: {id: b, name: Odd, rxFrequency: 145.5, rxTone: {dcs: -2147483648}}\n"
-        "zones:\n"
-        "  - {id: z, name: \"\U0001F600\U0001F600\", A: [b]}\n");
+    const QdmrDocument odd =
+        read_qdmr_yaml("channels:\n"
+                       "  - fm: {id: a, name: Far, rxFrequency: 99999999999999999999999 MHz}\n"
+                       "  - fm: {id: b, name: Odd, rxFrequency: 145.5, rxTone: {dcs: -2147483648}}\n"
+                       "zones:\n"
+                       "  - {id: z, name: \"\U0001F600\U0001F600\", A: [b]}\n");
     ASSERT_EQ(odd.codeplug.channels.size(), 1u);
     EXPECT_FALSE(odd.codeplug.channels[0]->rx_ctcss);
     // A name the field gives back empty leaves the zone empty: it is not merged.

@@ -20,15 +20,15 @@ TEST(RadioCharset, NearestTextSpellsOutWhereThereIsRoomAndKeepsWhatTheRadioHas) 
     };
     const Case cases[] = {
         {"Köln Straße", 16, "Koeln Strasse"},
-        {"Köln Straße", 12, "Koeln Strase"},   // room for one more letter: the first one gets it
-        {"Köln Straße", 11, "Koln Strase"},    // no room: the single plain letter
+        {"Köln Straße", 12, "Koeln Strase"},  // room for one more letter: the first one gets it
+        {"Köln Straße", 11, "Koln Strase"},   // no room: the single plain letter
         {"Ärger Öl Übel", 16, "Aerger Oel Uebel"},
         {"Æsir Œuvre", 16, "AEsir OEuvre"},
-        {"Ørsted Åse", 16, "Orsted Ase"},      // no spelling known: the plain letter
-        {"Łódź", 16, "Lódz"},                   // ó is in the radio's set
+        {"Ørsted Åse", 16, "Orsted Ase"},        // no spelling known: the plain letter
+        {"Łódź", 16, "Lódz"},                    // ó is in the radio's set
         {"Café Nürnberg", 16, "Café Nürnberg"},  // é and ü are in the radio's set
         {"中文 ä", 16, "中文 ae"},
-        {"Hi 😀 there", 16, "Hi  there"},        // no near form: left out
+        {"Hi 😀 there", 16, "Hi  there"},  // no near form: left out
         {"plain", 16, "plain"},
     };
     for (const Case& c : cases) {

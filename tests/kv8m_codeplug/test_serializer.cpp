@@ -48,10 +48,18 @@ EncryptionKeyPtr add_key(Codeplug& cp, const QString& alias, const QString& valu
     return cp.add_encryption_key(k);
 }
 
-QByteArray channel_slot(const QByteArray& image, int slot) { return image.mid(OFFSET_CHANNELS + slot * CHANNEL_SIZE, CHANNEL_SIZE); }
-QByteArray contact_slot(const QByteArray& image, int slot) { return image.mid(OFFSET_CONTACTS + slot * CONTACT_SIZE, CONTACT_SIZE); }
-QByteArray zone_slot(const QByteArray& image, int slot) { return image.mid(OFFSET_ZONES + slot * ZONE_SIZE, ZONE_SIZE); }
-QByteArray key_slot(const QByteArray& image, int slot) { return image.mid(OFFSET_ENCRYPT + slot * ENCRYPT_KEY_SIZE, ENCRYPT_KEY_SIZE); }
+QByteArray channel_slot(const QByteArray& image, int slot) {
+    return image.mid(OFFSET_CHANNELS + slot * CHANNEL_SIZE, CHANNEL_SIZE);
+}
+QByteArray contact_slot(const QByteArray& image, int slot) {
+    return image.mid(OFFSET_CONTACTS + slot * CONTACT_SIZE, CONTACT_SIZE);
+}
+QByteArray zone_slot(const QByteArray& image, int slot) {
+    return image.mid(OFFSET_ZONES + slot * ZONE_SIZE, ZONE_SIZE);
+}
+QByteArray key_slot(const QByteArray& image, int slot) {
+    return image.mid(OFFSET_ENCRYPT + slot * ENCRYPT_KEY_SIZE, ENCRYPT_KEY_SIZE);
+}
 QByteArray group_list_slot(const QByteArray& image, int slot) {
     return image.mid(OFFSET_GROUPLISTS + slot * GROUP_LIST_SIZE, GROUP_LIST_SIZE);
 }
@@ -134,17 +142,21 @@ TEST(SerializeChannel, AnalogTimeoutRadioIdAndDroppedReferences) {
 }
 
 TEST(SerializeChannel, ToneTexts) {
-    struct Case { std::optional<QString> tone; const char* bytes; };
+    struct Case {
+        std::optional<QString> tone;
+        const char* bytes;
+    };
     const Case cases[] = {
-        {std::nullopt, "0000"}, {QString(""), "0000"}, {QString("None"), "0000"},
-        {QString("254.1"), "ED19"}, {QString("67"), "4310"}, {QString("abc"), "0000"},
+        {std::nullopt, "0000"},     {QString(""), "0000"},    {QString("None"), "0000"},
+        {QString("254.1"), "ED19"}, {QString("67"), "4310"},  {QString("abc"), "0000"},
         {QString("D023N"), "1320"}, {QString("D02"), "0000"}, {QString("DX23N"), "0000"},
     };
     for (const Case& c : cases) {
         Channel ch;
         ch.rx_freq = 1;
         ch.tx_ctcss = c.tone;
-        EXPECT_EQ(CodeplugSerializer::serialize_channel(ch, {}, {}, {}).mid(15, 2).toHex(), QByteArray(c.bytes).toLower())
+        EXPECT_EQ(CodeplugSerializer::serialize_channel(ch, {}, {}, {}).mid(15, 2).toHex(),
+                  QByteArray(c.bytes).toLower())
             << c.tone.value_or("<absent>").toStdString();
     }
 }
@@ -174,8 +186,8 @@ TEST(SerializeRecords, ContactGroupListAndDtmfNames) {
     gl.name.clear();
     EXPECT_EQ(CodeplugSerializer::serialize_group_list(gl, contacts), ff(GROUP_LIST_SIZE));
 
-    const QByteArray names = CodeplugSerializer::serialize_dtmf_names(
-        {"Home", QString::fromUtf8("Büro"), "ABCDEFGHIJKLMNOPQRS"});
+    const QByteArray names =
+        CodeplugSerializer::serialize_dtmf_names({"Home", QString::fromUtf8("Büro"), "ABCDEFGHIJKLMNOPQRS"});
     ASSERT_EQ(names.size(), SIZE_DTMF_NAMES);
     EXPECT_EQ(names.left(48), QByteArray("Home") + ff(12) + "Bro" + ff(13) + "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(names.mid(48), ff(SIZE_DTMF_NAMES - 48));
@@ -263,8 +275,8 @@ TEST(Serialize, RenumbersByListOrderAndRemapsReferences) {
     EXPECT_EQ(contact_slot(image, 0).mid(16, 1), "A");
     EXPECT_EQ(contact_slot(image, 1).mid(16, 1), "C");
     EXPECT_EQ(contact_slot(image, 2), ff(CONTACT_SIZE));
-    EXPECT_EQ(channel_slot(image, 0).mid(17, 2), hex("0100"));  // C is now slot 1
-    EXPECT_EQ(channel_slot(image, 0).mid(20, 2), hex("0200"));  // key number = slot + 1
+    EXPECT_EQ(channel_slot(image, 0).mid(17, 2), hex("0100"));               // C is now slot 1
+    EXPECT_EQ(channel_slot(image, 0).mid(20, 2), hex("0200"));               // key number = slot + 1
     EXPECT_EQ(group_list_slot(image, 0).mid(16, 6), hex("0100 0000 FFFF"));  // B left out
     EXPECT_EQ(key_slot(image, 1)[0], char(2));
     EXPECT_EQ(zone_slot(image, 1).mid(4, 2), "Z1");
@@ -287,7 +299,7 @@ TEST(Serialize, EmptyRecordsKeepTheirSlotEmpty) {
 TEST(Serialize, EmptyChannelNeverOverwritesTheChannelAtItsPosition) {
     Codeplug cp;
     auto live = add_channel(cp, "Live", 5);
-    auto stale = add_channel(cp, "Stale", 5, 0);  // empty, listed after the live one
+    auto stale = add_channel(cp, "Stale", 5, 0);    // empty, listed after the live one
     add_channel(cp, "Bad", 0, 0)->position = 2000;  // empty with no valid position: skipped
     Zone z;
     z.name = "Z";
@@ -359,16 +371,27 @@ TEST(Serialize, KeyNumberLimit) {
 }
 
 TEST(Serialize, ListsLongerThanTheirAreaAreRefused) {
-    struct Case { const char* expected; std::function<void(Codeplug&)> fill; };
+    struct Case {
+        const char* expected;
+        std::function<void(Codeplug&)> fill;
+    };
     const Case cases[] = {
         {"Too many contacts: 2049 (the codeplug holds at most 2048)",
-         [](Codeplug& cp) { for (int i = 0; i < 2049; ++i) cp.contacts.push_back(std::make_shared<Contact>()); }},
+         [](Codeplug& cp) {
+             for (int i = 0; i < 2049; ++i) cp.contacts.push_back(std::make_shared<Contact>());
+         }},
         {"Too many group lists: 151 (the codeplug holds at most 150)",
-         [](Codeplug& cp) { for (int i = 0; i < 151; ++i) cp.group_lists.push_back(std::make_shared<GroupList>()); }},
+         [](Codeplug& cp) {
+             for (int i = 0; i < 151; ++i) cp.group_lists.push_back(std::make_shared<GroupList>());
+         }},
         {"Too many zones: 257 (the codeplug holds at most 256)",
-         [](Codeplug& cp) { for (int i = 0; i < 257; ++i) cp.zones.push_back(std::make_shared<Zone>()); }},
+         [](Codeplug& cp) {
+             for (int i = 0; i < 257; ++i) cp.zones.push_back(std::make_shared<Zone>());
+         }},
         {"Too many encryption keys: 257 (the codeplug holds at most 256)",
-         [](Codeplug& cp) { for (int i = 0; i < 257; ++i) cp.encryption_keys.push_back(std::make_shared<EncryptionKey>()); }},
+         [](Codeplug& cp) {
+             for (int i = 0; i < 257; ++i) cp.encryption_keys.push_back(std::make_shared<EncryptionKey>());
+         }},
     };
     for (const Case& c : cases) {
         Codeplug cp;
@@ -479,7 +502,9 @@ TEST(ToFile, ReadOnlyDirectoryLeavesTheFileUnchanged) {
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     struct Restore {
         QString p;
-        ~Restore() { QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
+        ~Restore() {
+            QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
     } restore{dir.path()};
     QFile probe(dir.filePath("probe"));
     if (probe.open(QIODevice::WriteOnly)) {
@@ -662,7 +687,7 @@ TEST(RoundTrip, LegacyImageIsConvertedToTheCurrentLayout) {
 
     char* a = b.put_legacy_channel(3, CHANNEL_MODE_ANALOG, "Legacy A", 14652000, 14652000);
     write_u8(a, lm::ANALOG_OPTIONS, (1 << 6) | (2 << 1));  // narrow, sub-tone kind 2
-    write_u8(a, lm::POWER, 1);                              // also the high byte of the TX tone word
+    write_u8(a, lm::POWER, 1);                             // also the high byte of the TX tone word
     write_u8(a, lm::TOT_ANALOG, 9);
     write_u8(a, lm::TAIL_SCRAMBLE, 0x12);  // tail tone 1, scrambler 2, scan remove
     const QByteArray image = b.data;

@@ -45,11 +45,12 @@ TEST(TalkGroups, AddedAsGroupContactsWithTheirGroupList) {
     EXPECT_EQ(list->name, "Talk groups fo");
     ASSERT_EQ(list->contacts.size(), 4);
     EXPECT_EQ(list->contacts[0], s.local->uuid);
-    EXPECT_EQ(r.lines(), (QStringList{"Added 3 talk group(s) as group call contacts",
-                                      "Name cut to fit the radio: 2621 \"Bayern Landesweit Sued\" -> \"Bayern Landeswei\"",
-                                      "Name cut to fit the radio: group list \"Talk groups for my radio\" -> \"Talk groups fo\"",
-                                      "Already group contacts, not added again: 9 (\"Local\")",
-                                      "Group list \"Talk groups fo\" made with 4 contact(s)"}));
+    EXPECT_EQ(r.lines(),
+              (QStringList{"Added 3 talk group(s) as group call contacts",
+                           "Name cut to fit the radio: 2621 \"Bayern Landesweit Sued\" -> \"Bayern Landeswei\"",
+                           "Name cut to fit the radio: group list \"Talk groups for my radio\" -> \"Talk groups fo\"",
+                           "Already group contacts, not added again: 9 (\"Local\")",
+                           "Group list \"Talk groups fo\" made with 4 contact(s)"}));
     // Asked again: nothing new, no second copy.
     const TalkGroupAddReport again = add_talk_groups(cp, {{91, "Worldwide"}});
     EXPECT_EQ(again.added, 0);

@@ -6,9 +6,8 @@
 using namespace kv8m;
 
 TEST(TimerIndex, SecondsOfIndexes) {
-    const std::pair<int, int> cases[] = {{0, 0},  {1, 5},    {2, 10},   {3, 15},   {4, 30},
-                                         {5, 45}, {6, 60},   {7, 75},   {30, 420}, {40, 570},
-                                         {255, 3795}};
+    const std::pair<int, int> cases[] = {{0, 0},  {1, 5},  {2, 10},   {3, 15},   {4, 30},    {5, 45},
+                                         {6, 60}, {7, 75}, {30, 420}, {40, 570}, {255, 3795}};
     for (const auto& [index, seconds] : cases) {
         EXPECT_EQ(index_to_seconds(index), seconds) << "index " << index;
         EXPECT_EQ(seconds_to_index(seconds), index) << "seconds " << seconds;
@@ -26,7 +25,8 @@ TEST(TimerIndex, SecondsThatNoIndexGivesFail) {
         seconds_to_index(20);
         FAIL() << "20 s has no index";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "Invalid seconds value: 20. Must be 0, 5, 10, 15, or a multiple of 15 starting from 30.");
+        EXPECT_EQ(e.message(),
+                  "Invalid seconds value: 20. Must be 0, 5, 10, 15, or a multiple of 15 starting from 30.");
     }
     for (int seconds : {1, 25, 31, 44, -5, -15}) EXPECT_THROW(seconds_to_index(seconds), Error) << seconds;
 }

@@ -40,7 +40,8 @@ TEST(HttpsDownload, AddressRule) {
 TEST(HttpsDownload, BodyWithProgressAndValidators) {
     LocalHttpServer server;
     const QByteArray body(100000, 'x');
-    server.serve("/f", HttpResponse{200, "OK", {{"ETag", "\"v1\""}, {"Last-Modified", "Sat, 02 Jan 2027 00:00:00 GMT"}}, body});
+    server.serve(
+        "/f", HttpResponse{200, "OK", {{"ETag", "\"v1\""}, {"Last-Modified", "Sat, 02 Jan 2027 00:00:00 GMT"}}, body});
     qint64 last_received = 0, last_total = 0;
     DownloadRequest r;
     r.url = QUrl(server.url("/f"));
@@ -61,7 +62,8 @@ TEST(HttpsDownload, BodyWithProgressAndValidators) {
 TEST(HttpsDownload, NotModifiedWhenTheValidatorMatches) {
     LocalHttpServer server;
     server.route("/f", [](const kv8m::test::HttpRequest& req) {
-        if (req.headers.value("if-none-match") == "\"v1\"") return HttpResponse{304, "Not Modified", {{"ETag", "\"v1\""}}, {}, -1, false, false};
+        if (req.headers.value("if-none-match") == "\"v1\"")
+            return HttpResponse{304, "Not Modified", {{"ETag", "\"v1\""}}, {}, -1, false, false};
         return HttpResponse{200, "OK", {{"ETag", "\"v2\""}}, "new"};
     });
     DownloadRequest r;
@@ -112,7 +114,8 @@ TEST(HttpsDownload, FailuresSayWhy) {
     EXPECT_FALSE(short_body.error.isEmpty());
     EXPECT_TRUE(short_body.body.isEmpty());
     const DownloadResult loop = get(server.url("/loop"));
-    EXPECT_EQ(loop.status, DownloadResult::Status::FAILED) << loop.http_status << " " << loop.error.toStdString() << " " << loop.body.toStdString();
+    EXPECT_EQ(loop.status, DownloadResult::Status::FAILED)
+        << loop.http_status << " " << loop.error.toStdString() << " " << loop.body.toStdString();
     // The refused redirect never reached the other host: one request only to us, none followed.
     int away = 0;
     for (const auto& req : server.requests()) away += req.path == "/away";

@@ -39,7 +39,8 @@ struct UserListFixture : ::testing::Test {
 
 TEST_F(UserListFixture, DownloadFillsTheCacheAndAskesWhetherItChanged) {
     server.route("/user.csv", [this](const test::HttpRequest& req) {
-        if (req.headers.value("if-none-match") == "\"abc\"") return HttpResponse{304, "Not Modified", {}, {}, -1, false, false};
+        if (req.headers.value("if-none-match") == "\"abc\"")
+            return HttpResponse{304, "Not Modified", {}, {}, -1, false, false};
         return HttpResponse{200, "OK", {{"ETag", "\"abc\""}}, list};
     });
     const ListCache cache = user_list_cache(dir.path());
@@ -77,7 +78,9 @@ TEST_F(UserListFixture, EveryRefusalKeepsTheCachedList) {
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     const QString tail = "; the list from " + today + " is kept";
 
-    server.serve("/html", HttpResponse{200, "OK", {{"Content-Type", "text/html"}},
+    server.serve("/html", HttpResponse{200,
+                                       "OK",
+                                       {{"Content-Type", "text/html"}},
                                        "<!DOCTYPE html><html><body>Down for maintenance</body></html>"});
     server.serve("/few", HttpResponse{200, "OK", {}, test::make_user_csv(5)});
     server.serve("/missing", HttpResponse{404, "Not Found", {}, "gone"});
@@ -136,8 +139,8 @@ TEST_F(UserListFixture, EveryRefusalKeepsTheCachedList) {
 TEST_F(UserListFixture, RefusalWithoutAnEarlierList) {
     server.serve("/missing", HttpResponse{503, "Service Unavailable", {}, "later"});
     const UserListOutcome out = download_user_list(request("/missing"));
-    EXPECT_EQ(out.message,
-              "Could not reach " + server.url("/missing") + ": The server answered 503 Service Unavailable; there is no earlier list");
+    EXPECT_EQ(out.message, "Could not reach " + server.url("/missing") +
+                               ": The server answered 503 Service Unavailable; there is no earlier list");
     EXPECT_FALSE(user_list_cache(dir.path()).has_data());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }

@@ -27,8 +27,9 @@ Outcome run(AddressBookWriteThread& worker, const std::shared_ptr<VirtualRadio>&
     Outcome o;
     worker.set_port_factory(sim_port_factory(radio));
     QObject::connect(&worker, &AddressBookWriteThread::log_message, [&](const QString& t) { o.log.append(t); });
-    QObject::connect(&worker, &AddressBookWriteThread::progress_updated,
-                     [&](int c, int t) { o.progress.append({c, t}); });
+    QObject::connect(&worker, &AddressBookWriteThread::progress_updated, [&](int c, int t) {
+        o.progress.append({c, t});
+    });
     QObject::connect(&worker, &AddressBookWriteThread::write_finished, [&](bool ok, const QString& m) {
         o.successes.append(ok);
         o.messages.append(m);
@@ -88,7 +89,9 @@ TEST(AddressBookWorker, UploadsTheRadioImageWithTheWholeLog) {
     const Outcome o = run(worker, radio);
 
     ASSERT_TRUE(o.success()) << o.message().toStdString();
-    EXPECT_EQ(o.message(), "Successfully wrote 3 contacts to radio! Address book written; this radio cannot read it back to verify.");
+    EXPECT_EQ(
+        o.message(),
+        "Successfully wrote 3 contacts to radio! Address book written; this radio cannot read it back to verify.");
     EXPECT_EQ(radio->addressbook(), image);
     EXPECT_EQ(radio->addressbook_uploads(), 1);
     EXPECT_EQ(o.log, QStringList({"Opening sim0 at 115200 baud...", "✓ Connected at 115200 baud",
@@ -124,7 +127,9 @@ TEST(AddressBookWorker, EmptyBookClearsTheRadioWithOneFrame) {
     const Outcome o = run(worker, radio);
 
     ASSERT_TRUE(o.success()) << o.message().toStdString();
-    EXPECT_EQ(o.message(), "Successfully wrote 0 contacts to radio! Address book written; this radio cannot read it back to verify.");
+    EXPECT_EQ(
+        o.message(),
+        "Successfully wrote 0 contacts to radio! Address book written; this radio cannot read it back to verify.");
     EXPECT_TRUE(o.log.contains("Data size: 0 bytes"));
     EXPECT_TRUE(o.log.contains("Block 1/1 (100.0%)"));
     const QList<QByteArray> frames = addressbook_frames(*radio);
@@ -151,11 +156,11 @@ TEST(AddressBookWorker, HighSpeedConnectsOrFallsBack) {
         AddressBookWriteThread worker("sim0", HIGH_SPEED_BAUDRATE, book);
         const Outcome o = run(worker, radio);
         ASSERT_TRUE(o.success()) << o.message().toStdString();
-        EXPECT_EQ(o.log.mid(1, 5), QStringList({"Note: High-speed mode requires holding # during radio boot",
-                                                "No answer at 256000 baud, trying 115200",
-                                                "⚠️ Using 115200 baud (fallback from 256000)",
-                                                "Tip: Hold # during radio boot for high-speed mode",
-                                                "Radio connected successfully"}));
+        EXPECT_EQ(
+            o.log.mid(1, 5),
+            QStringList({"Note: High-speed mode requires holding # during radio boot",
+                         "No answer at 256000 baud, trying 115200", "⚠️ Using 115200 baud (fallback from 256000)",
+                         "Tip: Hold # during radio boot for high-speed mode", "Radio connected successfully"}));
         EXPECT_EQ(radio->addressbook(), GlobalContactCSVParser::export_for_radio(book));
     }
 }
@@ -177,14 +182,12 @@ TEST(AddressBookWorker, FailuresEndWithTheirMessageAndTheLogSaysWhy) {
         {"silent", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.faults().silent = true; },
          "Connection failed: Connection test failed at 115200 baud\n\nNo answer from the radio: check the cable, "
          "the port and that the radio is switched on normally (not holding PTT, which starts its bootloader).",
-         "Opening sim0 at 115200 baud...",
-         "Timeout waiting for notify response"},
+         "Opening sim0 at 115200 baud...", "Timeout waiting for notify response"},
         {"silent at both rates", HIGH_SPEED_BAUDRATE, [](VirtualRadio& r) { r.faults().silent = true; },
          "Connection failed: Connection failed at both 256000 and 115200 baud\n\nNo answer from the radio: check "
          "the cable, the port and that the radio is switched on normally (not holding PTT, which starts its "
          "bootloader).",
-         "No answer at 256000 baud, trying 115200",
-         ""},
+         "No answer at 256000 baud, trying 115200", ""},
         {"refused frame", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.faults().refuse_frame = 4; }, write_failed,
          "The radio refused frame 3 of 5 (answer 0x15)", "Unexpected response: 0x15"},
         {"capacity full", DEFAULT_BAUDRATE, [](VirtualRadio& r) { r.set_addressbook_capacity(2048); }, write_failed,
@@ -213,8 +216,8 @@ TEST(AddressBookWorker, FailuresEndWithTheirMessageAndTheLogSaysWhy) {
             EXPECT_EQ(o.log.value(o.log.size() - 2), c.reason);
             EXPECT_EQ(o.log.value(o.log.size() - 1), "Closing connection...");
         }
-        EXPECT_EQ(worker.reported_capacity(), std::string(c.name) == "capacity full" ? std::optional<qint64>(2048)
-                                                                                    : std::nullopt);
+        EXPECT_EQ(worker.reported_capacity(),
+                  std::string(c.name) == "capacity full" ? std::optional<qint64>(2048) : std::nullopt);
     }
 
     // A radio that stops answering in the middle of the upload. Frame 2's answer
@@ -266,7 +269,8 @@ TEST(AddressBookWorker, RunsAsAThreadWithQueuedSignals) {
     QObject receiver;
     QStringList log;
     QList<bool> results;
-    QObject::connect(&worker, &AddressBookWriteThread::log_message, &receiver, [&](const QString& t) { log.append(t); });
+    QObject::connect(&worker, &AddressBookWriteThread::log_message, &receiver,
+                     [&](const QString& t) { log.append(t); });
     QObject::connect(&worker, &AddressBookWriteThread::write_finished, &receiver,
                      [&](bool ok, const QString&) { results.append(ok); });
     DiagCapture quiet;
@@ -284,8 +288,13 @@ TEST(AddressBookWorker, ImageTooLargeForTheRadioIsCutAfterAWholeLine) {
         QByteArray image;
         qsizetype kept;
     };
-    const QList<Case> cases{{100, "a\nbb\nccc", -1}, {8, "a\nbb\nccc", -1}, {7, "a\nbb", 2}, {4, "a\nbb", 2},
-                            {3, "a", 1},          {1, "a", 1},              {0, "", 0}};
+    const QList<Case> cases{{100, "a\nbb\nccc", -1},
+                            {8, "a\nbb\nccc", -1},
+                            {7, "a\nbb", 2},
+                            {4, "a\nbb", 2},
+                            {3, "a", 1},
+                            {1, "a", 1},
+                            {0, "", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
         QByteArray image = "a\nbb\nccc";

@@ -57,12 +57,12 @@ TEST(FirmwareWorker, SmallFileIsPaddedAndSentWhole) {
     const FwOutcome o = run(worker, radio);
     ASSERT_EQ(o.successes, QList<bool>{true});
     EXPECT_EQ(o.messages[0], "Firmware flashed successfully!\n\nThe radio will now reboot with the new firmware.\n\n"
-                              "Firmware written; this radio cannot read it back to verify.");
+                             "Firmware written; this radio cannot read it back to verify.");
 
     EXPECT_EQ(o.percents.mid(0, 5), (QList<int>{5, 10, 15, 20, 25}));
-    EXPECT_EQ(o.texts.mid(0, 5), (QStringList{"Loading firmware file...", "Opening serial port...",
-                                              "Probing bootloader...", "Sending handshake...",
-                                              "Erasing firmware (do not disconnect!)..."}));
+    EXPECT_EQ(o.texts.mid(0, 5),
+              (QStringList{"Loading firmware file...", "Opening serial port...", "Probing bootloader...",
+                           "Sending handshake...", "Erasing firmware (do not disconnect!)..."}));
     const QList<int> chunks = o.percents.mid(5, 246);
     EXPECT_EQ(chunks[0], 25);
     EXPECT_EQ(chunks[2], 25);
@@ -166,7 +166,7 @@ TEST(FirmwareWorker, FailuresEndWithTheirMessage) {
         ASSERT_TRUE(radio->dropped());
         FirmwareWorker worker("sim", write_file(dir, QByteArray(10, 'x')));
         const FwOutcome o = run(worker, radio);
-        EXPECT_TRUE(o.messages[0].startsWith(
-            "Could not open sim. Check the port and ensure the radio is connected.\n\n"));
+        EXPECT_TRUE(
+            o.messages[0].startsWith("Could not open sim. Check the port and ensure the radio is connected.\n\n"));
     }
 }

@@ -23,8 +23,7 @@ struct Outcome {
     QString message() const { return messages.value(0); }
 };
 
-Outcome run(MessageWorker& worker, const std::shared_ptr<VirtualRadio>& radio,
-            KV8MUART::PortFactory factory = {}) {
+Outcome run(MessageWorker& worker, const std::shared_ptr<VirtualRadio>& radio, KV8MUART::PortFactory factory = {}) {
     Outcome o;
     worker.set_port_factory(factory ? factory : sim_port_factory(radio));
     QObject::connect(&worker, &MessageWorker::progress, [&](int p, const QString& t) {
@@ -265,7 +264,9 @@ TEST(MessageWorker, RefusedFrameAndBrokenLinks) {
         MessageWorker worker("read", "sim");
         const Outcome o = run(worker, radio);
         EXPECT_FALSE(o.success());
-        EXPECT_EQ(o.message(), "No answer from the radio: check the cable, the port and that the radio is switched on normally (not holding PTT, which starts its bootloader).");
+        EXPECT_EQ(
+            o.message(),
+            "No answer from the radio: check the cable, the port and that the radio is switched on normally (not holding PTT, which starts its bootloader).");
     }
     {
         SCOPED_TRACE("port fails mid-read");
@@ -284,10 +285,9 @@ TEST(MessageWorker, RefusedFrameAndBrokenLinks) {
         });
         EXPECT_FALSE(o.success());
         // Not a port that could not be opened: the connection was lost during a read.
-        EXPECT_EQ(o.message(),
-                  "The connection to the radio was lost (read failed) while reading presets.\n\n"
-                  "Nothing of this read was kept.\n\n"
-                  "Check the cable and that the radio is switched on, then try again.");
+        EXPECT_EQ(o.message(), "The connection to the radio was lost (read failed) while reading presets.\n\n"
+                               "Nothing of this read was kept.\n\n"
+                               "Check the cable and that the radio is switched on, then try again.");
     }
 }
 

@@ -136,9 +136,9 @@ TEST(ZonePages, ChoiceOfCopyFollowsBothMarkers) {
         bool uses_b;
     };
     const Case cases[] = {
-        {erased, erased, false},   {full, erased, false},  {erased, partial, true}, {erased, full, true},
-        {full, partial, false},    {full, full, true},     {std::nullopt, full, true},
-        {full, std::nullopt, false}, {std::nullopt, std::nullopt, false},
+        {erased, erased, false},    {full, erased, false},       {erased, partial, true},
+        {erased, full, true},       {full, partial, false},      {full, full, true},
+        {std::nullopt, full, true}, {full, std::nullopt, false}, {std::nullopt, std::nullopt, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("A=%1 B=%2")
@@ -185,19 +185,25 @@ TEST(ZonePages, RegionIsAssembledFromTheLiveCopies) {
 TEST(LiveCopies, FailedMarkerReadIsNoMissingMarker) {
     struct Case {
         const char* name;
-        bool zones;         // the zone region, else the settings bank
-        int refuse_read;    // block read (from 1) refused, or
-        int corrupt_read;   // damaged
+        bool zones;        // the zone region, else the settings bank
+        int refuse_read;   // block read (from 1) refused, or
+        int corrupt_read;  // damaged
         const char* line;
         bool silent = false;  // no answer at all
     };
     const Case cases[] = {
-        {"bank 0 marker refused", false, 1, 0, "Could not read the layout marker of settings bank 0 at 0x002FFC: the radio refused it"},
-        {"bank 1 marker damaged", false, 0, 2, "Could not read the layout marker of settings bank 1 at 0x003FFC: the answer was damaged (wrong checksum)"},
-        {"page 0 A marker refused", true, 1, 0, "Could not read the marker of zone page 0 (A copy) at 0x01CFF8: the radio refused it"},
-        {"page 0 B marker damaged", true, 0, 2, "Could not read the marker of zone page 0 (B copy) at 0x03CFF8: the answer was damaged (wrong checksum)"},
-        {"page 1 B marker refused", true, 7, 0, "Could not read the marker of zone page 1 (B copy) at 0x03DFF8: the radio refused it"},
-        {"bank 0 marker not answered", false, 0, 0, "Could not read the layout marker of settings bank 0 at 0x002FFC: no answer came", true},
+        {"bank 0 marker refused", false, 1, 0,
+         "Could not read the layout marker of settings bank 0 at 0x002FFC: the radio refused it"},
+        {"bank 1 marker damaged", false, 0, 2,
+         "Could not read the layout marker of settings bank 1 at 0x003FFC: the answer was damaged (wrong checksum)"},
+        {"page 0 A marker refused", true, 1, 0,
+         "Could not read the marker of zone page 0 (A copy) at 0x01CFF8: the radio refused it"},
+        {"page 0 B marker damaged", true, 0, 2,
+         "Could not read the marker of zone page 0 (B copy) at 0x03CFF8: the answer was damaged (wrong checksum)"},
+        {"page 1 B marker refused", true, 7, 0,
+         "Could not read the marker of zone page 1 (B copy) at 0x03DFF8: the radio refused it"},
+        {"bank 0 marker not answered", false, 0, 0,
+         "Could not read the layout marker of settings bank 0 at 0x002FFC: no answer came", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,12 +247,21 @@ TEST(LiveCopies, FailedMarkerReadFailsTheTransfer) {
     // Reads: 1 block 0, 2 the bank 0 marker, 3 the bank 1 marker; a write's backup
     // of zones alone looks for no bank, so read 3 is the B marker of page 0.
     const Case cases[] = {
-        {"read, bank 1 marker", "backup", {"channels"}, 3,
+        {"read, bank 1 marker",
+         "backup",
+         {"channels"},
+         3,
          "Failed to read the settings bank marker (the answer was damaged (wrong checksum))"},
-        {"write, bank 1 marker", "flash", {"main_settings"}, 3,
+        {"write, bank 1 marker",
+         "flash",
+         {"main_settings"},
+         3,
          "Backup failed: Failed to read the settings bank marker (the answer was damaged (wrong checksum)). Nothing "
          "was written to the radio."},
-        {"write, zone B marker", "flash", {"zones"}, 3,
+        {"write, zone B marker",
+         "flash",
+         {"zones"},
+         3,
          "Backup failed: Failed to read zones (block 2 of 160: the answer was damaged (wrong checksum)). Nothing was "
          "written to the radio."},
     };
@@ -400,13 +415,14 @@ TEST(RadioFlash, RefusedFrameNamesItsRegionAndStops) {
     worker.set_write_safety(unguarded());
     const Outcome o = run(worker, radio);
     EXPECT_FALSE(o.success());
-    EXPECT_EQ(o.message(),
-              "Failed to flash channels: the radio refused a block (answer 0x15) after 0 of its 48 blocks were written.\n\n"
-              "The radio now holds a mixed codeplug, part new and part old:\n"
-              "  written: main_settings\n"
-              "  not written, as before: channels, contacts, groups, dmr_keys, zones, fm_settings, dtmf_names\n\n"
-              "No backup was taken before this write. To put the radio back, write a codeplug read from it earlier, "
-              "or write this codeplug again once the fault is found.");
+    EXPECT_EQ(
+        o.message(),
+        "Failed to flash channels: the radio refused a block (answer 0x15) after 0 of its 48 blocks were written.\n\n"
+        "The radio now holds a mixed codeplug, part new and part old:\n"
+        "  written: main_settings\n"
+        "  not written, as before: channels, contacts, groups, dmr_keys, zones, fm_settings, dtmf_names\n\n"
+        "No backup was taken before this write. To put the radio back, write a codeplug read from it earlier, "
+        "or write this codeplug again once the fault is found.");
     EXPECT_EQ(o.percents, (QList<int>{10, 20}));
     EXPECT_EQ(radio->frames().size(), 8);
     EXPECT_EQ(radio->frames().last(), close_frame());
@@ -535,8 +551,7 @@ QByteArray live_image(const VirtualRadio& radio, const QStringList& regions) {
         const SpiRegion* r = find_spi_region(name);
         QByteArray bytes = flash.mid(r->address, area.length);
         if (name == "main_settings") bytes = flash.mid(0x3000, 4096);
-        if (name == "zones")
-            bytes = flash.mid(0x3C000, 8192) + flash.mid(r->address + 8192, area.length - 8192);
+        if (name == "zones") bytes = flash.mid(0x3C000, 8192) + flash.mid(r->address + 8192, area.length - 8192);
         image.replace(area.offset, area.length, bytes);
     }
     return image;
@@ -563,7 +578,7 @@ TEST(RadioWorkerRun, LostConnectionSaysWhereAndWhatTheFileHolds) {
         bool earlier_file;
         std::optional<QStringList> regions;  // none: the whole flash
         QString first_paragraph;
-        QString file_paragraph;  // {f}: the file's path
+        QString file_paragraph;       // {f}: the file's path
         QStringList partial_regions;  // the regions a codeplug .partial holds
         int partial_blocks;           // the blocks a flash dump .partial holds
     };
@@ -571,17 +586,31 @@ TEST(RadioWorkerRun, LostConnectionSaysWhereAndWhatTheFileHolds) {
     // Frames: the block 0 test, the connect test, two bank marker reads, then the regions.
     const QStringList three{"main_settings", "channels", "contacts"};
     const Case cases[] = {
-        {"first region", 4, false, QStringList{"channels"},
+        {"first region",
+         4,
+         false,
+         QStringList{"channels"},
          "The connection to the radio was lost (Device disconnected) while reading channels, after 0 of its 48 blocks.",
-         "{f} was not written. No region was read whole.", {}, 0},
-        {"third region, an earlier file", 60, true, three,
+         "{f} was not written. No region was read whole.",
+         {},
+         0},
+        {"third region, an earlier file",
+         60,
+         true,
+         three,
          "The connection to the radio was lost (Device disconnected) while reading contacts, after 4 of its 64 blocks.",
          "{f} was left as it was. The regions read before it (main_settings, channels) are in {f}.partial.",
-         {"main_settings", "channels"}, 0},
-        {"whole flash", 2 + 100, true, std::nullopt,
+         {"main_settings", "channels"},
+         0},
+        {"whole flash",
+         2 + 100,
+         true,
+         std::nullopt,
          "The connection to the radio was lost (Device disconnected) while reading the whole flash, after 100 of its "
          "4096 blocks.",
-         "{f} was left as it was. The 100 blocks read (100 KB) are in {f}.partial.", {}, 100},
+         "{f} was left as it was. The 100 blocks read (100 KB) are in {f}.partial.",
+         {},
+         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -735,15 +764,14 @@ TEST(SafeWrite, BackupHoldsWhatWasThereAndEveryBlockIsVerified) {
     EXPECT_LT(o.percents.last(), 90);
 
     // The radio holds the new codeplug where a read finds it.
-    EXPECT_EQ(live_image(*radio, {"channels", "contacts", "dmr_keys", "fm_settings", "dtmf_names"}),
-              [&] {
-                  QByteArray expected(TOTAL_SIZE, char(0xFF));
-                  for (const char* name : {"channels", "contacts", "dmr_keys", "fm_settings", "dtmf_names"}) {
-                      const ImageArea a = *region_image_area(name);
-                      expected.replace(a.offset, a.length, image.mid(a.offset, a.length));
-                  }
-                  return expected;
-              }());
+    EXPECT_EQ(live_image(*radio, {"channels", "contacts", "dmr_keys", "fm_settings", "dtmf_names"}), [&] {
+        QByteArray expected(TOTAL_SIZE, char(0xFF));
+        for (const char* name : {"channels", "contacts", "dmr_keys", "fm_settings", "dtmf_names"}) {
+            const ImageArea a = *region_image_area(name);
+            expected.replace(a.offset, a.length, image.mid(a.offset, a.length));
+        }
+        return expected;
+    }());
     EXPECT_EQ(radio->frames().last(), close_frame());
 }
 
@@ -833,14 +861,22 @@ TEST(SafeWrite, EachGuardCanBeTurnedOff) {
         QString message;
     };
     const Case cases[] = {
-        {true, true, {"Backing up...", "Writing...", "Verifying..."}, 2 * 48, "Flashing complete! Every block written was read back and matches."},
-        {false, true, {"Writing...", "Verifying..."}, 48, "Flashing complete! Every block written was read back and matches."},
+        {true,
+         true,
+         {"Backing up...", "Writing...", "Verifying..."},
+         2 * 48,
+         "Flashing complete! Every block written was read back and matches."},
+        {false,
+         true,
+         {"Writing...", "Verifying..."},
+         48,
+         "Flashing complete! Every block written was read back and matches."},
         {true, false, {"Backing up...", "Writing..."}, 48, "Flashing complete! (not verified)"},
         {false, false, {"Writing..."}, 0, "Flashing complete! (not verified)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "backup " << c.backup << ", verify " << c.verify);
-        auto radio = used_radio();  // holds other channels: they are written
+        auto radio = used_radio();          // holds other channels: they are written
         radio->faults().corrupt_write = 5;  // silently changed: only a verify can notice
         QTemporaryDir dir;
         Codeplug cp = codeplug_to_write();
@@ -883,17 +919,27 @@ TEST(SafeWrite, OnlyTheRegionsThatDifferAreSentAndVerified) {
     const int channels = 0x91, zones = 0x92;
     const QList<int> every{0x90, 0x91, 0x93, 0x94, 0x95, 0x92, 0x99, 0x80};
     const Case cases[] = {
-        {"nothing changed", [](Codeplug&, VirtualRadio&) {}, true, false, {}, 0,
+        {"nothing changed",
+         [](Codeplug&, VirtualRadio&) {},
+         true,
+         false,
+         {},
+         0,
          "The radio already holds this codeplug."},
-        {"one channel renamed", [](Codeplug& cp, VirtualRadio&) { cp.channels[0]->name = "Renamed"; }, true, false,
-         {channels}, 48,
+        {"one channel renamed",
+         [](Codeplug& cp, VirtualRadio&) { cp.channels[0]->name = "Renamed"; },
+         true,
+         false,
+         {channels},
+         48,
          "Flashing complete! Every block written was read back and matches.\nchannels: written and verified; "
          "settings, contacts, group lists, keys, zones, FM presets, DTMF names: already on the radio"},
         {"a zone byte changed on the radio since",
-         [](Codeplug&, VirtualRadio& radio) {
-             radio.write_flash(find_spi_region("zones")->address + 8192 + 100, "x");
-         },
-         true, false, {zones}, -1,
+         [](Codeplug&, VirtualRadio& radio) { radio.write_flash(find_spi_region("zones")->address + 8192 + 100, "x"); },
+         true,
+         false,
+         {zones},
+         -1,
          "Flashing complete! Every block written was read back and matches.\nzones: written and verified; "
          "settings, channels, contacts, group lists, keys, FM presets, DTMF names: already on the radio"},
         {"every region asked for", [](Codeplug&, VirtualRadio&) {}, true, true, every, -1,
@@ -972,7 +1018,8 @@ TEST(SafeWrite, ARadioThatMarksTheZonePagesItWasSentHoldsThem) {
         } else {
             EXPECT_EQ(o.message(), "The radio already holds this codeplug.");
         }
-        for (int page : {0, 1, 31}) EXPECT_EQ(radio->flash().mid(zones + page * ZONE_PAGE_SIZE + ZONE_AB_MARKER_OFFSET, 8), marker) << page;
+        for (int page : {0, 1, 31})
+            EXPECT_EQ(radio->flash().mid(zones + page * ZONE_PAGE_SIZE + ZONE_AB_MARKER_OFFSET, 8), marker) << page;
     }
 }
 
@@ -989,8 +1036,8 @@ TEST(RadioBackups, NamesAreNeverReusedAndTheOldestGo) {
     EXPECT_EQ(read_file(folder + "/radio-20240102-030405.8kvcp"), "first");
 
     // Older backups left by earlier runs, and files that are not backups.
-    for (const char* old : {"radio-20230101-000000.8kvcp", "radio-20230601-120000.8kvcp",
-                            "radio-20231231-235959.8kvcp", "notes.txt", "radio-mine.8kvcp"}) {
+    for (const char* old : {"radio-20230101-000000.8kvcp", "radio-20230601-120000.8kvcp", "radio-20231231-235959.8kvcp",
+                            "notes.txt", "radio-mine.8kvcp"}) {
         QFile f(folder + "/" + old);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }

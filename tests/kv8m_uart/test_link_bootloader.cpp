@@ -64,7 +64,7 @@ TEST(Bootloader, FullUpdateWithAFlakyHandshake) {
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(f[i], hex_bytes("39330510c9"));
     EXPECT_EQ(f[7], hex_bytes("393305550e"));
     EXPECT_EQ(f[8].left(3), hex_bytes("570000"));
-    EXPECT_EQ(f[9].left(3), hex_bytes("570400"));   // chunk 1
+    EXPECT_EQ(f[9].left(3), hex_bytes("570400"));  // chunk 1
     EXPECT_EQ(f[8 + 63].left(3), hex_bytes("57fc00"));
     EXPECT_EQ(f[8 + 64].left(3), hex_bytes("570000"));  // chunk 64 wraps
     EXPECT_EQ(f.last().left(3), hex_bytes("57d400"));   // chunk 245
@@ -93,7 +93,8 @@ TEST(Bootloader, EachStepFailsWithItsMessage) {
     {
         Bootloader b;  // no handshake yet: the erase is refused every time
         b.open();
-        EXPECT_EQ(error_of([&] { b.uart.command_trigger_erase(); }), "LinkError: Erase trigger failed after 10 retries");
+        EXPECT_EQ(error_of([&] { b.uart.command_trigger_erase(); }),
+                  "LinkError: Erase trigger failed after 10 retries");
         EXPECT_EQ(b.radio->frame_count(), 10);
         EXPECT_EQ(error_of([&] { b.uart.command_write_firmware(0x400, QByteArray(1024, 'x'), 3); }),
                   "LinkError: Firmware write failed at offset 0x000400 after 3 retries");
@@ -158,7 +159,8 @@ TEST(FirmwareFile, Validation) {
         EXPECT_EQ(v.message.value_or(QString()), c.message);
         EXPECT_EQ(v.file_size, c.valid || c.size > 251904 ? c.size : 0);
         if (!c.valid) {
-            EXPECT_EQ(error_of([&] { prepare_firmware_data(path); }), "LinkValueError: Invalid firmware file: " + c.message);
+            EXPECT_EQ(error_of([&] { prepare_firmware_data(path); }),
+                      "LinkValueError: Invalid firmware file: " + c.message);
         }
     }
     EXPECT_EQ(validate_firmware_file(dir.path()).message.value_or(QString()), "File does not exist");

@@ -54,9 +54,11 @@ TEST(LinkRead, FailuresGiveNothingWithTheirLine) {
     };
     const Case cases[] = {
         {"refused (0xFF) answer is quiet", [](Link& l) { l.radio->faults().refuse_frame = 1; }, {}},
-        {"bad checksum", [](Link& l) { l.radio->faults().corrupt_read = 1; },
+        {"bad checksum",
+         [](Link& l) { l.radio->faults().corrupt_read = 1; },
          {"Checksum error reading SPI block at 0x000B"}},
-        {"silent radio", [](Link& l) { l.radio->faults().silent = true; },
+        {"silent radio",
+         [](Link& l) { l.radio->faults().silent = true; },
          {"Timeout reading SPI block at offset 0x000B"}},
     };
     for (const Case& c : cases) {
@@ -124,7 +126,9 @@ TEST(LinkBootloaderTest, TellsNormalModeFromBootloaderAndSilence) {
         silent.uart.is_bootloader_mode();
         ADD_FAILURE() << "a silent radio was taken for one mode or the other";
     } catch (const LinkError& e) {
-        EXPECT_EQ(e.message(), "No answer from the radio: check the cable, the port and that the radio is switched on normally (not holding PTT, which starts its bootloader).");
+        EXPECT_EQ(
+            e.message(),
+            "No answer from the radio: check the cable, the port and that the radio is switched on normally (not holding PTT, which starts its bootloader).");
     }
     EXPECT_EQ(diag.lines(), QStringList{"Timeout reading SPI block at offset 0x0000"});
 }
@@ -304,12 +308,23 @@ TEST(LinkConnect, OpenWithFallbackOutcomes) {
     const Case cases[] = {
         {"plain connect", false, false, 115200, {true, 115200, "Connected at 115200 baud"}, {}},
         {"high-speed radio", true, false, 256000, {true, 256000, "Connected at 256000 baud"}, {}},
-        {"falls back to 115200", false, false, 256000,
+        {"falls back to 115200",
+         false,
+         false,
+         256000,
          {true, 115200, "Fallback: Connected at 115200 baud (requested 256000 failed)"},
          QStringList{"Timeout waiting for notify response"} + fallback_lines},
-        {"silent at 115200", false, true, 115200, {false, 0, "Connection test failed at 115200 baud"},
+        {"silent at 115200",
+         false,
+         true,
+         115200,
+         {false, 0, "Connection test failed at 115200 baud"},
          {"Timeout waiting for notify response"}},
-        {"silent at both", false, true, 256000, {false, 0, "Connection failed at both 256000 and 115200 baud"},
+        {"silent at both",
+         false,
+         true,
+         256000,
+         {false, 0, "Connection failed at both 256000 and 115200 baud"},
          QStringList{"Timeout waiting for notify response"} + fallback_lines +
              QStringList{"Timeout waiting for notify response"}},
     };
@@ -367,7 +382,9 @@ TEST(LinkAddressBook, PayloadLengthPrefixAndFrameCounts) {
         const QByteArray data = pattern(c.length, 4);
         std::vector<std::pair<int, int>> progress;
         DiagCapture diag;
-        ASSERT_TRUE(link.uart.command_write_addressbook(data, [&](int cur, int tot) { progress.push_back({cur, tot}); }));
+        ASSERT_TRUE(link.uart.command_write_addressbook(data, [&](int cur, int tot) {
+            progress.push_back({cur, tot});
+        }));
         ASSERT_EQ(link.frames().size(), c.frames);
         ASSERT_EQ(int(progress.size()), c.frames);
         EXPECT_EQ(progress.back(), std::make_pair(c.frames, c.frames));
@@ -415,8 +432,7 @@ TEST(LinkAddressBook, AnswersOtherThanAckStopTheUpload) {
         {"silence", [](Link& l) { l.radio->faults().silent = true; }, 0, "\nTimeout waiting for ACK at block 0"},
         {"read error", [](Link& l) { l.last_port->fail_read = true; }, 0,
          "\nError reading response at block 0: read failed"},
-        {"write error", [](Link& l) { l.last_port->fail_write = true; }, 0,
-         "\nError writing block 0: write failed"},
+        {"write error", [](Link& l) { l.last_port->fail_write = true; }, 0, "\nError writing block 0: write failed"},
         {"port vanishes", [](Link& l) { l.radio->faults().drop_after = 2; }, 2,
          "\nError writing block 2: Device disconnected"},
     };
@@ -439,7 +455,9 @@ TEST(LinkMessages, ReadAndWriteRegions) {
     link.open();
     std::vector<std::pair<int, int>> progress;
     DiagCapture diag;
-    const auto presets = link.uart.read_messages(QStringLiteral("presets"), [&](int a, int b) { progress.push_back({a, b}); });
+    const auto presets = link.uart.read_messages(QStringLiteral("presets"), [&](int a, int b) {
+        progress.push_back({a, b});
+    });
     ASSERT_TRUE(presets);
     EXPECT_EQ(*presets, pattern(4096, 8));
     EXPECT_EQ(progress.size(), 5u);
@@ -458,7 +476,8 @@ TEST(LinkMessages, ReadAndWriteRegions) {
     QByteArray expected = text;
     expected.append(4096 - 300, char(0xFF));
     EXPECT_EQ(link.radio->flash().mid(0x094000, 4096), expected);
-    EXPECT_EQ(diag.lines().mid(1), (QStringList{"Writing 300 bytes to presets at 0x094000...", "\npresets write complete!"}));
+    EXPECT_EQ(diag.lines().mid(1),
+              (QStringList{"Writing 300 bytes to presets at 0x094000...", "\npresets write complete!"}));
 }
 
 TEST(LinkMessages, FailuresReturnNothingOrFalseWithTheirLine) {
@@ -470,7 +489,7 @@ TEST(LinkMessages, FailuresReturnNothingOrFalseWithTheirLine) {
         EXPECT_FALSE(link.uart.write_messages(QStringLiteral("spam"), {}));
         EXPECT_FALSE(link.uart.write_messages(QStringLiteral("presets"), QByteArray(4097, 'x')));
         EXPECT_EQ(diag.lines(), (QStringList{"Unknown message region: spam", "Unknown message region: spam",
-                                            "Data too large for region presets: 4097 > 4096"}));
+                                             "Data too large for region presets: 4097 > 4096"}));
     }
     {
         link.radio->faults().refuse_frame = link.radio->frame_count() + 3;
@@ -542,9 +561,17 @@ TEST(LinkRead, AnswersAreReadAsTheProtocolAllows) {
         {"status 0x00", [](QByteArray& a) { a[0] = char(0x00); }},
         {"status 0xFE", [](QByteArray& a) { a[0] = char(0xFE); }},
         {"no block number", [](QByteArray& a) { a[1] = a[2] = char(0x00); }},
-        {"some other number", [](QByteArray& a) { a[1] = char(0x12); a[2] = char(0x34); }},
+        {"some other number",
+         [](QByteArray& a) {
+             a[1] = char(0x12);
+             a[2] = char(0x34);
+         }},
         // Matches block 16 once, and no block after it.
-        {"always the number 16", [](QByteArray& a) { a[1] = char(0x00); a[2] = char(0x10); }},
+        {"always the number 16",
+         [](QByteArray& a) {
+             a[1] = char(0x00);
+             a[2] = char(0x10);
+         }},
         // Matches block 0x0101 once, and no block after it.
         {"the number low byte first", [](QByteArray& a) { std::swap(a[1], a[2]); }},
         {"another command byte", [](QByteArray& a) { a[0] = char(CMD_ADDRESSBOOK); }},

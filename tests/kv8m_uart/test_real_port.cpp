@@ -78,7 +78,8 @@ TEST(RealPort, SilentRadioTimesOut) {
     EXPECT_FALSE(uart.command_notify());
     // Not a bootloader: that answers the read request.
     EXPECT_THROW(uart.is_bootloader_mode(), LinkError);
-    EXPECT_EQ(diag.lines(), (QStringList{"Timeout waiting for notify response", "Timeout reading SPI block at offset 0x0000"}));
+    EXPECT_EQ(diag.lines(),
+              (QStringList{"Timeout waiting for notify response", "Timeout reading SPI block at offset 0x0000"}));
     uart.close();
 
     SimProcess boot({QStringLiteral("--bootloader")});
@@ -193,7 +194,8 @@ TEST(RealPortOpen, MissingDeviceIsAPortError) {
     EXPECT_THROW(uart.open(QStringLiteral("/dev/pts/no-such-terminal")), SerialPortError);
     const auto r = uart.open_with_fallback(QStringLiteral("/dev/pts/no-such-terminal"));
     EXPECT_FALSE(r.success);
-    EXPECT_TRUE(r.message.startsWith("Error opening port: could not open port /dev/pts/no-such-terminal")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.startsWith("Error opening port: could not open port /dev/pts/no-such-terminal"))
+        << r.message.toStdString();
 }
 
 TEST_F(BarePty, WriteTimesOutWhenNobodyTakesTheBytes) {

@@ -112,9 +112,9 @@ TEST(VirtualRadio, BootloaderSequence) {
     radio.set_mode(VirtualRadio::Mode::Bootloader);
     const QByteArray err(1, char(0xFF));
     const QByteArray chunk(1024, 'w');
-    EXPECT_EQ(radio.feed(probe_frame()), err);                       // the probe is echoed
+    EXPECT_EQ(radio.feed(probe_frame()), err);                          // the probe is echoed
     EXPECT_EQ(radio.feed(read_request(0)), QByteArray(4, char(0xFF)));  // normal-mode bytes: one 0xFF each
-    EXPECT_EQ(radio.feed(erase_frame()), err);                       // no handshake yet
+    EXPECT_EQ(radio.feed(erase_frame()), err);                          // no handshake yet
     for (int i = 0; i < 3; ++i) EXPECT_EQ(radio.feed(handshake_frame()), ACK);
     EXPECT_EQ(radio.feed(region_frame(0x57, 0, chunk, FW_CHECKSUM_BASE)), err);  // not erased yet
     EXPECT_EQ(radio.feed(erase_frame()), ACK);
@@ -281,9 +281,9 @@ TEST(RadioSimExecutable, ServesUntilTerminatedAndSavesItsFlash) {
     QTemporaryDir dir;
     const QString flash = dir.filePath(QStringLiteral("radio.bin"));
     QProcess sim;
-    sim.start(QStringLiteral(KV8M_SIM_PATH), {QStringLiteral("--flash"), flash, QStringLiteral("--settings-bank"),
-                                              QStringLiteral("1"), QStringLiteral("--zone-b-pages"),
-                                              QStringLiteral("marked")});
+    sim.start(QStringLiteral(KV8M_SIM_PATH),
+              {QStringLiteral("--flash"), flash, QStringLiteral("--settings-bank"), QStringLiteral("1"),
+               QStringLiteral("--zone-b-pages"), QStringLiteral("marked")});
     ASSERT_TRUE(sim.waitForStarted(5000));
     while (!sim.canReadLine() && sim.waitForReadyRead(5000)) {
     }

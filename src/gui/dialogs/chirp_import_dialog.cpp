@@ -50,9 +50,7 @@ ChirpImportDialog::ChirpImportDialog(QWidget* parent, const QString& file_path, 
 
 double ChirpImportDialog::low_power_max_watts() const { return _power_spin->value(); }
 
-QString ChirpImportDialog::zone_name() const {
-    return _append && _zone_check->isChecked() ? _zone_name : QString();
-}
+QString ChirpImportDialog::zone_name() const { return _append && _zone_check->isChecked() ? _zone_name : QString(); }
 
 double ChirpImportDialog::stored_low_power_max_watts() {
     return Preferences().value(KEY_LOW_POWER_MAX, CHIRP_LOW_POWER_MAX_WATTS).toDouble();

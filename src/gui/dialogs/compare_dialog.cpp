@@ -27,8 +27,7 @@ QString CompareDialog::tab_of(const DiffEntry& entry) {
     return QStringLiteral("File");
 }
 
-CompareDialog::CompareDialog(QWidget* parent, const CodeplugDiff& diff, const QString& other_name)
-    : QDialog(parent) {
+CompareDialog::CompareDialog(QWidget* parent, const CodeplugDiff& diff, const QString& other_name) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Compare With %1").arg(other_name));
     auto* layout = new QVBoxLayout(this);
     legend = new QLabel(this);

@@ -22,7 +22,6 @@ constexpr int UUID_ROLE = Qt::UserRole;
 constexpr int KIND_ROLE = Qt::UserRole + 1;
 constexpr int DETAILS_ROLE = Qt::UserRole + 2;  // the details column without the "comes along" note
 
-
 QString contact_type_text(ContactType t) {
     switch (t) {
         case ContactType::PRIVATE: return QStringLiteral("Private");
@@ -118,7 +117,8 @@ void ImportFromDialog::_fill_tree() {
              QStringLiteral("%1 MHz, %2").arg(format_mhz(c->rx_freq), c->is_digital() ? "DMR" : "FM"));
     QTreeWidgetItem* contacts = group(MergeKind::CONTACTS, "Contacts");
     for (const ContactPtr& c : cp.get_active_contacts())
-        leaf(contacts, c->uuid, c->name, QStringLiteral("%1 %2").arg(contact_type_text(c->contact_type)).arg(c->dmr_id));
+        leaf(contacts, c->uuid, c->name,
+             QStringLiteral("%1 %2").arg(contact_type_text(c->contact_type)).arg(c->dmr_id));
     QTreeWidgetItem* groups = group(MergeKind::GROUP_LISTS, "Group lists");
     for (const GroupListPtr& g : cp.get_active_group_lists())
         leaf(groups, g->uuid, g->name, QStringLiteral("%1 contact(s)").arg(g->contacts.size()));
@@ -167,7 +167,8 @@ void ImportFromDialog::_update_preview() {
             QTreeWidgetItem* top = _tree->topLevelItem(k);
             for (int j = 0; j < top->childCount(); ++j) {
                 QTreeWidgetItem* item = top->child(j);
-                const bool comes = item->checkState(0) != Qt::Checked && along.contains(item->data(0, UUID_ROLE).toString());
+                const bool comes = item->checkState(0) != Qt::Checked &&
+                                   along.contains(item->data(0, UUID_ROLE).toString());
                 const QString details = item->data(1, DETAILS_ROLE).toString();
                 item->setText(1, comes ? details + QStringLiteral("  (comes along)") : details);
                 QFont font = item->font(0);

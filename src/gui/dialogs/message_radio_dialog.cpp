@@ -137,8 +137,7 @@ void MessageRadioDialog::on_progress(int percent, const QString& message) {
     status_label->setText(message);
 }
 
-void MessageRadioDialog::on_finished(bool success, const QString& message,
-                                     const std::optional<MessageStore>& result) {
+void MessageRadioDialog::on_finished(bool success, const QString& message, const std::optional<MessageStore>& result) {
     bytes_label->stop();
     progress_bar->setValue(success ? 100 : 0);
     status_label->setText(message);

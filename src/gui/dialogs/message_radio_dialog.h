@@ -29,8 +29,7 @@ public:
     // `operation` is "read" or "write"; `messages` and `region` only matter for a
     // write (the messages are copied when the transfer starts).
     explicit MessageRadioDialog(QWidget* parent = nullptr, const QString& operation = QStringLiteral("read"),
-                                const QList<Message>& messages = {},
-                                const QString& region = QStringLiteral("presets"));
+                                const QList<Message>& messages = {}, const QString& region = QStringLiteral("presets"));
 
     // After a successful read: the store read; absent otherwise.
     std::optional<MessageStore> get_message_store() const { return result_store; }

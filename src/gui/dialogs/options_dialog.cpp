@@ -77,11 +77,11 @@ void OptionsDialog::_build() {
     _shift_check = new QCheckBox("Enable automatic TX frequency shift for new channels");
     shift_layout->addWidget(_shift_check);
 
-    auto* description = new QLabel(
-        QStringLiteral("When enabled, new channels will automatically have their TX frequency\n"
-                       "calculated based on the RX frequency and the configured shift values.\n"
-                       "VHF range: %1, UHF range: %2")
-            .arg(band_text(VHF_MIN, VHF_MAX), band_text(UHF_MIN, UHF_MAX)));
+    auto* description =
+        new QLabel(QStringLiteral("When enabled, new channels will automatically have their TX frequency\n"
+                                  "calculated based on the RX frequency and the configured shift values.\n"
+                                  "VHF range: %1, UHF range: %2")
+                       .arg(band_text(VHF_MIN, VHF_MAX), band_text(UHF_MIN, UHF_MAX)));
     set_themed_style(description, [] { return hint_style(11); });
     shift_layout->addWidget(description);
 
@@ -92,9 +92,8 @@ void OptionsDialog::_build() {
     shift_form->addRow(QStringLiteral("UHF Shift (%1):").arg(band_text(UHF_MIN, UHF_MAX)), _uhf_spin);
     shift_layout->addLayout(shift_form);
 
-    auto* tip = new QLabel(
-        "Tip: Use positive values for repeater output above input,\n"
-        "negative values for repeater output below input.");
+    auto* tip = new QLabel("Tip: Use positive values for repeater output above input,\n"
+                           "negative values for repeater output below input.");
     set_themed_style(tip, [] { return hint_style(10, true); });
     shift_layout->addWidget(tip);
     layout->addWidget(shift);
@@ -115,8 +114,9 @@ void OptionsDialog::_build() {
         QStringLiteral("Backups are saved in %1, with those of kv8m radio write.").arg(default_backup_dir());
     for (const QString& former : former_backup_dirs())
         if (!list_radio_backups(former).isEmpty())
-            folder_text += QStringLiteral("\nEarlier backups in %1 are still offered by Compare and Restore from Backup.")
-                               .arg(former);
+            folder_text +=
+                QStringLiteral("\nEarlier backups in %1 are still offered by Compare and Restore from Backup.")
+                    .arg(former);
     auto* folder = new QLabel(folder_text);
     folder->setWordWrap(true);
     folder->setTextInteractionFlags(Qt::TextSelectableByMouse);

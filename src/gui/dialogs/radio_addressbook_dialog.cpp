@@ -81,9 +81,11 @@ RadioAddressBookDialog::RadioAddressBookDialog(QWidget* parent, std::shared_ptr<
         form->addRow(label, edit);
         return edit;
     };
-    country_edit = field(QStringLiteral("Country:"), PREF_COUNTRIES, QStringLiteral("all (for example: Germany, Austria)"));
+    country_edit =
+        field(QStringLiteral("Country:"), PREF_COUNTRIES, QStringLiteral("all (for example: Germany, Austria)"));
     state_edit = field(QStringLiteral("State or region:"), PREF_STATES, QStringLiteral("all"));
-    callsign_edit = field(QStringLiteral("Call sign prefix:"), PREF_CALLSIGNS, QStringLiteral("all (for example: DL, DO)"));
+    callsign_edit =
+        field(QStringLiteral("Call sign prefix:"), PREF_CALLSIGNS, QStringLiteral("all (for example: DL, DO)"));
     id_edit = field(QStringLiteral("DMR ID prefix:"), PREF_IDS, QStringLiteral("all (for example: 262, 263)"));
     max_spin = new QSpinBox(choice);
     max_spin->setRange(0, 9999999);
@@ -96,8 +98,9 @@ RadioAddressBookDialog::RadioAddressBookDialog(QWidget* parent, std::shared_ptr<
     order_combo->addItem(QStringLiteral("Lowest DMR IDs first"), QStringLiteral("id"));
     order_combo->addItem(QStringLiteral("Closest to my DMR ID first"), QStringLiteral("closest"));
     order_combo->setCurrentIndex(std::max(0, order_combo->findData(prefs.value(QLatin1String(PREF_ORDER), "id"))));
-    order_combo->setToolTip(QStringLiteral("Which entries are kept when more are chosen than the maximum or than fit "
-                                           "the radio: closest first keeps your own region before the rest of the world"));
+    order_combo->setToolTip(
+        QStringLiteral("Which entries are kept when more are chosen than the maximum or than fit "
+                       "the radio: closest first keeps your own region before the rest of the world"));
     form->addRow(QStringLiteral("Keep:"), order_combo);
     near_spin = new QSpinBox(choice);
     near_spin->setObjectName("near_spin");
@@ -111,8 +114,7 @@ RadioAddressBookDialog::RadioAddressBookDialog(QWidget* parent, std::shared_ptr<
     if (!AddressBookFilter::values(prefs.value(QLatin1String(PREF_COUNTRIES)).toString()).isEmpty() ||
         !AddressBookFilter::values(prefs.value(QLatin1String(PREF_STATES)).toString()).isEmpty() ||
         !AddressBookFilter::values(prefs.value(QLatin1String(PREF_CALLSIGNS)).toString()).isEmpty() ||
-        !AddressBookFilter::values(prefs.value(QLatin1String(PREF_IDS)).toString()).isEmpty() ||
-        max_spin->value() > 0)
+        !AddressBookFilter::values(prefs.value(QLatin1String(PREF_IDS)).toString()).isEmpty() || max_spin->value() > 0)
         _remembered_choice = _choice_text();
     selection_label = new QLabel(this);
     selection_label->setWordWrap(true);
@@ -217,9 +219,10 @@ void RadioAddressBookDialog::update_selection() {
     qsizetype sent = qsizetype(_selection.size());
     const qsizetype kept = AddressBookWriteThread::fit_image(image, ADDRESSBOOK_MAX_DATA);
     if (kept >= 0) sent = kept;
-    heading_label->setText(sent == database->size()
-                               ? QStringLiteral("Upload %1 to radio").arg(count_text_thousands(sent, QStringLiteral("contact")))
-                               : QStringLiteral("Upload %1 of %2 contacts").arg(thousands(sent), thousands(database->size())));
+    heading_label->setText(
+        sent == database->size()
+            ? QStringLiteral("Upload %1 to radio").arg(count_text_thousands(sent, QStringLiteral("contact")))
+            : QStringLiteral("Upload %1 of %2 contacts").arg(thousands(sent), thousands(database->size())));
     const bool remembered = !_remembered_choice.isEmpty() && _choice_text() == _remembered_choice;
     choice_group->setTitle(remembered ? QStringLiteral("Contacts to write (remembered from last time)")
                                       : QStringLiteral("Contacts to write"));

@@ -113,14 +113,9 @@ void set_transfer_link_hooks(KV8MUART::PortFactory factory, KV8MUART::DelayFunct
 KV8MUART::PortFactory transfer_port_factory() { return hook_factory(); }
 
 QList<std::pair<QString, QString>> codeplug_region_boxes() {
-    return {{"main_settings", "Main Settings"},
-            {"channels", "Channels"},
-            {"contacts", "Contacts"},
-            {"groups", "RX Groups (Group Lists)"},
-            {"dmr_keys", "Encryption Keys"},
-            {"zones", "Zones"},
-            {"fm_settings", "FM Radio Presets"},
-            {"dtmf_names", "DTMF Preset Names"}};
+    return {{"main_settings", "Main Settings"},    {"channels", "Channels"},           {"contacts", "Contacts"},
+            {"groups", "RX Groups (Group Lists)"}, {"dmr_keys", "Encryption Keys"},    {"zones", "Zones"},
+            {"fm_settings", "FM Radio Presets"},   {"dtmf_names", "DTMF Preset Names"}};
 }
 
 // ---- shared part of the codeplug dialogs ----------------------------------------------
@@ -159,7 +154,7 @@ void RadioTransferDialog::_add_progress_and_buttons(QVBoxLayout* layout, const Q
     progress_bar->setVisible(false);
     layout->addWidget(progress_bar);
     status_label = new QLabel(this);
-    status_label->setWordWrap(true);  // a failure's paragraphs, the probe's advice
+    status_label->setWordWrap(true);                                   // a failure's paragraphs, the probe's advice
     status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the backup's path can be copied
     layout->addWidget(status_label);
     bytes_label = new TransferBytesLabel(this);
@@ -288,7 +283,8 @@ QString proposed_read_file(const QString& radio_name, const QString& folder, con
     const QString suffix = full ? QStringLiteral(".bin") : QStringLiteral(".8kvcp");
     const QDir dir(folder);
     QString path = dir.filePath(stem + suffix);
-    for (int n = 2; QFileInfo::exists(path); ++n) path = dir.filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
     return path;
 }
 
@@ -484,10 +480,9 @@ FirmwareFlashDialog::FirmwareFlashDialog(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(500);
     auto* layout = new QVBoxLayout(this);
 
-    info_label = new QLabel(
-        "This will REPLACE the firmware on your radio.\n"
-        "The radio must be in bootloader mode (power on while holding PTT).",
-        this);
+    info_label = new QLabel("This will REPLACE the firmware on your radio.\n"
+                            "The radio must be in bootloader mode (power on while holding PTT).",
+                            this);
     info_label->setWordWrap(true);
     set_themed_style(info_label, warning_style);
     layout->addWidget(info_label);
@@ -580,8 +575,7 @@ void FirmwareFlashDialog::start_flash() {
                        "\n"
                        "The radio MUST be in bootloader mode.")
             .arg(QFileInfo(*firmware_file).fileName()),
-        "I understand this will replace the device firmware", QMessageBox::Yes | QMessageBox::No,
-        QMessageBox::No);
+        "I understand this will replace the device firmware", QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer.button != QMessageBox::Yes || !answer.checked) return;
 
     if (_worker) _worker->wait();

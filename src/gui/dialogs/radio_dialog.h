@@ -90,8 +90,8 @@ protected:
     void _start_worker(RadioWorker* worker);
 
     QPointer<RadioWorker> _worker;
-    QString _worker_port;   // the port the running or last transfer was started on
-    QString _backup_path;   // the backup the running or last write saved first
+    QString _worker_port;  // the port the running or last transfer was started on
+    QString _backup_path;  // the backup the running or last write saved first
 };
 
 // The file a read proposes: "{radio name} {yyyy-MM-dd}.8kvcp" (".bin" for the whole

@@ -91,9 +91,9 @@ void SettingsFieldForm::load(const RadioSettings& settings) {
         e.spin->setValue(int(shown));
         e.beyond_range = (shown == value || erased) ? std::nullopt : std::optional<qint64>(value);
         e.spin->setToolTip(!e.beyond_range ? QString()
-                                          : QStringLiteral("The codeplug holds %1, outside this box's range; it is "
-                                                           "kept unless you change the value.")
-                                                .arg(value));
+                                           : QStringLiteral("The codeplug holds %1, outside this box's range; it is "
+                                                            "kept unless you change the value.")
+                                                 .arg(value));
     }
 }
 
@@ -172,7 +172,7 @@ void size_to_screen(QDialog* dialog, QScrollArea* scroll, FormColumns* columns) 
         QLayoutItem* item = dialog->layout()->itemAt(i);
         if (item->widget() == scroll) continue;
         others += (item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height()) +
-                   dialog->layout()->spacing();
+                  dialog->layout()->spacing();
     }
     int heading = 0;
     QLayout* contents = scroll->widget()->layout();
@@ -265,8 +265,8 @@ const std::vector<FieldGroup>& SettingsDialog::groups() {
             {"Hotkeys (FN + Key)", {}},
         };
         // Labels and field names must outlive the table: keep them in static storage.
-        static const char* const KEY_LABELS[] = {"Key 0:", "Key 1:", "Key 2:", "Key 3:", "Key 4:",
-                                                 "Key 5:", "Key 6:", "Key 7:", "Key 8:", "Key 9:"};
+        static const char* const KEY_LABELS[] = {
+            "Key 0:", "Key 1:", "Key 2:", "Key 3:", "Key 4:", "Key 5:", "Key 6:", "Key 7:", "Key 8:", "Key 9:"};
         static const char* const KEY_FIELDS[] = {"key_0", "key_1", "key_2", "key_3", "key_4",
                                                  "key_5", "key_6", "key_7", "key_8", "key_9"};
         static const char* const HOTKEY_LABELS[] = {"FN + 0:", "FN + 1:", "FN + 2:", "FN + 3:", "FN + 4:",
@@ -318,9 +318,9 @@ SettingsDialog::SettingsDialog(RadioSettings* settings, QWidget* parent) : Setti
     setWindowTitle(QStringLiteral("Radio Settings"));
     setMinimumSize(600, 500);
 
-    auto* heading = new QLabel(
-        QStringLiteral("<b>Advanced Settings</b><br/>Basic settings (Identity, Audio, Display, Operation) "
-                       "are available in the main Settings tab."));
+    auto* heading =
+        new QLabel(QStringLiteral("<b>Advanced Settings</b><br/>Basic settings (Identity, Audio, Display, Operation) "
+                                  "are available in the main Settings tab."));
     heading->setWordWrap(true);
     heading->setTextFormat(Qt::RichText);
     build(nullptr, groups(), heading);

@@ -147,9 +147,9 @@ QString TalkGroupDialog::group_list_name() const {
 
 void TalkGroupDialog::_update_count() {
     const QLocale en(QLocale::English);
-    count_label->setText(QStringLiteral("%1 of %2 talk groups shown, %3 ticked")
-                             .arg(en.toString(proxy->rowCount()), en.toString(model->rowCount()),
-                                  en.toString(model->ticked_count())));
+    count_label->setText(
+        QStringLiteral("%1 of %2 talk groups shown, %3 ticked")
+            .arg(en.toString(proxy->rowCount()), en.toString(model->rowCount()), en.toString(model->ticked_count())));
     add_button->setEnabled(model->ticked_count() > 0);
 }
 

@@ -23,8 +23,8 @@ public:
     // The transfer ended: the count stays, a time left no longer means anything.
     void stop() {
         if (!isVisible()) return;
-        setText(QStringLiteral("%1 of %2 bytes")
-                    .arg(abook::thousands(_clock.done()), abook::thousands(_clock.total())));
+        setText(
+            QStringLiteral("%1 of %2 bytes").arg(abook::thousands(_clock.done()), abook::thousands(_clock.total())));
     }
     // A new transfer: nothing shown until its first count.
     void restart() {

@@ -50,8 +50,7 @@ void delete_when_done(Worker* worker) {
 // ---- table model ----------------------------------------------------------------------
 
 ContactTableModel::ContactTableModel(QObject* parent)
-    : QAbstractTableModel(parent),
-      _headers{"DMR ID", "Callsign", "Name", "City", "State", "Country", "Remarks"} {}
+    : QAbstractTableModel(parent), _headers{"DMR ID", "Callsign", "Name", "City", "State", "Country", "Remarks"} {}
 
 void ContactTableModel::set_contacts(ContactList* contacts, int initial_count) {
     beginResetModel();
@@ -172,18 +171,22 @@ void ImportWorker::execute() {
         // What the import left out or could not make sense of comes after the result.
         QString notes;
         const QString warning = report.header_warning();
-        if (!warning.isEmpty()) notes += QStringLiteral("\n\n") + QString(warning).remove(QRegularExpression("^Warning: "));
+        if (!warning.isEmpty())
+            notes += QStringLiteral("\n\n") + QString(warning).remove(QRegularExpression("^Warning: "));
         if (report.not_loaded > 0)
-            notes += (report.not_loaded == 1 ? QStringLiteral("\n\n1 more row was not loaded: ")
-                                              : QStringLiteral("\n\n%1 more rows were not loaded: ")
-                                                    .arg(thousands(report.not_loaded))) +
+            notes += (report.not_loaded == 1
+                          ? QStringLiteral("\n\n1 more row was not loaded: ")
+                          : QStringLiteral("\n\n%1 more rows were not loaded: ").arg(thousands(report.not_loaded))) +
                      QStringLiteral("an address book holds at most %1 contacts.").arg(thousands(max_contacts));
         if (book->empty()) {
             emit import_complete(nullptr, QStringLiteral("No valid contacts found in CSV file.") + notes);
             return;
         }
         const qsizetype n = book->size();
-        emit import_complete(std::move(book), QStringLiteral("Successfully imported %1!").arg(count_text_thousands(n, QStringLiteral("contact"))) + notes);
+        emit import_complete(
+            std::move(book),
+            QStringLiteral("Successfully imported %1!").arg(count_text_thousands(n, QStringLiteral("contact"))) +
+                notes);
     } catch (const std::exception& e) {
         emit import_complete(nullptr, QStringLiteral("Import failed: %1").arg(error_text(e)));
     }
@@ -216,10 +219,10 @@ AddressBookWidget::AddressBookWidget(QWidget* parent)
     title_label->setObjectName("title_label");
     set_bold(title_label);
     layout->addWidget(title_label);
-    info_label = new QLabel(
-        "Import DMR user databases (CSV) for caller ID lookup. The address book can be written directly to "
-        "the radio.",
-        this);
+    info_label =
+        new QLabel("Import DMR user databases (CSV) for caller ID lookup. The address book can be written directly to "
+                   "the radio.",
+                   this);
     info_label->setObjectName("info_label");
     info_label->setWordWrap(true);
     layout->addWidget(info_label);
@@ -501,8 +504,8 @@ void AddressBookWidget::download_user_list() {
     import_button->setEnabled(false);
     download_button->setEnabled(false);
 
-    auto* dialog = new QProgressDialog(QStringLiteral("Connecting to %1...").arg(url.toDisplayString()), "Cancel", 0,
-                                       100, this);
+    auto* dialog =
+        new QProgressDialog(QStringLiteral("Connecting to %1...").arg(url.toDisplayString()), "Cancel", 0, 100, this);
     dialog->setObjectName("download_progress");
     dialog->setWindowTitle("Downloading User List");
     dialog->setWindowModality(Qt::WindowModal);
@@ -521,7 +524,8 @@ void AddressBookWidget::download_user_list() {
     request.max_contacts = MAX_IMPORT_CONTACTS;
     auto* worker = new UserListDownloadWorker(request);
     download_worker = worker;
-    connect(dialog, &QProgressDialog::canceled, worker, [worker] { worker->cancel(); }, Qt::DirectConnection);
+    connect(
+        dialog, &QProgressDialog::canceled, worker, [worker] { worker->cancel(); }, Qt::DirectConnection);
     // Redrawn at most every 50 ms (the worker reports every block it gets): a count
     // that comes within the pause is drawn when it ends, so the dialog never stays
     // behind the last count (a server that stalls shows where it stalled).
@@ -542,15 +546,16 @@ void AddressBookWidget::download_user_list() {
         download_progress->setLabelText(QStringLiteral("Downloading the user list from %1\n%2").arg(from, counted));
         if (shown->total > 0) download_progress->setValue(int(shown->received * 100 / shown->total));
     };
-    connect(worker, &UserListDownloadWorker::download_progress, this, [this, shown, draw](qint64 received, qint64 total) {
-        shown->received = received;
-        shown->total = std::max<qint64>(total, 0);
-        shown->clock.update(received, shown->total);
-        if (shown->pending) return;
-        shown->pending = true;
-        const qint64 since = shown->drawn.isValid() ? shown->drawn.elapsed() : 50;
-        QTimer::singleShot(int(std::max<qint64>(0, 50 - since)), this, draw);
-    });
+    connect(worker, &UserListDownloadWorker::download_progress, this,
+            [this, shown, draw](qint64 received, qint64 total) {
+                shown->received = received;
+                shown->total = std::max<qint64>(total, 0);
+                shown->clock.update(received, shown->total);
+                if (shown->pending) return;
+                shown->pending = true;
+                const qint64 since = shown->drawn.isValid() ? shown->drawn.elapsed() : 50;
+                QTimer::singleShot(int(std::max<qint64>(0, 50 - since)), this, draw);
+            });
     auto imported = std::make_shared<QElapsedTimer>();
     connect(worker, &UserListDownloadWorker::import_progress, this, [this, imported](qint64 count, qint64 estimate) {
         if (!download_progress) return;
@@ -582,26 +587,26 @@ void AddressBookWidget::_on_download_finished(int kind, const DatabasePtr& book,
     _update_age_line();
     using Kind = UserListOutcome::Kind;
     switch (Kind(kind)) {
-    case Kind::DOWNLOADED:
-        QTimer::singleShot(import_finish_delay_ms, this, [this, book, message] {
-            _finish_import(book, QStringLiteral("Successfully imported %1 contacts!").arg(thousands(book->size())) +
-                                     QStringLiteral("\n\n") + message + QLatin1Char('.'));
-        });
-        return;
-    case Kind::UNCHANGED:
-        // The cached file is the list: it is read as a file is.
-        _start_import(path, QStringLiteral("\n\n") + message + QLatin1Char('.'));
-        return;
-    case Kind::CANCELLED:
-        import_button->setEnabled(true);
-        download_button->setEnabled(true);
-        age_label->setText(message);
-        return;
-    case Kind::REFUSED:
-        import_button->setEnabled(true);
-        download_button->setEnabled(true);
-        prompts().warning(this, "Download Failed", message);
-        return;
+        case Kind::DOWNLOADED:
+            QTimer::singleShot(import_finish_delay_ms, this, [this, book, message] {
+                _finish_import(book, QStringLiteral("Successfully imported %1 contacts!").arg(thousands(book->size())) +
+                                         QStringLiteral("\n\n") + message + QLatin1Char('.'));
+            });
+            return;
+        case Kind::UNCHANGED:
+            // The cached file is the list: it is read as a file is.
+            _start_import(path, QStringLiteral("\n\n") + message + QLatin1Char('.'));
+            return;
+        case Kind::CANCELLED:
+            import_button->setEnabled(true);
+            download_button->setEnabled(true);
+            age_label->setText(message);
+            return;
+        case Kind::REFUSED:
+            import_button->setEnabled(true);
+            download_button->setEnabled(true);
+            prompts().warning(this, "Download Failed", message);
+            return;
     }
 }
 
@@ -662,7 +667,8 @@ void AddressBookWidget::_update_stats() {
         else if (available == 1)
             stats_label->setText(QStringLiteral("Showing the only match (out of %1)").arg(out_of));
         else
-            stats_label->setText(QStringLiteral("Showing all %1 matches (out of %2)").arg(thousands(available), out_of));
+            stats_label->setText(
+                QStringLiteral("Showing all %1 matches (out of %2)").arg(thousands(available), out_of));
     } else if (shown < total) {
         stats_label->setText(QStringLiteral("Showing %1 of %2 contacts").arg(thousands(shown), thousands(total)));
     } else {
@@ -703,11 +709,11 @@ void AddressBookWidget::export_csv() {
 }
 
 void AddressBookWidget::clear_all() {
-    const auto answer =
-        prompts().question(this, "Clear Address Book",
-                           database->size() == 1 ? QStringLiteral("Delete the only contact?")
-                                                 : QStringLiteral("Delete all %1 contacts?").arg(thousands(database->size())),
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const auto answer = prompts().question(
+        this, "Clear Address Book",
+        database->size() == 1 ? QStringLiteral("Delete the only contact?")
+                              : QStringLiteral("Delete all %1 contacts?").arg(thousands(database->size())),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     _replace_book(nullptr);
     emit modified();
@@ -716,8 +722,7 @@ void AddressBookWidget::clear_all() {
 void AddressBookWidget::write_to_radio() {
     if (database->empty()) {
         const auto answer = prompts().question(
-            this, "Clear Radio Address Book",
-            "No contacts loaded. Do you want to clear the address book on the radio?",
+            this, "Clear Radio Address Book", "No contacts loaded. Do you want to clear the address book on the radio?",
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) return;
     }

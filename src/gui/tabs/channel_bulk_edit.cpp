@@ -31,13 +31,13 @@ using F = ChannelPanelField;
 
 enum class Section { BASIC, DMR, ANALOG };
 enum class Kind {
-    TEXT,     // the name
-    FREQ,     // MHz typed
-    NUMBER,   // a whole number typed
-    HEX,      // the mute code
-    CHOICE,   // a list of (text, value)
+    TEXT,       // the name
+    FREQ,       // MHz typed
+    NUMBER,     // a whole number typed
+    HEX,        // the mute code
+    CHOICE,     // a list of (text, value)
     REFERENCE,  // contacts, group lists, keys: (text, uuid)
-    TONE,     // CTCSS/DCS texts
+    TONE,       // CTCSS/DCS texts
 };
 
 struct FieldSpec {
@@ -125,8 +125,9 @@ QList<std::pair<QString, QVariant>> choices(F field, const Codeplug& codeplug) {
         case F::CONTACT: {
             QList<std::pair<QString, QVariant>> out{{"None", QString()}};
             for (const ContactPtr& c : codeplug.get_active_contacts())
-                out.append({QStringLiteral("%1: %2 [%3]").arg(QString::number(c->index), c->name, QString::number(c->dmr_id)),
-                            c->uuid});
+                out.append(
+                    {QStringLiteral("%1: %2 [%3]").arg(QString::number(c->index), c->name, QString::number(c->dmr_id)),
+                     c->uuid});
             return out;
         }
         case F::GROUP_LIST: {
@@ -150,7 +151,6 @@ QList<std::pair<QString, QVariant>> choices(F field, const Codeplug& codeplug) {
         default: return {};
     }
 }
-
 
 // A field's value in a channel, as the form holds it (see ChannelFieldValues).
 QVariant value_of(const Channel& c, F field) {
@@ -228,8 +228,12 @@ void set_value(Channel& c, F field, const QVariant& v) {
         case F::TOT: c.tot = v.toInt(); break;
         case F::DMR_ID: c.dmr_id = number_of(spec, v.toString()); break;
         case F::USE_RADIO_ID: c.use_radio_id = v.toInt() != 0; break;
-        case F::RX_CTCSS: c.rx_ctcss = v.toString().isEmpty() ? std::nullopt : std::optional<QString>(v.toString()); break;
-        case F::TX_CTCSS: c.tx_ctcss = v.toString().isEmpty() ? std::nullopt : std::optional<QString>(v.toString()); break;
+        case F::RX_CTCSS:
+            c.rx_ctcss = v.toString().isEmpty() ? std::nullopt : std::optional<QString>(v.toString());
+            break;
+        case F::TX_CTCSS:
+            c.tx_ctcss = v.toString().isEmpty() ? std::nullopt : std::optional<QString>(v.toString());
+            break;
         case F::SCRAMBLE: c.scramble = v.toInt(); break;
         case F::MODULATION: c.analog_modulation = AnalogModulation(v.toInt()); break;
         case F::BANDWIDTH: c.bandwidth = v.toInt(); break;
@@ -337,9 +341,9 @@ ChannelBulkEditDialog::ChannelBulkEditDialog(QWidget* parent, const Codeplug& co
     auto* columns = new QHBoxLayout;
     layout->addLayout(columns);
     std::map<Section, QFormLayout*> forms;
-    for (auto [section, title] : {std::pair{Section::BASIC, "Basic Settings"},
-                                  std::pair{Section::DMR, "Digital (DMR) Settings"},
-                                  std::pair{Section::ANALOG, "Analog (FM) Settings"}}) {
+    for (auto [section, title] :
+         {std::pair{Section::BASIC, "Basic Settings"}, std::pair{Section::DMR, "Digital (DMR) Settings"},
+          std::pair{Section::ANALOG, "Analog (FM) Settings"}}) {
         auto* group = new QGroupBox(QString::fromLatin1(title), this);
         forms[section] = new QFormLayout(group);
         columns->addWidget(group, 1, Qt::AlignTop);
@@ -388,13 +392,15 @@ ChannelBulkEditDialog::ChannelBulkEditDialog(QWidget* parent, const Codeplug& co
                 edit->setMaxLength(ChannelTableWidget::NAME_MAX_LENGTH);
                 watch_text_field(edit, ChannelTableWidget::NAME_MAX_LENGTH);
             } else {
-                const char* pattern = spec.kind == Kind::FREQ ? "[0-9]{0,4}([.][0-9]{0,5})?"
+                const char* pattern = spec.kind == Kind::FREQ  ? "[0-9]{0,4}([.][0-9]{0,5})?"
                                       : spec.kind == Kind::HEX ? "[0-9A-Fa-f]{0,8}"
                                                                : "[0-9]{0,8}";
                 edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
             }
-            if (control.mixed) edit->setPlaceholderText(MIXED_TEXT);
-            else edit->setText(shared.toString());
+            if (control.mixed)
+                edit->setPlaceholderText(MIXED_TEXT);
+            else
+                edit->setText(shared.toString());
             edit->setProperty("kv8m_initial", edit->text());
             connect(edit, &QLineEdit::textChanged, this, [this, field = spec.field] { _mark_changed(field); });
             control.edit = edit;
@@ -428,7 +434,8 @@ void ChannelBulkEditDialog::_mark_changed(ChannelPanelField field) {
     } else {
         const QString text = control.edit->text();
         // Emptying a mixed field leaves it mixed.
-        control.changed = text != control.edit->property("kv8m_initial").toString() && !(control.mixed && text.isEmpty());
+        control.changed = text != control.edit->property("kv8m_initial").toString() &&
+                          !(control.mixed && text.isEmpty());
     }
     QFont font = control.label->font();
     font.setBold(control.changed);
@@ -441,7 +448,8 @@ void ChannelBulkEditDialog::_update_summary() {
     // mode changed in the form moves them all).
     QStringList changed;
     const bool mode_set = _fields.value(int(F::MODE)).changed;
-    const bool to_digital = mode_set && _fields.value(int(F::MODE)).combo->currentData().toInt() == int(ChannelMode::DIGITAL);
+    const bool to_digital = mode_set &&
+                            _fields.value(int(F::MODE)).combo->currentData().toInt() == int(ChannelMode::DIGITAL);
     for (const FieldSpec& spec : field_specs()) {
         if (!_fields.value(int(spec.field)).changed) continue;
         int reached = _count;

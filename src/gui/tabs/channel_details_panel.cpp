@@ -192,8 +192,8 @@ ChannelDetailsPanel::ChannelDetailsPanel(QWidget* parent) : QScrollArea(parent) 
     dmr_group = dmr;
     auto [analog, analog_grid] = make_group("Analog (FM) Settings");
     analog_group = analog;
-    const auto group_of = [&, basic_grid = basic_grid, dmr_grid = dmr_grid, analog_grid = analog_grid](
-                              const ChannelField& f) -> std::pair<QGroupBox*, QGridLayout*> {
+    const auto group_of = [&, basic_grid = basic_grid, dmr_grid = dmr_grid,
+                           analog_grid = analog_grid](const ChannelField& f) -> std::pair<QGroupBox*, QGridLayout*> {
         switch (f.scope) {
             case FieldScope::DIGITAL: return {dmr_group, dmr_grid};
             case FieldScope::ANALOG: return {analog_group, analog_grid};
@@ -324,8 +324,7 @@ ChannelDetailsPanel::ChannelDetailsPanel(QWidget* parent) : QScrollArea(parent) 
     // The splitter may make the panel narrower than its fields need only by cutting
     // them off: it keeps the width the widest group needs (and a scroll bar's).
     content->layout()->activate();
-    setMinimumWidth(content->minimumSizeHint().width() +
-                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    setMinimumWidth(content->minimumSizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     // Reference lists hold only "None" until a codeplug is loaded.
     for (QComboBox* combo : {contact_combo, group_list_combo, encryption_combo}) combo->addItem("None", QString());
@@ -338,7 +337,8 @@ ChannelDetailsPanel::ChannelDetailsPanel(QWidget* parent) : QScrollArea(parent) 
     connect(mode_combo, &QComboBox::currentIndexChanged, this, &ChannelDetailsPanel::_on_mode_changed);
     connect(use_radio_id_check, &QCheckBox::toggled, this, &ChannelDetailsPanel::_on_use_radio_id_changed);
     for (QWidget* control : _controls) {
-        if (control == rx_freq_spin || control == tx_freq_spin || control == mode_combo || control == use_radio_id_check)
+        if (control == rx_freq_spin || control == tx_freq_spin || control == mode_combo ||
+            control == use_radio_id_check)
             continue;
         if (auto* edit = qobject_cast<QLineEdit*>(control))
             connect(edit, &QLineEdit::textChanged, this, report(edit));
@@ -355,7 +355,9 @@ ChannelDetailsPanel::ChannelDetailsPanel(QWidget* parent) : QScrollArea(parent) 
     set_enabled(false);
 }
 
-QList<QWidget*> ChannelDetailsPanel::_detail_controls() const { return QList<QWidget*>(_controls.begin(), _controls.end()); }
+QList<QWidget*> ChannelDetailsPanel::_detail_controls() const {
+    return QList<QWidget*>(_controls.begin(), _controls.end());
+}
 
 QString ChannelDetailsPanel::field_text(Field field) const {
     QWidget* control = _detail_controls().at(static_cast<int>(field));
@@ -471,8 +473,8 @@ QString key_entry(const EncryptionKey& k) {
 // went or moved, an index changed (the order), or a record became listed or
 // unlisted (listed: not empty).
 template <typename P, typename Text>
-bool retext_reference_entries(QComboBox* combo, const Codeplug& codeplug, const CodeplugChange& change,
-                              RecordKind kind, P (Codeplug::*get)(const QString&) const, Text text) {
+bool retext_reference_entries(QComboBox* combo, const Codeplug& codeplug, const CodeplugChange& change, RecordKind kind,
+                              P (Codeplug::*get)(const QString&) const, Text text) {
     if (change.list_changed(kind) || change.field_changed(kind, {"index"})) return false;
     QList<std::pair<int, QString>> texts;
     for (const RecordChange& r : change.records) {
@@ -509,7 +511,8 @@ void ChannelDetailsPanel::populate_encryption_dropdown() {
 bool ChannelDetailsPanel::refresh_references(const CodeplugChange& change) {
     // Records edited in place only change their entries' texts; the shown choice stays.
     bool filled = false;
-    const auto follow = [&](QComboBox* combo, RecordKind kind, auto get, auto text, void (ChannelDetailsPanel::*fill)()) {
+    const auto follow = [&](QComboBox* combo, RecordKind kind, auto get, auto text,
+                            void (ChannelDetailsPanel::*fill)()) {
         if (!change.any(kind)) return;
         if (_codeplug && retext_reference_entries(combo, *_codeplug, change, kind, get, text)) return;
         (this->*fill)();
@@ -651,11 +654,14 @@ void ChannelDetailsPanel::write(Channel& channel) const {
         } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
             f.set(channel, check->isChecked());
         } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-            if (f.type == FieldType::TONE) channel.*f.tone = _tone_from_combo(combo);
-            else if (f.type == FieldType::REFERENCE) f.set_text(channel, combo->currentData().toString());
+            if (f.type == FieldType::TONE)
+                channel.*f.tone = _tone_from_combo(combo);
+            else if (f.type == FieldType::REFERENCE)
+                f.set_text(channel, combo->currentData().toString());
             else if (const EnumChoices* choices = f.options ? nullptr : enum_choices(f))
                 f.set(channel, enum_value(*choices, combo->currentText()));
-            else f.set(channel, combo->currentData().toInt());
+            else
+                f.set(channel, combo->currentData().toInt());
         }
     }
 }

@@ -58,9 +58,35 @@ public:
     // table, for callers that name a field (the ChannelDetailsPanelFields test holds them
     // to it).
     enum class Field {
-        NAME, RX_FREQ, TX_FREQ, MODE, POWER, SCAN, RX_TX, TIME_SLOT, COLOR_CODE, DMR_MODE,
-        DMR_MONITOR, GROUP_LIST, CONTACT, ENCRYPTION, DMR_BUSY_LOCK, TOT, ALARM, USE_RADIO_ID, DMR_ID, RX_CTCSS,
-        TX_CTCSS, SCRAMBLE, MODULATION, BANDWIDTH, ANA_BUSY_LOCK, TOT_ANALOG, CTDCS_SELECT, TAIL_TONE, MUTE_CODE
+        NAME,
+        RX_FREQ,
+        TX_FREQ,
+        MODE,
+        POWER,
+        SCAN,
+        RX_TX,
+        TIME_SLOT,
+        COLOR_CODE,
+        DMR_MODE,
+        DMR_MONITOR,
+        GROUP_LIST,
+        CONTACT,
+        ENCRYPTION,
+        DMR_BUSY_LOCK,
+        TOT,
+        ALARM,
+        USE_RADIO_ID,
+        DMR_ID,
+        RX_CTCSS,
+        TX_CTCSS,
+        SCRAMBLE,
+        MODULATION,
+        BANDWIDTH,
+        ANA_BUSY_LOCK,
+        TOT_ANALOG,
+        CTDCS_SELECT,
+        TAIL_TONE,
+        MUTE_CODE
     };
     // The field as shown: a text field's text, a number field's text, a list's
     // current entry, "true"/"false" for the check box.

@@ -295,8 +295,7 @@ void ChannelTableWidget::_add_context_menu() {
     table->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto action = [this](const QString& text, QKeySequence::StandardKey key, auto slot) {
         QString label = text;
-        if (key != QKeySequence::UnknownKey)
-            label += "\t" + QKeySequence(key).toString(QKeySequence::NativeText);
+        if (key != QKeySequence::UnknownKey) label += "\t" + QKeySequence(key).toString(QKeySequence::NativeText);
         auto* a = new QAction(label, table);
         connect(a, &QAction::triggered, this, slot);
         table->addAction(a);
@@ -387,9 +386,7 @@ std::optional<int> ChannelTableWidget::find_free_position(const QSet<int>& used,
 
 // ---- rows ----------------------------------------------------------------------------
 
-ChannelPtr ChannelTableWidget::channel_at_row(int row) const {
-    return _codeplug ? _model->channel_at(row) : nullptr;
-}
+ChannelPtr ChannelTableWidget::channel_at_row(int row) const { return _codeplug ? _model->channel_at(row) : nullptr; }
 
 int ChannelTableWidget::row_of(const QString& uuid) const { return _model->row_of(uuid); }
 
@@ -651,11 +648,10 @@ void ChannelTableWidget::_confirm_and_delete(const QList<int>& rows) {
         return;
 
     auto& channels = _codeplug->channels;
-    channels.erase(std::remove_if(channels.begin(), channels.end(),
-                                  [&](const ChannelPtr& c) {
-                                      return std::find(doomed.begin(), doomed.end(), c) != doomed.end();
-                                  }),
-                   channels.end());
+    channels.erase(
+        std::remove_if(channels.begin(), channels.end(),
+                       [&](const ChannelPtr& c) { return std::find(doomed.begin(), doomed.end(), c) != doomed.end(); }),
+        channels.end());
     if (!channels.empty() &&
         prompts().question(this, "Remove Gaps",
                            "Do you want to renumber the remaining channels to remove gaps in positions?") ==
@@ -848,8 +844,8 @@ void ChannelTableWidget::on_selection_changed() {
     }
     const ChannelPtr channel = channel_at_row(row);
     const QString uuid = channel ? channel->uuid : QString();
-    channel_log(QStringLiteral("on_selection_changed: uuid %1..., found %2")
-                    .arg(short_uuid(uuid), channel ? "yes" : "no"));
+    channel_log(
+        QStringLiteral("on_selection_changed: uuid %1..., found %2").arg(short_uuid(uuid), channel ? "yes" : "no"));
     if (!channel) {
         channel_log("on_selection_changed: channel not found, panel disabled");
         set_details_enabled(false);
@@ -863,15 +859,16 @@ void ChannelTableWidget::on_selection_changed() {
 
 void ChannelTableWidget::on_detail_changed(QObject* control) {
     const int row = table->current_row();
-    channel_log(QStringLiteral("on_detail_changed: current row %1, codeplug %2").arg(row).arg(_codeplug ? "yes" : "no"));
+    channel_log(
+        QStringLiteral("on_detail_changed: current row %1, codeplug %2").arg(row).arg(_codeplug ? "yes" : "no"));
     if (row < 0 || !_codeplug) {
         channel_log("on_detail_changed: no current row or no codeplug, nothing written");
         return;
     }
     const ChannelPtr channel = channel_at_row(row);
     const QString uuid = channel ? channel->uuid : QString();
-    channel_log(QStringLiteral("on_detail_changed: uuid %1..., found %2")
-                    .arg(short_uuid(uuid), channel ? "yes" : "no"));
+    channel_log(
+        QStringLiteral("on_detail_changed: uuid %1..., found %2").arg(short_uuid(uuid), channel ? "yes" : "no"));
     if (!channel) {
         channel_log("on_detail_changed: channel not found, nothing written");
         return;
@@ -897,7 +894,6 @@ void ChannelTableWidget::on_detail_changed(QObject* control) {
     commit_edit(QStringLiteral("Edit Channel \"%1\"").arg(channel->name),
                 QStringLiteral("channel %1 %2").arg(channel->uuid).arg(quintptr(control)));
 }
-
 
 // ---- many channels at once -------------------------------------------------------------
 
@@ -949,8 +945,9 @@ void ChannelTableWidget::edit_selected() {
         QStringList lines;
         for (const auto& [label, count] : result.skipped)
             lines << QStringLiteral("%1: not applied to %2 channel(s) of the other mode").arg(label).arg(count);
-        prompts().information(this, "Edit Selected",
-                              text + "\nFields that do not apply to a channel's mode were skipped:\n" + lines.join('\n'));
+        prompts().information(
+            this, "Edit Selected",
+            text + "\nFields that do not apply to a channel's mode were skipped:\n" + lines.join('\n'));
     } else {
         _show_status(text, 4000);
     }
@@ -982,7 +979,8 @@ void ChannelTableWidget::shift_selected() {
     if (chosen.empty()) return;
     const std::optional<QString> typed = prompts().get_text(
         this, "Shift Frequencies",
-        QStringLiteral("Move the RX and TX frequencies of %1 channel(s) by (MHz, negative to go down):").arg(chosen.size()),
+        QStringLiteral("Move the RX and TX frequencies of %1 channel(s) by (MHz, negative to go down):")
+            .arg(chosen.size()),
         "0.0");
     if (!typed) return;
     bool ok = false;
@@ -1023,10 +1021,9 @@ void ChannelTableWidget::renumber_selected() {
     const std::vector<ChannelPtr> chosen = _selected_channels();
     if (chosen.empty()) return;
     const int count = int(chosen.size());
-    const std::optional<int> start =
-        prompts().get_int(this, "Renumber Channels",
-                          QStringLiteral("Number the %1 selected channel(s) from position:").arg(count),
-                          chosen.front()->position, 1, MAX_CHANNELS - count + 1);
+    const std::optional<int> start = prompts().get_int(
+        this, "Renumber Channels", QStringLiteral("Number the %1 selected channel(s) from position:").arg(count),
+        chosen.front()->position, 1, MAX_CHANNELS - count + 1);
     if (!start) return;
     const int last = *start + count - 1;
     if (*start < 1 || last > MAX_CHANNELS) {
@@ -1044,9 +1041,9 @@ void ChannelTableWidget::renumber_selected() {
         if (!other->is_empty() && !moving.contains(other->uuid) && other->position >= *start && other->position <= last)
             taken << QStringLiteral("%1 holds position %2").arg(channel_label(*other)).arg(other->position);
     if (!taken.isEmpty()) {
-        prompts().warning(this, "Renumber Channels",
-                          listed(QStringLiteral("Nothing was changed: positions %1-%2 are not free.").arg(*start).arg(last),
-                                 taken));
+        prompts().warning(
+            this, "Renumber Channels",
+            listed(QStringLiteral("Nothing was changed: positions %1-%2 are not free.").arg(*start).arg(last), taken));
         return;
     }
     for (int i = 0; i < count; ++i) chosen[size_t(i)]->position = *start + i;

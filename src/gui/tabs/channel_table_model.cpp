@@ -45,8 +45,8 @@ bool ChannelTableModel::repaint_channels(const QStringList& uuids) {
         if (!same_rows) break;
         const ChannelPtr channel = _codeplug->get_channel(uuid);
         const int row = row_of(uuid);
-        const bool listed =
-            channel && !channel->is_empty() && (_filter.isEmpty() || channel->name.toLower().contains(_filter));
+        const bool listed = channel && !channel->is_empty() &&
+                            (_filter.isEmpty() || channel->name.toLower().contains(_filter));
         if (!listed) {
             same_rows = row < 0;
             continue;
@@ -74,8 +74,8 @@ int ChannelTableModel::row_of(const QString& uuid) const {
 }
 
 const QStringList& ChannelTableModel::column_headers() {
-    static const QStringList list{"Pos",        "Name",      "RX Freq", "TX Freq", "Mode", "Power", "Scan",
-                                  "Color Code", "Time Slot", "TX Tone"};
+    static const QStringList list{"Pos",   "Name", "RX Freq",    "TX Freq",   "Mode",
+                                  "Power", "Scan", "Color Code", "Time Slot", "TX Tone"};
     return list;
 }
 
@@ -120,9 +120,7 @@ Qt::Alignment ChannelTableModel::cell_alignment(int column) {
     }
 }
 
-int ChannelTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_rows.size());
-}
+int ChannelTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
 
 int ChannelTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : COLUMN_COUNT; }
 

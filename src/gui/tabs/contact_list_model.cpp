@@ -59,9 +59,7 @@ QString ContactListModel::cell_text(const Contact& contact, int row, int column)
     }
 }
 
-int ContactListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_rows.size());
-}
+int ContactListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
 
 int ContactListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : COLUMN_COUNT; }
 

@@ -280,9 +280,9 @@ void ContactWidget::edit_selected() {
     commit_edit(chosen.size() == 1 ? QStringLiteral("Edit Contact \"%1\"").arg(chosen.front()->name)
                                    : QStringLiteral("Edit %1 Contacts").arg(chosen.size()));
     if (protected_rows > 0)
-        prompts().information(this, "Edit Selected",
-                              QStringLiteral("Changed %1 contact(s); the first contact (All call) keeps its type.")
-                                  .arg(chosen.size()));
+        prompts().information(
+            this, "Edit Selected",
+            QStringLiteral("Changed %1 contact(s); the first contact (All call) keeps its type.").arg(chosen.size()));
 }
 
 // ---- actions -----------------------------------------------------------------------

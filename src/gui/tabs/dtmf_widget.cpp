@@ -25,7 +25,10 @@ const QString DTMFWidget::VALID_DTMF_CHARS = QStringLiteral("0123456789ABCD*#");
 const QStringList DTMFWidget::PRESET_NAMES = [] {
     QStringList names;
     for (int i = 1; i <= PRESET_COUNT; ++i) names.append(QStringLiteral("DTMF-%1").arg(i, 2, 10, QChar('0')));
-    names << "Remote Stun" << "Remote Kill" << "Remote Wake" << "Remote Monitor";
+    names << "Remote Stun"
+          << "Remote Kill"
+          << "Remote Wake"
+          << "Remote Monitor";
     return names;
 }();
 
@@ -90,8 +93,8 @@ void DTMFWidget::_build_ui() {
     form->addRow(QString(), remote_cal_time_check);
     form->addRow(QString(), display_enable_check);
     // The lists and spin boxes of the column share one width: the widest entry's.
-    const QList<QWidget*> fields{send_delay_combo, send_duration_combo, send_interval_combo, send_mode_combo,
-                                 send_select_combo, gain_spin, decode_threshold_spin};
+    const QList<QWidget*> fields{send_delay_combo,  send_duration_combo, send_interval_combo,  send_mode_combo,
+                                 send_select_combo, gain_spin,           decode_threshold_spin};
     int widest = 0;
     for (QWidget* field : fields) widest = std::max(widest, field->sizeHint().width());
     for (QWidget* field : fields) field->setMinimumWidth(widest);

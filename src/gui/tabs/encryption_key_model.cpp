@@ -45,9 +45,7 @@ QString EncryptionKeyModel::type_name(int enc_type) {
     }
 }
 
-int EncryptionKeyModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_rows.size());
-}
+int EncryptionKeyModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
 
 int EncryptionKeyModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : COLUMN_COUNT; }
 

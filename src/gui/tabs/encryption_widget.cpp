@@ -40,8 +40,7 @@ const char* const VALUE_BLANK = "Key value cannot be empty";
 
 // ---- KeyValueValidator ---------------------------------------------------------------
 
-KeyValueValidator::KeyValueValidator(int max_digits, QObject* parent)
-    : QValidator(parent), _max_digits(max_digits) {}
+KeyValueValidator::KeyValueValidator(int max_digits, QObject* parent) : QValidator(parent), _max_digits(max_digits) {}
 
 QValidator::State KeyValueValidator::validate(QString& input, int& pos) const {
     const QString cleaned = EncryptionWidget::clean_hex(input);
@@ -135,10 +134,9 @@ void EncryptionWidget::_build_ui() {
     form->addRow("Length:", length_label);
     right_layout->addWidget(details_group);
 
-    help_label = new QLabel(
-        "<i>Key value lengths:</i><br>• ARC: 10 hex characters (5 bytes)<br>"
-        "• AES-128: 32 hex characters (16 bytes)<br>• AES-256: 64 hex characters (32 bytes)",
-        right);
+    help_label = new QLabel("<i>Key value lengths:</i><br>• ARC: 10 hex characters (5 bytes)<br>"
+                            "• AES-128: 32 hex characters (16 bytes)<br>• AES-256: 64 hex characters (32 bytes)",
+                            right);
     help_label->setObjectName("help_label");
     help_label->setTextFormat(Qt::RichText);
     help_label->setWordWrap(true);
@@ -293,7 +291,8 @@ void EncryptionWidget::on_detail_changed() {
     const int row = _row_of(_current_key->uuid);
     if (row >= 0) _model->key_changed(_current_key->uuid);
     key_label->setText(bold(_current_key->alias));
-    commit_edit("Edit Key", QStringLiteral("key %1 %2").arg(_current_key ? _current_key->uuid : QString()).arg(quintptr(sender())));
+    commit_edit("Edit Key",
+                QStringLiteral("key %1 %2").arg(_current_key ? _current_key->uuid : QString()).arg(quintptr(sender())));
 }
 
 void EncryptionWidget::on_type_changed() {
@@ -380,12 +379,12 @@ void EncryptionWidget::initialize_keys() {
         prompts().warning(this, "Warning", "No codeplug loaded");
         return;
     }
-    const auto answer = prompts().question(
-        this, "Initialize Keys",
-        QStringLiteral("This will initialize %1 encryption keys with default values.\n"
-                       "Any existing keys will be replaced. Continue?")
-            .arg(INITIAL_KEY_COUNT),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const auto answer =
+        prompts().question(this, "Initialize Keys",
+                           QStringLiteral("This will initialize %1 encryption keys with default values.\n"
+                                          "Any existing keys will be replaced. Continue?")
+                               .arg(INITIAL_KEY_COUNT),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     _codeplug->encryption_keys.clear();
     for (int n = 1; n <= INITIAL_KEY_COUNT; ++n) {
@@ -398,8 +397,7 @@ void EncryptionWidget::initialize_keys() {
     _current_key.reset();
     refresh_table();
     commit_edit("Initialize Keys");
-    prompts().information(this, "Success",
-                          QStringLiteral("Initialized %1 encryption keys").arg(INITIAL_KEY_COUNT));
+    prompts().information(this, "Success", QStringLiteral("Initialized %1 encryption keys").arg(INITIAL_KEY_COUNT));
 }
 
 void EncryptionWidget::delete_key() {

@@ -39,9 +39,7 @@ int GroupListTableModel::row_of(const QString& uuid) const {
     return -1;
 }
 
-int GroupListTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_rows.size());
-}
+int GroupListTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
 
 int GroupListTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : COLUMN_COUNT; }
 
@@ -122,9 +120,7 @@ ContactPtr GroupContactsModel::contact_at(int row) const {
     return row >= 0 && row < int(_rows.size()) ? _rows[size_t(row)] : nullptr;
 }
 
-int GroupContactsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_rows.size());
-}
+int GroupContactsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
 
 int GroupContactsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : COLUMN_COUNT; }
 
@@ -138,7 +134,8 @@ QVariant GroupContactsModel::data(const QModelIndex& index, int role) const {
             if (index.column() == COL_DMR_ID) return QString::number(contact->dmr_id);
             return QVariant();
         case Qt::TextAlignmentRole:
-            if (index.column() == COL_DMR_ID) return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+            if (index.column() == COL_DMR_ID)
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
             return QVariant();
         case UUID_ROLE: return contact->uuid;
         default: return QVariant();

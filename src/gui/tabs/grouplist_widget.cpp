@@ -38,9 +38,7 @@ QString filter_text(const QLineEdit* edit) { return edit->text().trimmed().toLow
 
 GroupListWidget::GroupListWidget(QWidget* parent) : EditorTab(parent) { _build_ui(); }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 QTableView* GroupListWidget::_make_contact_table(QWidget* parent, GroupContactsModel* model) {
     auto* contacts = new QTableView(parent);
@@ -105,8 +103,8 @@ void GroupListWidget::_build_ui() {
         right_layout->addWidget(group);
         return group;
     };
-    available_group = contact_group("Available Contacts", available_filter, available_clear_button,
-                                    available_table, _available_model, add_to_group_button, QStringLiteral("Add to Group \u2192"));
+    available_group = contact_group("Available Contacts", available_filter, available_clear_button, available_table,
+                                    _available_model, add_to_group_button, QStringLiteral("Add to Group \u2192"));
     members_group = contact_group("Contacts in Group", members_filter, members_clear_button, members_table,
                                   _members_model, remove_from_group_button, QStringLiteral("\u2190 Remove from Group"));
     for (const auto& [control, name] : {std::pair<QWidget*, const char*>{available_group, "available_group"},
@@ -172,7 +170,9 @@ void GroupListWidget::refresh_table() {
         table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
 }
 
-GroupListPtr GroupListWidget::group_list_at_row(int row) const { return _codeplug ? _model->group_list_at(row) : nullptr; }
+GroupListPtr GroupListWidget::group_list_at_row(int row) const {
+    return _codeplug ? _model->group_list_at(row) : nullptr;
+}
 
 int GroupListWidget::row_count() const { return _model->rowCount(); }
 
@@ -303,7 +303,8 @@ void GroupListWidget::remove_contact_from_group() {
     refresh_selected_contacts();
     refresh_available_contacts();
     refresh_table();
-    commit_edit(QStringLiteral("Remove Contacts from \"%1\"").arg(_current_group_list ? _current_group_list->name : QString()));
+    commit_edit(
+        QStringLiteral("Remove Contacts from \"%1\"").arg(_current_group_list ? _current_group_list->name : QString()));
 }
 
 // ---- group list actions ------------------------------------------------------------
@@ -341,8 +342,7 @@ void GroupListWidget::delete_group_list() {
     }
     if (prompts().question(this, "Confirm Delete",
                            QStringLiteral("Delete group list \"%1\"?%2")
-                               .arg(group_list->name,
-                                    usage_note(*_codeplug, RecordKind::GROUP_LIST, group_list->uuid)),
+                               .arg(group_list->name, usage_note(*_codeplug, RecordKind::GROUP_LIST, group_list->uuid)),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     auto& list = _codeplug->group_lists;

@@ -56,7 +56,8 @@ MessageListWidget::MessageListWidget(MessageType msg_type_, int max_count_, bool
     table = new QTableWidget(this);
     table->setObjectName("table");
     const bool detailed = msg_type == MessageType::INBOX || msg_type == MessageType::OUTBOX;
-    const QStringList headers = detailed ? QStringList{"#", "Type", "ID", "Time", "Message"} : QStringList{"#", "Message"};
+    const QStringList headers = detailed ? QStringList{"#", "Type", "ID", "Time", "Message"}
+                                         : QStringList{"#", "Message"};
     table->setColumnCount(int(headers.size()));
     table->setHorizontalHeaderLabels(headers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -283,10 +284,10 @@ void MessageListWidget::delete_message() {
 
 MessageWidget::MessageWidget(QWidget* parent) : EditorTab(parent) {
     auto* layout = new QVBoxLayout(this);
-    note_label = new QLabel(
-        "Messages are stored on the radio's SPI flash, separate from the codeplug file. "
-        "Use 'Read from Radio' to load messages, and 'Write Presets to Radio' to save preset messages.",
-        this);
+    note_label =
+        new QLabel("Messages are stored on the radio's SPI flash, separate from the codeplug file. "
+                   "Use 'Read from Radio' to load messages, and 'Write Presets to Radio' to save preset messages.",
+                   this);
     note_label->setObjectName("note_label");
     note_label->setWordWrap(true);
     set_themed_style(note_label, [] { return hint_style(0, true) + " padding: 5px;"; });

@@ -56,9 +56,7 @@ const std::vector<FieldGroup>& tab_groups() {
     return table;
 }
 
-int combo_data(const QComboBox* combo) {
-    return combo->currentIndex() < 0 ? 0 : combo->currentData().toInt();
-}
+int combo_data(const QComboBox* combo) { return combo->currentIndex() < 0 ? 0 : combo->currentData().toInt(); }
 
 }  // namespace
 
@@ -211,16 +209,16 @@ void SettingsWidget::_build_band(int band, QWidget* parent) {
 }
 
 QList<QWidget*> SettingsWidget::_all_controls() const {
-    QList<QWidget*> out = {radio_name_edit, radio_id_spin, startup_message_edit, password_check,
-                           password_edit,   show_password_button};
+    QList<QWidget*> out = {radio_name_edit, radio_id_spin, startup_message_edit,
+                           password_check,  password_edit, show_password_button};
     out += form.controls();
     for (const Band& b : bands) out += {b.mode_combo, b.zone_combo, b.channel_combo};
     return out;
 }
 
 void SettingsWidget::set_enabled(bool enabled) {
-    QList<QWidget*> covered = {radio_name_edit, radio_id_spin, startup_message_edit, password_check,
-                               advanced_button, custom_firmware_button};
+    QList<QWidget*> covered = {radio_name_edit, radio_id_spin,   startup_message_edit,
+                               password_check,  advanced_button, custom_firmware_button};
     covered += form.controls();
     for (const Band& b : bands) covered += {b.mode_combo, b.zone_combo, b.channel_combo};
     for (QWidget* w : covered) w->setEnabled(enabled);

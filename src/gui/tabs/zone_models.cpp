@@ -132,8 +132,8 @@ bool ZoneChannelsModel::set_rows(const ZonePtr& zone, std::vector<Row> rows) {
             if (now == was) continue;
             // Cell by cell: a changed cell of a column that fits its contents
             // measures the whole column again.
-            const bool changed[] = {now.position != was.position, now.name != was.name,
-                                    now.time_slot != was.time_slot, now.scan != was.scan};
+            const bool changed[] = {now.position != was.position, now.name != was.name, now.time_slot != was.time_slot,
+                                    now.scan != was.scan};
             was = std::move(now);
             for (int column = 0; column < columnCount(); ++column)
                 if (changed[column]) emit dataChanged(index(row, column), index(row, column));

@@ -299,9 +299,9 @@ void ZoneWidget::add_zone() {
         prompts().warning(this, "Error", QStringLiteral("Maximum number of zones (%1) reached!").arg(MAX_ZONES));
         return;
     }
-    const std::optional<QString> name =
-        prompts().get_text(this, "New Zone", "Zone name:", QStringLiteral("Zone %1").arg(listed + 1),
-                           QLineEdit::Normal, NAME_MAX_LENGTH, NAME_MAX_LENGTH);
+    const std::optional<QString> name = prompts().get_text(this, "New Zone",
+                                                           "Zone name:", QStringLiteral("Zone %1").arg(listed + 1),
+                                                           QLineEdit::Normal, NAME_MAX_LENGTH, NAME_MAX_LENGTH);
     if (!name || !_name_accepted(*name)) return;
     Zone zone;
     zone.name = *name;
@@ -452,7 +452,8 @@ bool ZoneWidget::select_record(const QString& uuid) {
     const int row = _zone_model->row_of(uuid);
     if (row < 0) return false;
     const QModelIndex index = _zone_model->index(row, ZONE_COL_NUMBER);
-    zone_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    zone_table->selectionModel()->setCurrentIndex(index,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     zone_table->scrollTo(index);
     return true;
 }
