@@ -20,17 +20,31 @@ void ZoneTableModel::set_codeplug(const CodeplugPtr& codeplug) {
     endResetModel();
 }
 
-std::vector<ZoneTableModel::Shown> ZoneTableModel::_shown_rows() const {
+std::vector<ZoneTableModel::Shown> ZoneTableModel::_shown_rows(const std::vector<Shown>* previous) {
     std::vector<Shown> shown;
+    std::vector<const Channel*> channels;
+    if (_codeplug) {
+        channels.reserve(_codeplug->channels.size());
+        for (const ChannelPtr& channel : _codeplug->channels) channels.push_back(channel.get());
+    }
+    const bool same_channels = previous && channels == _counted_over;
+    _counted_over = std::move(channels);
     if (!_codeplug || _rows.empty()) return shown;
-    QSet<QString> channel_uuids;
-    channel_uuids.reserve(qsizetype(_codeplug->channels.size()));
-    for (const ChannelPtr& channel : _codeplug->channels) channel_uuids.insert(channel->uuid);
+    QSet<QString> channel_uuids;  // made only when a zone must be counted
     shown.reserve(_rows.size());
-    for (const ZonePtr& zone : _rows) {
-        const auto members = std::count_if(zone->channels.begin(), zone->channels.end(),
+    for (size_t row = 0; row < _rows.size(); ++row) {
+        const Zone& zone = *_rows[row];
+        if (same_channels && row < previous->size() && (*previous)[row].channels == zone.channels) {
+            shown.push_back({zone.name, (*previous)[row].members, zone.channels});
+            continue;
+        }
+        if (channel_uuids.isEmpty()) {
+            channel_uuids.reserve(qsizetype(_codeplug->channels.size()));
+            for (const ChannelPtr& channel : _codeplug->channels) channel_uuids.insert(channel->uuid);
+        }
+        const auto members = std::count_if(zone.channels.begin(), zone.channels.end(),
                                            [&](const QString& uuid) { return channel_uuids.contains(uuid); });
-        shown.push_back({zone->name, int(members)});
+        shown.push_back({zone.name, int(members), zone.channels});
     }
     return shown;
 }
@@ -44,10 +58,11 @@ bool ZoneTableModel::refresh() {
         endResetModel();
         return false;
     }
-    const std::vector<Shown> shown = _shown_rows();
+    const std::vector<Shown> shown = _shown_rows(&_shown);
     for (int row = 0; row < int(_rows.size()); ++row) {
         Shown& was = _shown[size_t(row)];
         const Shown& now = shown[size_t(row)];
+        was.channels = now.channels;
         // Cell by cell: a changed cell of a column that fits its contents measures
         // the whole column again.
         if (was.name != now.name) {

@@ -41,15 +41,22 @@ public:
 private:
     struct Shown {
         QString name;
-        int members = 0;  // the resolving ones
+        int members = 0;        // the resolving ones
+        QStringList channels;   // the zone's member list they were counted over (shared)
     };
-    std::vector<Shown> _shown_rows() const;
+    // What the rows show now; `previous` (the rows as shown, the same zones) lends
+    // the counts of zones whose member list is the one they were counted over, as
+    // long as the codeplug holds the same channel records.
+    std::vector<Shown> _shown_rows(const std::vector<Shown>* previous = nullptr);
 
     CodeplugPtr _codeplug;
     std::vector<ZonePtr> _rows;
     // What each row shows: the member counts need the whole channel list, so they
     // are counted when the rows are told, not at every paint.
     std::vector<Shown> _shown;
+    // The channel records the counts were made over: a rename keeps them, so a
+    // keystroke in a channel name counts nothing again.
+    std::vector<const Channel*> _counted_over;
 };
 
 // Channels of the zone being edited: the ones that can still join it, or its
