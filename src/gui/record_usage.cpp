@@ -4,7 +4,6 @@
 #include "kv8m_codeplug/codeplug_check.h"
 
 #include <QAction>
-#include <QTableWidget>
 #include <QWidget>
 
 namespace kv8m {
@@ -29,18 +28,6 @@ QAction* add_where_used_action(QWidget* view, std::function<void()> show) {
     QObject::connect(action, &QAction::triggered, view, std::move(show));
     view->addAction(action);
     return action;
-}
-
-bool select_row_of(QTableWidget* table, int column, const QString& uuid) {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* item = table->item(row, column);
-        if (!item || item->data(Qt::UserRole).toString() != uuid) continue;
-        table->setCurrentCell(row, column);
-        table->selectRow(row);
-        table->scrollToItem(item);
-        return true;
-    }
-    return false;
 }
 
 std::optional<RecordRef> pick_where_used(QWidget* parent, const Codeplug& cp, const RecordRef& record) {

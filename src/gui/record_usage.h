@@ -13,7 +13,6 @@
 #include <optional>
 
 class QAction;
-class QTableWidget;
 class QWidget;
 
 namespace kv8m {
@@ -24,10 +23,6 @@ QString usage_note(const Codeplug& cp, RecordKind kind, const QString& uuid);
 // Adds "Show Where Used" to the context menu of `view` (which shows its actions as
 // its context menu) and runs `show` when it is chosen.
 QAction* add_where_used_action(QWidget* view, std::function<void()> show);
-
-// Selects the row of a list table whose cell in `column` carries `uuid` (as its
-// Qt::UserRole data) and scrolls to it; false when no row does.
-bool select_row_of(QTableWidget* table, int column, const QString& uuid);
 
 // Lists the records that use `record` ("Show Where Used") and returns the one the
 // user picked to go to; nothing when nothing uses it (the user is told) or the

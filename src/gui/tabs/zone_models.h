@@ -41,8 +41,8 @@ public:
 private:
     struct Shown {
         QString name;
-        int members = 0;        // the resolving ones
-        QStringList channels;   // the zone's member list they were counted over (shared)
+        int members = 0;       // the resolving ones
+        QStringList channels;  // the zone's member list they were counted over (shared)
     };
     // What the rows show now; `previous` (the rows as shown, the same zones) lends
     // the counts of zones whose member list is the one they were counted over, as
